@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <iosfwd>
+#include <string_view>
+
+namespace beam {
+
+// Diagnostic numbers met by the run.
+inline constexpr int kEndOfInput = 21;
+inline constexpr int kInvalidCharacter = 173;
+inline constexpr int kOutOfRange = 176;
+inline constexpr int kCharacterConstant = 182;
+inline constexpr int kInvalidRepeatCount = 185;
+inline constexpr int kErrorCountExceeded = 903;
+inline constexpr int kResultFileRefused = 950;
+inline constexpr int kMassMatrixSingular = 951;
+inline constexpr int kEigenNoConvergence = 952;
+
+// Counts the diagnostics of one run, writes their lines to the error stream
+// and knows the exit status they add up to.
+class DiagnosticLog {
+public:
+    explicit DiagnosticLog(std::ostream& err);
+
+    // One occurrence of diagnostic `number`; `details` fill its placeholders
+    // in order. Writes its line while the print limit allows, counts it, and
+    // when its stop limit is reached writes 903 for it. Returns true when the
+    // run must end now.
+    bool report(int number, std::initializer_list<std::string_view> details = {});
+
+    // Highest level code met (0, 4, 8, 12 or 16); 0 when nothing was reported.
+    int exitStatus() const;
+
+    bool empty() const;
+
+    // The error summary; writes nothing when nothing was reported.
+    void writeSummary() const;
+
+private:
+    std::ostream& err_;
+    std::array<int, 10> counts_{};
+    int exitStatus_ = 0;
+};
+
+} // namespace beam

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+
+#include "app/diagnostics.hpp"
+
+namespace beam {
+
+// Standard input taken line by line. A line ends at LF, at CR LF or at a lone
+// CR; the line end never belongs to the line. A last line without a line end
+// still counts. Holds only the line being read.
+class LineSource {
+public:
+    explicit LineSource(std::istream& in);
+
+    // Takes the next line; false at end of input.
+    bool next();
+    const std::string& line() const { return line_; }
+
+private:
+    std::istream& in_;
+    std::string line_;
+};
+
+enum class ReadOutcome { done, endOfRun };
+
+// One free-form read: starts on a new line and sets `targets` in order from
+// the values typed; a target without a value keeps what it holds. Returns
+// endOfRun when a diagnostic ended the run (end of input, or a stop limit).
+ReadOutcome readFreeValues(LineSource& input, std::span<double> targets, DiagnosticLog& log);
+
+} // namespace beam

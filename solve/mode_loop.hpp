@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/element_tables.hpp"
+
+namespace beam {
+
+inline constexpr int kReportedModeCount = 3;
+
+// One reported vibration mode. Both lists belong to nodes 2 .. 9; the clamped
+// node 1 (always 0) is not stored.
+struct ModeResult {
+    std::int32_t ordinal = 0;
+    double frequency = 0.0;                      // Hz
+    std::array<double, kElementCount> positions{}; // x / L
+    std::array<double, kElementCount> shape{};     // deflections, largest magnitude 1, node 2 positive
+};
+
+// Positions (1-based) of the three lowest eigenvalues, lowest first: the
+// positions n, n-1, ..., 1 stably sorted by real part, ascending, with NaN
+// after every number. For a uniform beam this is n, n-1, n-2.
+std::array<int, kReportedModeCount> lowestModePositions(const double* realParts, int n);
+
+// Frequency and normalised shape of the eigenpair at `position` (1-based):
+// f = sqrt(lambda) / twoPi; the eigenvector column scaled so that the
+// deflection of node 2 is positive and the largest deflection is 1.
+ModeResult extractMode(std::int32_t ordinal, int position, const double* realParts,
+                       const double* vectors, int ldv, double twoPi);
+
+// The mode when no eigen-solution could be formed: frequency and every
+// deflection a quiet NaN with the sign bit clear; positions as always.
+ModeResult unavailableMode(std::int32_t ordinal);
+
+} // namespace beam

@@ -1,0 +1,139 @@
+#include "tests/run_program.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace beam::testing {
+
+namespace {
+
+void closeIfOpen(int& fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+} // namespace
+
+ProgramRun runProgram(const std::string& executable, const std::string& folder, std::string_view input,
+                      int timeoutSeconds)
+{
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
+        throw std::runtime_error("pipe failed");
+
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(inPipe[0], 0);
+        ::dup2(outPipe[1], 1);
+        ::dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+        if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    int toChild = inPipe[1];
+    int fromOut = outPipe[0];
+    int fromErr = errPipe[0];
+    ::fcntl(toChild, F_SETFL, O_NONBLOCK);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    ProgramRun run;
+    std::size_t sent = 0;
+    if (input.empty()) closeIfOpen(toChild);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    bool killed = false;
+    while (fromOut >= 0 || fromErr >= 0) {
+        pollfd fds[3];
+        int count = 0;
+        if (toChild >= 0) fds[count++] = {toChild, POLLOUT, 0};
+        if (fromOut >= 0) fds[count++] = {fromOut, POLLIN, 0};
+        if (fromErr >= 0) fds[count++] = {fromErr, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        if (::poll(fds, static_cast<nfds_t>(count), static_cast<int>(left.count())) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (fds[i].fd == toChild) {
+                const ssize_t n = ::write(toChild, input.data() + sent, input.size() - sent);
+                if (n > 0) sent += static_cast<std::size_t>(n);
+                if (n < 0 && errno != EAGAIN) closeIfOpen(toChild); // the program stopped reading
+                if (sent == input.size()) closeIfOpen(toChild);
+            } else {
+                char buffer[65536];
+                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                std::string& sink = fds[i].fd == fromOut ? run.out : run.err;
+                if (n > 0) {
+                    sink.append(buffer, static_cast<std::size_t>(n));
+                } else if (fds[i].fd == fromOut) {
+                    closeIfOpen(fromOut);
+                } else {
+                    closeIfOpen(fromErr);
+                }
+            }
+        }
+    }
+    closeIfOpen(toChild);
+    closeIfOpen(fromOut);
+    closeIfOpen(fromErr);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitStatus = (!killed && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "beamvib-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ec;
+    // A test may have taken the write permission away; give it back first.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace beam::testing

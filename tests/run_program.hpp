@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace beam::testing {
+
+// What one run of the program left behind.
+struct ProgramRun {
+    std::string out;
+    std::string err;
+    int exitStatus = -1; // -1 when it did not exit normally
+};
+
+// Runs `executable` in `folder` with `input` as its standard input and waits
+// for it (killed after `timeoutSeconds`).
+ProgramRun runProgram(const std::string& executable, const std::string& folder,
+                      std::string_view input, int timeoutSeconds = 30);
+
+// A fresh empty folder under the system's temporary folder, removed by the
+// destructor.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, std::string_view bytes);
+
+} // namespace beam::testing
