@@ -1,24 +1,97 @@
 #include "solve/mode_loop.hpp"
 
+#include <cmath>
+#include <limits>
+
+#include "model/assembly.hpp"
+
 namespace beam {
 
-std::array<int, kReportedModeCount> lowestModePositions(const double*, int n)
+namespace {
+
+// Node positions step in x / L: a single-precision constant, exact.
+constexpr float kPositionStep = 0.125f;
+
+// Ascending order with NaN after every number.
+bool lowerEigenvalue(double a, double b)
 {
-    return {n, n - 1, n - 2};
+    if (std::isnan(a)) return false;
+    return std::isnan(b) || a < b;
 }
 
-ModeResult extractMode(std::int32_t ordinal, int, const double*, const double*, int, double)
+void fillPositions(ModeResult& mode)
 {
-    ModeResult r;
-    r.ordinal = ordinal;
-    return r;
+    for (int j = 1; j <= kElementCount; ++j) {
+        mode.positions[j - 1] = static_cast<double>(kPositionStep * static_cast<float>(j));
+    }
+}
+
+} // namespace
+
+std::array<int, kReportedModeCount> lowestModePositions(const double* realParts, int n)
+{
+    // The first three of a stable sort of positions n, n-1, ..., 1: each pick
+    // scans in that order and only a strictly lower value displaces, so equal
+    // eigenvalues keep the order of their positions.
+    std::array<int, kReportedModeCount> picked{};
+    for (int k = 0; k < kReportedModeCount; ++k) {
+        int best = 0;
+        for (int position = n; position >= 1; --position) {
+            bool taken = false;
+            for (int e = 0; e < k; ++e) taken = taken || picked[e] == position;
+            if (taken) continue;
+            if (best == 0 || lowerEigenvalue(realParts[position - 1], realParts[best - 1])) {
+                best = position;
+            }
+        }
+        picked[k] = best;
+    }
+    return picked;
+}
+
+ModeResult extractMode(std::int32_t ordinal, int position, const double* realParts,
+                       const double* vectors, int ldv, double twoPi)
+{
+    ModeResult mode;
+    mode.ordinal = ordinal;
+
+    // The eigenvalue is omega^2: the square root first, then the division by 2 pi.
+    const double omega = std::sqrt(realParts[position - 1]);
+    mode.frequency = omega / twoPi;
+
+    // Reduced degree of freedom 2J - 1 is the deflection of node J + 1.
+    const double* v = vectors + static_cast<std::ptrdiff_t>(position - 1) * ldv;
+    const double nodeTwo = v[0];
+    const double sign = nodeTwo / std::abs(nodeTwo);
+
+    // Strictly greater replaces: equal magnitudes and NaN never do.
+    double largest = 0.0;
+    for (int j = 1; j <= kElementCount; ++j) {
+        const double magnitude = std::abs(sign * v[2 * j - 2]);
+        if (magnitude > largest) largest = magnitude;
+    }
+
+    // Division before multiplication: keeps the largest deflection exactly +-1.
+    std::array<double, kReducedOrder> scaled{};
+    for (int k = 1; k <= kReducedOrder; ++k) {
+        const double ratio = v[k - 1] / largest;
+        scaled[k - 1] = ratio * sign;
+    }
+
+    fillPositions(mode);
+    for (int j = 1; j <= kElementCount; ++j) mode.shape[j - 1] = scaled[2 * j - 2];
+    return mode;
 }
 
 ModeResult unavailableMode(std::int32_t ordinal)
 {
-    ModeResult r;
-    r.ordinal = ordinal;
-    return r;
+    constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
+    ModeResult mode;
+    mode.ordinal = ordinal;
+    mode.frequency = kNoResult;
+    fillPositions(mode);
+    mode.shape.fill(kNoResult);
+    return mode;
 }
 
 } // namespace beam
