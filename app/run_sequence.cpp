@@ -1,7 +1,202 @@
 #include "app/run_sequence.hpp"
 
+#include <array>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <charconv>
+#include <string_view>
+
+#include "app/console_texts.hpp"
+#include "app/diagnostics.hpp"
+#include "app/free_reader.hpp"
+#include "app/free_record.hpp"
+#include "model/assembly.hpp"
+#include "model/element_tables.hpp"
+#include "report/record_editing.hpp"
+#include "report/result_records.hpp"
+#include "solve/eigrg.hpp"
+#include "solve/leqlud.hpp"
+#include "solve/mode_loop.hpp"
+
 namespace beam {
 
-int runBeamvib(std::istream&, std::ostream&, std::ostream&, const RunOptions&) { return 0; }
+namespace {
+
+constexpr double kMillimetresPerMetre = 1000.0;
+constexpr double kElementCountDivisor = 8.0;
+constexpr double kPivotTolerance = 1.0e-12;
+constexpr int kNoBalancing = 1;
+constexpr int kOrder = kReducedOrder; // N, order and leading dimension of the reduced system
+
+// The beam as typed, in millimetres: kept unchanged for the echo.
+struct BeamInput {
+    std::array<double, 2> lengthAndWidth{};   // L, b
+    std::array<double, kElementCount> thickness{}; // H1 .. H8, element 1 at the clamp
+};
+
+// Every value of one run, fixed in size by the mesh.
+struct RunValues {
+    BeamInput typed;
+    double length = 0.0; // m
+    double width = 0.0;  // m
+    Thicknesses thickness{}; // m
+    double pi = 0.0;
+    double elementLength = 0.0;
+    ElementTable stiffnessTable{};
+    ElementTable massTable{};
+    SectionConstants section{};
+    GlobalMatrix stiffness{};
+    GlobalMatrix mass{};
+    ReducedMatrix reducedMass{};
+    ReducedMatrix dynamic{}; // the reduced stiffness matrix, then M^-1 K, then destroyed by eigrg
+    double determinant = 0.0;
+    std::array<int, kOrder> pivots{};
+    int luStatus = 0;
+    std::array<double, kOrder> realParts{};
+    std::array<double, kOrder> imagParts{};
+    ReducedMatrix vectors{};
+    std::array<double, kOrder> work{};
+    int conditionCode = 0;
+};
+
+const char* operationWord(ResultFile::Operation op)
+{
+    switch (op) {
+    case ResultFile::Operation::open: return "opened";
+    case ResultFile::Operation::write: return "written";
+    case ResultFile::Operation::close: return "closed";
+    }
+    return "used";
+}
+
+// Ends the run after the system refused an operation on the result file.
+int refusedFileOperation(const ResultFile& file, const char* path, DiagnosticLog& log)
+{
+    log.report(kResultFileRefused,
+               {path, operationWord(file.failedOperation()), std::strerror(file.failedError())});
+    log.writeSummary();
+    return log.exitStatus();
+}
+
+// Decimal digits of a status code, for a diagnostic's text.
+struct StatusText {
+    explicit StatusText(int value)
+    {
+        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+        length = static_cast<std::size_t>(result.ptr - digits.data());
+    }
+    std::string_view view() const { return {digits.data(), length}; }
+    std::array<char, 12> digits{};
+    std::size_t length = 0;
+};
+
+int endOfRun(DiagnosticLog& log)
+{
+    log.writeSummary();
+    return log.exitStatus();
+}
+
+} // namespace
+
+int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const RunOptions& options)
+{
+    // Start-up: every floating-point exception masked, rounding to nearest,
+    // so NaN and infinity pass through the run without stopping it.
+    std::fenv_t environment;
+    std::feholdexcept(&environment);
+    std::fesetround(FE_TONEAREST);
+
+    RunValues run;
+    DiagnosticLog log(err);
+    LineSource input(in);
+
+    // Dialogue.
+    writeFreeRecord(out, {kTitle});
+    writeFreeRecord(out, {kFirstPrompt});
+    if (readFreeValues(input, run.typed.lengthAndWidth, log) == ReadOutcome::endOfRun) return endOfRun(log);
+    writeFreeRecord(out, {kSecondPrompt});
+    if (readFreeValues(input, run.typed.thickness, log) == ReadOutcome::endOfRun) return endOfRun(log);
+
+    // Millimetres to metres: a division, in the order L, b, H1 .. H8.
+    run.length = run.typed.lengthAndWidth[0] / kMillimetresPerMetre;
+    run.width = run.typed.lengthAndWidth[1] / kMillimetresPerMetre;
+    for (int j = 0; j < kElementCount; ++j) run.thickness[j] = run.typed.thickness[j] / kMillimetresPerMetre;
+
+    run.pi = 4.0 * std::atan(1.0);
+
+    ResultFile file;
+    if (!file.open(options.resultPath)) return refusedFileOperation(file, options.resultPath, log);
+
+    // Echo of the dimensions as typed, in millimetres.
+    {
+        const auto& t = run.typed;
+        const RecordItem dimensions[] = {t.lengthAndWidth[0], t.lengthAndWidth[1]};
+        if (!file.write(editRecord(kDimensionEchoLayout, dimensions)))
+            return refusedFileOperation(file, options.resultPath, log);
+        const RecordItem thicknesses[] = {t.thickness[0], t.thickness[1], t.thickness[2], t.thickness[3],
+                                          t.thickness[4], t.thickness[5], t.thickness[6], t.thickness[7]};
+        if (!file.write(editRecord(kThicknessEchoLayout, thicknesses)))
+            return refusedFileOperation(file, options.resultPath, log);
+    }
+
+    writeFreeRecord(out, {kElementCountLabel, std::int32_t{kElementCount}});
+
+    // The beam model: element tables, global matrices, clamp at node 1.
+    run.elementLength = run.length / kElementCountDivisor;
+    fillElementTables(run.stiffnessTable, run.massTable);
+    run.section = sectionConstants(run.width, run.elementLength);
+    assembleGlobal(run.stiffnessTable, run.massTable, run.thickness, run.section, run.stiffness, run.mass);
+    reduceClampedEnd(run.stiffness, run.mass, run.dynamic, run.reducedMass);
+
+    // Dynamic matrix: solve Mr X = Kr for all sixteen columns; X replaces Kr.
+    run.luStatus = 0;
+    run.determinant = 1.0;
+    leqlud(run.reducedMass.data(), kOrder, kOrder, run.dynamic.data(), kOrder, kOrder, run.determinant,
+           run.pivots.data(), kPivotTolerance, run.luStatus);
+
+    eigrg(run.dynamic.data(), kOrder, kOrder, kNoBalancing, run.realParts.data(), run.imagParts.data(),
+          run.vectors.data(), run.work.data(), run.conditionCode);
+
+    // A failed solve gives no frequencies: the records keep their form with
+    // NaN values, and the user is told what failed.
+    const bool solved = run.luStatus == 0 && run.conditionCode == 0;
+    if (run.luStatus != 0) {
+        log.report(kMassMatrixSingular, {StatusText(run.luStatus).view()});
+    } else if (run.conditionCode != 0) {
+        log.report(kEigenNoConvergence, {StatusText(run.conditionCode).view()});
+    }
+
+    // Mode loop: the three lowest eigenpairs, lowest first.
+    const double twoPi = run.pi + run.pi;
+    const auto positions = lowestModePositions(run.realParts.data(), kOrder);
+    for (std::int32_t ordinal = 1; ordinal <= kReportedModeCount; ++ordinal) {
+        const ModeResult mode =
+            solved ? extractMode(ordinal, positions[ordinal - 1], run.realParts.data(), run.vectors.data(),
+                                 kOrder, twoPi)
+                   : unavailableMode(ordinal);
+
+        const RecordItem frequency[] = {mode.ordinal, mode.frequency};
+        writeRecord(out, editRecord(kConsoleFrequencyLayout, frequency));
+        if (!file.write(editRecord(kFileFrequencyLayout, frequency)))
+            return refusedFileOperation(file, options.resultPath, log);
+
+        const auto& p = mode.positions;
+        const RecordItem positionRow[] = {0.0, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]};
+        if (!file.write(editRecord(kNodeRowLayout, positionRow)))
+            return refusedFileOperation(file, options.resultPath, log);
+
+        const auto& w = mode.shape;
+        const RecordItem shapeRow[] = {0.0, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
+        if (!file.write(editRecord(kNodeRowLayout, shapeRow)))
+            return refusedFileOperation(file, options.resultPath, log);
+    }
+
+    if (!file.close()) return refusedFileOperation(file, options.resultPath, log);
+    out.flush();
+    return endOfRun(log);
+}
 
 } // namespace beam
