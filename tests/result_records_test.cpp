@@ -1,3 +1,116 @@
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-TEST(Placeholder, result_records) { SUCCEED(); }
+#include "report/result_records.hpp"
+#include "tests/run_program.hpp"
+
+namespace beam {
+namespace {
+
+using testing::readFile;
+using testing::TempFolder;
+using testing::writeFile;
+
+RecordText recordOf(std::string_view text)
+{
+    RecordText r;
+    for (char c : text) r.bytes[r.length++] = c;
+    return r;
+}
+
+TEST(ResultLayoutsTest, ExampleRecordsByteForByte)
+{
+    struct Case {
+        const char* name;
+        RecordLayout layout;
+        std::vector<RecordItem> items;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"dimension echo", kDimensionEchoLayout, {1000.0, 50.0}, "     1000.0,      50.0"},
+        {"thickness echo", kThicknessEchoLayout, {12.0, 12.0, 10.5, 10.0, 8.25, 8.0, 6.0, 5.0},
+         "  12.0, 12.0, 10.5, 10.0,  8.2,  8.0,  6.0,  5.0"},
+        {"console frequency", kConsoleFrequencyLayout, {std::int32_t{1}, 8.12}, "     1     8.120"},
+        {"file frequency", kFileFrequencyLayout, {std::int32_t{1}, 8.12}, "     1,     8.120"},
+        {"positions", kNodeRowLayout, {0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1.0},
+         "   0.000,  0.125,  0.250,  0.375,  0.500,  0.625,  0.750,  0.875,  1.000"},
+        {"deflections", kNodeRowLayout, {0.0, -0.0953, -0.311, -0.532, -0.648, -0.572, -0.272, 0.197, 0.731},
+         "   0.000, -0.095, -0.311, -0.532, -0.648, -0.572, -0.272,  0.197,  0.731"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(editRecord(c.layout, c.items).view(), c.expected) << c.name;
+    }
+}
+
+class ResultFileTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::string path = folder.file("VERA01.CSV");
+};
+
+TEST_F(ResultFileTest, CreatesTheFileAndEndsEveryRecordWithCrLf)
+{
+    ResultFile file;
+    ASSERT_TRUE(file.open(path.c_str()));
+    ASSERT_TRUE(file.write(recordOf(" first")));
+    ASSERT_TRUE(file.write(recordOf(" second")));
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(readFile(path), " first\r\n second\r\n");
+}
+
+TEST_F(ResultFileTest, OverwritesAnOlderFileFromItsFirstByteAndCutsItsTailAtTheClose)
+{
+    writeFile(path, "0123456789abcdefghij\r\nold tail\r\n");
+    ResultFile file;
+    ASSERT_TRUE(file.open(path.c_str()));
+    ASSERT_TRUE(file.write(recordOf(" new")));
+    // Not emptied by the open: the old bytes beyond the record are still there.
+    EXPECT_EQ(readFile(path), " new\r\n6789abcdefghij\r\nold tail\r\n");
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(readFile(path), " new\r\n");
+}
+
+TEST_F(ResultFileTest, ReportsTheRefusedOperationAndTheSystemsReason)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::string& path);
+        ResultFile::Operation operation;
+        int error;
+    };
+    const Case cases[] = {
+        {"a folder of that name", [](const std::string& p) { std::filesystem::create_directory(p); },
+         ResultFile::Operation::open, EISDIR},
+        {"a link to a full device", [](const std::string& p) { std::filesystem::create_symlink("/dev/full", p); },
+         ResultFile::Operation::write, ENOSPC},
+        {"a link into a missing folder",
+         [](const std::string& p) { std::filesystem::create_symlink("/nonexistent-folder/x", p); },
+         ResultFile::Operation::open, ENOENT},
+    };
+    for (const Case& c : cases) {
+        TempFolder own;
+        const std::string p = own.file("VERA01.CSV");
+        c.prepare(p);
+        ResultFile file;
+        const bool ok = file.open(p.c_str()) && file.write(recordOf(" x")) && file.close();
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_EQ(file.failedOperation(), c.operation) << c.name;
+        EXPECT_EQ(file.failedError(), c.error) << c.name;
+    }
+}
+
+TEST_F(ResultFileTest, ADeviceIsWrittenWithoutCutting)
+{
+    std::filesystem::create_symlink("/dev/null", path);
+    ResultFile file;
+    ASSERT_TRUE(file.open(path.c_str()));
+    ASSERT_TRUE(file.write(recordOf(" x")));
+    EXPECT_TRUE(file.close());
+}
+
+} // namespace
+} // namespace beam
