@@ -1,0 +1,1 @@
+#include "plot/mode_picture.hpp"

@@ -1,0 +1,1 @@
+#include "plot/result_file_reader.hpp"
