@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ void closeIfOpen(int& fd)
 } // namespace
 
 ProgramRun runProgram(const std::string& executable, const std::string& folder, std::string_view input,
-                      int timeoutSeconds)
+                      const RunSettings& settings)
 {
     int inPipe[2], outPipe[2], errPipe[2];
     if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
@@ -43,6 +44,9 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder, 
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+        if (settings.unprivileged && ::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+        }
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -59,7 +63,7 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder, 
     ProgramRun run;
     std::size_t sent = 0;
     if (input.empty()) closeIfOpen(toChild);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(settings.timeoutSeconds);
     bool killed = false;
     while (fromOut >= 0 || fromErr >= 0) {
         pollfd fds[3];

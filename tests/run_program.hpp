@@ -12,10 +12,18 @@ struct ProgramRun {
     int exitStatus = -1; // -1 when it did not exit normally
 };
 
+struct RunSettings {
+    int timeoutSeconds = 30; // killed after this
+    bool unprivileged = false; // when the tests run as root: run as user and group nobody
+};
+
 // Runs `executable` in `folder` with `input` as its standard input and waits
-// for it (killed after `timeoutSeconds`).
+// for it.
 ProgramRun runProgram(const std::string& executable, const std::string& folder,
-                      std::string_view input, int timeoutSeconds = 30);
+                      std::string_view input, const RunSettings& settings = {});
+
+// User id the program runs under with `unprivileged` set.
+inline constexpr int kNobody = 65534;
 
 // A fresh empty folder under the system's temporary folder, removed by the
 // destructor.
