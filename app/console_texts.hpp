@@ -29,6 +29,11 @@ inline constexpr std::string_view kTitle{kTitleBytes, sizeof kTitleBytes};
 inline constexpr std::string_view kFirstPrompt{kFirstPromptBytes, sizeof kFirstPromptBytes};
 inline constexpr std::string_view kSecondPrompt{kSecondPromptBytes, sizeof kSecondPromptBytes};
 
+// The same three texts in UTF-8, for a terminal whose character set is UTF-8.
+inline constexpr std::string_view kTitleUtf8 = "ＦＥＭによる片持ちはりの振動解析";
+inline constexpr std::string_view kFirstPromptUtf8 = "長さ[mm]，幅[mm]＝？";
+inline constexpr std::string_view kSecondPromptUtf8 = "厚さH1～H8[mm]＝？";
+
 // Label of the element-count line " NL=8".
 inline constexpr std::string_view kElementCountLabel = "NL=";
 

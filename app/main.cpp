@@ -1,8 +1,75 @@
+#include <clocale>
+#include <cstring>
 #include <iostream>
+#include <string_view>
+
+#include <langinfo.h>
+#include <unistd.h>
 
 #include "app/run_sequence.hpp"
 
-int main()
+namespace {
+
+constexpr std::string_view kVersion = "beamvib 1.0.0\n";
+
+constexpr std::string_view kHelp =
+    "Usage: beamvib\n"
+    "\n"
+    "Free vibration of a stepped steel cantilever beam by the finite-element method\n"
+    "(eight elements, E = 206 GPa, density 7900 kg/m^3).\n"
+    "\n"
+    "Type the length and the width in millimetres, then the eight segment\n"
+    "thicknesses H1 .. H8 in millimetres (H1 at the clamped end), separated by\n"
+    "blanks or commas. The three lowest natural frequencies are shown on the\n"
+    "console; VERA01.CSV in the current folder receives the dimensions, the\n"
+    "frequencies, the node positions and the mode shapes.\n"
+    "\n"
+    "Exit status: 0 no diagnostics, 4 warnings, 8 errors, 16 the run was ended\n"
+    "(end of input, too many errors, or the result file could not be written).\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "See beamvib(1) for the input rules.\n";
+
+// The stored code page 932 texts are right for a pipe, a file and a code
+// page 932 console; a terminal that shows UTF-8 gets them in UTF-8.
+beam::ConsoleEncoding consoleEncoding()
 {
-    return beam::runBeamvib(std::cin, std::cout, std::cerr);
+    if (::isatty(STDOUT_FILENO) != 1) return beam::ConsoleEncoding::cp932;
+    beam::ConsoleEncoding encoding = beam::ConsoleEncoding::cp932;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        const char* codeset = ::nl_langinfo(CODESET);
+        if (codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) {
+            encoding = beam::ConsoleEncoding::utf8;
+        }
+    }
+    // Nothing else of the run depends on the user's locale.
+    std::setlocale(LC_CTYPE, "C");
+    return encoding;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The program takes no arguments; these two only answer and leave.
+    if (argc > 1) {
+        const std::string_view first = argv[1];
+        if (first == "--help") {
+            std::cout << kHelp;
+            return 0;
+        }
+        if (first == "--version") {
+            std::cout << kVersion;
+            return 0;
+        }
+    }
+
+    // Console streams on their own buffers; standard input stays tied to the
+    // output, so every prompt is shown before its line is read.
+    std::ios::sync_with_stdio(false);
+
+    beam::RunOptions options;
+    options.encoding = consoleEncoding();
+    return beam::runBeamvib(std::cin, std::cout, std::cerr, options);
 }

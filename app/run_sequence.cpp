@@ -114,10 +114,11 @@ int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const Run
     LineSource input(in);
 
     // Dialogue.
-    writeFreeRecord(out, {kTitle});
-    writeFreeRecord(out, {kFirstPrompt});
+    const bool utf8 = options.encoding == ConsoleEncoding::utf8;
+    writeFreeRecord(out, {utf8 ? kTitleUtf8 : kTitle});
+    writeFreeRecord(out, {utf8 ? kFirstPromptUtf8 : kFirstPrompt});
     if (readFreeValues(input, run.typed.lengthAndWidth, log) == ReadOutcome::endOfRun) return endOfRun(log);
-    writeFreeRecord(out, {kSecondPrompt});
+    writeFreeRecord(out, {utf8 ? kSecondPromptUtf8 : kSecondPrompt});
     if (readFreeValues(input, run.typed.thickness, log) == ReadOutcome::endOfRun) return endOfRun(log);
 
     // Millimetres to metres: a division, in the order L, b, H1 .. H8.
