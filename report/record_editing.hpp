@@ -50,11 +50,16 @@ struct RecordText {
     std::string_view view() const { return {bytes.data(), length}; }
 };
 
-// Edits `value` into exactly `width` characters at `out`.
+// Edits `value` into exactly `width` characters at `out` (Iw, Fw.d). A value
+// that does not fit gives `width` asterisks; NaN and infinity give the words
+// "NaN" and "Inf", left-aligned. Nothing is allocated.
 void editInteger(std::int32_t value, int width, char* out);
 void editFixed(double value, int width, int decimals, char* out);
 
 // Walks the layout once, taking the items in the order the fields are met.
+// The record's length depends on the layout only: a field whose item is
+// missing or of the other kind shows asterisks, and a layout longer than
+// kMaxRecordLength is cut there.
 RecordText editRecord(RecordLayout layout, std::span<const RecordItem> items);
 
 // The record followed by carriage return and line feed.
