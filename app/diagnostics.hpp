@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
 #include <string_view>
@@ -39,8 +41,11 @@ public:
     void writeSummary() const;
 
 private:
+    // Rows of the catalogue, in ascending diagnostic number.
+    static constexpr std::size_t kCatalogueSize = 9;
+
     std::ostream& err_;
-    std::array<int, 10> counts_{};
+    std::array<std::int64_t, kCatalogueSize> counts_{}; // occurrences so far, by catalogue row
     int exitStatus_ = 0;
 };
 
