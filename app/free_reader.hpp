@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -10,7 +11,7 @@ namespace beam {
 
 // Standard input taken line by line. A line ends at LF, at CR LF or at a lone
 // CR; the line end never belongs to the line. A last line without a line end
-// still counts. Holds only the line being read.
+// still counts. Lines may be of any length.
 class LineSource {
 public:
     explicit LineSource(std::istream& in);
@@ -22,6 +23,11 @@ public:
 private:
     std::istream& in_;
     std::string line_;
+    // What the stream gave up to its next LF; it may hold several lines
+    // ended by a lone CR, taken one by one from chunkPos_.
+    std::string chunk_;
+    std::size_t chunkPos_ = 0;
+    bool chunkPending_ = false;
 };
 
 enum class ReadOutcome { done, endOfRun };
