@@ -1,1 +1,173 @@
-int main() { return 1; }
+// beamvib-plot: draws the beam and its three mode shapes from a result file
+// VERA01.CSV and writes the picture VERA01.SVG beside it.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "plot/mode_picture.hpp"
+#include "plot/result_file_reader.hpp"
+
+namespace beam::plot {
+namespace {
+
+constexpr const char* kProgram = "beamvib-plot";
+constexpr const char* kDefaultResultFile = "VERA01.CSV";
+constexpr const char* kPictureFile = "VERA01.SVG";
+// A result file has 575 bytes; anything far beyond that is not one, and is
+// not read whole (a device or a huge file would never end).
+constexpr std::size_t kMaxReadBytes = 64 * 1024;
+
+constexpr std::string_view kUsage =
+    "usage: beamvib-plot [RESULT-FILE]\r\n"
+    "Draws the beam and its three mode shapes from a result file of beamvib\r\n"
+    "(VERA01.CSV in the current folder when no file is given) and writes the\r\n"
+    "picture VERA01.SVG in the folder of that file, replacing an older one.\r\n"
+    "  -h, --help   show this text\r\n"
+    "Exit status: 0 when the picture was written, 1 on any error.\r\n";
+
+// One message line on standard error, CR LF ended like every line of the project.
+void complain(const std::string& message)
+{
+    const std::string line = std::string(kProgram) + ": " + message + "\r\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Reads the whole file into `bytes`; on failure the message names the file
+// and gives the system's reason.
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& problem)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        const int reason = errno;
+        problem = "cannot read " + path + ": " + std::strerror(reason);
+        if (reason == ENOENT) problem += " (run beamvib first to write it, or give the result file's path)";
+        return false;
+    }
+    char buffer[4096];
+    bool tooLarge = false;
+    for (;;) {
+        const std::size_t count = std::fread(buffer, 1, sizeof buffer, file);
+        bytes.append(buffer, count);
+        if (bytes.size() > kMaxReadBytes) {
+            tooLarge = true;
+            break;
+        }
+        if (count < sizeof buffer) break;
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int reason = errno;
+    std::fclose(file);
+    if (failed) {
+        problem = "cannot read " + path + ": " + std::strerror(reason);
+        return false;
+    }
+    if (tooLarge) {
+        problem = path + " is more than " + std::to_string(kMaxReadBytes / 1024)
+                  + " KiB long; a result file has eleven short lines";
+        return false;
+    }
+    return true;
+}
+
+// Writes the picture under a fresh temporary name in the target's folder and
+// renames it over the target, so that a failure never leaves half a picture
+// and an older picture stays as it was until the new one is complete.
+bool writeAtomically(const std::filesystem::path& target, const std::string& bytes, std::string& problem)
+{
+    std::random_device entropy;
+    std::filesystem::path temporary;
+    std::FILE* file = nullptr;
+    int reason = 0;
+    for (int attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(entropy()));
+        temporary = target;
+        temporary += suffix;
+        file = std::fopen(temporary.c_str(), "wbx"); // x: never take over an existing file
+        reason = errno;
+        if (file == nullptr && reason != EEXIST) break;
+    }
+    if (file == nullptr) {
+        problem = "cannot write the picture " + target.string() + ": " + std::strerror(reason);
+        return false;
+    }
+
+    errno = 0;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fflush(file) != 0) written = false;
+    reason = errno;
+    if (std::fclose(file) != 0) {
+        written = false;
+        if (reason == 0) reason = errno;
+    }
+    if (!written) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        problem = "cannot write the picture " + target.string() + ": " + std::strerror(reason != 0 ? reason : EIO);
+        return false;
+    }
+
+    std::error_code renamed;
+    std::filesystem::rename(temporary, target, renamed);
+    if (renamed) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        problem = "cannot write the picture " + target.string() + ": " + renamed.message();
+        return false;
+    }
+    return true;
+}
+
+int run(int argc, char** argv)
+{
+    std::string path = kDefaultResultFile;
+    if (argc > 2) {
+        complain("one result file at most, not " + std::to_string(argc - 1) + " arguments; see --help");
+        return 1;
+    }
+    if (argc == 2) {
+        const std::string_view argument = argv[1];
+        if (argument == "--help" || argument == "-h") {
+            std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+            return 0;
+        }
+        if (argument.size() > 1 && argument.front() == '-') {
+            complain("unknown option " + std::string(argument) + "; see --help (a file whose name begins with - is ./"
+                     + std::string(argument) + ")");
+            return 1;
+        }
+        path = argument;
+    }
+
+    std::string bytes;
+    std::string problem;
+    if (!readWholeFile(path, bytes, problem)) {
+        complain(problem);
+        return 1;
+    }
+    const ResultReading reading = readResultText(bytes);
+    if (!reading.ok) {
+        complain(path + " line " + std::to_string(reading.line) + ": " + reading.problem);
+        return 1;
+    }
+
+    const std::filesystem::path target = std::filesystem::path(path).parent_path() / kPictureFile;
+    if (!writeAtomically(target, drawModePicture(reading.summary), problem)) {
+        complain(problem);
+        return 1;
+    }
+    const std::string done = "wrote " + target.string() + "\r\n";
+    std::fwrite(done.data(), 1, done.size(), stdout);
+    return 0;
+}
+
+} // namespace
+} // namespace beam::plot
+
+int main(int argc, char** argv) { return beam::plot::run(argc, argv); }

@@ -1,1 +1,457 @@
 #include "plot/mode_picture.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+
+namespace beam::plot {
+
+namespace {
+
+// Page and panels, in SVG user units (pixels at 100 %). The beam and the
+// plot share one horizontal scale: x/L = 0 at kPlotLeft (the clamp) and
+// x/L = 1 at kPlotRight (the free end), so element joints and nodes line up.
+constexpr double kPageWidth = 960.0;
+constexpr double kPageHeight = 720.0;
+constexpr double kPlotLeft = 110.0;
+constexpr double kPlotRight = 900.0;
+constexpr double kPlotWidth = kPlotRight - kPlotLeft;
+
+constexpr double kBeamAxisY = 150.0;      // centre line of the beam
+constexpr double kBeamMaxHeight = 70.0;   // drawn height of the thickest segment, at most
+constexpr double kWallHalfHeight = 55.0;
+constexpr double kWallDepth = 20.0;
+
+constexpr double kLegendY = 290.0;
+constexpr double kPlotTop = 310.0;
+constexpr double kPlotBottom = 650.0;
+constexpr double kPlotZeroY = (kPlotTop + kPlotBottom) / 2.0;
+
+constexpr const char* kFontFamily = "DejaVu Sans, Liberation Sans, Arial, Helvetica, sans-serif";
+constexpr const char* kMinus = "\u2212";
+constexpr const char* kTimes = "\u00D7";
+
+// How each mode is told apart, in colour and, for a grey print, by dash
+// pattern and node marker.
+struct ModeStyle {
+    const char* colour;
+    const char* dashes; // empty: solid
+    enum class Marker { Circle, Square, Triangle } marker;
+};
+
+constexpr std::array<ModeStyle, kModeCount> kModeStyles = {{
+    {"#1f4e9c", "", ModeStyle::Marker::Circle},
+    {"#c2410c", "10 5", ModeStyle::Marker::Square},
+    {"#2e7d32", "12 4 2.5 4", ModeStyle::Marker::Triangle},
+}};
+
+// A coordinate with at most two decimals and no trailing zeros.
+std::string num(double value)
+{
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, 2);
+    std::string text(buffer.data(), result.ptr);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    return text;
+}
+
+// mantissa × 10^exponent written out in plain decimals, without trailing
+// zeros after the point, a negative value with a true minus sign.
+std::string decimalText(long long mantissa, int exponent)
+{
+    std::string digits = std::to_string(mantissa < 0 ? -mantissa : mantissa);
+    if (exponent >= 0) {
+        digits.append(static_cast<std::size_t>(exponent), '0');
+    } else {
+        const auto places = static_cast<std::size_t>(-exponent);
+        if (digits.size() <= places) digits = std::string(places + 1 - digits.size(), '0') + digits;
+        std::string fraction = digits.substr(digits.size() - places);
+        while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+        digits.resize(digits.size() - places);
+        if (!fraction.empty()) digits += "." + fraction;
+    }
+    if (mantissa < 0 && digits != "0") return kMinus + digits;
+    return digits;
+}
+
+// A round number m × 10^e with m one of 1, 1.5, 2, 2.5, 3, 4, 5, 6, 8, held
+// as tenths so that its text is exact.
+struct RoundNumber {
+    long long tenths; // m × 10
+    int exponent;     // e
+    double value() const { return static_cast<double>(tenths) * std::pow(10.0, exponent - 1); }
+    std::string text() const { return decimalText(tenths, exponent - 1); }
+};
+
+// The largest round number not above `limit` (> 0); with `upward`, the
+// smallest one not below it, from the coarser steps 1, 2, 5 only.
+RoundNumber roundNumber(double limit, bool upward)
+{
+    int exponent = static_cast<int>(std::floor(std::log10(limit)));
+    // log10 may land a hair below an exact power of ten.
+    if (std::pow(10.0, exponent + 1) <= limit) ++exponent;
+    if (upward) {
+        for (long long tenths : {10LL, 20LL, 50LL}) {
+            const RoundNumber candidate{tenths, exponent};
+            if (candidate.value() >= limit) return candidate;
+        }
+        return {10, exponent + 1};
+    }
+    for (long long tenths : {80LL, 60LL, 50LL, 40LL, 30LL, 25LL, 20LL, 15LL, 10LL}) {
+        const RoundNumber candidate{tenths, exponent};
+        if (candidate.value() <= limit) return candidate;
+    }
+    return {10, exponent};
+}
+
+// The document under construction, one element a line.
+class Svg {
+public:
+    void raw(std::string_view line)
+    {
+        text_ += line;
+        text_ += "\r\n";
+    }
+
+    void line(double x1, double y1, double x2, double y2, std::string_view style)
+    {
+        std::string element = "<line x1=\"" + num(x1) + "\" y1=\"" + num(y1) + "\" x2=\"" + num(x2) + "\" y2=\"" + num(y2) + "\"";
+        if (!style.empty()) element += " " + std::string(style);
+        raw(element + "/>");
+    }
+
+    // A text element; `attributes` for size, anchor, weight and colour.
+    void label(double x, double y, std::string_view content, std::string_view attributes)
+    {
+        raw("<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + std::string(attributes) + ">"
+            + escapeXml(content) + "</text>");
+    }
+
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// ---------------------------------------------------------------- the beam
+
+// Drawn heights of the eight segments and the words that say how the
+// thickness axis relates to the length axis.
+struct ThicknessScale {
+    std::array<double, kSegmentCount> heights{};
+    std::string note;
+};
+
+ThicknessScale thicknessScale(const EchoedBeam& beam)
+{
+    ThicknessScale scale;
+    double thickest = 0.0;
+    for (double h : beam.thickness) thickest = std::max(thickest, h);
+    if (thickest <= 0.0) {
+        scale.note = "thickness not to scale (no positive thickness)";
+        return scale; // every segment a line
+    }
+
+    double pixelsPerMillimetre = kBeamMaxHeight / thickest;
+    if (beam.length > 0.0) {
+        // The length axis has kPlotWidth / L pixels per millimetre; the
+        // thickness axis gets a round multiple of that, so that the thickest
+        // segment is drawn at most kBeamMaxHeight high.
+        const double lengthScale = kPlotWidth / beam.length;
+        const RoundNumber factor = roundNumber(pixelsPerMillimetre / lengthScale, false);
+        pixelsPerMillimetre = factor.value() * lengthScale;
+        if (factor.tenths == 10 && factor.exponent == 0) {
+            scale.note = "thickness to scale";
+        } else if (factor.value() > 1.0) {
+            scale.note = std::string("thickness exaggerated ") + kTimes + factor.text();
+        } else {
+            scale.note = std::string("thickness reduced ") + kTimes + factor.text();
+        }
+    } else {
+        scale.note = "thickness not to scale (length not positive)";
+    }
+    for (int j = 0; j < kSegmentCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        scale.heights[s] = std::max(beam.thickness[s], 0.0) * pixelsPerMillimetre;
+    }
+    return scale;
+}
+
+double segmentStart(int j) { return kPlotLeft + kPlotWidth * j / kSegmentCount; }
+
+void drawWall(Svg& svg)
+{
+    const double top = kBeamAxisY - kWallHalfHeight;
+    const double bottom = kBeamAxisY + kWallHalfHeight;
+    svg.raw("<g class=\"wall\" stroke=\"#000000\" stroke-width=\"1\" clip-path=\"url(#wall-area)\">");
+    // Hatching at 45 degrees every 8 units, cut to the wall by its clip path.
+    const int hatchCount = static_cast<int>((bottom - top + kWallDepth) / 8.0);
+    for (int i = 0; i < hatchCount; ++i) {
+        const double y = top - kWallDepth + 8.0 * i;
+        svg.line(kPlotLeft, y, kPlotLeft - kWallDepth, y + kWallDepth, "");
+    }
+    svg.raw("</g>");
+    svg.line(kPlotLeft, top, kPlotLeft, bottom, "stroke=\"#000000\" stroke-width=\"2.5\"");
+}
+
+void drawBeam(Svg& svg, const EchoedBeam& beam)
+{
+    const ThicknessScale scale = thicknessScale(beam);
+    const double drawnMax = *std::max_element(scale.heights.begin(), scale.heights.end());
+
+    drawWall(svg);
+
+    // Outline: along the upper face from the clamp to the free end, stepping
+    // at each joint, and back along the lower face.
+    std::string outline = "M" + num(kPlotLeft) + "," + num(kBeamAxisY - scale.heights[0] / 2.0);
+    for (int j = 0; j < kSegmentCount; ++j) {
+        const double half = scale.heights[static_cast<std::size_t>(j)] / 2.0;
+        outline += " V" + num(kBeamAxisY - half) + " H" + num(segmentStart(j + 1));
+    }
+    for (int j = kSegmentCount - 1; j >= 0; --j) {
+        const double half = scale.heights[static_cast<std::size_t>(j)] / 2.0;
+        outline += " V" + num(kBeamAxisY + half) + " H" + num(segmentStart(j));
+    }
+    outline += " Z";
+    svg.raw("<path class=\"beam\" d=\"" + outline
+            + "\" fill=\"#d9d9d9\" stroke=\"#000000\" stroke-width=\"1.2\" stroke-linejoin=\"miter\"/>");
+
+    // Element joints inside the beam, and the centre line.
+    for (int j = 1; j < kSegmentCount; ++j) {
+        const double half = std::min(scale.heights[static_cast<std::size_t>(j - 1)],
+                                     scale.heights[static_cast<std::size_t>(j)]) / 2.0;
+        if (half > 0.0)
+            svg.line(segmentStart(j), kBeamAxisY - half, segmentStart(j), kBeamAxisY + half,
+                     "stroke=\"#8c8c8c\" stroke-width=\"0.8\"");
+    }
+    svg.line(kPlotLeft - 8.0, kBeamAxisY, kPlotRight + 14.0, kBeamAxisY,
+             "stroke=\"#707070\" stroke-width=\"0.8\" stroke-dasharray=\"14 3 2 3\"");
+
+    // Thickness of each segment above it.
+    const double labelY = kBeamAxisY - std::max(drawnMax, 0.0) / 2.0 - 10.0;
+    for (int j = 0; j < kSegmentCount; ++j) {
+        const double centre = (segmentStart(j) + segmentStart(j + 1)) / 2.0;
+        std::string label = "H";
+        label += std::to_string(j + 1);
+        label += " = ";
+        label += beam.thicknessText[static_cast<std::size_t>(j)];
+        svg.label(centre, labelY, label, "font-size=\"12\" text-anchor=\"middle\"");
+    }
+
+    // Length dimension below the beam, from the wall face to the free end.
+    // (The beam is never drawn taller than the wall, so the wall's foot sets the line.)
+    const double dimensionY = kBeamAxisY + kWallHalfHeight + 8.0;
+    const std::string thin = "stroke=\"#000000\" stroke-width=\"0.8\"";
+    const double freeEndBottom = kBeamAxisY + scale.heights[kSegmentCount - 1] / 2.0;
+    svg.line(kPlotRight, freeEndBottom + 3.0, kPlotRight, dimensionY + 6.0, thin);
+    svg.line(kPlotLeft, kBeamAxisY + kWallHalfHeight + 3.0, kPlotLeft, dimensionY + 6.0, thin);
+    svg.line(kPlotLeft, dimensionY, kPlotRight, dimensionY, thin);
+    svg.raw("<path d=\"M" + num(kPlotLeft) + "," + num(dimensionY) + " l9,-3 v6 Z M" + num(kPlotRight) + ","
+            + num(dimensionY) + " l-9,-3 v6 Z\" fill=\"#000000\"/>");
+    svg.label((kPlotLeft + kPlotRight) / 2.0, dimensionY + 18.0, "L = " + beam.lengthText + " mm",
+              "font-size=\"13\" text-anchor=\"middle\"");
+
+    const double captionY = dimensionY + 42.0;
+    svg.label(kPlotLeft, captionY, "thicknesses H1 \u2026 H8 in mm, H1 at the clamp; width b = " + beam.widthText + " mm",
+              "font-size=\"12\" fill=\"#333333\"");
+    svg.label(kPlotRight, captionY, scale.note, "font-size=\"12\" fill=\"#333333\" text-anchor=\"end\"");
+}
+
+// ----------------------------------------------------------- the mode plot
+
+struct PlotScale {
+    double range;          // the deflection axis runs from -range to +range
+    RoundNumber tickStep;  // between labelled ticks
+    double x(double position) const { return kPlotLeft + position * kPlotWidth; }
+    double y(double deflection) const { return kPlotZeroY - deflection * (kPlotBottom - kPlotTop) / (2.0 * range); }
+};
+
+PlotScale plotScale(const ResultSummary& result)
+{
+    // Shapes are normalised to a largest magnitude of 1; leave room for the
+    // curve between the nodes and follow a file whose values go beyond.
+    double largest = 1.0;
+    for (const PlottedMode& mode : result.modes) {
+        if (!mode.hasResult) continue;
+        for (double d : mode.deflections) largest = std::max(largest, std::fabs(d));
+    }
+    const double range = 1.2 * largest;
+    return {range, roundNumber(range / 2.4, true)};
+}
+
+void drawAxes(Svg& svg, const PlotScale& scale)
+{
+    const std::string grid = "stroke=\"#e3e3e3\" stroke-width=\"1\"";
+    const std::string tick = "stroke=\"#000000\" stroke-width=\"1\"";
+
+    // x/L: a grid line and a tick at every node.
+    for (int k = 0; k <= kSegmentCount; ++k) {
+        const double x = scale.x(static_cast<double>(k) / kSegmentCount);
+        if (k > 0 && k < kSegmentCount) svg.line(x, kPlotTop, x, kPlotBottom, grid);
+        svg.line(x, kPlotBottom, x, kPlotBottom + 5.0, tick);
+        svg.label(x, kPlotBottom + 20.0, decimalText(125LL * k, -3), "font-size=\"12\" text-anchor=\"middle\"");
+    }
+
+    // Deflection: labelled ticks at round steps, the zero line darker.
+    const double step = scale.tickStep.value();
+    const long long last = static_cast<long long>(std::floor(scale.range / step + 1e-9));
+    for (long long i = -last; i <= last; ++i) {
+        const double y = scale.y(static_cast<double>(i) * step);
+        if (i != 0) svg.line(kPlotLeft, y, kPlotRight, y, grid);
+        svg.line(kPlotLeft - 5.0, y, kPlotLeft, y, tick);
+        svg.label(kPlotLeft - 9.0, y + 4.0, decimalText(i * scale.tickStep.tenths, scale.tickStep.exponent - 1),
+                  "font-size=\"12\" text-anchor=\"end\"");
+    }
+    svg.line(kPlotLeft, kPlotZeroY, kPlotRight, kPlotZeroY, "class=\"zero-line\" stroke=\"#555555\" stroke-width=\"1.2\"");
+
+    svg.raw("<rect x=\"" + num(kPlotLeft) + "\" y=\"" + num(kPlotTop) + "\" width=\"" + num(kPlotWidth)
+            + "\" height=\"" + num(kPlotBottom - kPlotTop) + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\"/>");
+    svg.label((kPlotLeft + kPlotRight) / 2.0, kPlotBottom + 44.0, "x / L", "font-size=\"14\" text-anchor=\"middle\"");
+    svg.label(0.0, 0.0, "normalised deflection",
+              "font-size=\"14\" text-anchor=\"middle\" transform=\"translate(40," + num(kPlotZeroY) + ") rotate(-90)\"");
+}
+
+std::string strokeOf(const ModeStyle& style, double width)
+{
+    std::string stroke = "stroke=\"" + std::string(style.colour) + "\" stroke-width=\"" + num(width) + "\"";
+    if (style.dashes[0] != '\0') stroke += " stroke-dasharray=\"" + std::string(style.dashes) + "\"";
+    return stroke;
+}
+
+void drawMarker(Svg& svg, const ModeStyle& style, double x, double y)
+{
+    const std::string paint = "fill=\"#ffffff\" stroke=\"" + std::string(style.colour) + "\" stroke-width=\"1.6\"";
+    switch (style.marker) {
+    case ModeStyle::Marker::Circle:
+        svg.raw("<circle cx=\"" + num(x) + "\" cy=\"" + num(y) + "\" r=\"3.8\" " + paint + "/>");
+        break;
+    case ModeStyle::Marker::Square:
+        svg.raw("<rect x=\"" + num(x - 3.5) + "\" y=\"" + num(y - 3.5) + "\" width=\"7\" height=\"7\" " + paint + "/>");
+        break;
+    case ModeStyle::Marker::Triangle:
+        svg.raw("<path d=\"M" + num(x) + "," + num(y - 4.6) + " L" + num(x + 4.2) + "," + num(y + 2.6) + " L"
+                + num(x - 4.2) + "," + num(y + 2.6) + " Z\" " + paint + "/>");
+        break;
+    }
+}
+
+// A smooth curve through the nine nodes: cubic Hermite segments written as
+// Bézier curves. Interior slopes are the Catmull–Rom central differences; at
+// the clamp the slope is zero, as the clamped beam leaves the wall level; at
+// the free end the slope is the one that leaves the last segment without
+// curvature there, as the free end carries no bending moment.
+std::string curvePath(const PlottedMode& mode, const PlotScale& scale)
+{
+    constexpr int last = kRowNodeCount - 1;
+    const auto& x = mode.positions;
+    const auto& y = mode.deflections;
+    std::array<double, kRowNodeCount> slope{};
+    slope[0] = 0.0;
+    for (int i = 1; i < last; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        slope[n] = (y[n + 1] - y[n - 1]) / (x[n + 1] - x[n - 1]);
+    }
+    const double lastSecant = (y[last] - y[last - 1]) / (x[last] - x[last - 1]);
+    slope[last] = (3.0 * lastSecant - slope[last - 1]) / 2.0;
+
+    std::string d = "M" + num(scale.x(x[0])) + "," + num(scale.y(y[0]));
+    for (std::size_t i = 0; i < last; ++i) {
+        const double third = (x[i + 1] - x[i]) / 3.0;
+        d += " C" + num(scale.x(x[i] + third)) + "," + num(scale.y(y[i] + slope[i] * third)) + " "
+             + num(scale.x(x[i + 1] - third)) + "," + num(scale.y(y[i + 1] - slope[i + 1] * third)) + " "
+             + num(scale.x(x[i + 1])) + "," + num(scale.y(y[i + 1]));
+    }
+    return d;
+}
+
+void drawModes(Svg& svg, const ResultSummary& result, const PlotScale& scale)
+{
+    for (std::size_t k = 0; k < kModeCount; ++k) {
+        const PlottedMode& mode = result.modes[k];
+        if (!mode.hasResult) continue;
+        const ModeStyle& style = kModeStyles[k];
+        svg.raw("<path class=\"mode-curve\" d=\""
+                + curvePath(mode, scale) + "\" fill=\"none\" " + strokeOf(style, 2.2)
+                + " stroke-linejoin=\"round\" clip-path=\"url(#plot-area)\"/>");
+        svg.raw("<g class=\"mode-nodes\">");
+        for (std::size_t n = 0; n < kRowNodeCount; ++n) {
+            drawMarker(svg, style, scale.x(mode.positions[n]), scale.y(mode.deflections[n]));
+        }
+        svg.raw("</g>");
+    }
+}
+
+void drawLegend(Svg& svg, const ResultSummary& result)
+{
+    svg.label(24.0, kLegendY + 5.0, "Mode shapes", "font-size=\"14\" font-weight=\"bold\"");
+    for (std::size_t k = 0; k < kModeCount; ++k) {
+        const PlottedMode& mode = result.modes[k];
+        const ModeStyle& style = kModeStyles[k];
+        const double left = 260.0 + 220.0 * static_cast<double>(k);
+        const std::string name = "mode " + std::to_string(mode.ordinal) + ": ";
+        if (mode.hasResult) {
+            svg.line(left, kLegendY, left + 40.0, kLegendY, strokeOf(style, 2.2));
+            drawMarker(svg, style, left + 20.0, kLegendY);
+            svg.label(left + 48.0, kLegendY + 5.0, name + mode.frequencyText + " Hz", "class=\"legend\" font-size=\"14\"");
+        } else {
+            svg.label(left + 48.0, kLegendY + 5.0, name + "no result",
+                      "class=\"legend\" font-size=\"14\" fill=\"#555555\" font-style=\"italic\"");
+        }
+    }
+}
+
+} // namespace
+
+std::string escapeXml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string drawModePicture(const ResultSummary& result)
+{
+    Svg svg;
+    svg.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    svg.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + num(kPageWidth) + "\" height=\""
+            + num(kPageHeight) + "\" viewBox=\"0 0 " + num(kPageWidth) + " " + num(kPageHeight) + "\" font-family=\""
+            + kFontFamily + "\" fill=\"#000000\">");
+    svg.raw("<title>Cantilever beam and its three mode shapes</title>");
+    svg.raw("<defs>");
+    svg.raw("<clipPath id=\"plot-area\"><rect x=\"" + num(kPlotLeft) + "\" y=\"" + num(kPlotTop) + "\" width=\""
+            + num(kPlotWidth) + "\" height=\"" + num(kPlotBottom - kPlotTop) + "\"/></clipPath>");
+    svg.raw("<clipPath id=\"wall-area\"><rect x=\"" + num(kPlotLeft - kWallDepth) + "\" y=\""
+            + num(kBeamAxisY - kWallHalfHeight) + "\" width=\"" + num(kWallDepth) + "\" height=\""
+            + num(2.0 * kWallHalfHeight) + "\"/></clipPath>");
+    svg.raw("</defs>");
+    svg.raw("<rect width=\"" + num(kPageWidth) + "\" height=\"" + num(kPageHeight) + "\" fill=\"#ffffff\"/>");
+    svg.label(24.0, 34.0, "Cantilever beam: side view and mode shapes", "font-size=\"18\" font-weight=\"bold\"");
+    svg.label(24.0, 64.0, "Beam", "font-size=\"14\" font-weight=\"bold\"");
+
+    drawBeam(svg, result.beam);
+    const PlotScale scale = plotScale(result);
+    drawLegend(svg, result);
+    drawAxes(svg, scale);
+    drawModes(svg, result, scale);
+    svg.raw("</svg>");
+    return svg.text();
+}
+
+} // namespace beam::plot
