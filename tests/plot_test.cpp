@@ -1,3 +1,489 @@
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
-TEST(Placeholder, plot) { SUCCEED(); }
+#include "plot/mode_picture.hpp"
+#include "plot/result_file_reader.hpp"
+#include "tests/run_program.hpp"
+
+namespace beam {
+namespace {
+
+using plot::ResultReading;
+using plot::readResultText;
+using testing::ProgramRun;
+using testing::readFile;
+using testing::TempFolder;
+using testing::writeFile;
+
+const std::string kPlot = BEAMVIB_PLOT_EXECUTABLE;
+
+std::string fixture(const std::string& name) { return readFile(std::string(BEAMVIB_FIXTURES) + "/" + name); }
+
+std::size_t countOf(const std::string& text, const std::string& needle)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string shellQuoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs beamvib-plot in `folder` with `arguments` (already shell-quoted);
+// standard output and error go to files in a folder of their own, so that
+// `folder` holds only what the program wrote.
+ProgramRun runPlotWith(const std::string& folder, const std::string& arguments)
+{
+    TempFolder capture;
+    const std::string command = "cd " + shellQuoted(folder) + " && " + shellQuoted(kPlot) + " " + arguments + " >"
+                                + shellQuoted(capture.file("out")) + " 2>" + shellQuoted(capture.file("err"))
+                                + " </dev/null";
+    const int status = std::system(command.c_str());
+    ProgramRun run;
+    run.out = readFile(capture.file("out"));
+    run.err = readFile(capture.file("err"));
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The eleven lines of a valid file, for editing single fields.
+std::vector<std::string> linesOf(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t end = bytes.find("\r\n", start);
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines) out += line + "\r\n";
+    return out;
+}
+
+// ------------------------------------------------------------ the program
+
+struct ValidFile {
+    const char* fixture;
+    std::vector<std::string> texts; // each must appear as a whole text element
+    std::size_t curves;
+};
+
+const std::vector<ValidFile> kValidFiles = {
+    {"plot_uniform_beam.csv",
+     {"mode 1: 8.249 Hz", "mode 2: 51.695 Hz", "mode 3: 144.749 Hz", "L = 1000.0 mm", "H8 = 10.0",
+      "thickness exaggerated \u00D78"},
+     3},
+    {"plot_stepped_beam.csv",
+     {"mode 1: 12.274 Hz", "mode 2: 52.382 Hz", "mode 3: 128.376 Hz", "H1 = 12.0", "H5 = 8.2",
+      "thickness exaggerated \u00D76"},
+     3},
+    {"plot_mode2_nan.csv", {"mode 1: 8.249 Hz", "mode 2: no result", "mode 3: 144.749 Hz"}, 2},
+};
+
+TEST(PlotProgramTest, DrawsEveryModeWithAResultAndLabelsItFromTheFile)
+{
+    for (const ValidFile& c : kValidFiles) {
+        SCOPED_TRACE(c.fixture);
+        TempFolder folder;
+        writeFile(folder.file("VERA01.CSV"), fixture(c.fixture));
+        const ProgramRun run = testing::runProgram(kPlot, folder.path(), "");
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "wrote VERA01.SVG\r\n");
+        // No temporary file is left beside the picture.
+        EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"VERA01.CSV", "VERA01.SVG"}));
+
+        const std::string svg = readFile(folder.file("VERA01.SVG"));
+        EXPECT_EQ(countOf(svg, "class=\"mode-curve\""), c.curves);
+        for (const std::string& text : c.texts) EXPECT_EQ(countOf(svg, ">" + text + "</text>"), 1u) << text;
+        // A mode without a result must not leak a NaN or an infinity into a coordinate.
+        std::string lower = svg;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char b) { return std::tolower(b); });
+        EXPECT_EQ(lower.find("nan"), std::string::npos);
+        EXPECT_EQ(lower.find("inf"), std::string::npos);
+        // Every line CR LF ended, like all output of the project.
+        EXPECT_EQ(countOf(svg, "\n"), countOf(svg, "\r\n"));
+        EXPECT_TRUE(svg.ends_with("</svg>\r\n"));
+    }
+}
+
+TEST(PlotProgramTest, PicturesAreWellFormedXml)
+{
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils); the XML check needs it";
+    for (const ValidFile& c : kValidFiles) {
+        SCOPED_TRACE(c.fixture);
+        TempFolder folder;
+        writeFile(folder.file("VERA01.CSV"), fixture(c.fixture));
+        ASSERT_EQ(testing::runProgram(kPlot, folder.path(), "").exitStatus, 0);
+        const std::string check = "xmllint --noout " + shellQuoted(folder.file("VERA01.SVG")) + " 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0);
+    }
+}
+
+TEST(PlotProgramTest, BadFileNamesTheLineAndWritesNoPicture)
+{
+    struct Case {
+        const char* fixture; // nullptr: no VERA01.CSV at all
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"plot_ten_lines.csv",
+         "beamvib-plot: VERA01.CSV line 11: missing: the file ends after line 10; a result file has 11 lines\r\n"},
+        {"plot_twelve_lines.csv",
+         "beamvib-plot: VERA01.CSV line 12: one line too many: a result file ends after line 11\r\n"},
+        {"plot_field_abc.csv",
+         "beamvib-plot: VERA01.CSV line 4: field 3 (position of node 3) is not a number: '    abc'\r\n"},
+        {"plot_nan_in_width.csv", "beamvib-plot: VERA01.CSV line 1: field 2 (width b) is not a number: 'NaN       '\r\n"},
+        {"plot_asterisks_in_thickness.csv",
+         "beamvib-plot: VERA01.CSV line 2: field 8 (thickness H8) is not a number: '*****'\r\n"},
+        {"plot_deflection_line_eight_fields.csv",
+         "beamvib-plot: VERA01.CSV line 5: 8 fields; a deflection line has 9\r\n"},
+        {nullptr,
+         "beamvib-plot: cannot read VERA01.CSV: No such file or directory (run beamvib first to write it, or give "
+         "the result file's path)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture ? c.fixture : "missing file");
+        TempFolder folder;
+        if (c.fixture) writeFile(folder.file("VERA01.CSV"), fixture(c.fixture));
+        const ProgramRun run = testing::runProgram(kPlot, folder.path(), "");
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(std::filesystem::exists(folder.file("VERA01.SVG")));
+        EXPECT_EQ(namesIn(folder.path()).size(), c.fixture ? 1u : 0u);
+    }
+}
+
+TEST(PlotProgramTest, PathArgumentWritesThePictureBesideTheFileItNames)
+{
+    TempFolder working;
+    TempFolder other;
+    std::filesystem::create_directory(working.file("run"));
+    std::filesystem::create_directory(other.file("beam 2"));
+    writeFile(working.file("run/first.csv"), fixture("plot_uniform_beam.csv"));
+    writeFile(other.file("beam 2/VERA01.CSV"), fixture("plot_stepped_beam.csv"));
+
+    const ProgramRun relative = runPlotWith(working.path(), "run/first.csv");
+    EXPECT_EQ(relative.exitStatus, 0) << relative.err;
+    EXPECT_EQ(relative.out, "wrote run/VERA01.SVG\r\n");
+    EXPECT_NE(readFile(working.file("run/VERA01.SVG")).find(">mode 1: 8.249 Hz</text>"), std::string::npos);
+
+    const ProgramRun absolute = runPlotWith(working.path(), shellQuoted(other.file("beam 2/VERA01.CSV")));
+    EXPECT_EQ(absolute.exitStatus, 0) << absolute.err;
+    EXPECT_NE(readFile(other.file("beam 2/VERA01.SVG")).find(">mode 1: 12.274 Hz</text>"), std::string::npos);
+
+    EXPECT_EQ(namesIn(working.path()), std::vector<std::string>{"run"});
+}
+
+TEST(PlotProgramTest, OlderPictureIsReplacedOnlyByACompleteNewOne)
+{
+    TempFolder folder;
+    writeFile(folder.file("VERA01.SVG"), "older picture");
+    writeFile(folder.file("VERA01.CSV"), fixture("plot_ten_lines.csv"));
+    EXPECT_EQ(testing::runProgram(kPlot, folder.path(), "").exitStatus, 1);
+    EXPECT_EQ(readFile(folder.file("VERA01.SVG")), "older picture");
+
+    writeFile(folder.file("VERA01.CSV"), fixture("plot_uniform_beam.csv"));
+    EXPECT_EQ(testing::runProgram(kPlot, folder.path(), "").exitStatus, 0);
+    EXPECT_TRUE(readFile(folder.file("VERA01.SVG")).starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<svg "));
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"VERA01.CSV", "VERA01.SVG"}));
+}
+
+TEST(PlotProgramTest, HelpAndBadArguments)
+{
+    struct Case {
+        std::string arguments;
+        int exitStatus;
+        std::string outStart;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"--help", 0, "usage: beamvib-plot [RESULT-FILE]\r\n", ""},
+        {"-h", 0, "usage: beamvib-plot [RESULT-FILE]\r\n", ""},
+        {"--verbose", 1, "",
+         "beamvib-plot: unknown option --verbose; see --help (a file whose name begins with - is ./--verbose)\r\n"},
+        {"a.csv b.csv", 1, "", "beamvib-plot: one result file at most, not 2 arguments; see --help\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        TempFolder folder;
+        writeFile(folder.file("VERA01.CSV"), fixture("plot_uniform_beam.csv"));
+        const ProgramRun run = runPlotWith(folder.path(), c.arguments);
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        EXPECT_TRUE(run.out.starts_with(c.outStart)) << run.out;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(folder.file("VERA01.SVG")));
+    }
+}
+
+// ------------------------------------------------------------- the reader
+
+TEST(ResultFileReaderTest, ReadsEveryValueAndKeepsTheTextsAsTheFileHoldsThem)
+{
+    const ResultReading reading = readResultText(fixture("plot_stepped_beam.csv"));
+    ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.problem;
+    const plot::ResultSummary& r = reading.summary;
+    // Parsing gives the double nearest to the decimal text, so == is the test.
+    EXPECT_EQ(r.beam.length, 1000.0);
+    EXPECT_EQ(r.beam.width, 50.0);
+    EXPECT_EQ(r.beam.thickness, (std::array<double, 8>{12.0, 12.0, 10.5, 10.0, 8.2, 8.0, 6.0, 5.0}));
+    EXPECT_EQ(r.beam.lengthText, "1000.0");
+    EXPECT_EQ(r.beam.thicknessText[4], "8.2");
+    EXPECT_EQ(r.modes[0].frequencyText, "12.274");
+    EXPECT_EQ(r.modes[2].frequencyText, "128.376");
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.modes[k].ordinal, k + 1);
+        EXPECT_TRUE(r.modes[k].hasResult);
+        EXPECT_EQ(r.modes[k].positions[0], 0.0);
+        EXPECT_EQ(r.modes[k].positions[3], 0.375);
+        EXPECT_EQ(r.modes[k].positions[8], 1.0);
+    }
+    EXPECT_EQ(r.modes[1].deflections, (std::array<double, 9>{0.0, 0.064, 0.206, 0.359, 0.448, 0.38, 0.11, -0.374, -1.0}));
+}
+
+// Field texts put into the frequency field of mode 1 (line 3, field 2, ten
+// columns) or the last deflection of mode 1 (line 5, field 9, seven columns).
+TEST(ResultFileReaderTest, FieldsAreNumbersOfTheirExactFormOrMarkAModeWithoutResult)
+{
+    enum class Outcome { Number, NoResult, Fault };
+    struct Case {
+        int line;
+        std::string field;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {3, "     8.120", Outcome::Number},   {3, "    -8.120", Outcome::Number},
+        {3, "999999.999", Outcome::Number},   {3, "NaN       ", Outcome::NoResult},
+        {3, "-NaN      ", Outcome::NoResult}, {3, "Inf       ", Outcome::NoResult},
+        {3, "-Inf      ", Outcome::NoResult}, {3, "**********", Outcome::NoResult},
+        {3, "8.120     ", Outcome::Fault},    {3, "    +8.120", Outcome::Fault},
+        {3, "   8.120e0", Outcome::Fault},    {3, "      8.12", Outcome::Fault},
+        {3, "    8.1200", Outcome::Fault},    {3, "   8 .120 ", Outcome::Fault},
+        {3, "     8.1x0", Outcome::Fault},    {3, "       NaN", Outcome::Fault},
+        {3, "nan       ", Outcome::Fault},    {3, "NaNx      ", Outcome::Fault},
+        {3, "          ", Outcome::Fault},    {3, "    -.120 ", Outcome::Fault},
+        {3, "   0x1.0p3", Outcome::Fault},    {3, "     8.12\t", Outcome::Fault},
+        {3, "****  ****", Outcome::Fault},    {3, "    8.120", Outcome::Fault}, // nine columns
+        {5, "  1.000", Outcome::Number},      {5, "NaN    ", Outcome::NoResult},
+        {5, "*******", Outcome::NoResult},    {5, "   1.00", Outcome::Fault},
+    };
+    const std::vector<std::string> valid = linesOf(fixture("plot_uniform_beam.csv"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + " '" + c.field + "'");
+        std::vector<std::string> lines = valid;
+        std::string& line = lines[static_cast<std::size_t>(c.line - 1)];
+        const std::size_t width = c.line == 3 ? 10 : 7;
+        line.replace(line.size() - width, width, c.field);
+        const ResultReading reading = readResultText(joined(lines));
+        switch (c.outcome) {
+        case Outcome::Number:
+            ASSERT_TRUE(reading.ok) << reading.problem;
+            EXPECT_TRUE(reading.summary.modes[0].hasResult);
+            break;
+        case Outcome::NoResult:
+            ASSERT_TRUE(reading.ok) << reading.problem;
+            EXPECT_FALSE(reading.summary.modes[0].hasResult);
+            EXPECT_TRUE(reading.summary.modes[1].hasResult);
+            break;
+        case Outcome::Fault:
+            EXPECT_FALSE(reading.ok);
+            EXPECT_EQ(reading.line, c.line);
+            EXPECT_TRUE(reading.problem.starts_with(c.line == 3 ? "field 2 (frequency)" : "field 9 (deflection of node 9)"))
+                << reading.problem;
+            break;
+        }
+    }
+}
+
+TEST(ResultFileReaderTest, FaultsOfTheFileAsAWholeNameTheirLine)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int line;
+        std::string problem;
+    };
+    const std::string valid = fixture("plot_uniform_beam.csv");
+    std::vector<std::string> lines = linesOf(valid);
+    auto edited = [&lines](int line, std::string text) {
+        std::vector<std::string> copy = lines;
+        copy[static_cast<std::size_t>(line - 1)] = std::move(text);
+        return joined(copy);
+    };
+    std::string lineFeedsOnly;
+    for (const std::string& line : lines) lineFeedsOnly += line + "\n";
+
+    const std::vector<Case> cases = {
+        {"empty file", "", 1, "missing: the file is empty; a result file has 11 lines"},
+        {"line feeds alone", lineFeedsOnly, 1, "ends with a line feed alone, not CR LF"},
+        {"last line unended", valid.substr(0, valid.size() - 2), 11, "no CR LF at the end: the file ends inside the line"},
+        {"an empty twelfth line", valid + "\r\n", 12, "one line too many: a result file ends after line 11"},
+        {"carriage return inside", edited(4, lines[3].substr(0, 20) + "\r" + lines[3].substr(21)), 4,
+         "carriage return inside the line"},
+        {"no leading blank", edited(3, "1,     8.249"), 3, "no blank at the start, where every line of a result file has one"},
+        {"fields shifted", edited(2, "  10.0, 10.0, 10.0, 10.0, 10.0, 10.0,10.0,  10.0"), 2,
+         "field 7 (thickness H7) is 4 characters wide, not 5: '10.0'"},
+        {"ordinal of another mode", edited(6, "     3,    51.695"), 6,
+         "field 1 (ordinal) is 3; the frequency line of mode 2 has ordinal 2"},
+        {"asterisks for an ordinal", edited(9, " *****,   144.749"), 9, "field 1 (ordinal) is not a number: '*****'"},
+        {"positions out of order", edited(7, "   0.000,  0.125,  0.250,  0.375,  0.500,  0.625,  0.875,  0.750,  1.000"), 7,
+         "field 8 (position of node 8) is 0.750; positions rise from node to node up to at most 1.000"},
+        {"position beyond the free end", edited(10, "   0.000,  0.125,  0.250,  0.375,  0.500,  0.625,  0.750,  0.875,  1.250"),
+         10, "field 9 (position of node 9) is 1.250; positions rise from node to node up to at most 1.000"},
+        {"NaN position", edited(4, "   0.000,  0.125,NaN    ,  0.375,  0.500,  0.625,  0.750,  0.875,  1.000"), 4,
+         "field 3 (position of node 3) is not a number: 'NaN    '"},
+        {"clamp deflected", edited(11, "   0.100,  0.325,  0.724,  0.618,  0.020, -0.558, -0.581,  0.050,  1.000"), 11,
+         "field 1 (clamped node) is 0.100; the clamped node's deflection is always 0.000"},
+        {"control byte", edited(1, "     1000.0,      5\x01.0"), 1, "field 2 (width b) is not a number: '      5\\x01.0'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ResultReading reading = readResultText(c.bytes);
+        EXPECT_FALSE(reading.ok);
+        EXPECT_EQ(reading.line, c.line);
+        EXPECT_EQ(reading.problem, c.problem);
+    }
+}
+
+// ------------------------------------------------------------ the picture
+
+plot::ResultSummary stepped()
+{
+    const ResultReading reading = readResultText(fixture("plot_stepped_beam.csv"));
+    EXPECT_TRUE(reading.ok);
+    return reading.summary;
+}
+
+TEST(ModePictureTest, EscapesEveryTextItWrites)
+{
+    EXPECT_EQ(plot::escapeXml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
+    EXPECT_EQ(plot::escapeXml("8.120"), "8.120");
+
+    plot::ResultSummary r = stepped();
+    r.beam.lengthText = "1<2";
+    r.beam.widthText = "\"b\"";
+    r.beam.thicknessText[0] = "x&y";
+    r.modes[0].frequencyText = "<f>";
+    const std::string svg = plot::drawModePicture(r);
+    EXPECT_NE(svg.find(">L = 1&lt;2 mm</text>"), std::string::npos);
+    EXPECT_NE(svg.find("width b = &quot;b&quot; mm"), std::string::npos);
+    EXPECT_NE(svg.find(">H1 = x&amp;y</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">mode 1: &lt;f&gt; Hz</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("1<2"), std::string::npos);
+    EXPECT_EQ(svg.find("x&y"), std::string::npos);
+}
+
+// Numbers of an SVG path or attribute, in the order they stand.
+std::vector<double> numbersIn(const std::string& text)
+{
+    std::vector<double> numbers;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto digitAt = [&text](std::size_t at) {
+            return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+        };
+        if (digitAt(i) || (text[i] == '-' && digitAt(i + 1))) {
+            std::size_t used = 0;
+            numbers.push_back(std::stod(text.substr(i), &used));
+            i += used;
+        } else {
+            ++i;
+        }
+    }
+    return numbers;
+}
+
+TEST(ModePictureTest, CurveRunsThroughTheNodeMarkersLevelAtTheClamp)
+{
+    const std::string svg = plot::drawModePicture(stepped());
+    // Mode 1: its curve, then its node group of nine circles.
+    const std::size_t curve = svg.find("class=\"mode-curve\" d=\"");
+    ASSERT_NE(curve, std::string::npos);
+    const std::size_t pathStart = curve + std::string("class=\"mode-curve\" d=\"").size();
+    const std::string path = svg.substr(pathStart, svg.find('"', pathStart) - pathStart);
+    ASSERT_EQ(countOf(path, "C"), 8u);
+    const std::vector<double> p = numbersIn(path); // M x,y then 8 × (c1x,c1y c2x,c2y x,y)
+    ASSERT_EQ(p.size(), 2u + 8u * 6u);
+
+    const std::size_t group = svg.find("<g class=\"mode-nodes\">", curve);
+    const std::size_t groupEnd = svg.find("</g>", group);
+    std::vector<std::pair<double, double>> nodes;
+    for (std::size_t at = svg.find("<circle cx=\"", group); at < groupEnd; at = svg.find("<circle cx=\"", at + 1)) {
+        const std::vector<double> c = numbersIn(svg.substr(at, svg.find("/>", at) - at));
+        nodes.emplace_back(c[0], c[1]);
+    }
+    ASSERT_EQ(nodes.size(), 9u);
+    // Coordinates are written with two decimals: equal texts, equal numbers.
+    EXPECT_EQ(p[0], nodes[0].first);
+    EXPECT_EQ(p[1], nodes[0].second);
+    for (std::size_t i = 1; i < 9; ++i) {
+        EXPECT_EQ(p[2 + 6 * (i - 1) + 4], nodes[i].first) << "node " << i + 1;
+        EXPECT_EQ(p[2 + 6 * (i - 1) + 5], nodes[i].second) << "node " << i + 1;
+    }
+    // The first control point lies level with the clamp: zero slope there.
+    EXPECT_EQ(p[3], p[1]);
+    // Node x positions follow x/L across the plot from 110 (x/L = 0) to 900 (x/L = 1).
+    EXPECT_EQ(nodes[0].first, 110.0);
+    EXPECT_EQ(nodes[4].first, 505.0);
+    EXPECT_EQ(nodes[8].first, 900.0);
+}
+
+TEST(ModePictureTest, ThicknessAxisNoteSaysHowItIsScaled)
+{
+    // The thickest segment is drawn at most 70 units high on a 790-unit
+    // length; the factor is the largest round number that keeps it so.
+    struct Case {
+        double length;
+        double thickest;
+        const char* note;
+    };
+    const std::vector<Case> cases = {
+        {1000.0, 12.0, "thickness exaggerated \u00D76"},   // 7.38 allowed
+        {1000.0, 10.0, "thickness exaggerated \u00D78"},   // 8.86
+        {5000.0, 5.0, "thickness exaggerated \u00D780"},   // 88.6
+        {790.0, 70.0, "thickness to scale"},               // exactly 1
+        {100.0, 50.0, "thickness reduced \u00D70.15"},     // 0.177
+        {0.0, 10.0, "thickness not to scale (length not positive)"},
+        {1000.0, 0.0, "thickness not to scale (no positive thickness)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        plot::ResultSummary r = stepped();
+        r.beam.length = c.length;
+        r.beam.thickness.fill(c.thickest / 2.0);
+        r.beam.thickness[3] = c.thickest;
+        const std::string svg = plot::drawModePicture(r);
+        EXPECT_EQ(countOf(svg, std::string(">") + c.note + "</text>"), 1u);
+    }
+}
+
+} // namespace
+} // namespace beam
