@@ -255,14 +255,14 @@ bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi,
             double y = at(h, lda, na, na);
             double w = at(h, lda, en, na) * at(h, lda, na, en);
             if (l == na) {
-                // two roots found: both diagonal elements with the shift put back
-                at(h, lda, en, en) = x + t;
-                x = at(h, lda, en, en);
-                at(h, lda, na, na) = y + t;
-                y = at(h, lda, na, na);
+                // two roots found: p, q and zz from the diagonal as it stands,
+                // then both diagonal elements with the shift put back
                 double p = (y - x) / 2.0;
                 double q = p * p + w;
                 double zz = std::sqrt(std::fabs(q));
+                at(h, lda, en, en) = x + t;
+                x = at(h, lda, en, en);
+                at(h, lda, na, na) = y + t;
                 if (q < 0.0) {
                     // complex pair, the positive imaginary part at the upper position
                     wr[na - 1] = x + p;
