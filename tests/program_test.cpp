@@ -1,3 +1,308 @@
-#include <gtest/gtest.h>
+// The built program, run in a temporary folder with real standard input; the
+// bytes of its standard output, standard error and VERA01.CSV are compared.
 
-TEST(Placeholder, program) { SUCCEED(); }
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/run_program.hpp"
+
+namespace beam {
+namespace {
+
+using testing::ProgramRun;
+using testing::readFile;
+using testing::RunSettings;
+using testing::TempFolder;
+using testing::writeFile;
+
+const std::string kProgram = BEAMVIB_EXECUTABLE;
+const std::string kFixtures = BEAMVIB_FIXTURES;
+
+// " " + title, the two prompts, each a CR LF line of code page 932 bytes.
+const std::string kDialogue =
+    " \x82\x65\x82\x64\x82\x6C\x82\xC9\x82\xE6\x82\xE9\x95\xD0\x8E\x9D\x82\xBF\x82\xCD\x82\xE8\x82\xCC"
+    "\x90\x55\x93\xAE\x89\xF0\x90\xCD\r\n"
+    " \x92\xB7\x82\xB3\x5B\x6D\x6D\x5D\x81\x43\x95\x9D\x5B\x6D\x6D\x5D\x81\x81\x81\x48\r\n"
+    " \x8C\xFA\x82\xB3\x48\x31\x81\x60\x48\x38\x5B\x6D\x6D\x5D\x81\x81\x81\x48\r\n";
+const std::string kFirstPromptOnly = kDialogue.substr(0, kDialogue.rfind(" \x8C\xFA"));
+const std::string kElementCount = " NL=8\r\n";
+
+std::vector<std::string> crLfLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    EXPECT_EQ(start, text.size()) << "the text does not end with CR LF";
+    return lines;
+}
+
+// The fixed form of every result file: eleven CR LF lines, 575 bytes, the
+// positions row the same in all three modes.
+void expectResultFileForm(const std::string& file)
+{
+    EXPECT_EQ(file.size(), 575u);
+    const std::vector<std::string> lines = crLfLines(file);
+    ASSERT_EQ(lines.size(), 11u);
+    const std::size_t lengths[] = {22, 48, 17, 72, 72, 17, 72, 72, 17, 72, 72};
+    for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(lines[i].size(), lengths[i]) << "line " << i + 1;
+    EXPECT_EQ(lines[3], "   0.000,  0.125,  0.250,  0.375,  0.500,  0.625,  0.750,  0.875,  1.000");
+    EXPECT_EQ(lines[6], lines[3]);
+    EXPECT_EQ(lines[9], lines[3]);
+    for (std::size_t i : {4u, 7u, 10u}) EXPECT_EQ(lines[i].substr(0, 9), "   0.000,") << "line " << i + 1;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    ProgramRun run(std::string_view input, const RunSettings& settings = {})
+    {
+        return testing::runProgram(kProgram, folder.path(), input, settings);
+    }
+    std::string resultFile() const { return readFile(folder.file("VERA01.CSV")); }
+    bool resultFileExists() const { return std::filesystem::exists(folder.file("VERA01.CSV")); }
+
+    TempFolder folder;
+};
+
+// Whole runs that end normally, against checked-in result files.
+TEST_F(ProgramTest, CompleteRunsGiveTheExactConsoleAndResultFile)
+{
+    struct Case {
+        const char* fixture;
+        std::string input;
+        std::string frequencies; // the three console records
+    };
+    const Case cases[] = {
+        {"example_1000x50_stepped.csv", "1000 50\n12 12 10.5 10 8.25 8 6 5\n",
+         "     1    12.274\r\n     2    52.382\r\n     3   128.376\r\n"},
+        {"uniform_1000x50x10.csv", "1000 50\n8*10\n",
+         "     1     8.249\r\n     2    51.700\r\n     3   144.837\r\n"},
+        // The iteration leaves the second natural frequency at the last
+        // position for this profile; the lowest must still come first.
+        {"stepped_500x20_lowest_mode_not_last.csv", "500,20\r\n9 8 7 6 5 4 3 3\r\n",
+         "     1    35.547\r\n     2   125.012\r\n     3   302.500\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const ProgramRun r = run(c.input);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.out, kDialogue + kElementCount + c.frequencies);
+        EXPECT_EQ(r.err, "");
+        const std::string file = resultFile();
+        expectResultFileForm(file);
+        EXPECT_EQ(file, readFile(kFixtures + "/" + c.fixture));
+    }
+}
+
+TEST_F(ProgramTest, EchoShowsTheMillimetresAsTyped)
+{
+    const ProgramRun r = run("1000 50\n12 12 10.5 10 8.25 8 6 5\n");
+    const std::vector<std::string> lines = crLfLines(resultFile());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "     1000.0,      50.0");
+    EXPECT_EQ(lines[1], "  12.0, 12.0, 10.5, 10.0,  8.2,  8.0,  6.0,  5.0");
+    EXPECT_EQ(r.exitStatus, 0);
+}
+
+TEST_F(ProgramTest, AnOlderResultFileIsOverwrittenAndCutBack)
+{
+    std::string older(4000, 'x');
+    writeFile(folder.file("VERA01.CSV"), older);
+    run("1000 50\n12 12 10.5 10 8.25 8 6 5\n");
+    expectResultFileForm(resultFile());
+
+    // A second run with other dimensions leaves only its own lines.
+    run("1000 50\n8*10\n");
+    EXPECT_EQ(resultFile(), readFile(kFixtures + "/uniform_1000x50x10.csv"));
+}
+
+TEST_F(ProgramTest, ValuesBeyondTheirFieldsKeepTheLineLengths)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string consoleFrequencies;
+        std::vector<std::pair<std::size_t, std::string>> lines; // expected file lines by number
+    };
+    const Case cases[] = {
+        {"nine-digit length and width, thickness of 1000 and -100",
+         "123456789 100000000\n1000 -100 10 10 10 10 10 10\n", "",
+         {{1, " **********,**********"}, {2, " *****,*****, 10.0, 10.0, 10.0, 10.0, 10.0, 10.0"}}},
+        {"a 1 mm beam vibrates beyond a million hertz", "1 50\n8*10\n",
+         "     1**********\r\n     2**********\r\n     3**********\r\n",
+         {{3, "     1,**********"}, {6, "     2,**********"}, {9, "     3,**********"}}},
+        {"thicknesses of mixed sign give a negative eigenvalue", "1000 50\n10 10 10 10 -10 -10 -10 -10\n", "",
+         {{3, "     1,-NaN      "}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run(c.input);
+        EXPECT_EQ(r.exitStatus, 0);
+        if (!c.consoleFrequencies.empty()) {
+            EXPECT_EQ(r.out, kDialogue + kElementCount + c.consoleFrequencies);
+        }
+        const std::string file = resultFile();
+        expectResultFileForm(file);
+        const std::vector<std::string> lines = crLfLines(file);
+        for (const auto& [number, text] : c.lines) {
+            ASSERT_LE(number, lines.size());
+            EXPECT_EQ(lines[number - 1], text) << "line " << number;
+        }
+    }
+}
+
+TEST_F(ProgramTest, ASingularMassMatrixGivesNaNResultsAndSaysSo)
+{
+    const ProgramRun r = run("1000 50\n10 10 10 10 10 10 10 0\n");
+    EXPECT_EQ(r.exitStatus, 8);
+    EXPECT_EQ(r.out, kDialogue + kElementCount + "     1NaN       \r\n     2NaN       \r\n     3NaN       \r\n");
+    EXPECT_EQ(r.err,
+              "qrz0951i-e The mass matrix is singular at elimination step 15, so no frequencies were computed "
+              "(a segment of zero or nearly zero thickness does this). Check the thicknesses and run again.\r\n"
+              "error summary\r\n"
+              "error number  error level  error count\r\n"
+              "        0951            e            1\r\n"
+              "total error count = 1\r\n");
+    const std::string file = resultFile();
+    expectResultFileForm(file);
+    const std::vector<std::string> lines = crLfLines(file);
+    EXPECT_EQ(lines[2], "     1,NaN       ");
+    EXPECT_EQ(lines[4], "   0.000,NaN    ,NaN    ,NaN    ,NaN    ,NaN    ,NaN    ,NaN    ,NaN    ");
+}
+
+TEST_F(ProgramTest, DialogueDiagnosticsAndExitStatus)
+{
+    const std::string summaryHead = "error summary\r\nerror number  error level  error count\r\n";
+    std::string fiveOutOfRange; // 176 is shown for its first five occurrences only
+    for (int i = 0; i < 5; ++i) fiveOutOfRange += "qrz0176i-e Real number (1e999)is out of range (unit=5).\r\n";
+    struct Case {
+        const char* name;
+        std::string input;
+        int exitStatus;
+        std::string err;
+        bool computes; // the run gets past the dialogue
+    };
+    const Case cases[] = {
+        {"a bad character becomes a zero digit", "100x 50\n8*10\n", 4,
+         "qrz0173i-w Invalid decimal character x was detected (unit=5).\r\n" + summaryHead +
+             "        0173            w            1\r\ntotal error count = 1\r\n",
+         true},
+        // L and b stay 0, so the run goes on to a beam without mass.
+        {"an invalid repeat count abandons the first read", "0*5\n8*10\n", 8,
+         "qrz0185i-e The invalid REPEAT count was detected in LIST-DIRECTED or NAMELIST input data (unit=5).\r\n"
+         "qrz0951i-e The mass matrix is singular at elimination step 1, so no frequencies were computed (a segment "
+         "of zero or nearly zero thickness does this). Check the thicknesses and run again.\r\n" +
+             summaryHead + "        0185            e            1\r\n        0951            e            1\r\n"
+             "total error count = 2\r\n",
+         true},
+        {"end of input at the first prompt", "", 16,
+         "qrz0021i-s An endfile record was detected in a READ statement (unit=5).\r\n"
+         "qrz0903i-u Error number 0021 was detected. maximum error count exceeded.\r\n" +
+             summaryHead +
+             "        0021            s            1\r\n        0903            u            1\r\n"
+             "total error count = 2\r\n",
+         false},
+        {"end of input at the second prompt", "1000 50\n", 16,
+         "qrz0021i-s An endfile record was detected in a READ statement (unit=5).\r\n"
+         "qrz0903i-u Error number 0021 was detected. maximum error count exceeded.\r\n" +
+             summaryHead +
+             "        0021            s            1\r\n        0903            u            1\r\n"
+             "total error count = 2\r\n",
+         false},
+        {"the tenth value out of range ends the run", "1e999 1e999\n1e999,1e999,1e999,1e999,1e999,1e999,1e999,1e999\n",
+         16,
+         fiveOutOfRange + "qrz0903i-u Error number 0176 was detected. maximum error count exceeded.\r\n" + summaryHead +
+             "        0176            e           10\r\n        0903            u            1\r\n"
+             "total error count = 11\r\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(folder.file("VERA01.CSV"), "an older result file\r\n");
+        const ProgramRun r = run(c.input);
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
+        EXPECT_EQ(r.err, c.err);
+        if (c.computes) {
+            EXPECT_EQ(r.out.substr(0, kDialogue.size() + kElementCount.size()), kDialogue + kElementCount);
+            expectResultFileForm(resultFile());
+        } else {
+            // The run ended in the dialogue: the older file is untouched.
+            EXPECT_EQ(resultFile(), "an older result file\r\n");
+            EXPECT_EQ(r.out.find("NL="), std::string::npos);
+        }
+    }
+}
+
+TEST_F(ProgramTest, EndOfInputAtTheFirstPromptWritesNoResultFile)
+{
+    const ProgramRun r = run("");
+    EXPECT_EQ(r.exitStatus, 16);
+    EXPECT_EQ(r.out, kFirstPromptOnly);
+    EXPECT_FALSE(resultFileExists());
+}
+
+TEST_F(ProgramTest, ARefusedResultFileEndsTheRunWithTheSystemsReason)
+{
+    const std::string input = "1000 50\n8*10\n";
+    const std::string tail = ". Nothing more was written; check the folder and the file, then run again.\r\n"
+                             "error summary\r\nerror number  error level  error count\r\n"
+                             "        0950            u            1\r\ntotal error count = 1\r\n";
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::string& folder);
+        RunSettings settings;
+        std::string reason;
+        std::string consoleAfterDialogue; // what the console shows past the prompts
+    };
+    const Case cases[] = {
+        {"a folder of that name",
+         [](const std::string& f) { std::filesystem::create_directory(f + "/VERA01.CSV"); }, {},
+         "opened: Is a directory", ""},
+        {"a link to a full device",
+         [](const std::string& f) { std::filesystem::create_symlink("/dev/full", f + "/VERA01.CSV"); }, {},
+         "written: No space left on device", ""},
+        {"a read-only file",
+         [](const std::string& f) {
+             writeFile(f + "/VERA01.CSV", "kept\r\n");
+             std::filesystem::permissions(f + "/VERA01.CSV", std::filesystem::perms::owner_read |
+                                                                 std::filesystem::perms::group_read |
+                                                                 std::filesystem::perms::others_read);
+             std::filesystem::permissions(f, std::filesystem::perms::all);
+         },
+         {30, true}, "opened: Permission denied", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder own;
+        c.prepare(own.path());
+        const ProgramRun r = testing::runProgram(kProgram, own.path(), input, c.settings);
+        EXPECT_EQ(r.exitStatus, 16);
+        EXPECT_EQ(r.err, "qrz0950i-u Result file VERA01.CSV could not be " + c.reason + tail);
+        // Nothing after the refused operation: no element count, no frequencies.
+        EXPECT_EQ(r.out, kDialogue);
+    }
+}
+
+TEST_F(ProgramTest, HelpAndVersionAnswerAndLeave)
+{
+    // runProgram passes no arguments; run through the shell for these.
+    const std::string command = "cd '" + folder.path() + "' && '" + kProgram + "' --help >help.txt && '" +
+                                kProgram + "' --version >version.txt && '" + kProgram +
+                                "' unknown-argument </dev/null >/dev/null 2>&1; echo $? >status.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(readFile(folder.file("help.txt")).find("Usage: beamvib"), std::string::npos);
+    EXPECT_EQ(readFile(folder.file("version.txt")), "beamvib 1.0.0\n");
+    // Any other argument is ignored: the dialogue runs and meets end of input.
+    EXPECT_EQ(readFile(folder.file("status.txt")), "16\n");
+    EXPECT_FALSE(resultFileExists());
+}
+
+} // namespace
+} // namespace beam
