@@ -6,7 +6,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test install clean
+.PHONY: all deps build run test test-sanitize fuzz bench install clean
 
 all: build
 
@@ -24,6 +24,25 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The whole test suite built with the address and undefined-behaviour
+# sanitizers; any report fails the run.
+test-sanitize: deps
+	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DBEAMVIB_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)-sanitize -j $(JOBS)
+	@ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+
+# Each libFuzzer target for FUZZ_SECONDS (needs clang).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@bash tools/run_fuzzers.sh $(FUZZ_SECONDS)
+
+# Benchmarks of the solvers against reference LAPACK, and the whole run.
+bench: deps
+	@sh tools/deps.sh benchmark
+	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBEAMVIB_BENCH=ON -DBEAMVIB_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)-bench -j $(JOBS)
+	@bash tools/run_benchmarks.sh $(BUILD)-bench
 
 # Installs beamvib, beamvib-plot and the manual page under PREFIX.
 install: build
