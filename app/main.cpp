@@ -10,17 +10,17 @@
 
 namespace {
 
-constexpr std::string_view kVersion = "beamvib 1.0.0\n";
+constexpr std::string_view kVersion = "beamvib 1.0.0\r\n";
 
 constexpr std::string_view kHelp =
-    "Usage: beamvib\n"
-    "\n"
-    "Free vibration of a stepped steel cantilever beam by the finite-element method\n"
-    "(eight elements, E = 206 GPa, density 7900 kg/m^3).\n"
-    "\n"
-    "Type the length and the width in millimetres, then the eight segment\n"
-    "thicknesses H1 .. H8 in millimetres (H1 at the clamped end), separated by\n"
-    "blanks or commas. The three lowest natural frequencies are shown on the\n"
+    "Usage: beamvib\r\n"
+    "\r\n"
+    "Free vibration of a stepped steel cantilever beam by the finite-element method\r\n"
+    "(eight elements, E = 206 GPa, density 7900 kg/m^3).\r\n"
+    "\r\n"
+    "Type the length and the width in millimetres, then the eight segment\r\n"
+    "thicknesses H1 .. H8 in millimetres (H1 at the clamped end), separated by\r\n"
+    "blanks or commas. The three lowest natural frequencies are shown on the\r\n"
     "console; VERA01.CSV in the current folder receives the dimensions, the\n"
     "frequencies, the node positions and the mode shapes.\n"
     "\n"
@@ -52,7 +52,8 @@ beam::ConsoleEncoding consoleEncoding()
 
 int main(int argc, char** argv)
 {
-    // The program takes no arguments; these two only answer and leave.
+    // The program takes no arguments; these two only answer and leave. Their
+    // lines end with CR LF like every console line of the program.
     if (argc > 1) {
         const std::string_view first = argv[1];
         if (first == "--help") {

@@ -10,7 +10,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/beamvib"
 test -x "$prefix/bin/beamvib-plot"
 test -f "$prefix/share/man/man1/beamvib.1"
-"$prefix/bin/beamvib" --version | grep -q '^beamvib 1\.0\.0$'
+"$prefix/bin/beamvib" --version | tr -d '\r' | grep -q '^beamvib 1\.0\.0$'
 
 if command -v man >/dev/null 2>&1; then
   page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/beamvib.1" 2>/dev/null | col -b)

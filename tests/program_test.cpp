@@ -298,7 +298,7 @@ TEST_F(ProgramTest, HelpAndVersionAnswerAndLeave)
                                 "' unknown-argument </dev/null >/dev/null 2>&1; echo $? >status.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_NE(readFile(folder.file("help.txt")).find("Usage: beamvib"), std::string::npos);
-    EXPECT_EQ(readFile(folder.file("version.txt")), "beamvib 1.0.0\n");
+    EXPECT_EQ(readFile(folder.file("version.txt")), "beamvib 1.0.0\r\n");
     // Any other argument is ignored: the dialogue runs and meets end of input.
     EXPECT_EQ(readFile(folder.file("status.txt")), "16\n");
     EXPECT_FALSE(resultFileExists());
