@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -28,6 +31,25 @@ void closeIfOpen(int& fd)
     }
 }
 
+// The executable may lie where an unprivileged user cannot reach it (a build
+// folder inside a private temporary folder): such runs use a copy in a folder
+// of its own that everyone may enter, made once per executable.
+std::string reachableCopy(const std::string& executable)
+{
+    static std::vector<std::pair<std::string, std::unique_ptr<TempFolder>>> copies;
+    for (const auto& [original, folder] : copies) {
+        if (original == executable) return folder->file(std::filesystem::path(executable).filename().string());
+    }
+    auto folder = std::make_unique<TempFolder>();
+    namespace fs = std::filesystem;
+    fs::permissions(folder->path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    const std::string copy = folder->file(fs::path(executable).filename().string());
+    fs::copy_file(executable, copy, fs::copy_options::overwrite_existing);
+    copies.emplace_back(executable, std::move(folder));
+    return copy;
+}
+
 } // namespace
 
 ProgramRun runProgram(const std::string& executable, const std::string& folder, std::string_view input,
@@ -37,6 +59,9 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder, 
     if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
         throw std::runtime_error("pipe failed");
 
+    const bool dropRights = settings.unprivileged && ::geteuid() == 0;
+    const std::string program = dropRights ? reachableCopy(executable) : executable;
+
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -44,11 +69,11 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder, 
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
-        if (settings.unprivileged && ::geteuid() == 0) {
+        if (dropRights) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
         }
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(inPipe[0]);
