@@ -182,6 +182,11 @@ TEST_F(ProgramTest, DialogueDiagnosticsAndExitStatus)
     const std::string summaryHead = "error summary\r\nerror number  error level  error count\r\n";
     std::string fiveOutOfRange; // 176 is shown for its first five occurrences only
     for (int i = 0; i < 5; ++i) fiveOutOfRange += "qrz0176i-e Real number (1e999)is out of range (unit=5).\r\n";
+    const std::string endOfInput =
+        "qrz0021i-s An endfile record was detected in a READ statement (unit=5).\r\n"
+        "qrz0903i-u Error number 0021 was detected. maximum error count exceeded.\r\n" +
+        summaryHead + "        0021            s            1\r\n        0903            u            1\r\n"
+                      "total error count = 2\r\n";
     struct Case {
         const char* name;
         std::string input;
@@ -203,18 +208,10 @@ TEST_F(ProgramTest, DialogueDiagnosticsAndExitStatus)
              "total error count = 2\r\n",
          true},
         {"end of input at the first prompt", "", 16,
-         "qrz0021i-s An endfile record was detected in a READ statement (unit=5).\r\n"
-         "qrz0903i-u Error number 0021 was detected. maximum error count exceeded.\r\n" +
-             summaryHead +
-             "        0021            s            1\r\n        0903            u            1\r\n"
-             "total error count = 2\r\n",
+         endOfInput,
          false},
         {"end of input at the second prompt", "1000 50\n", 16,
-         "qrz0021i-s An endfile record was detected in a READ statement (unit=5).\r\n"
-         "qrz0903i-u Error number 0021 was detected. maximum error count exceeded.\r\n" +
-             summaryHead +
-             "        0021            s            1\r\n        0903            u            1\r\n"
-             "total error count = 2\r\n",
+         endOfInput,
          false},
         {"the tenth value out of range ends the run", "1e999 1e999\n1e999,1e999,1e999,1e999,1e999,1e999,1e999,1e999\n",
          16,
