@@ -1,10 +1,120 @@
 #include "solve/leqlud.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/dense_matrix.hpp"
 
 namespace beam {
+
+namespace {
+
+// Sums of products are formed a block of rows at a time, each row's sum in its
+// own accumulator on the stack, so that the factors are read down their
+// columns; rows in a block, as many accumulators.
+constexpr int kRowBlock = 64;
+
+// Columns of the factors applied in one pass over a block of accumulators.
+constexpr int kColumnGroup = 4;
+
+// Right-hand sides whose back substitutions run side by side: the sums of one
+// column are a single chain of additions, so several columns keep the adder busy.
+constexpr int kRhsGroup = 8;
+
+// Applies columns 1 .. p of the stored factors to the column x (x[0] is row 1),
+// as the left-looking elimination does:
+//   rows i = 1 .. p in turn:  S = sum over k < i of A(i, k) x(k); with r = piv(i),
+//                             T = x(r); x(r) = x(i); x(i) = T + S;
+//   rows i = p + 1 .. n:      x(i) = x(i) + S, S = sum over k <= p of A(i, k) x(k).
+// Each S starts at 0 and takes its terms in ascending k, as the formula reads;
+// only the loops are turned so that column k of A is read downwards for a block
+// of rows at once, each row keeping its own sum.
+void applyEarlierColumns(const double* a, int lda, int n, int p, const int* piv, double* x)
+{
+    for (int r0 = 1; r0 <= n; r0 += kRowBlock) {
+        const int r1 = std::min(n, r0 + kRowBlock - 1);
+        double sum[kRowBlock]; // sum[i - r0]: S of row i so far
+        for (int i = r0; i <= r1; ++i) sum[i - r0] = 0.0;
+
+        // Columns 1 .. p contribute to the rows of this block below them.
+        const int kEnd = std::min(p, r1);
+        for (int k = 1; k <= kEnd; k += kColumnGroup) {
+            const int g = std::min(kColumnGroup, kEnd - k + 1);
+
+            // Rows k .. k + g - 1 take the terms of this group above them, then
+            // are completed; their x is what the later terms multiply.
+            double u[kColumnGroup];
+            for (int t = 0; t < g; ++t) {
+                const int row = k + t;
+                if (row >= r0) {
+                    double s = sum[row - r0];
+                    for (int q = 0; q < t; ++q) {
+                        const double product = at(a, lda, row, k + q) * u[q];
+                        s = s + product;
+                    }
+                    const int r = piv[row - 1];
+                    const double swapped = x[r - 1];
+                    x[r - 1] = x[row - 1];
+                    x[row - 1] = swapped + s;
+                }
+                u[t] = x[row - 1];
+            }
+
+            // The rows of the block below the group take all g terms, in order.
+            const int first = std::max(k + g, r0);
+            double* block = sum - r0; // block[i] is the sum of row i
+            if (g == kColumnGroup) {
+                const double* l0 = &at(a, lda, 1, k) - 1; // l0[i] = A(i, k)
+                const double* l1 = l0 + lda;
+                const double* l2 = l1 + lda;
+                const double* l3 = l2 + lda;
+                const double u0 = u[0], u1 = u[1], u2 = u[2], u3 = u[3];
+                for (int i = first; i <= r1; ++i) {
+                    double s = block[i];
+                    s = s + l0[i] * u0;
+                    s = s + l1[i] * u1;
+                    s = s + l2[i] * u2;
+                    s = s + l3[i] * u3;
+                    block[i] = s;
+                }
+            } else {
+                for (int q = 0; q < g; ++q) {
+                    const double* l = &at(a, lda, 1, k + q) - 1;
+                    const double uq = u[q];
+                    for (int i = first; i <= r1; ++i) block[i] = block[i] + l[i] * uq;
+                }
+            }
+        }
+
+        // Rows below p add their sum to what they hold.
+        for (int i = std::max(p + 1, r0); i <= r1; ++i) x[i - 1] = x[i - 1] + sum[i - r0];
+    }
+}
+
+// Back substitution with U for G right-hand-side columns side by side:
+// x(n) = x(n) / A(n, n), then for i = n - 1 .. 1:
+// x(i) = (x(i) - S) / A(i, i), S = sum over k = i + 1 .. n of A(i, k) x(k) in
+// ascending k. Each column keeps its own chain of sums.
+template <int G>
+void backSubstitute(const double* a, int lda, int n, double* const* x)
+{
+    for (int t = 0; t < G; ++t) x[t][n - 1] = x[t][n - 1] / at(a, lda, n, n);
+    for (int i = n - 1; i >= 1; --i) {
+        double s[G];
+        for (int t = 0; t < G; ++t) s[t] = 0.0;
+        for (int k = i + 1; k <= n; ++k) {
+            const double aik = at(a, lda, i, k);
+            for (int t = 0; t < G; ++t) s[t] = s[t] + aik * x[t][k - 1];
+        }
+        const double diagonal = at(a, lda, i, i);
+        for (int t = 0; t < G; ++t) {
+            const double difference = x[t][i - 1] - s[t];
+            x[t][i - 1] = difference / diagonal;
+        }
+    }
+}
+
+} // namespace
 
 // The factors are kept with the multipliers' sign reversed (-L below the
 // diagonal), so every update below adds products of stored values. Each sum
@@ -30,32 +140,14 @@ void leqlud(double* a, int lda, int n, double* b, int ldb, int m, double& det, i
         // Decompose column by column: column j takes all updates of columns
         // 1 .. j - 1 when its turn comes.
         for (int j = 1; j <= n; ++j) {
-            // Rows above the diagonal: apply the earlier row exchanges to this
-            // column and complete U(i, j).
-            for (int i = 1; i <= j - 1; ++i) {
-                double s = 0.0;
-                for (int k = 1; k <= i - 1; ++k) {
-                    const double product = at(a, lda, i, k) * at(a, lda, k, j);
-                    s = s + product;
-                }
-                const int r = piv[i - 1];
-                const double t = at(a, lda, r, j);
-                at(a, lda, r, j) = at(a, lda, i, j);
-                at(a, lda, i, j) = t + s;
-            }
+            double* column = &at(a, lda, 1, j);
 
-            // Rows on and below the diagonal, the pivot candidates. The first
-            // column has no updates and is not touched (adding a zero sum
-            // would turn a -0 into +0).
+            // Rows above the diagonal take the earlier row exchanges and
+            // complete U(i, j); rows on and below it, the pivot candidates,
+            // take their updates. The first column has no updates and is not
+            // touched (adding a zero sum would turn a -0 into +0).
             if (j >= 2) {
-                for (int i = j; i <= n; ++i) {
-                    double s = 0.0;
-                    for (int k = 1; k <= j - 1; ++k) {
-                        const double product = at(a, lda, i, k) * at(a, lda, k, j);
-                        s = s + product;
-                    }
-                    at(a, lda, i, j) = at(a, lda, i, j) + s;
-                }
+                applyEarlierColumns(a, lda, n, j - 1, piv, column);
             }
 
             // Look for the largest candidate. Only a strictly larger magnitude
@@ -67,7 +159,7 @@ void leqlud(double* a, int lda, int n, double* b, int ldb, int m, double& det, i
             double largest = 0.0;
             int pivotRow = j;
             for (int i = j; i <= n; ++i) {
-                const double magnitude = std::fabs(at(a, lda, i, j));
+                const double magnitude = std::fabs(column[i - 1]);
                 if (!(magnitude <= largest)) {
                     largest = magnitude;
                     pivotRow = i;
@@ -92,44 +184,40 @@ void leqlud(double* a, int lda, int n, double* b, int ldb, int m, double& det, i
                 det = -det;
             }
 
-            det = at(a, lda, j, j) * det;
+            det = column[j - 1] * det;
 
             // Store the multipliers with their sign reversed: a true division
             // by the negated pivot, no reciprocal.
             if (j < n) {
-                const double t = -at(a, lda, j, j);
+                const double t = -column[j - 1];
                 for (int i = j + 1; i <= n; ++i) {
-                    at(a, lda, i, j) = at(a, lda, i, j) / t;
+                    column[i - 1] = column[i - 1] / t;
                 }
             }
         }
     }
 
-    // Solve each right-hand side with the factors.
+    // Forward substitution, exchanging rows of B as the decomposition did:
+    // every row of each column is completed in turn.
     for (int c = 1; c <= m; ++c) {
-        // Forward substitution, exchanging rows of B as the decomposition did.
-        for (int i = 1; i <= n; ++i) {
-            double s = 0.0;
-            for (int k = 1; k <= i - 1; ++k) {
-                const double product = at(a, lda, i, k) * at(b, ldb, k, c);
-                s = s + product;
-            }
-            const int r = piv[i - 1];
-            const double t = at(b, ldb, r, c);
-            at(b, ldb, r, c) = at(b, ldb, i, c);
-            at(b, ldb, i, c) = t + s;
-        }
+        applyEarlierColumns(a, lda, n, n, piv, &at(b, ldb, 1, c));
+    }
 
-        // Back substitution with U.
-        at(b, ldb, n, c) = at(b, ldb, n, c) / at(a, lda, n, n);
-        for (int i = n - 1; i >= 1; --i) {
-            double s = 0.0;
-            for (int k = i + 1; k <= n; ++k) {
-                const double product = at(a, lda, i, k) * at(b, ldb, k, c);
-                s = s + product;
-            }
-            const double difference = at(b, ldb, i, c) - s;
-            at(b, ldb, i, c) = difference / at(a, lda, i, i);
+    // Back substitution with U, a group of columns at a time. The columns are
+    // independent, so solving them side by side changes no result.
+    for (int c = 1; c <= m; c += kRhsGroup) {
+        double* x[kRhsGroup];
+        const int g = std::min(kRhsGroup, m - c + 1);
+        for (int t = 0; t < g; ++t) x[t] = &at(b, ldb, 1, c + t);
+        switch (g) {
+        case 8: backSubstitute<8>(a, lda, n, x); break;
+        case 7: backSubstitute<7>(a, lda, n, x); break;
+        case 6: backSubstitute<6>(a, lda, n, x); break;
+        case 5: backSubstitute<5>(a, lda, n, x); break;
+        case 4: backSubstitute<4>(a, lda, n, x); break;
+        case 3: backSubstitute<3>(a, lda, n, x); break;
+        case 2: backSubstitute<2>(a, lda, n, x); break;
+        default: backSubstitute<1>(a, lda, n, x); break;
         }
     }
 
