@@ -29,14 +29,22 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kSentinel = std::bit_cast<double>(std::uint64_t{0x7ff4'0000'dead'beefu});
 
 // Byte equality of two arrays of doubles, naming the first cell that differs.
+// One exception: which NaN comes out of an operation with two NaN operands
+// depends on the order in which the compiler hands them to the adder (the
+// plain loops themselves give other NaN bits at -O0 than at -O2), so any two
+// NaNs match, unless either is the sentinel of an untouched cell. Every other
+// value, signed zeros and infinities included, must match bit for bit.
 ::testing::AssertionResult sameBytes(const std::vector<double>& tuned, const std::vector<double>& reference,
                                      const char* what)
 {
+    const auto sentinel = std::bit_cast<std::uint64_t>(kSentinel);
     if (tuned.size() != reference.size()) return ::testing::AssertionFailure() << what << ": sizes differ";
     for (std::size_t i = 0; i < tuned.size(); ++i) {
         const auto t = std::bit_cast<std::uint64_t>(tuned[i]);
         const auto r = std::bit_cast<std::uint64_t>(reference[i]);
-        if (t != r) {
+        const bool bothComputedNaN =
+            std::isnan(tuned[i]) && std::isnan(reference[i]) && t != sentinel && r != sentinel;
+        if (t != r && !bothComputedNaN) {
             return ::testing::AssertionFailure() << what << "[" << i << "]: tuned " << tuned[i] << " (0x"
                                                  << std::hex << t << "), reference " << reference[i]
                                                  << " (0x" << r << ")";
@@ -151,7 +159,7 @@ LuCall expectSameLu(const LuCall& call)
                     reference.m, reference.det, reference.piv.data(), reference.tol, reference.status);
     EXPECT_EQ(tuned.status, reference.status);
     EXPECT_EQ(tuned.piv, reference.piv);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(tuned.det), std::bit_cast<std::uint64_t>(reference.det));
+    EXPECT_TRUE(sameBytes({tuned.det}, {reference.det}, "determinant"));
     EXPECT_TRUE(sameBytes(tuned.a, reference.a, "factors"));
     EXPECT_TRUE(sameBytes(tuned.b, reference.b, "solutions"));
     return tuned;
