@@ -61,27 +61,28 @@ void applyEarlierColumns(const double* a, int lda, int n, int p, const int* piv,
             }
 
             // The rows of the block below the group take all g terms, in order.
+            // Indices stay inside the arrays: a pointer moved before the start
+            // of sum or of the matrix is undefined, even if never read there.
             const int first = std::max(k + g, r0);
-            double* block = sum - r0; // block[i] is the sum of row i
             if (g == kColumnGroup) {
-                const double* l0 = &at(a, lda, 1, k) - 1; // l0[i] = A(i, k)
+                const double* l0 = &at(a, lda, 1, k); // l0[i - 1] = A(i, k)
                 const double* l1 = l0 + lda;
                 const double* l2 = l1 + lda;
                 const double* l3 = l2 + lda;
                 const double u0 = u[0], u1 = u[1], u2 = u[2], u3 = u[3];
                 for (int i = first; i <= r1; ++i) {
-                    double s = block[i];
-                    s = s + l0[i] * u0;
-                    s = s + l1[i] * u1;
-                    s = s + l2[i] * u2;
-                    s = s + l3[i] * u3;
-                    block[i] = s;
+                    double s = sum[i - r0];
+                    s = s + l0[i - 1] * u0;
+                    s = s + l1[i - 1] * u1;
+                    s = s + l2[i - 1] * u2;
+                    s = s + l3[i - 1] * u3;
+                    sum[i - r0] = s;
                 }
             } else {
                 for (int q = 0; q < g; ++q) {
-                    const double* l = &at(a, lda, 1, k + q) - 1;
+                    const double* l = &at(a, lda, 1, k + q);
                     const double uq = u[q];
-                    for (int i = first; i <= r1; ++i) block[i] = block[i] + l[i] * uq;
+                    for (int i = first; i <= r1; ++i) sum[i - r0] = sum[i - r0] + l[i - 1] * uq;
                 }
             }
         }
