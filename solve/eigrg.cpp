@@ -15,6 +15,10 @@ namespace {
 // quasi-triangular matrix, stands in for a zero pivot in the back substitution.
 constexpr double kNegligible = 2.22e-16;
 
+// Rows whose inner products are formed together, each in its own accumulator
+// on the stack, so that the matrices are read down their columns.
+constexpr int kRowBlock = 64;
+
 // Balancing scales by powers of this radix, so every scaling is exact.
 constexpr double kRadix = 2.0;
 
@@ -142,27 +146,54 @@ void reduceToHessenberg(double* a, int lda, int n, double* ort)
         h = h - ort[m - 1] * g;
         ort[m - 1] = ort[m - 1] - g;
 
-        // form (I - u u'/h) A, each inner product from the bottom row up
-        for (int j = m; j <= n; ++j) {
-            double f = 0.0;
+        // form (I - u u'/h) A, each inner product from the bottom row up;
+        // four columns at a time, each column its own chain of sums
+        int j = m;
+        for (; j + 3 <= n; j += 4) {
+            const double* c0 = &at(a, lda, 1, j) - 1; // c0[i] = a(i, j)
+            const double* c1 = c0 + lda;
+            const double* c2 = c1 + lda;
+            const double* c3 = c2 + lda;
+            double f0 = 0.0, f1 = 0.0, f2 = 0.0, f3 = 0.0;
             for (int i = igh; i >= m; --i) {
-                f = f + ort[i - 1] * at(a, lda, i, j);
+                const double u = ort[i - 1];
+                f0 = f0 + u * c0[i];
+                f1 = f1 + u * c1[i];
+                f2 = f2 + u * c2[i];
+                f3 = f3 + u * c3[i];
             }
-            f = f / h;
-            for (int i = m; i <= igh; ++i) {
-                at(a, lda, i, j) = at(a, lda, i, j) - f * ort[i - 1];
+            const double f[4] = {f0 / h, f1 / h, f2 / h, f3 / h};
+            for (int q = 0; q < 4; ++q) {
+                double* column = &at(a, lda, 1, j + q) - 1;
+                for (int i = m; i <= igh; ++i) column[i] = column[i] - f[q] * ort[i - 1];
             }
         }
-
-        // form (I - u u'/h) A (I - u u'/h), each inner product from the last column back
-        for (int i = 1; i <= igh; ++i) {
+        for (; j <= n; ++j) {
+            double* column = &at(a, lda, 1, j) - 1;
             double f = 0.0;
-            for (int j = igh; j >= m; --j) {
-                f = f + ort[j - 1] * at(a, lda, i, j);
-            }
+            for (int i = igh; i >= m; --i) f = f + ort[i - 1] * column[i];
             f = f / h;
-            for (int j = m; j <= igh; ++j) {
-                at(a, lda, i, j) = at(a, lda, i, j) - f * ort[j - 1];
+            for (int i = m; i <= igh; ++i) column[i] = column[i] - f * ort[i - 1];
+        }
+
+        // form (I - u u'/h) A (I - u u'/h), each row's inner product from the
+        // last column back; the rows go a block at a time, each with its own
+        // sum, so that the columns are read downwards
+        for (int r0 = 1; r0 <= igh; r0 += kRowBlock) {
+            const int r1 = std::min(igh, r0 + kRowBlock - 1);
+            double sum[kRowBlock];
+            double* f = sum - r0; // f[i]: the inner product of row i
+            for (int i = r0; i <= r1; ++i) f[i] = 0.0;
+            for (int jj = igh; jj >= m; --jj) {
+                const double u = ort[jj - 1];
+                const double* column = &at(a, lda, 1, jj) - 1;
+                for (int i = r0; i <= r1; ++i) f[i] = f[i] + u * column[i];
+            }
+            for (int i = r0; i <= r1; ++i) f[i] = f[i] / h;
+            for (int jj = m; jj <= igh; ++jj) {
+                const double u = ort[jj - 1];
+                double* column = &at(a, lda, 1, jj) - 1;
+                for (int i = r0; i <= r1; ++i) column[i] = column[i] - f[i] * u;
             }
         }
 
@@ -195,19 +226,69 @@ void accumulateTransformations(const double* a, int lda, int n, double* ort, dou
         for (int i = mp + 1; i <= igh; ++i) {
             ort[i - 1] = at(a, lda, i, mp - 1);
         }
-        for (int j = mp; j <= igh; ++j) {
-            double g = 0.0;
+        // The divisor is the negative of h of the reduction, taken in two
+        // divisions so that the product of its factors cannot underflow.
+        const double first = ort[mp - 1];
+        const double second = at(a, lda, mp, mp - 1);
+        // four columns at a time, each column its own chain of sums
+        int j = mp;
+        for (; j + 3 <= igh; j += 4) {
+            const double* c0 = &at(z, lda, 1, j) - 1; // c0[i] = z(i, j)
+            const double* c1 = c0 + lda;
+            const double* c2 = c1 + lda;
+            const double* c3 = c2 + lda;
+            double g0 = 0.0, g1 = 0.0, g2 = 0.0, g3 = 0.0;
             for (int i = mp; i <= igh; ++i) {
-                g = g + ort[i - 1] * at(z, lda, i, j);
+                const double u = ort[i - 1];
+                g0 = g0 + u * c0[i];
+                g1 = g1 + u * c1[i];
+                g2 = g2 + u * c2[i];
+                g3 = g3 + u * c3[i];
             }
-            // The divisor is the negative of h of the reduction, taken in two
-            // divisions so that the product of its factors cannot underflow.
-            g = (g / ort[mp - 1]) / at(a, lda, mp, mp - 1);
-            for (int i = mp; i <= igh; ++i) {
-                at(z, lda, i, j) = at(z, lda, i, j) + g * ort[i - 1];
+            const double g[4] = {(g0 / first) / second, (g1 / first) / second, (g2 / first) / second,
+                                 (g3 / first) / second};
+            for (int q = 0; q < 4; ++q) {
+                double* column = &at(z, lda, 1, j + q) - 1;
+                for (int i = mp; i <= igh; ++i) column[i] = column[i] + g[q] * ort[i - 1];
             }
         }
+        for (; j <= igh; ++j) {
+            double* column = &at(z, lda, 1, j) - 1;
+            double g = 0.0;
+            for (int i = mp; i <= igh; ++i) g = g + ort[i - 1] * column[i];
+            g = (g / first) / second;
+            for (int i = mp; i <= igh; ++i) column[i] = column[i] + g * ort[i - 1];
+        }
     }
+}
+
+// Steps of a double QR sweep whose row modifications of the far columns are
+// applied together.
+constexpr int kReflectorBatch = 32;
+
+// One step's reflector of a double QR sweep, as the row modification uses it.
+struct RowReflector {
+    double x;
+    double y;
+    double zz;
+    double q;
+    double r;
+    int k;        // it acts on rows k, k + 1 and, unless last, k + 2
+    bool notLast; // the step before the end of the sweep has a third row
+    bool reflects; // false: the step had nothing to annihilate
+};
+
+// The row modification of one step on one column; column[i] is h(i, j).
+inline void reflectRows(double* column, const RowReflector& f)
+{
+    const int k = f.k;
+    double p = column[k] + f.q * column[k + 1];
+    if (f.notLast) {
+        p = p + f.r * column[k + 2];
+        column[k + 2] = column[k + 2] - p * f.zz;
+    }
+    column[k + 1] = column[k + 1] - p * f.y;
+    column[k] = column[k] - p * f.x;
 }
 
 // Francis double-shift QR iteration on the Hessenberg matrix h, from the bottom
@@ -366,9 +447,18 @@ bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi,
                 }
             }
 
-            // double QR step involving rows l .. en and columns m .. en
+            // double QR step involving rows l .. en and columns m .. en. The
+            // reflectors go in batches of steps k0 .. k1: each one modifies the
+            // rows of columns k .. k1 + 2 at once, where the next reflectors are
+            // formed, and the rows of the columns beyond at the end of the
+            // batch, column by column, each reflector in turn; every element
+            // sees the same modifications in the same order as step by step.
+            RowReflector batch[kReflectorBatch];
+            int batchStart = m;
+            int batchEnd = std::min(na, batchStart + kReflectorBatch - 1);
             for (int k = m; k <= na; ++k) {
                 const bool notLast = k != na;
+                bool reflects = true;
                 if (k != m) {
                     p = at(h, lda, k, k - 1);
                     q = at(h, lda, k + 1, k - 1);
@@ -378,57 +468,89 @@ bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi,
                     }
                     x = std::fabs(p) + std::fabs(q) + std::fabs(r);
                     if (x == 0.0) {
-                        continue;
+                        // nothing to annihilate: this step is skipped
+                        reflects = false;
+                    } else {
+                        p = p / x;
+                        q = q / x;
+                        r = r / x;
                     }
-                    p = p / x;
-                    q = q / x;
-                    r = r / x;
                 }
-                const double s = withSignOf(std::sqrt(p * p + q * q + r * r), p);
-                if (k != m) {
-                    at(h, lda, k, k - 1) = -s * x;
-                } else if (l != m) {
-                    at(h, lda, k, k - 1) = -at(h, lda, k, k - 1);
+                if (reflects) {
+                    const double s = withSignOf(std::sqrt(p * p + q * q + r * r), p);
+                    if (k != m) {
+                        at(h, lda, k, k - 1) = -s * x;
+                    } else if (l != m) {
+                        at(h, lda, k, k - 1) = -at(h, lda, k, k - 1);
+                    }
+                    p = p + s;
+                    x = p / s;
+                    y = q / s;
+                    zz = r / s;
+                    q = q / p;
+                    r = r / p;
                 }
-                p = p + s;
-                x = p / s;
-                y = q / s;
-                zz = r / s;
-                q = q / p;
-                r = r / p;
+                const RowReflector reflector{x, y, zz, q, r, k, notLast, reflects};
+                batch[k - batchStart] = reflector;
 
-                // row modification
-                for (int j = k; j <= n; ++j) {
-                    p = at(h, lda, k, j) + q * at(h, lda, k + 1, j);
-                    if (notLast) {
-                        p = p + r * at(h, lda, k + 2, j);
-                        at(h, lda, k + 2, j) = at(h, lda, k + 2, j) - p * zz;
+                if (reflects) {
+                    // row modification of the columns near the diagonal
+                    const int nearEnd = std::min(n, batchEnd + 2);
+                    for (int j = k; j <= nearEnd; ++j) {
+                        reflectRows(&at(h, lda, 1, j) - 1, reflector);
                     }
-                    at(h, lda, k + 1, j) = at(h, lda, k + 1, j) - p * y;
-                    at(h, lda, k, j) = at(h, lda, k, j) - p * x;
+
+                    // column modification
+                    const int lastRow = std::min(en, k + 3);
+                    for (int i = 1; i <= lastRow; ++i) {
+                        p = x * at(h, lda, i, k) + y * at(h, lda, i, k + 1);
+                        if (notLast) {
+                            p = p + zz * at(h, lda, i, k + 2);
+                            at(h, lda, i, k + 2) = at(h, lda, i, k + 2) - p * r;
+                        }
+                        at(h, lda, i, k + 1) = at(h, lda, i, k + 1) - p * q;
+                        at(h, lda, i, k) = at(h, lda, i, k) - p;
+                    }
+
+                    // accumulate transformations
+                    for (int i = low; i <= igh; ++i) {
+                        p = x * at(z, lda, i, k) + y * at(z, lda, i, k + 1);
+                        if (notLast) {
+                            p = p + zz * at(z, lda, i, k + 2);
+                            at(z, lda, i, k + 2) = at(z, lda, i, k + 2) - p * r;
+                        }
+                        at(z, lda, i, k + 1) = at(z, lda, i, k + 1) - p * q;
+                        at(z, lda, i, k) = at(z, lda, i, k) - p;
+                    }
                 }
 
-                // column modification
-                const int lastRow = std::min(en, k + 3);
-                for (int i = 1; i <= lastRow; ++i) {
-                    p = x * at(h, lda, i, k) + y * at(h, lda, i, k + 1);
-                    if (notLast) {
-                        p = p + zz * at(h, lda, i, k + 2);
-                        at(h, lda, i, k + 2) = at(h, lda, i, k + 2) - p * r;
+                if (k == batchEnd) {
+                    // row modification of the columns beyond the batch
+                    // (four columns side by side: each column's steps form one
+                    // chain, the columns are independent)
+                    const int count = batchEnd - batchStart + 1;
+                    int j = batchEnd + 3;
+                    for (; j + 3 <= n; j += 4) {
+                        double* c0 = &at(h, lda, 1, j) - 1;
+                        double* c1 = c0 + lda;
+                        double* c2 = c1 + lda;
+                        double* c3 = c2 + lda;
+                        for (int b = 0; b < count; ++b) {
+                            if (!batch[b].reflects) continue;
+                            reflectRows(c0, batch[b]);
+                            reflectRows(c1, batch[b]);
+                            reflectRows(c2, batch[b]);
+                            reflectRows(c3, batch[b]);
+                        }
                     }
-                    at(h, lda, i, k + 1) = at(h, lda, i, k + 1) - p * q;
-                    at(h, lda, i, k) = at(h, lda, i, k) - p;
-                }
-
-                // accumulate transformations
-                for (int i = low; i <= igh; ++i) {
-                    p = x * at(z, lda, i, k) + y * at(z, lda, i, k + 1);
-                    if (notLast) {
-                        p = p + zz * at(z, lda, i, k + 2);
-                        at(z, lda, i, k + 2) = at(z, lda, i, k + 2) - p * r;
+                    for (; j <= n; ++j) {
+                        double* column = &at(h, lda, 1, j) - 1;
+                        for (int b = 0; b < count; ++b) {
+                            if (batch[b].reflects) reflectRows(column, batch[b]);
+                        }
                     }
-                    at(z, lda, i, k + 1) = at(z, lda, i, k + 1) - p * q;
-                    at(z, lda, i, k) = at(z, lda, i, k) - p;
+                    batchStart = k + 1;
+                    batchEnd = std::min(na, batchStart + kReflectorBatch - 1);
                 }
             }
         }
@@ -573,15 +695,24 @@ void formEigenvectors(double* h, int lda, int n, const double* wr, const double*
     }
 
     // multiply by the transformation matrix, from the last column back so that
-    // each column is formed before it is overwritten
+    // each column is formed before it is overwritten; the rows of a column go
+    // a block at a time, each row's sum over kk ascending in its own
+    // accumulator, so that z is read down its columns
     for (int j = n; j >= low; --j) {
         const int m = std::min(j, igh);
-        for (int i = low; i <= igh; ++i) {
-            double zz = 0.0;
+        const double* vector = &at(h, lda, 1, j) - 1; // vector[kk] = h(kk, j)
+        double* result = &at(z, lda, 1, j) - 1;
+        for (int r0 = low; r0 <= igh; r0 += kRowBlock) {
+            const int r1 = std::min(igh, r0 + kRowBlock - 1);
+            double sum[kRowBlock];
+            double* zz = sum - r0; // zz[i]: the sum of row i
+            for (int i = r0; i <= r1; ++i) zz[i] = 0.0;
             for (int kk = low; kk <= m; ++kk) {
-                zz = zz + at(z, lda, i, kk) * at(h, lda, kk, j);
+                const double* column = &at(z, lda, 1, kk) - 1;
+                const double v = vector[kk];
+                for (int i = r0; i <= r1; ++i) zz[i] = zz[i] + column[i] * v;
             }
-            at(z, lda, i, j) = zz;
+            for (int i = r0; i <= r1; ++i) result[i] = zz[i];
         }
     }
 }
