@@ -150,30 +150,30 @@ void reduceToHessenberg(double* a, int lda, int n, double* ort)
         // four columns at a time, each column its own chain of sums
         int j = m;
         for (; j + 3 <= n; j += 4) {
-            const double* c0 = &at(a, lda, 1, j) - 1; // c0[i] = a(i, j)
+            const double* c0 = &at(a, lda, 1, j); // c0[i - 1] = a(i, j)
             const double* c1 = c0 + lda;
             const double* c2 = c1 + lda;
             const double* c3 = c2 + lda;
             double f0 = 0.0, f1 = 0.0, f2 = 0.0, f3 = 0.0;
             for (int i = igh; i >= m; --i) {
                 const double u = ort[i - 1];
-                f0 = f0 + u * c0[i];
-                f1 = f1 + u * c1[i];
-                f2 = f2 + u * c2[i];
-                f3 = f3 + u * c3[i];
+                f0 = f0 + u * c0[i - 1];
+                f1 = f1 + u * c1[i - 1];
+                f2 = f2 + u * c2[i - 1];
+                f3 = f3 + u * c3[i - 1];
             }
             const double f[4] = {f0 / h, f1 / h, f2 / h, f3 / h};
             for (int q = 0; q < 4; ++q) {
-                double* column = &at(a, lda, 1, j + q) - 1;
-                for (int i = m; i <= igh; ++i) column[i] = column[i] - f[q] * ort[i - 1];
+                double* column = &at(a, lda, 1, j + q);
+                for (int i = m; i <= igh; ++i) column[i - 1] = column[i - 1] - f[q] * ort[i - 1];
             }
         }
         for (; j <= n; ++j) {
-            double* column = &at(a, lda, 1, j) - 1;
+            double* column = &at(a, lda, 1, j);
             double f = 0.0;
-            for (int i = igh; i >= m; --i) f = f + ort[i - 1] * column[i];
+            for (int i = igh; i >= m; --i) f = f + ort[i - 1] * column[i - 1];
             f = f / h;
-            for (int i = m; i <= igh; ++i) column[i] = column[i] - f * ort[i - 1];
+            for (int i = m; i <= igh; ++i) column[i - 1] = column[i - 1] - f * ort[i - 1];
         }
 
         // form (I - u u'/h) A (I - u u'/h), each row's inner product from the
@@ -181,19 +181,18 @@ void reduceToHessenberg(double* a, int lda, int n, double* ort)
         // sum, so that the columns are read downwards
         for (int r0 = 1; r0 <= igh; r0 += kRowBlock) {
             const int r1 = std::min(igh, r0 + kRowBlock - 1);
-            double sum[kRowBlock];
-            double* f = sum - r0; // f[i]: the inner product of row i
-            for (int i = r0; i <= r1; ++i) f[i] = 0.0;
+            double f[kRowBlock]; // f[i - r0]: the inner product of row i
+            for (int i = r0; i <= r1; ++i) f[i - r0] = 0.0;
             for (int jj = igh; jj >= m; --jj) {
                 const double u = ort[jj - 1];
-                const double* column = &at(a, lda, 1, jj) - 1;
-                for (int i = r0; i <= r1; ++i) f[i] = f[i] + u * column[i];
+                const double* column = &at(a, lda, 1, jj);
+                for (int i = r0; i <= r1; ++i) f[i - r0] = f[i - r0] + u * column[i - 1];
             }
-            for (int i = r0; i <= r1; ++i) f[i] = f[i] / h;
+            for (int i = r0; i <= r1; ++i) f[i - r0] = f[i - r0] / h;
             for (int jj = m; jj <= igh; ++jj) {
                 const double u = ort[jj - 1];
-                double* column = &at(a, lda, 1, jj) - 1;
-                for (int i = r0; i <= r1; ++i) column[i] = column[i] - f[i] * u;
+                double* column = &at(a, lda, 1, jj);
+                for (int i = r0; i <= r1; ++i) column[i - 1] = column[i - 1] - f[i - r0] * u;
             }
         }
 
@@ -233,31 +232,31 @@ void accumulateTransformations(const double* a, int lda, int n, double* ort, dou
         // four columns at a time, each column its own chain of sums
         int j = mp;
         for (; j + 3 <= igh; j += 4) {
-            const double* c0 = &at(z, lda, 1, j) - 1; // c0[i] = z(i, j)
+            const double* c0 = &at(z, lda, 1, j); // c0[i - 1] = z(i, j)
             const double* c1 = c0 + lda;
             const double* c2 = c1 + lda;
             const double* c3 = c2 + lda;
             double g0 = 0.0, g1 = 0.0, g2 = 0.0, g3 = 0.0;
             for (int i = mp; i <= igh; ++i) {
                 const double u = ort[i - 1];
-                g0 = g0 + u * c0[i];
-                g1 = g1 + u * c1[i];
-                g2 = g2 + u * c2[i];
-                g3 = g3 + u * c3[i];
+                g0 = g0 + u * c0[i - 1];
+                g1 = g1 + u * c1[i - 1];
+                g2 = g2 + u * c2[i - 1];
+                g3 = g3 + u * c3[i - 1];
             }
             const double g[4] = {(g0 / first) / second, (g1 / first) / second, (g2 / first) / second,
                                  (g3 / first) / second};
             for (int q = 0; q < 4; ++q) {
-                double* column = &at(z, lda, 1, j + q) - 1;
-                for (int i = mp; i <= igh; ++i) column[i] = column[i] + g[q] * ort[i - 1];
+                double* column = &at(z, lda, 1, j + q);
+                for (int i = mp; i <= igh; ++i) column[i - 1] = column[i - 1] + g[q] * ort[i - 1];
             }
         }
         for (; j <= igh; ++j) {
-            double* column = &at(z, lda, 1, j) - 1;
+            double* column = &at(z, lda, 1, j);
             double g = 0.0;
-            for (int i = mp; i <= igh; ++i) g = g + ort[i - 1] * column[i];
+            for (int i = mp; i <= igh; ++i) g = g + ort[i - 1] * column[i - 1];
             g = (g / first) / second;
-            for (int i = mp; i <= igh; ++i) column[i] = column[i] + g * ort[i - 1];
+            for (int i = mp; i <= igh; ++i) column[i - 1] = column[i - 1] + g * ort[i - 1];
         }
     }
 }
@@ -278,17 +277,18 @@ struct RowReflector {
     bool reflects; // false: the step had nothing to annihilate
 };
 
-// The row modification of one step on one column; column[i] is h(i, j).
+// The row modification of one step on one column; column[i - 1] is h(i, j),
+// and the step's rows k, k + 1, k + 2 are column[k - 1 .. k + 1].
 inline void reflectRows(double* column, const RowReflector& f)
 {
-    const int k = f.k;
-    double p = column[k] + f.q * column[k + 1];
+    double* rows = column + (f.k - 1);
+    double p = rows[0] + f.q * rows[1];
     if (f.notLast) {
-        p = p + f.r * column[k + 2];
-        column[k + 2] = column[k + 2] - p * f.zz;
+        p = p + f.r * rows[2];
+        rows[2] = rows[2] - p * f.zz;
     }
-    column[k + 1] = column[k + 1] - p * f.y;
-    column[k] = column[k] - p * f.x;
+    rows[1] = rows[1] - p * f.y;
+    rows[0] = rows[0] - p * f.x;
 }
 
 // Francis double-shift QR iteration on the Hessenberg matrix h, from the bottom
@@ -497,7 +497,7 @@ bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi,
                     // row modification of the columns near the diagonal
                     const int nearEnd = std::min(n, batchEnd + 2);
                     for (int j = k; j <= nearEnd; ++j) {
-                        reflectRows(&at(h, lda, 1, j) - 1, reflector);
+                        reflectRows(&at(h, lda, 1, j), reflector);
                     }
 
                     // column modification
@@ -531,7 +531,7 @@ bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi,
                     const int count = batchEnd - batchStart + 1;
                     int j = batchEnd + 3;
                     for (; j + 3 <= n; j += 4) {
-                        double* c0 = &at(h, lda, 1, j) - 1;
+                        double* c0 = &at(h, lda, 1, j);
                         double* c1 = c0 + lda;
                         double* c2 = c1 + lda;
                         double* c3 = c2 + lda;
@@ -544,7 +544,7 @@ bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi,
                         }
                     }
                     for (; j <= n; ++j) {
-                        double* column = &at(h, lda, 1, j) - 1;
+                        double* column = &at(h, lda, 1, j);
                         for (int b = 0; b < count; ++b) {
                             if (batch[b].reflects) reflectRows(column, batch[b]);
                         }
@@ -700,19 +700,18 @@ void formEigenvectors(double* h, int lda, int n, const double* wr, const double*
     // accumulator, so that z is read down its columns
     for (int j = n; j >= low; --j) {
         const int m = std::min(j, igh);
-        const double* vector = &at(h, lda, 1, j) - 1; // vector[kk] = h(kk, j)
-        double* result = &at(z, lda, 1, j) - 1;
+        const double* vector = &at(h, lda, 1, j); // vector[kk - 1] = h(kk, j)
+        double* result = &at(z, lda, 1, j);
         for (int r0 = low; r0 <= igh; r0 += kRowBlock) {
             const int r1 = std::min(igh, r0 + kRowBlock - 1);
-            double sum[kRowBlock];
-            double* zz = sum - r0; // zz[i]: the sum of row i
-            for (int i = r0; i <= r1; ++i) zz[i] = 0.0;
+            double zz[kRowBlock]; // zz[i - r0]: the sum of row i
+            for (int i = r0; i <= r1; ++i) zz[i - r0] = 0.0;
             for (int kk = low; kk <= m; ++kk) {
-                const double* column = &at(z, lda, 1, kk) - 1;
-                const double v = vector[kk];
-                for (int i = r0; i <= r1; ++i) zz[i] = zz[i] + column[i] * v;
+                const double* column = &at(z, lda, 1, kk);
+                const double v = vector[kk - 1];
+                for (int i = r0; i <= r1; ++i) zz[i - r0] = zz[i - r0] + column[i - 1] * v;
             }
-            for (int i = r0; i <= r1; ++i) result[i] = zz[i];
+            for (int i = r0; i <= r1; ++i) result[i - 1] = zz[i - r0];
         }
     }
 }
