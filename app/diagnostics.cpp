@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <charconv>
 #include <ostream>
-#include <string>
 
 namespace beam {
 
@@ -67,23 +67,68 @@ int rowOf(int number)
     return -1;
 }
 
-// A diagnostic number in four digits with leading zeros.
-std::string fourDigits(int number)
-{
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%04d", number);
-    return digits;
-}
+// The bytes of a diagnostic line gathered in fixed storage and handed to the
+// error stream a buffer at a time: a diagnostic allocates nothing, and a line
+// of the usual length reaches the stream in one write.
+class LineWriter {
+public:
+    explicit LineWriter(std::ostream& err) : err_(err) {}
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
 
-std::string rightAligned(std::string_view text, std::size_t width)
-{
-    std::string field;
-    if (text.size() < width) field.assign(width - text.size(), ' ');
-    field.append(text);
-    return field;
-}
+    void append(char c)
+    {
+        if (length_ == buffer_.size()) flush();
+        buffer_[length_++] = c;
+    }
+    void append(std::string_view text)
+    {
+        for (const char c : text) append(c);
+    }
+    // `text` right-aligned in a field of `width` characters.
+    void appendRightAligned(std::string_view text, std::size_t width)
+    {
+        for (std::size_t i = text.size(); i < width; ++i) append(' ');
+        append(text);
+    }
+    void flush()
+    {
+        if (length_ > 0) err_.write(buffer_.data(), static_cast<std::streamsize>(length_));
+        length_ = 0;
+    }
 
-void appendDetail(std::string& line, std::string_view detail, DetailForm form)
+private:
+    std::ostream& err_;
+    std::array<char, 512> buffer_{};
+    std::size_t length_ = 0;
+};
+
+// Decimal digits in fixed storage: a diagnostic number in four digits with
+// leading zeros, or a count as it is.
+class Digits {
+public:
+    static Digits fourDigits(int number)
+    {
+        Digits d;
+        const int written = std::snprintf(d.bytes_.data(), d.bytes_.size(), "%04d", number);
+        d.length_ = static_cast<std::size_t>(std::max(written, 0));
+        return d;
+    }
+    static Digits of(std::int64_t value)
+    {
+        Digits d;
+        const auto result = std::to_chars(d.bytes_.data(), d.bytes_.data() + d.bytes_.size(), value);
+        d.length_ = static_cast<std::size_t>(result.ptr - d.bytes_.data());
+        return d;
+    }
+    std::string_view view() const { return {bytes_.data(), length_}; }
+
+private:
+    std::array<char, 24> bytes_{};
+    std::size_t length_ = 0;
+};
+
+void appendDetail(LineWriter& line, std::string_view detail, DetailForm form)
 {
     if (form == DetailForm::asGiven) {
         line.append(detail);
@@ -92,24 +137,25 @@ void appendDetail(std::string& line, std::string_view detail, DetailForm form)
     for (const char c : detail) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 'A' && byte <= 'Z') {
-            line.push_back(static_cast<char>(byte - 'A' + 'a'));
+            line.append(static_cast<char>(byte - 'A' + 'a'));
         } else if (byte >= 0x21 && byte <= 0x7E) {
-            line.push_back(c);
+            line.append(c);
         } else {
             char shown[8];
             std::snprintf(shown, sizeof shown, "X'%02X'", static_cast<unsigned>(byte));
-            line.append(shown);
+            line.append(std::string_view(shown));
         }
     }
 }
 
 void writeLine(std::ostream& err, const CatalogueRow& entry, std::initializer_list<std::string_view> details)
 {
-    std::string line = "qrz";
-    line.append(fourDigits(entry.number));
+    LineWriter line(err);
+    line.append("qrz");
+    line.append(Digits::fourDigits(entry.number).view());
     line.append("i-");
-    line.push_back(entry.level);
-    line.push_back(' ');
+    line.append(entry.level);
+    line.append(' ');
 
     const std::string_view text = entry.text;
     std::size_t i = 0;
@@ -117,7 +163,7 @@ void writeLine(std::ostream& err, const CatalogueRow& entry, std::initializer_li
         const bool placeholder = text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '0' &&
                                  text[i + 1] <= '9' && text[i + 2] == '}';
         if (!placeholder) {
-            line.push_back(text[i]);
+            line.append(text[i]);
             ++i;
             continue;
         }
@@ -126,12 +172,7 @@ void writeLine(std::ostream& err, const CatalogueRow& entry, std::initializer_li
         i += 3;
     }
     line.append("\r\n");
-    err.write(line.data(), static_cast<std::streamsize>(line.size()));
-}
-
-void writeText(std::ostream& err, const std::string& line)
-{
-    err.write(line.data(), static_cast<std::streamsize>(line.size()));
+    line.flush();
 }
 
 } // namespace
@@ -154,8 +195,8 @@ bool DiagnosticLog::report(int number, std::initializer_list<std::string_view> d
     if (entry.stopLimit == 0 || count != entry.stopLimit) return false;
 
     // The stop limit is reached: 903 names the diagnostic, and the run ends.
-    const std::string reached = fourDigits(number);
-    report(kErrorCountExceeded, {reached});
+    const Digits reached = Digits::fourDigits(number);
+    report(kErrorCountExceeded, {reached.view()});
     return true;
 }
 
@@ -169,22 +210,28 @@ bool DiagnosticLog::empty() const
 void DiagnosticLog::writeSummary() const
 {
     if (empty()) return;
-    writeText(err_, "error summary\r\n");
-    writeText(err_, "error number  error level  error count\r\n");
+    LineWriter lines(err_);
+    lines.append("error summary\r\n");
+    lines.flush();
+    lines.append("error number  error level  error count\r\n");
+    lines.flush();
     std::int64_t total = 0;
     for (std::size_t row = 0; row < kCatalogue.size(); ++row) {
         const std::int64_t count = counts_[row];
         if (count == 0) continue;
         total += count;
-        std::string line = rightAligned(fourDigits(kCatalogue[row].number), 12);
-        line.append("  ");
-        line.append(rightAligned(std::string_view(&kCatalogue[row].level, 1), 11));
-        line.append("  ");
-        line.append(rightAligned(std::to_string(count), 11));
-        line.append("\r\n");
-        writeText(err_, line);
+        lines.appendRightAligned(Digits::fourDigits(kCatalogue[row].number).view(), 12);
+        lines.append("  ");
+        lines.appendRightAligned(std::string_view(&kCatalogue[row].level, 1), 11);
+        lines.append("  ");
+        lines.appendRightAligned(Digits::of(count).view(), 11);
+        lines.append("\r\n");
+        lines.flush();
     }
-    writeText(err_, "total error count = " + std::to_string(total) + "\r\n");
+    lines.append("total error count = ");
+    lines.append(Digits::of(total).view());
+    lines.append("\r\n");
+    lines.flush();
 }
 
 } // namespace beam

@@ -1,6 +1,7 @@
 #include "app/free_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -139,7 +140,10 @@ private:
 
     Place place_ = Place::start;
     bool negative_ = false;
-    std::string digits_;              // significant mantissa digits, the first kKeptDigits
+    // Significant mantissa digits, the first kKeptDigits, in fixed storage:
+    // a value allocates nothing however many digits it has.
+    std::array<char, kKeptDigits> digits_{};
+    std::size_t digitCount_ = 0;
     bool droppedNonZero_ = false;     // a non-zero digit beyond those
     std::int64_t integerDigits_ = 0;  // significant digits before the point
     std::int64_t fractionZeros_ = 0;  // zeros after the point before the first significant digit
@@ -216,13 +220,13 @@ bool NumberScan::take(char c)
 
 void NumberScan::mantissaDigit(char c, bool inFraction)
 {
-    if (digits_.empty() && c == '0') { // leading zero: changes nothing but the position
+    if (digitCount_ == 0 && c == '0') { // leading zero: changes nothing but the position
         if (inFraction) ++fractionZeros_;
         return;
     }
     if (!inFraction) ++integerDigits_;
-    if (digits_.size() < kKeptDigits) {
-        digits_.push_back(c);
+    if (digitCount_ < kKeptDigits) {
+        digits_[digitCount_++] = c;
     } else if (c != '0') {
         droppedNonZero_ = true;
     }
@@ -235,7 +239,7 @@ void NumberScan::exponentDigit(char c)
 
 Conversion NumberScan::finish() const
 {
-    if (digits_.empty()) return {negative_ ? -0.0 : 0.0, Range::inside};
+    if (digitCount_ == 0) return {negative_ ? -0.0 : 0.0, Range::inside};
 
     // Decimal exponent of the leading significant digit.
     const std::int64_t leading = integerDigits_ > 0 ? integerDigits_ - 1 : -(fractionZeros_ + 1);
@@ -243,20 +247,23 @@ Conversion NumberScan::finish() const
     if (scale > kFarOutside) return {0.0, Range::tooLarge};
     if (scale < -kFarOutside) return {0.0, Range::tooSmall};
 
-    // Normalised text d.ddd...e<scale>, converted with correct rounding.
-    std::string text;
-    text.reserve(digits_.size() + 16);
-    text.push_back(digits_[0]);
-    if (digits_.size() > 1 || droppedNonZero_) {
-        text.push_back('.');
-        text.append(digits_, 1, std::string::npos);
-        if (droppedNonZero_) text.push_back('1');
+    // Normalised text d.ddd...e<scale>, converted with correct rounding; it
+    // is built on the stack: the digits, a point, a 1 for the dropped digits,
+    // and the exponent.
+    std::array<char, kKeptDigits + 32> text{};
+    std::size_t length = 0;
+    text[length++] = digits_[0];
+    if (digitCount_ > 1 || droppedNonZero_) {
+        text[length++] = '.';
+        for (std::size_t i = 1; i < digitCount_; ++i) text[length++] = digits_[i];
+        if (droppedNonZero_) text[length++] = '1';
     }
-    text.push_back('e');
-    text.append(std::to_string(scale));
+    text[length++] = 'e';
+    length = static_cast<std::size_t>(std::to_chars(text.data() + length, text.data() + text.size(), scale).ptr -
+                                      text.data());
 
     double magnitude = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    const auto result = std::from_chars(text.data(), text.data() + length, magnitude);
     if (result.ec == std::errc::result_out_of_range) return {0.0, scale >= 0 ? Range::tooLarge : Range::tooSmall};
     if (std::isinf(magnitude)) return {0.0, Range::tooLarge};
     if (magnitude < std::numeric_limits<double>::min()) return {0.0, Range::tooSmall};
