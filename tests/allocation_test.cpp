@@ -1,0 +1,236 @@
+// A run allocates nothing on the heap once the dialogue has read its last
+// line: the model, the solvers, the records, the diagnostics and the error
+// summary all work in fixed storage. Every form of operator new is replaced in
+// this executable, and malloc, calloc and realloc are counted on their way to
+// the C library's own allocator (not under the address sanitizer, which
+// brings its own). The run reads from a buffer that hands out one byte at a
+// time and notes the counts when it hands out the last byte of the input;
+// its console and error streams write into fixed arrays.
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <ostream>
+#include <istream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "app/run_sequence.hpp"
+#include "tests/run_program.hpp"
+
+namespace {
+
+std::atomic<long> gNewCalls{0};
+std::atomic<long> gMallocCalls{0};
+
+void* allocate(std::size_t size)
+{
+    ++gNewCalls;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    ++gNewCalls;
+    const auto align = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = (size + align - 1) / align * align;
+    if (void* p = std::aligned_alloc(align, rounded == 0 ? align : rounded)) return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++gNewCalls;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++gNewCalls;
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocateAligned(size, alignment);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocateAligned(size, alignment);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define BEAMVIB_COUNTS_MALLOC 1
+// The C library's allocator under its own names; malloc, calloc and realloc
+// defined here take the place of the library's for the whole process, count
+// the call and hand it on.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+
+void* malloc(std::size_t size)
+{
+    ++gMallocCalls;
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size)
+{
+    ++gMallocCalls;
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size)
+{
+    ++gMallocCalls;
+    return __libc_realloc(p, size);
+}
+}
+#else
+#define BEAMVIB_COUNTS_MALLOC 0
+#endif
+
+namespace beam {
+namespace {
+
+struct Counts {
+    long newCalls;
+    long mallocCalls;
+};
+
+Counts countsNow() { return {gNewCalls.load(), gMallocCalls.load()}; }
+
+// Hands out the input one byte at a time, so that it knows when the reader
+// has taken the last byte, and notes the allocation counts then.
+class DialogueInput : public std::streambuf {
+public:
+    explicit DialogueInput(std::string_view bytes) : bytes_(bytes) {}
+    bool lastByteTaken() const { return taken_ == bytes_.size(); }
+    Counts atLastByte() const { return atLastByte_; }
+
+protected:
+    int_type underflow() override
+    {
+        if (taken_ == bytes_.size()) return traits_type::eof();
+        char* byte = const_cast<char*>(bytes_.data()) + taken_;
+        setg(byte, byte, byte + 1);
+        ++taken_;
+        if (taken_ == bytes_.size()) atLastByte_ = countsNow();
+        return traits_type::to_int_type(*byte);
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t taken_ = 0;
+    Counts atLastByte_{-1, -1};
+};
+
+// A console stream's bytes in a fixed array; it never grows.
+class FixedOutput : public std::streambuf {
+public:
+    FixedOutput() { setp(bytes_.data(), bytes_.data() + bytes_.size()); }
+    std::string_view text() const { return {pbase(), static_cast<std::size_t>(pptr() - pbase())}; }
+
+private:
+    std::array<char, 1 << 16> bytes_{};
+};
+
+struct Case {
+    const char* name;
+    const char* input; // the two lines of the dialogue
+    int exitStatus;
+    const char* errorText; // a line the error stream must hold; "" for none
+};
+
+// The dialogue's own line buffers may grow while it reads; the first line is
+// the longer one so that nothing is left to grow when the second is parsed.
+const Case kCases[] = {
+    {"uniform beam", "1000 50                                  \n10 10 10 10 10 10 10 10\n", 0, ""},
+    {"stepped 500 x 20, lines ended by CR LF",
+     "500,20                                   \r\n9,8,7,6,5,4,3,3\r\n", 0, ""},
+    {"zero thickness of element 8: a diagnostic after the dialogue",
+     "1000 50                                  \n10 10 10 10 10 10 10 0\n", 8, "qrz0951i-e"},
+    {"a warning in the dialogue: the error summary after the last record",
+     "1000 5x0                                 \n10 10 10 10 10 10 10 10\n", 4, "error summary"},
+};
+
+TEST(AllocationTest, TheCountersSeeAllocations)
+{
+    // Without this the test below could not fail.
+    const Counts before = countsNow();
+    delete new int(1);
+    std::free(std::malloc(32));
+    const Counts after = countsNow();
+    EXPECT_EQ(after.newCalls - before.newCalls, 1);
+    if (BEAMVIB_COUNTS_MALLOC) {
+        EXPECT_GE(after.mallocCalls - before.mallocCalls, 2);
+    }
+}
+
+TEST(AllocationTest, NothingIsAllocatedFromTheEndOfTheDialogueToTheEndOfTheRun)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        beam::testing::TempFolder folder;
+        const std::string resultPath = folder.file("VERA01.CSV");
+        RunOptions options;
+        options.resultPath = resultPath.c_str();
+
+        DialogueInput inputBuffer(c.input);
+        std::istream in(&inputBuffer);
+        FixedOutput outBuffer;
+        FixedOutput errBuffer;
+        std::ostream out(&outBuffer);
+        std::ostream err(&errBuffer);
+
+        const int status = runBeamvib(in, out, err, options);
+        const Counts end = countsNow();
+
+        ASSERT_TRUE(inputBuffer.lastByteTaken());
+        EXPECT_EQ(status, c.exitStatus);
+        EXPECT_TRUE(out.good() && err.good()) << "a console buffer overflowed";
+        // the run went through to its last record
+        EXPECT_NE(outBuffer.text().find("    3"), std::string_view::npos) << outBuffer.text();
+        EXPECT_EQ(beam::testing::readFile(resultPath).size(), 575u);
+        if (*c.errorText != '\0') {
+            EXPECT_NE(errBuffer.text().find(c.errorText), std::string_view::npos) << errBuffer.text();
+        } else {
+            EXPECT_TRUE(errBuffer.text().empty()) << errBuffer.text();
+        }
+
+        const Counts start = inputBuffer.atLastByte();
+        EXPECT_EQ(end.newCalls - start.newCalls, 0) << "operator new calls after the dialogue";
+        EXPECT_EQ(end.mallocCalls - start.mallocCalls, 0) << "malloc calls after the dialogue";
+    }
+}
+
+} // namespace
+} // namespace beam
