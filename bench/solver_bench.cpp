@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "model/assembly.hpp"
 #include "solve/eigrg.hpp"
@@ -220,6 +221,7 @@ void registerAll()
 // console table.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    explicit CollectingReporter(OutputOptions options) : ConsoleReporter(options) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -266,11 +268,14 @@ void printSummary(const std::map<std::string, double>& seconds)
     std::vector<std::string> rows = {"beam"};
     for (const int n : kSizes) rows.push_back(std::to_string(n));
     for (const std::string& row : rows) {
+        if (find(std::string("leqlud/") + row) < 0.0 && find(std::string("eigrg/") + row) < 0.0) continue;
         std::printf("%-8s", row == "beam" ? "beam 16" : row.c_str());
         for (const auto& pair : pairs) {
             const double ours = find(std::string(pair.ours) + "/" + row);
             const double theirs = find(std::string(pair.lapack) + "/" + row);
-            if (theirs > 0.0) {
+            if (ours < 0.0) {
+                std::printf(" %14s %14s %8s", "-", theirs > 0.0 ? "" : "-", "-");
+            } else if (theirs > 0.0) {
                 std::printf(" %14.2f %14.2f %8.3f", ours * 1e6, theirs * 1e6, ours / theirs);
             } else {
                 std::printf(" %14.2f %14s %8s", ours * 1e6, "-", "-");
@@ -300,7 +305,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     registerAll();
-    CollectingReporter reporter;
+    // colours only for a terminal
+    CollectingReporter reporter(::isatty(STDOUT_FILENO) == 1 ? benchmark::ConsoleReporter::OO_Defaults
+                                                             : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printSummary(reporter.seconds);
