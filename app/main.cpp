@@ -21,15 +21,15 @@ constexpr std::string_view kHelp =
     "Type the length and the width in millimetres, then the eight segment\r\n"
     "thicknesses H1 .. H8 in millimetres (H1 at the clamped end), separated by\r\n"
     "blanks or commas. The three lowest natural frequencies are shown on the\r\n"
-    "console; VERA01.CSV in the current folder receives the dimensions, the\n"
-    "frequencies, the node positions and the mode shapes.\n"
-    "\n"
-    "Exit status: 0 no diagnostics, 4 warnings, 8 errors, 16 the run was ended\n"
-    "(end of input, too many errors, or the result file could not be written).\n"
-    "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "See beamvib(1) for the input rules.\n";
+    "console; VERA01.CSV in the current folder receives the dimensions, the\r\n"
+    "frequencies, the node positions and the mode shapes.\r\n"
+    "\r\n"
+    "Exit status: 0 no diagnostics, 4 warnings, 8 errors, 16 the run was ended\r\n"
+    "(end of input, too many errors, or the result file could not be written).\r\n"
+    "\r\n"
+    "  --help     show this text\r\n"
+    "  --version  show the version\r\n"
+    "See beamvib(1) for the input rules.\r\n";
 
 // The stored code page 932 texts are right for a pipe, a file and a code
 // page 932 console; a terminal that shows UTF-8 gets them in UTF-8.

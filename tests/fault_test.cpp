@@ -119,7 +119,7 @@ void expectCrLfLines(const std::string& text, const char* stream)
         const std::string line = text.substr(start, end - start);
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << stream << " line: " << line;
     }
-    EXPECT_EQ(start, text.size()) << stream << " does not end with CR LF";
+    EXPECT_EQ(start, text.size()) << stream << " is not CR LF lines from: " << text.substr(start, 80);
 }
 
 class FaultTest : public ::testing::Test {
@@ -314,6 +314,27 @@ TEST_F(FaultTest, ResultFileOutOfReach)
         }
         fs::permissions(own.path(), fs::perms::owner_all, fs::perm_options::add);
     }
+}
+
+// Runs the program through the shell, for what runProgram cannot arrange:
+// arguments, redirected or closed standard streams, resource limits.
+// `command` is run in `folder` with the program as "$0"; the exit status is
+// written to status.txt there.
+int shellRun(const TempFolder& folder, const std::string& command)
+{
+    const std::string line = "cd '" + folder.path() + "' && timeout 30 sh -c '" + command + "' '" + kProgram +
+                             "'; echo $? >status.txt";
+    if (std::system(line.c_str()) != 0) return -1;
+    return std::atoi(readFile(folder.file("status.txt")).c_str());
+}
+
+TEST_F(FaultTest, HelpAndVersionAreCrLfLines)
+{
+    EXPECT_EQ(shellRun(folder, "\"$0\" --help >help.txt && \"$0\" --version >version.txt"), 0);
+    const std::string help = readFile(folder.file("help.txt"));
+    EXPECT_EQ(help.substr(0, 16), "Usage: beamvib\r\n");
+    expectCrLfLines(help, "--help");
+    expectCrLfLines(readFile(folder.file("version.txt")), "--version");
 }
 
 } // namespace
