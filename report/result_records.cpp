@@ -45,6 +45,16 @@ bool ResultFile::open(const char* path)
     // overwrite it from its first byte and the close cuts off the old tail.
     fd_ = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) return fail(Operation::open, errno);
+    // A standard stream that was closed leaves its descriptor free, and open
+    // takes the lowest free one: the file would then also receive the lines
+    // meant for that stream. Move it above the three.
+    if (fd_ <= STDERR_FILENO) {
+        const int moved = ::fcntl(fd_, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int error = errno;
+        ::close(fd_);
+        fd_ = moved;
+        if (fd_ < 0) return fail(Operation::open, error);
+    }
     written_ = 0;
     return true;
 }

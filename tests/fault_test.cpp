@@ -337,5 +337,17 @@ TEST_F(FaultTest, HelpAndVersionAreCrLfLines)
     expectCrLfLines(readFile(folder.file("version.txt")), "--version");
 }
 
+// A closed standard stream leaves its descriptor free; the result file must
+// not take it, or the lines meant for that stream land in the file.
+TEST_F(FaultTest, ClosedStandardErrorNeverReachesTheResultFile)
+{
+    // The singular mass matrix is reported while the result file is open.
+    writeFile(folder.file("input.txt"), "1000 50\n10 10 10 10 10 10 10 0\n");
+    EXPECT_EQ(shellRun(folder, "\"$0\" <input.txt >out.txt 2>&-"), 8);
+    EXPECT_EQ(resultFile(), unsolvedFile("     1000.0,      50.0", "  10.0" + repeated(", 10.0", 6) + ",  0.0"));
+    EXPECT_EQ(readFile(folder.file("out.txt")),
+              kDialogue + kElementCount + "     1NaN       \r\n     2NaN       \r\n     3NaN       \r\n");
+}
+
 } // namespace
 } // namespace beam
