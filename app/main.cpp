@@ -1,4 +1,5 @@
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string_view>
@@ -69,6 +70,11 @@ int main(int argc, char** argv)
     // Console streams on their own buffers; standard input stays tied to the
     // output, so every prompt is shown before its line is read.
     std::ios::sync_with_stdio(false);
+
+    // A write past the file size limit is refused like any other write to the
+    // result file (diagnostic 950), instead of ending the process by signal
+    // with the file cut halfway and nothing said.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     beam::RunOptions options;
     options.encoding = consoleEncoding();

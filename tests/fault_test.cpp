@@ -349,5 +349,18 @@ TEST_F(FaultTest, ClosedStandardErrorNeverReachesTheResultFile)
               kDialogue + kElementCount + "     1NaN       \r\n     2NaN       \r\n     3NaN       \r\n");
 }
 
+// A file size limit below the 575 bytes: the write that passes it is
+// refused and reported like any other refused write, not left to end the
+// process without a word halfway through the file.
+TEST_F(FaultTest, FileSizeLimitIsARefusedWrite)
+{
+    writeFile(folder.file("input.txt"), kUniformInput);
+    // 512-byte blocks in a POSIX shell: the eleventh line crosses byte 512.
+    EXPECT_EQ(shellRun(folder, "ulimit -f 1 && \"$0\" <input.txt >out.txt 2>err.txt"), 16);
+    EXPECT_EQ(readFile(folder.file("err.txt")), refusedResultFile("written: File too large"));
+    EXPECT_EQ(readFile(folder.file("out.txt")), kUniformConsole);
+    EXPECT_EQ(resultFile(), kUniformFile.substr(0, 512));
+}
+
 } // namespace
 } // namespace beam
