@@ -31,7 +31,7 @@ struct CatalogueRow {
     std::string_view text;
 };
 
-constexpr std::array<CatalogueRow, 9> kCatalogue{{
+constexpr std::array<CatalogueRow, 10> kCatalogue{{
     {kEndOfInput, 's', 12, 1, 1, DetailForm::asGiven,
      "An endfile record was detected in a READ statement (unit=5)."},
     {kInvalidCharacter, 'w', 4, 5, 0, DetailForm::asGiven,
@@ -53,6 +53,9 @@ constexpr std::array<CatalogueRow, 9> kCatalogue{{
     {kEigenNoConvergence, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven,
      "The eigenvalues of the dynamic matrix did not converge (condition code {0}), so no frequencies were "
      "computed. Check the dimensions and run again."},
+    {kConsoleRefused, 'u', 16, kAlwaysShown, 0, DetailForm::asGiven,
+     "Standard output could not be written, so the console lines of this run are missing; the results are in "
+     "{0}. Check where standard output goes, then run again."},
 }};
 
 static_assert(std::is_sorted(kCatalogue.begin(), kCatalogue.end(),

@@ -19,6 +19,7 @@ inline constexpr int kErrorCountExceeded = 903;
 inline constexpr int kResultFileRefused = 950;
 inline constexpr int kMassMatrixSingular = 951;
 inline constexpr int kEigenNoConvergence = 952;
+inline constexpr int kConsoleRefused = 953;
 
 // Counts the diagnostics of one run, writes their lines to the error stream
 // and knows the exit status they add up to.
@@ -42,7 +43,7 @@ public:
 
 private:
     // Rows of the catalogue, in ascending diagnostic number.
-    static constexpr std::size_t kCatalogueSize = 9;
+    static constexpr std::size_t kCatalogueSize = 10;
 
     std::ostream& err_;
     std::array<std::int64_t, kCatalogueSize> counts_{}; // occurrences so far, by catalogue row

@@ -196,7 +196,12 @@ int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const Run
     }
 
     if (!file.close()) return refusedFileOperation(file, options.resultPath, log);
+
+    // The console lines are written without a check on the way; a console
+    // that refused them (a full disk, a closed descriptor) leaves the stream
+    // failed, and the run says so once the result file is safe.
     out.flush();
+    if (!out) log.report(kConsoleRefused, {options.resultPath});
     return endOfRun(log);
 }
 

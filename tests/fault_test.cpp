@@ -362,5 +362,34 @@ TEST_F(FaultTest, FileSizeLimitIsARefusedWrite)
     EXPECT_EQ(resultFile(), kUniformFile.substr(0, 512));
 }
 
+// Standard output that refuses the console lines: the run still writes the
+// result file, and then says on standard error that the console failed.
+TEST_F(FaultTest, StandardOutputThatCannotBeWritten)
+{
+    const std::string consoleRefused =
+        "qrz0953i-u Standard output could not be written, so the console lines of this run are missing; the "
+        "results are in VERA01.CSV. Check where standard output goes, then run again.\r\n";
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* redirection;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a full device", kUniformInput, ">/dev/full", consoleRefused + summary({{"0953", 'u', 1}})},
+        {"a closed descriptor", kUniformInput, ">&-", consoleRefused + summary({{"0953", 'u', 1}})},
+        {"a closed descriptor after a warning", "1000 5x\n8*10\n", ">&-",
+         invalidCharacter("x") + consoleRefused + summary({{"0173", 'w', 1}, {"0953", 'u', 1}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder.file("VERA01.CSV"));
+        writeFile(folder.file("input.txt"), c.input);
+        EXPECT_EQ(shellRun(folder, std::string("\"$0\" <input.txt 2>err.txt ") + c.redirection), 16);
+        EXPECT_EQ(readFile(folder.file("err.txt")), c.err);
+        EXPECT_EQ(resultFile(), kUniformFile);
+    }
+}
+
 } // namespace
 } // namespace beam
