@@ -39,7 +39,7 @@ fuzz: deps
 
 # Benchmarks of the solvers against reference LAPACK, and the whole run.
 bench: deps
-	@sh tools/deps.sh benchmark
+	@sh tools/deps.sh benchmark lapack
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBEAMVIB_BENCH=ON -DBEAMVIB_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@bash tools/run_benchmarks.sh $(BUILD)-bench

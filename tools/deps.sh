@@ -14,6 +14,8 @@ fi
 for extra in "$@"; do
   case "$extra" in
     benchmark) [ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev" ;;
+    lapack)
+      ls /usr/lib/*/liblapack.so /usr/lib/liblapack.so >/dev/null 2>&1 || missing="$missing liblapack-dev" ;;
     *) command -v "$extra" >/dev/null 2>&1 || missing="$missing $extra" ;;
   esac
 done
