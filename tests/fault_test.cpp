@@ -35,7 +35,8 @@ const std::string kTitleAndFirstPrompt =
     " \x82\x65\x82\x64\x82\x6C\x82\xC9\x82\xE6\x82\xE9\x95\xD0\x8E\x9D\x82\xBF\x82\xCD\x82\xE8\x82\xCC"
     "\x90\x55\x93\xAE\x89\xF0\x90\xCD\r\n"
     " \x92\xB7\x82\xB3\x5B\x6D\x6D\x5D\x81\x43\x95\x9D\x5B\x6D\x6D\x5D\x81\x81\x81\x48\r\n";
-const std::string kDialogue = kTitleAndFirstPrompt + " \x8C\xFA\x82\xB3\x48\x31\x81\x60\x48\x38\x5B\x6D\x6D\x5D\x81\x81\x81\x48\r\n";
+const std::string kDialogue =
+    kTitleAndFirstPrompt + " \x8C\xFA\x82\xB3\x48\x31\x81\x60\x48\x38\x5B\x6D\x6D\x5D\x81\x81\x81\x48\r\n";
 const std::string kElementCount = " NL=8\r\n";
 
 // The uniform 1000 x 50 x 10 mm beam: its console lines and its result file.
@@ -107,7 +108,9 @@ std::string unsolvedFile(const std::string& dimensions, const std::string& thick
         "   0.000,  0.125,  0.250,  0.375,  0.500,  0.625,  0.750,  0.875,  1.000\r\n";
     const std::string shape = "   0.000" + repeated(",NaN    ", 8) + "\r\n";
     std::string file = dimensions + "\r\n" + thicknesses + "\r\n";
-    for (const char* ordinal : {"1", "2", "3"}) file += std::string("     ") + ordinal + ",NaN       \r\n" + positions + shape;
+    for (const char* ordinal : {"1", "2", "3"}) {
+        file += std::string("     ") + ordinal + ",NaN       \r\n" + positions + shape;
+    }
     return file;
 }
 

@@ -198,9 +198,11 @@ double anyDouble(FuzzedDataProvider& data)
     case 0:
         return std::bit_cast<double>(data.ConsumeIntegral<std::uint64_t>());
     case 1:
-        return static_cast<double>(data.ConsumeIntegralInRange<std::int64_t>(-20'000'000'000, 20'000'000'000)) / 16.0;
+        return static_cast<double>(data.ConsumeIntegralInRange<std::int64_t>(-20'000'000'000, 20'000'000'000)) /
+               16.0;
     default: {
-        const double mantissa = static_cast<double>(data.ConsumeIntegralInRange<std::int64_t>(-999'999'999, 999'999'999));
+        const double mantissa =
+            static_cast<double>(data.ConsumeIntegralInRange<std::int64_t>(-999'999'999, 999'999'999));
         const int exponent = data.ConsumeIntegralInRange<int>(0, 9);
         return mantissa / std::pow(10.0, exponent);
     }
