@@ -10,6 +10,7 @@
 #include "solve/eigrg.hpp"
 #include "solve/leqlud.hpp"
 #include "solve/mode_loop.hpp"
+#include "tests/beam_matrices.hpp"
 
 namespace beam {
 namespace {
@@ -21,12 +22,9 @@ const double kPi = 4.0 * std::atan(1.0);
 struct BeamEigenpairs {
     BeamEigenpairs(double length, double width, const Thicknesses& h)
     {
-        ElementTable st{}, mt{};
-        fillElementTables(st, mt);
-        GlobalMatrix k{}, m{};
-        assembleGlobal(st, mt, h, sectionConstants(width, length / 8.0), k, m);
-        ReducedMatrix kr{}, mr{};
-        reduceClampedEnd(k, m, kr, mr);
+        testing::ReducedBeam beam = testing::reducedBeam(length, width, h);
+        ReducedMatrix& kr = beam.stiffness;
+        ReducedMatrix& mr = beam.mass;
         std::array<int, kN> piv{};
         double det = 1.0;
         leqlud(mr.data(), kN, kN, kr.data(), kN, kN, det, piv.data(), 1.0e-12, luStatus);

@@ -9,6 +9,7 @@
 #include "model/assembly.hpp"
 #include "model/dense_matrix.hpp"
 #include "solve/leqlud.hpp"
+#include "tests/beam_matrices.hpp"
 
 namespace beam {
 namespace {
@@ -20,11 +21,9 @@ constexpr int kN = kReducedOrder;
 struct DynamicMatrix {
     DynamicMatrix(double length, double width, const Thicknesses& h)
     {
-        ElementTable st{}, mt{};
-        fillElementTables(st, mt);
-        GlobalMatrix k{}, m{};
-        assembleGlobal(st, mt, h, sectionConstants(width, length / 8.0), k, m);
-        reduceClampedEnd(k, m, kr, mr);
+        const testing::ReducedBeam beam = testing::reducedBeam(length, width, h);
+        kr = beam.stiffness;
+        mr = beam.mass;
         factors = mr;
         dynamic = kr;
         leqlud(factors.data(), kN, kN, dynamic.data(), kN, kN, det, piv.data(), 1.0e-12, status);

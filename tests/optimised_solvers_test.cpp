@@ -17,6 +17,7 @@
 #include "model/dense_matrix.hpp"
 #include "solve/eigrg.hpp"
 #include "solve/leqlud.hpp"
+#include "tests/beam_matrices.hpp"
 #include "tests/reference_solvers.hpp"
 
 namespace beam {
@@ -110,24 +111,13 @@ const Beam kBeams[] = {
     {"thin and short", 1.0e-3, 1.0e-3, {1e-3, 2e-3, 1e-3, 2e-3, 1e-3, 2e-3, 1e-3, 2e-3}},
 };
 
-struct BeamMatrices {
-    ReducedMatrix stiffness{};
-    ReducedMatrix mass{};
-};
-
-BeamMatrices beamMatrices(const Beam& beam)
+testing::ReducedBeam beamMatrices(const Beam& beam)
 {
     Thicknesses metres{};
     for (int j = 0; j < kElementCount; ++j) metres[j] = beam.thickness[j] / 1000.0;
     const double length = beam.length / 1000.0;
     const double width = beam.width / 1000.0;
-    ElementTable st{}, mt{};
-    fillElementTables(st, mt);
-    GlobalMatrix k{}, m{};
-    assembleGlobal(st, mt, metres, sectionConstants(width, length / 8.0), k, m);
-    BeamMatrices r;
-    reduceClampedEnd(k, m, r.stiffness, r.mass);
-    return r;
+    return testing::reducedBeam(length, width, metres);
 }
 
 std::vector<double> asVector(const ReducedMatrix& m) { return {m.begin(), m.end()}; }
@@ -186,7 +176,7 @@ TEST(OptimisedLeqlud, BeamMassMatrixAgainstItsStiffnessColumns)
 {
     for (const Beam& beam : kBeams) {
         SCOPED_TRACE(beam.name);
-        const BeamMatrices matrices = beamMatrices(beam);
+        const testing::ReducedBeam matrices = beamMatrices(beam);
         const LuCall call = luCall(kReducedOrder, kReducedOrder, kReducedOrder, kReducedOrder,
                                    asVector(matrices.mass), asVector(matrices.stiffness));
         const LuCall factored = expectSameLu(call);
@@ -308,7 +298,7 @@ TEST(OptimisedEigrg, BeamDynamicMatricesWithAndWithoutBalancing)
 {
     for (const Beam& beam : kBeams) {
         SCOPED_TRACE(beam.name);
-        BeamMatrices matrices = beamMatrices(beam);
+        testing::ReducedBeam matrices = beamMatrices(beam);
         // The dynamic matrix as the run forms it; a stopped solve leaves the
         // stiffness matrix, which is what the run then hands on.
         std::array<int, kReducedOrder> piv{};

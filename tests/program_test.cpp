@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "tests/console_bytes.hpp"
 #include "tests/run_program.hpp"
 
 namespace beam {
@@ -24,14 +25,9 @@ using testing::writeFile;
 const std::string kProgram = BEAMVIB_EXECUTABLE;
 const std::string kFixtures = BEAMVIB_FIXTURES;
 
-// " " + title, the two prompts, each a CR LF line of code page 932 bytes.
-const std::string kDialogue =
-    " \x82\x65\x82\x64\x82\x6C\x82\xC9\x82\xE6\x82\xE9\x95\xD0\x8E\x9D\x82\xBF\x82\xCD\x82\xE8\x82\xCC"
-    "\x90\x55\x93\xAE\x89\xF0\x90\xCD\r\n"
-    " \x92\xB7\x82\xB3\x5B\x6D\x6D\x5D\x81\x43\x95\x9D\x5B\x6D\x6D\x5D\x81\x81\x81\x48\r\n"
-    " \x8C\xFA\x82\xB3\x48\x31\x81\x60\x48\x38\x5B\x6D\x6D\x5D\x81\x81\x81\x48\r\n";
-const std::string kFirstPromptOnly = kDialogue.substr(0, kDialogue.rfind(" \x8C\xFA"));
-const std::string kElementCount = " NL=8\r\n";
+using testing::kDialogue;
+using testing::kElementCount;
+using testing::kTitleAndFirstPrompt;
 
 std::vector<std::string> crLfLines(const std::string& text)
 {
@@ -241,7 +237,7 @@ TEST_F(ProgramTest, EndOfInputAtTheFirstPromptWritesNoResultFile)
 {
     const ProgramRun r = run("");
     EXPECT_EQ(r.exitStatus, 16);
-    EXPECT_EQ(r.out, kFirstPromptOnly);
+    EXPECT_EQ(r.out, kTitleAndFirstPrompt);
     EXPECT_FALSE(resultFileExists());
 }
 

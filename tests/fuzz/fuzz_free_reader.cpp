@@ -21,19 +21,12 @@
 #include "app/diagnostics.hpp"
 #include "app/free_reader.hpp"
 
+#include "tests/fuzz/fuzz_check.hpp"
+
 namespace {
 
-// Fails the run in a way libFuzzer reports, with the input kept.
-[[noreturn]] void fail(const char* what, const std::string& detail = {})
-{
-    std::fprintf(stderr, "invariant broken: %s\n%s\n", what, detail.c_str());
-    std::abort();
-}
-
-void check(bool condition, const char* what, const std::string& detail = {})
-{
-    if (!condition) fail(what, detail);
-}
+using beam::fuzzing::check;
+using beam::fuzzing::fail;
 
 struct Limits {
     char level;

@@ -24,18 +24,12 @@
 #include "report/record_editing.hpp"
 #include "report/result_records.hpp"
 
+#include "tests/fuzz/fuzz_check.hpp"
+
 namespace {
 
-[[noreturn]] void fail(const char* what, const std::string& detail)
-{
-    std::fprintf(stderr, "invariant broken: %s\n%s\n", what, detail.c_str());
-    std::abort();
-}
-
-void check(bool condition, const char* what, const std::string& detail)
-{
-    if (!condition) fail(what, detail);
-}
+using beam::fuzzing::check;
+using beam::fuzzing::fail;
 
 std::string describe(double value, int width, int decimals, const std::string& field)
 {

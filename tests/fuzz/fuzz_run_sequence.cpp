@@ -20,18 +20,12 @@
 
 #include "app/run_sequence.hpp"
 
+#include "tests/fuzz/fuzz_check.hpp"
+
 namespace {
 
-[[noreturn]] void fail(const char* what, const std::string& detail = {})
-{
-    std::fprintf(stderr, "invariant broken: %s\n%s\n", what, detail.c_str());
-    std::abort();
-}
-
-void check(bool condition, const char* what, const std::string& detail = {})
-{
-    if (!condition) fail(what, detail);
-}
+using beam::fuzzing::check;
+using beam::fuzzing::fail;
 
 // A folder of this process's own under the temporary folder, removed at exit.
 class PrivateFolder {
