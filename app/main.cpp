@@ -49,6 +49,16 @@ beam::ConsoleEncoding consoleEncoding()
     return encoding;
 }
 
+// Writes the help or version text; a text that cannot be written is said
+// on standard error, with the exit status of a run that was ended.
+int answer(std::string_view text)
+{
+    std::cout << text << std::flush;
+    if (std::cout) return 0;
+    std::cerr << "beamvib: standard output could not be written\r\n";
+    return 16;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,14 +67,7 @@ int main(int argc, char** argv)
     // lines end with CR LF like every console line of the program.
     if (argc > 1) {
         const std::string_view first = argv[1];
-        if (first == "--help") {
-            std::cout << kHelp;
-            return 0;
-        }
-        if (first == "--version") {
-            std::cout << kVersion;
-            return 0;
-        }
+        if (first == "--help" || first == "--version") return answer(first == "--help" ? kHelp : kVersion);
     }
 
     // Console streams on their own buffers; standard input stays tied to the
