@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ostream>
 #include <charconv>
+#include <span>
 #include <string_view>
 
 #include "app/console_texts.hpp"
@@ -129,18 +130,20 @@ int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const Run
     run.pi = 4.0 * std::atan(1.0);
 
     ResultFile file;
-    if (!file.open(options.resultPath)) return refusedFileOperation(file, options.resultPath, log);
+    const auto refused = [&] { return refusedFileOperation(file, options.resultPath, log); };
+    const auto toFile = [&](RecordLayout layout, std::span<const RecordItem> items) {
+        return file.write(editRecord(layout, items));
+    };
+    if (!file.open(options.resultPath)) return refused();
 
     // Echo of the dimensions as typed, in millimetres.
     {
         const auto& t = run.typed;
         const RecordItem dimensions[] = {t.lengthAndWidth[0], t.lengthAndWidth[1]};
-        if (!file.write(editRecord(kDimensionEchoLayout, dimensions)))
-            return refusedFileOperation(file, options.resultPath, log);
+        if (!toFile(kDimensionEchoLayout, dimensions)) return refused();
         const RecordItem thicknesses[] = {t.thickness[0], t.thickness[1], t.thickness[2], t.thickness[3],
                                           t.thickness[4], t.thickness[5], t.thickness[6], t.thickness[7]};
-        if (!file.write(editRecord(kThicknessEchoLayout, thicknesses)))
-            return refusedFileOperation(file, options.resultPath, log);
+        if (!toFile(kThicknessEchoLayout, thicknesses)) return refused();
     }
 
     writeFreeRecord(out, {kElementCountLabel, std::int32_t{kElementCount}});
@@ -181,21 +184,18 @@ int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const Run
 
         const RecordItem frequency[] = {mode.ordinal, mode.frequency};
         writeRecord(out, editRecord(kConsoleFrequencyLayout, frequency));
-        if (!file.write(editRecord(kFileFrequencyLayout, frequency)))
-            return refusedFileOperation(file, options.resultPath, log);
+        if (!toFile(kFileFrequencyLayout, frequency)) return refused();
 
         const auto& p = mode.positions;
         const RecordItem positionRow[] = {0.0, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]};
-        if (!file.write(editRecord(kNodeRowLayout, positionRow)))
-            return refusedFileOperation(file, options.resultPath, log);
+        if (!toFile(kNodeRowLayout, positionRow)) return refused();
 
         const auto& w = mode.shape;
         const RecordItem shapeRow[] = {0.0, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
-        if (!file.write(editRecord(kNodeRowLayout, shapeRow)))
-            return refusedFileOperation(file, options.resultPath, log);
+        if (!toFile(kNodeRowLayout, shapeRow)) return refused();
     }
 
-    if (!file.close()) return refusedFileOperation(file, options.resultPath, log);
+    if (!file.close()) return refused();
 
     // The console lines are written without a check on the way; a console
     // that refused them (a full disk, a closed descriptor) leaves the stream
