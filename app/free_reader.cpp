@@ -106,6 +106,14 @@ struct Conversion {
     Range range;
 };
 
+// The value a conversion that left its range stands for: the largest double
+// of its sign when too large, 0 when too small.
+double outOfRangeValue(Range range, bool negative)
+{
+    if (range == Range::tooSmall) return 0.0;
+    return negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+}
+
 // Scans one number left to right. What may stand at a place depends only on
 // the characters before it, so a character that does not fit can be replaced
 // by the digit 0 where it stands and the scan goes on: the same result as
@@ -119,6 +127,12 @@ public:
     // Before the first digit or point of the mantissa (a sign may stand before).
     bool atMantissaStart() const { return place_ == Place::start || place_ == Place::afterSign; }
     bool negative() const { return negative_; }
+    // What was taken is a whole number as written: digits in the mantissa
+    // and, after an exponent letter or sign, digits in the exponent.
+    bool complete() const
+    {
+        return place_ == Place::integerDigits || place_ == Place::fraction || place_ == Place::exponentDigits;
+    }
 
     // The value of what was taken; digits still missing at the end count as 0.
     Conversion finish() const;
@@ -305,10 +319,8 @@ bool convertValue(std::string_view typed, DiagnosticLog& log, double& value)
         value = conversion.value;
         return false;
     case Range::tooLarge:
-        value = scan.negative() ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
-        break;
     case Range::tooSmall:
-        value = 0.0;
+        value = outOfRangeValue(conversion.range, scan.negative());
         break;
     }
     return log.report(kOutOfRange, {typed});
@@ -334,6 +346,28 @@ ReadOutcome endOfInput(DiagnosticLog& log)
 }
 
 } // namespace
+
+FieldValue convertField(std::string_view text)
+{
+    NumberScan scan;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (scan.atMantissaStart() && beginsWord(c)) {
+            if (const auto magnitude = namedMagnitude(text.substr(i))) {
+                return {std::copysign(*magnitude, scan.negative() ? -1.0 : 1.0), NumberKind::number};
+            }
+        }
+        if (!scan.take(c)) return {0.0, NumberKind::notANumber};
+    }
+    if (!scan.complete()) return {0.0, NumberKind::notANumber};
+    const Conversion conversion = scan.finish();
+    switch (conversion.range) {
+    case Range::inside: return {conversion.value, NumberKind::number};
+    case Range::tooLarge: return {outOfRangeValue(conversion.range, scan.negative()), NumberKind::tooLarge};
+    case Range::tooSmall: return {outOfRangeValue(conversion.range, scan.negative()), NumberKind::tooSmall};
+    }
+    return {0.0, NumberKind::notANumber};
+}
 
 ReadOutcome readFreeValues(LineSource& input, std::span<double> targets, DiagnosticLog& log)
 {

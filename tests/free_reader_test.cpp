@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <sstream>
@@ -429,6 +430,70 @@ TEST(FreeRead, LongLinesAndLongValuesReadInLinearTime)
     err.str("");
     log.writeSummary();
     EXPECT_NE(err.str().find("total error count = 1000000\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace beam
+
+namespace beam {
+namespace {
+
+// A field of a table of beams reads as the dialogue reads the same value,
+// but anything the dialogue would mend or pass over silently is no number.
+TEST(ConvertField, NumbersAsTheDialogueReadsThemAndNothingElse)
+{
+    struct Case {
+        const char* text;
+        NumberKind kind;
+        double value;
+    };
+    const Case cases[] = {
+        {"100", NumberKind::number, 100.0},
+        {"8.25", NumberKind::number, 8.25},
+        {".5", NumberKind::number, 0.5},
+        {"1.", NumberKind::number, 1.0},
+        {"1d2", NumberKind::number, 100.0},
+        {"1.0+2", NumberKind::number, 100.0},
+        {"+007", NumberKind::number, 7.0},
+        {"-0", NumberKind::number, -0.0},
+        {"-Infinity", NumberKind::number, -kInf},
+        {"1e400", NumberKind::tooLarge, kMax},
+        {"-1e400", NumberKind::tooLarge, -kMax},
+        {"1e-400", NumberKind::tooSmall, 0.0},
+        {"", NumberKind::notANumber, 0.0},
+        {"12x", NumberKind::notANumber, 0.0},
+        {"abc", NumberKind::notANumber, 0.0},
+        {"1.2.3", NumberKind::notANumber, 0.0},
+        {"-", NumberKind::notANumber, 0.0},
+        {".", NumberKind::notANumber, 0.0},
+        {"1e", NumberKind::notANumber, 0.0},
+        {"1e+", NumberKind::notANumber, 0.0},
+        {"'12'", NumberKind::notANumber, 0.0},
+        {"8*10", NumberKind::notANumber, 0.0},
+        {"infx", NumberKind::notANumber, 0.0},
+        {"H1_mm", NumberKind::notANumber, 0.0},
+    };
+    for (const Case& c : cases) {
+        const FieldValue field = convertField(c.text);
+        EXPECT_EQ(field.kind, c.kind) << c.text;
+        if (c.kind != NumberKind::notANumber) {
+            EXPECT_EQ(bits(field.value), bits(c.value)) << c.text;
+        }
+    }
+    const FieldValue nan = convertField("NaN");
+    EXPECT_EQ(nan.kind, NumberKind::number);
+    EXPECT_TRUE(std::isnan(nan.value));
+}
+
+// The digits of a long field decide its rounding as they do in the dialogue.
+TEST(ConvertField, LongFieldRoundsAsTheDialogue)
+{
+    const std::string halfway = "9007199254740993." + std::string(900, '0') + "1"; // just above halfway
+    const Reads reads = readAll(halfway + "\n", {1});
+    const FieldValue field = convertField(halfway);
+    ASSERT_EQ(field.kind, NumberKind::number);
+    EXPECT_EQ(bits(field.value), bits(reads.values[0][0]));
+    EXPECT_EQ(field.value, 9007199254740994.0);
 }
 
 } // namespace
