@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "app/run_sequence.hpp"
+#include "app/version.hpp"
 
 namespace {
 
-constexpr std::string_view kVersion = "beamvib 1.0.0\r\n";
 
 constexpr std::string_view kHelp =
     "Usage: beamvib\r\n"
@@ -67,7 +67,11 @@ int main(int argc, char** argv)
     // lines end with CR LF like every console line of the program.
     if (argc > 1) {
         const std::string_view first = argv[1];
-        if (first == "--help" || first == "--version") return answer(first == "--help" ? kHelp : kVersion);
+        if (first == "--help" || first == "--version") {
+            if (first == "--help") return answer(kHelp);
+            std::cout << "beamvib " << beam::kProgramVersion << "\r\n";
+            return answer("");
+        }
     }
 
     // Console streams on their own buffers; standard input stays tied to the
