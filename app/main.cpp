@@ -2,35 +2,15 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <string_view>
 
 #include <langinfo.h>
 #include <unistd.h>
 
+#include "app/command_line.hpp"
 #include "app/run_sequence.hpp"
-#include "app/version.hpp"
 
 namespace {
 
-
-constexpr std::string_view kHelp =
-    "Usage: beamvib\r\n"
-    "\r\n"
-    "Free vibration of a stepped steel cantilever beam by the finite-element method\r\n"
-    "(eight elements, E = 206 GPa, density 7900 kg/m^3).\r\n"
-    "\r\n"
-    "Type the length and the width in millimetres, then the eight segment\r\n"
-    "thicknesses H1 .. H8 in millimetres (H1 at the clamped end), separated by\r\n"
-    "blanks or commas. The three lowest natural frequencies are shown on the\r\n"
-    "console; VERA01.CSV in the current folder receives the dimensions, the\r\n"
-    "frequencies, the node positions and the mode shapes.\r\n"
-    "\r\n"
-    "Exit status: 0 no diagnostics, 4 warnings, 8 errors, 16 the run was ended\r\n"
-    "(end of input, too many errors, or the result file could not be written).\r\n"
-    "\r\n"
-    "  --help     show this text\r\n"
-    "  --version  show the version\r\n"
-    "See beamvib(1) for the input rules.\r\n";
 
 // The stored code page 932 texts are right for a pipe, a file and a code
 // page 932 console; a terminal that shows UTF-8 gets them in UTF-8.
@@ -49,29 +29,14 @@ beam::ConsoleEncoding consoleEncoding()
     return encoding;
 }
 
-// Writes the help or version text; a text that cannot be written is said
-// on standard error, with the exit status of a run that was ended.
-int answer(std::string_view text)
-{
-    std::cout << text << std::flush;
-    if (std::cout) return 0;
-    std::cerr << "beamvib: standard output could not be written\r\n";
-    return 16;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The program takes no arguments; these two only answer and leave. Their
-    // lines end with CR LF like every console line of the program.
-    if (argc > 1) {
-        const std::string_view first = argv[1];
-        if (first == "--help" || first == "--version") {
-            if (first == "--help") return answer(kHelp);
-            std::cout << "beamvib " << beam::kProgramVersion << "\r\n";
-            return answer("");
-        }
+    // The beam comes from standard input; the command line only asks for
+    // help or the version.
+    if (const beam::CommandLineReading line = beam::readBeamvibCommandLine(argc, argv); line.answered) {
+        return line.exitStatus;
     }
 
     // Console streams on their own buffers; standard input stays tied to the

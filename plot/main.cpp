@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/command_line.hpp"
 #include "plot/mode_picture.hpp"
 #include "plot/result_file_reader.hpp"
 
@@ -23,13 +24,24 @@ constexpr const char* kPictureFile = "VERA01.SVG";
 // not read whole (a device or a huge file would never end).
 constexpr std::size_t kMaxReadBytes = 64 * 1024;
 
-constexpr std::string_view kUsage =
-    "usage: beamvib-plot [RESULT-FILE]\r\n"
-    "Draws the beam and its three mode shapes from a result file of beamvib\r\n"
-    "(VERA01.CSV in the current folder when no file is given) and writes the\r\n"
-    "picture VERA01.SVG in the folder of that file, replacing an older one.\r\n"
-    "  -h, --help   show this text\r\n"
-    "Exit status: 0 when the picture was written, 1 on any error.\r\n";
+constexpr std::string_view kHelp =
+    "Usage: beamvib-plot [OPTION] [RESULT-FILE]\n"
+    "Draws the beam and its three mode shapes from a result file of beamvib\n"
+    "(VERA01.CSV in the current folder when no file is given) and writes the\n"
+    "picture VERA01.SVG in the folder of that file, replacing an older one.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the picture was written\n"
+    "  1   the result file could not be read or is not one, or the picture\n"
+    "      could not be written\n"
+    "  2   usage error: an option it does not take, or more than one file\n"
+    "  16  the help or version text could not be written\n"
+    "\n"
+    "See beamvib-plot(1).\n";
 
 // One message line on standard error, CR LF ended like every line of the project.
 void complain(const std::string& message)
@@ -126,24 +138,10 @@ bool writeAtomically(const std::filesystem::path& target, const std::string& byt
 
 int run(int argc, char** argv)
 {
-    std::string path = kDefaultResultFile;
-    if (argc > 2) {
-        complain("one result file at most, not " + std::to_string(argc - 1) + " arguments; see --help");
-        return 1;
-    }
-    if (argc == 2) {
-        const std::string_view argument = argv[1];
-        if (argument == "--help" || argument == "-h") {
-            std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-            return 0;
-        }
-        if (argument.size() > 1 && argument.front() == '-') {
-            complain("unknown option " + std::string(argument) + "; see --help (a file whose name begins with - is ./"
-                     + std::string(argument) + ")");
-            return 1;
-        }
-        path = argument;
-    }
+    const CommandLineReading line = readCommandLine(argc, argv, {kProgram, kHelp, 1});
+    if (line.answered) return line.exitStatus;
+    // A file whose name begins with - is given after -- or as ./-name.
+    const std::string path = line.operandCount == 1 ? line.operands[0] : kDefaultResultFile;
 
     std::string bytes;
     std::string problem;
@@ -158,7 +156,7 @@ int run(int argc, char** argv)
     }
 
     const std::filesystem::path target = std::filesystem::path(path).parent_path() / kPictureFile;
-    if (!writeAtomically(target, drawModePicture(reading.summary), problem)) {
+    if (!writeAtomically(target, drawModePicture(reading.summary, path), problem)) {
         complain(problem);
         return 1;
     }

@@ -140,6 +140,52 @@ private:
     std::string text_;
 };
 
+// A file name fit for a text element of a UTF-8 document: a well-formed
+// UTF-8 sequence stays as it is, any other byte and every control byte
+// becomes U+FFFD; a name longer than kShownNameBytes keeps its end, where
+// the file's own name is.
+constexpr std::size_t kShownNameBytes = 60;
+
+std::string shownFileName(std::string_view name)
+{
+    constexpr const char* kReplacement = "\uFFFD";
+    std::string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        std::size_t length = 0;
+        if (lead >= 0x20 && lead < 0x7f) length = 1;
+        else if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef) length = 3;
+        else if (lead >= 0xf0 && lead <= 0xf4) length = 4;
+        bool wellFormed = length > 0 && i + length <= name.size();
+        for (std::size_t k = 1; wellFormed && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            // The second byte's range excludes overlong forms, surrogates
+            // and code points past U+10FFFF.
+            unsigned char low = 0x80;
+            unsigned char high = 0xbf;
+            if (k == 1 && lead == 0xe0) low = 0xa0;
+            if (k == 1 && lead == 0xed) high = 0x9f;
+            if (k == 1 && lead == 0xf0) low = 0x90;
+            if (k == 1 && lead == 0xf4) high = 0x8f;
+            wellFormed = next >= low && next <= high;
+        }
+        if (wellFormed) {
+            shown.append(name.substr(i, length));
+            i += length;
+        } else {
+            shown += kReplacement;
+            ++i;
+        }
+    }
+    if (shown.size() > kShownNameBytes) {
+        std::size_t cut = shown.size() - kShownNameBytes;
+        while ((static_cast<unsigned char>(shown[cut]) & 0xc0) == 0x80) ++cut; // not inside a character
+        shown = "\u2026" + shown.substr(cut);
+    }
+    return shown;
+}
+
 // ---------------------------------------------------------------- the beam
 
 // Drawn heights of the eight segments and the words that say how the
@@ -342,24 +388,55 @@ void drawMarker(Svg& svg, const ModeStyle& style, double x, double y)
     }
 }
 
-// A smooth curve through the nine nodes: cubic Hermite segments written as
-// Bézier curves. Interior slopes are the Catmull–Rom central differences; at
-// the clamp the slope is zero, as the clamped beam leaves the wall level; at
-// the free end the slope is the one that leaves the last segment without
-// curvature there, as the free end carries no bending moment.
+// `slope` at one end of a segment with `secant`, brought to the same sign as
+// the secant and to at most three times it.
+double limitedSlope(double slope, double secant)
+{
+    const double ratio = slope / secant;
+    if (ratio < 0.0) return 0.0;
+    if (ratio > 3.0) return 3.0 * secant;
+    return slope;
+}
+
+// A curve through the nine nodes that never leaves the range of the two
+// node values at the ends of each segment: the monotone piecewise cubic
+// Hermite interpolant of Fritsch and Carlson (1980), written as Bézier
+// curves. At the clamp the slope is zero, as the clamped beam leaves the wall
+// level; at the free end it is the slope that leaves the last segment
+// without curvature there, as the free end carries no bending moment.
 std::string curvePath(const PlottedMode& mode, const PlotScale& scale)
 {
-    constexpr int last = kRowNodeCount - 1;
+    constexpr std::size_t last = kRowNodeCount - 1;
     const auto& x = mode.positions;
     const auto& y = mode.deflections;
+
+    // Secant of each segment.
+    std::array<double, last> secant{};
+    for (std::size_t i = 0; i < last; ++i) secant[i] = (y[i + 1] - y[i]) / (x[i + 1] - x[i]);
+
+    // Initial interior slopes: the mean of the two secants, zero where the
+    // data turn or stand still, so that a node at an extremum stays one.
     std::array<double, kRowNodeCount> slope{};
-    slope[0] = 0.0;
-    for (int i = 1; i < last; ++i) {
-        const auto n = static_cast<std::size_t>(i);
-        slope[n] = (y[n + 1] - y[n - 1]) / (x[n + 1] - x[n - 1]);
+    for (std::size_t i = 1; i < last; ++i) {
+        const bool turns = secant[i - 1] * secant[i] <= 0.0;
+        slope[i] = turns ? 0.0 : (secant[i - 1] + secant[i]) / 2.0;
     }
-    const double lastSecant = (y[last] - y[last - 1]) / (x[last] - x[last - 1]);
-    slope[last] = (3.0 * lastSecant - slope[last - 1]) / 2.0;
+
+    // Each segment in turn: with alpha and beta the end slopes over the
+    // secant, the cubic is monotone when both lie in [0, 3] (a flat segment
+    // takes slope zero at both ends). Reducing a slope keeps every segment
+    // already done monotone, so one sweep suffices; the free-end slope is set
+    // once the slope before it is final.
+    for (std::size_t i = 0; i < last; ++i) {
+        if (secant[i] == 0.0) {
+            slope[i] = 0.0;
+            slope[i + 1] = 0.0;
+            continue;
+        }
+        slope[i] = limitedSlope(slope[i], secant[i]);
+        if (i + 1 == last) slope[last] = (3.0 * secant[i] - slope[i]) / 2.0;
+        slope[i + 1] = limitedSlope(slope[i + 1], secant[i]);
+    }
 
     std::string d = "M" + num(scale.x(x[0])) + "," + num(scale.y(y[0]));
     for (std::size_t i = 0; i < last; ++i) {
@@ -426,7 +503,7 @@ std::string escapeXml(std::string_view text)
     return out;
 }
 
-std::string drawModePicture(const ResultSummary& result)
+std::string drawModePicture(const ResultSummary& result, std::string_view resultFile)
 {
     Svg svg;
     svg.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -444,6 +521,10 @@ std::string drawModePicture(const ResultSummary& result)
     svg.raw("<rect width=\"" + num(kPageWidth) + "\" height=\"" + num(kPageHeight) + "\" fill=\"#ffffff\"/>");
     svg.label(24.0, 34.0, "Cantilever beam: side view and mode shapes", "font-size=\"18\" font-weight=\"bold\"");
     svg.label(24.0, 64.0, "Beam", "font-size=\"14\" font-weight=\"bold\"");
+    // The material every result of beamvib is computed for, and where these came from.
+    const std::string caption = "font-size=\"12\" fill=\"#333333\" text-anchor=\"end\"";
+    svg.label(kPageWidth - 24.0, 28.0, "steel, E = 206 GPa, \u03C1 = 7900 kg/m\u00B3", caption);
+    svg.label(kPageWidth - 24.0, 46.0, "results from " + shownFileName(resultFile), caption);
 
     drawBeam(svg, result.beam);
     const PlotScale scale = plotScale(result);

@@ -16,7 +16,8 @@ std::string escapeXml(std::string_view text);
 
 // The whole SVG document, every line ended by CR LF. Each mode with a result
 // is one path with class="mode-curve"; a mode without one is only a legend
-// entry "mode k: no result".
-std::string drawModePicture(const ResultSummary& result);
+// entry "mode k: no result". The caption names the material and
+// `resultFile`, the file the results were read from.
+std::string drawModePicture(const ResultSummary& result, std::string_view resultFile);
 
 } // namespace beam::plot

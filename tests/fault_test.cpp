@@ -327,13 +327,17 @@ int shellRun(const TempFolder& folder, const std::string& command)
     return std::atoi(readFile(folder.file("status.txt")).c_str());
 }
 
-TEST_F(FaultTest, HelpAndVersionAreCrLfLines)
+// Help and version are command-line texts, not console records: LF lines.
+TEST_F(FaultTest, HelpAndVersionAreLfLines)
 {
     EXPECT_EQ(shellRun(folder, "\"$0\" --help >help.txt && \"$0\" --version >version.txt"), 0);
-    const std::string help = readFile(folder.file("help.txt"));
-    EXPECT_EQ(help.substr(0, 16), "Usage: beamvib\r\n");
-    expectCrLfLines(help, "--help");
-    expectCrLfLines(readFile(folder.file("version.txt")), "--version");
+    for (const char* name : {"help.txt", "version.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string text = readFile(folder.file(name));
+        EXPECT_EQ(text.find('\r'), std::string::npos);
+        EXPECT_TRUE(text.ends_with("\n"));
+    }
+    EXPECT_EQ(readFile(folder.file("help.txt")).substr(0, 24), "Usage: beamvib [OPTION]\n");
 }
 
 // A closed standard stream leaves its descriptor free; the result file must

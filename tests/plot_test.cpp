@@ -1,5 +1,3 @@
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -14,6 +12,7 @@
 #include "plot/mode_picture.hpp"
 #include "plot/result_file_reader.hpp"
 #include "tests/run_program.hpp"
+#include "tests/shell_run.hpp"
 
 namespace beam {
 namespace {
@@ -22,6 +21,7 @@ using plot::ResultReading;
 using plot::readResultText;
 using testing::ProgramRun;
 using testing::readFile;
+using testing::shellQuoted;
 using testing::TempFolder;
 using testing::writeFile;
 
@@ -44,28 +44,10 @@ std::vector<std::string> namesIn(const std::string& folder)
     return names;
 }
 
-std::string shellQuoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// Runs beamvib-plot in `folder` with `arguments` (already shell-quoted);
-// standard output and error go to files in a folder of their own, so that
-// `folder` holds only what the program wrote.
+// Runs beamvib-plot in `folder` with `arguments` (already shell-quoted).
 ProgramRun runPlotWith(const std::string& folder, const std::string& arguments)
 {
-    TempFolder capture;
-    const std::string command = "cd " + shellQuoted(folder) + " && " + shellQuoted(kPlot) + " " + arguments + " >"
-                                + shellQuoted(capture.file("out")) + " 2>" + shellQuoted(capture.file("err"))
-                                + " </dev/null";
-    const int status = std::system(command.c_str());
-    ProgramRun run;
-    run.out = readFile(capture.file("out"));
-    run.err = readFile(capture.file("err"));
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testing::runWithArguments(kPlot, folder, arguments);
 }
 
 // The eleven lines of a valid file, for editing single fields.
@@ -105,7 +87,11 @@ const std::vector<ValidFile> kValidFiles = {
       "thickness exaggerated \u00D76"},
      3},
     {"plot_mode2_nan.csv", {"mode 1: 8.249 Hz", "mode 2: no result", "mode 3: 144.749 Hz"}, 2},
+    {"plot_zero_thickness_segment.csv", {"mode 1: no result", "mode 2: no result", "mode 3: 32.997 Hz", "H5 = 0.0"}, 1},
 };
+
+// The caption of every picture: the material of every result, and the file.
+const std::string kMaterialCaption = ">steel, E = 206 GPa, \u03C1 = 7900 kg/m\u00B3</text>";
 
 TEST(PlotProgramTest, DrawsEveryModeWithAResultAndLabelsItFromTheFile)
 {
@@ -123,6 +109,8 @@ TEST(PlotProgramTest, DrawsEveryModeWithAResultAndLabelsItFromTheFile)
         const std::string svg = readFile(folder.file("VERA01.SVG"));
         EXPECT_EQ(countOf(svg, "class=\"mode-curve\""), c.curves);
         for (const std::string& text : c.texts) EXPECT_EQ(countOf(svg, ">" + text + "</text>"), 1u) << text;
+        EXPECT_EQ(countOf(svg, kMaterialCaption), 1u);
+        EXPECT_EQ(countOf(svg, ">results from VERA01.CSV</text>"), 1u);
         // A mode without a result must not leak a NaN or an infinity into a coordinate.
         std::string lower = svg;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char b) { return std::tolower(b); });
@@ -196,6 +184,7 @@ TEST(PlotProgramTest, PathArgumentWritesThePictureBesideTheFileItNames)
     EXPECT_EQ(relative.exitStatus, 0) << relative.err;
     EXPECT_EQ(relative.out, "wrote run/VERA01.SVG\r\n");
     EXPECT_NE(readFile(working.file("run/VERA01.SVG")).find(">mode 1: 8.249 Hz</text>"), std::string::npos);
+    EXPECT_NE(readFile(working.file("run/VERA01.SVG")).find(">results from run/first.csv</text>"), std::string::npos);
 
     const ProgramRun absolute = runPlotWith(working.path(), shellQuoted(other.file("beam 2/VERA01.CSV")));
     EXPECT_EQ(absolute.exitStatus, 0) << absolute.err;
@@ -216,33 +205,6 @@ TEST(PlotProgramTest, OlderPictureIsReplacedOnlyByACompleteNewOne)
     EXPECT_EQ(testing::runProgram(kPlot, folder.path(), "").exitStatus, 0);
     EXPECT_TRUE(readFile(folder.file("VERA01.SVG")).starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<svg "));
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"VERA01.CSV", "VERA01.SVG"}));
-}
-
-TEST(PlotProgramTest, HelpAndBadArguments)
-{
-    struct Case {
-        std::string arguments;
-        int exitStatus;
-        std::string outStart;
-        std::string err;
-    };
-    const std::vector<Case> cases = {
-        {"--help", 0, "usage: beamvib-plot [RESULT-FILE]\r\n", ""},
-        {"-h", 0, "usage: beamvib-plot [RESULT-FILE]\r\n", ""},
-        {"--verbose", 1, "",
-         "beamvib-plot: unknown option --verbose; see --help (a file whose name begins with - is ./--verbose)\r\n"},
-        {"a.csv b.csv", 1, "", "beamvib-plot: one result file at most, not 2 arguments; see --help\r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        TempFolder folder;
-        writeFile(folder.file("VERA01.CSV"), fixture("plot_uniform_beam.csv"));
-        const ProgramRun run = runPlotWith(folder.path(), c.arguments);
-        EXPECT_EQ(run.exitStatus, c.exitStatus);
-        EXPECT_TRUE(run.out.starts_with(c.outStart)) << run.out;
-        EXPECT_EQ(run.err, c.err);
-        EXPECT_FALSE(std::filesystem::exists(folder.file("VERA01.SVG")));
-    }
 }
 
 // ------------------------------------------------------------- the reader
@@ -393,7 +355,7 @@ TEST(ModePictureTest, EscapesEveryTextItWrites)
     r.beam.widthText = "\"b\"";
     r.beam.thicknessText[0] = "x&y";
     r.modes[0].frequencyText = "<f>";
-    const std::string svg = plot::drawModePicture(r);
+    const std::string svg = plot::drawModePicture(r, "VERA01.CSV");
     EXPECT_NE(svg.find(">L = 1&lt;2 mm</text>"), std::string::npos);
     EXPECT_NE(svg.find("width b = &quot;b&quot; mm"), std::string::npos);
     EXPECT_NE(svg.find(">H1 = x&amp;y</text>"), std::string::npos);
@@ -423,7 +385,7 @@ std::vector<double> numbersIn(const std::string& text)
 
 TEST(ModePictureTest, CurveRunsThroughTheNodeMarkersLevelAtTheClamp)
 {
-    const std::string svg = plot::drawModePicture(stepped());
+    const std::string svg = plot::drawModePicture(stepped(), "VERA01.CSV");
     // Mode 1: its curve, then its node group of nine circles.
     const std::size_t curve = svg.find("class=\"mode-curve\" d=\"");
     ASSERT_NE(curve, std::string::npos);
@@ -480,8 +442,72 @@ TEST(ModePictureTest, ThicknessAxisNoteSaysHowItIsScaled)
         r.beam.length = c.length;
         r.beam.thickness.fill(c.thickest / 2.0);
         r.beam.thickness[3] = c.thickest;
-        const std::string svg = plot::drawModePicture(r);
+        const std::string svg = plot::drawModePicture(r, "VERA01.CSV");
         EXPECT_EQ(countOf(svg, std::string(">") + c.note + "</text>"), 1u);
+    }
+}
+
+TEST(ModePictureTest, CaptionShowsAnyFileNameAsWellFormedText)
+{
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const std::string longFolder(100, 'd');
+    const std::vector<Case> cases = {
+        {"beam 2/VERA01.CSV", "beam 2/VERA01.CSV"},
+        {"Stahl/\u00FCber.csv", "Stahl/\u00FCber.csv"},                  // UTF-8 as it is
+        {"a\x01" "b\x1b.csv", "a\uFFFD" "b\uFFFD.csv"},                  // control bytes
+        {"\xff\xc3(\xed\xa0\x80.csv", "\uFFFD\uFFFD(\uFFFD\uFFFD\uFFFD.csv"}, // not UTF-8, a surrogate
+        {"<&>.csv", "&lt;&amp;&gt;.csv"},
+        {longFolder + "/VERA01.CSV", "\u2026" + longFolder.substr(0, 49) + "/VERA01.CSV"}, // its last 60 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string svg = plot::drawModePicture(stepped(), c.name);
+        EXPECT_EQ(countOf(svg, ">results from " + c.shown + "</text>"), 1u);
+    }
+}
+
+// Each drawn segment is a cubic Bezier curve from node to node; points along
+// it must stay between the two node values and between the two positions,
+// which the interpolating curve of the nodes' values did not do for a beam
+// with a segment of zero thickness (0, 0, 0, 0 after the node at 1).
+TEST(ModePictureTest, CurveNeverLeavesTheRangeOfItsTwoNodes)
+{
+    for (const char* name : {"plot_zero_thickness_segment.csv", "plot_stepped_beam.csv", "plot_uniform_beam.csv"}) {
+        SCOPED_TRACE(name);
+        const ResultReading reading = readResultText(fixture(name));
+        ASSERT_TRUE(reading.ok) << reading.problem;
+        const std::string svg = plot::drawModePicture(reading.summary, name);
+        const std::string start = "class=\"mode-curve\" d=\"";
+        std::size_t curves = 0;
+        for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+            ++curves;
+            const std::size_t pathStart = at + start.size();
+            const std::vector<double> p = numbersIn(svg.substr(pathStart, svg.find('"', pathStart) - pathStart));
+            ASSERT_EQ(p.size(), 2u + 8u * 6u);
+            for (std::size_t s = 0; s < 8; ++s) {
+                // Start, two control points, end: x at even, y at odd places.
+                const double* q = &p[6 * s];
+                for (int step = 0; step <= 64; ++step) {
+                    const double t = step / 64.0;
+                    const double u = 1.0 - t;
+                    const auto bezier = [&](int k) {
+                        return u * u * u * q[k] + 3.0 * u * u * t * q[k + 2] + 3.0 * u * t * t * q[k + 4]
+                               + t * t * t * q[k + 6];
+                    };
+                    const double x = bezier(0);
+                    const double y = bezier(1);
+                    // The coordinates have two decimals; 1e-9 covers the arithmetic here.
+                    EXPECT_GE(x, std::min(q[0], q[6]) - 1e-9) << "segment " << s + 1;
+                    EXPECT_LE(x, std::max(q[0], q[6]) + 1e-9) << "segment " << s + 1;
+                    EXPECT_GE(y, std::min(q[1], q[7]) - 1e-9) << "segment " << s + 1 << " t " << t;
+                    EXPECT_LE(y, std::max(q[1], q[7]) + 1e-9) << "segment " << s + 1 << " t " << t;
+                }
+            }
+        }
+        EXPECT_EQ(curves, std::string(name) == "plot_zero_thickness_segment.csv" ? 1u : 3u);
     }
 }
 

@@ -283,22 +283,5 @@ TEST_F(ProgramTest, ARefusedResultFileEndsTheRunWithTheSystemsReason)
     }
 }
 
-TEST_F(ProgramTest, HelpAndVersionAnswerAndLeave)
-{
-    // runProgram passes no arguments; run through the shell for these.
-    const std::string command = "cd '" + folder.path() + "' && '" + kProgram + "' --help >help.txt && '" +
-                                kProgram + "' --version >version.txt && '" + kProgram +
-                                "' unknown-argument </dev/null >/dev/null 2>&1; echo $? >status.txt; '" + kProgram +
-                                "' --help >/dev/full 2>full.txt; echo $? >>status.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_NE(readFile(folder.file("help.txt")).find("Usage: beamvib"), std::string::npos);
-    EXPECT_EQ(readFile(folder.file("version.txt")), "beamvib 1.0.0\r\n");
-    // Any other argument is ignored: the dialogue runs and meets end of input.
-    // A help text that cannot be written is not an answer: said, and status 16.
-    EXPECT_EQ(readFile(folder.file("status.txt")), "16\n16\n");
-    EXPECT_EQ(readFile(folder.file("full.txt")), "beamvib: standard output could not be written\r\n");
-    EXPECT_FALSE(resultFileExists());
-}
-
 } // namespace
 } // namespace beam
