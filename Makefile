@@ -2,25 +2,40 @@
 # fresh Debian machine needs: both install what is missing first.
 
 BUILD   ?= build
+RUN_BUILD ?= build-run
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+
+# make's own "Entering directory" lines would land among the program's bytes.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build run test test-sanitize fuzz bench install clean
 
 all: build
 
 deps:
-	@sh tools/deps.sh
+	@sh tools/deps.sh test
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Runs the program in the current folder: it asks for the dimensions and
-# writes VERA01.CSV here.
-run: build
-	@./$(BUILD)/app/beamvib
+# writes VERA01.CSV here. Only beamvib is built, in a folder of its own and
+# without the tests; the build says nothing unless it fails (then its output
+# goes to standard error), so standard output holds the program's bytes
+# alone. The folder is configured once; a later build reconfigures by itself
+# when a CMakeLists.txt changed.
+run:
+	@sh tools/deps.sh
+	@mkdir -p $(RUN_BUILD); log=$(RUN_BUILD)/make-run.log; \
+	if ! test -f $(RUN_BUILD)/CMakeCache.txt && \
+	   ! cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release -DBEAMVIB_TESTS=OFF $(CMAKE_FLAGS) >$$log 2>&1; then \
+	  rm -f $(RUN_BUILD)/CMakeCache.txt; cat $$log >&2; exit 1; \
+	fi; \
+	cmake --build $(RUN_BUILD) --target beamvib -j $(JOBS) >$$log 2>&1 || { cat $$log >&2; exit 1; }
+	@./$(RUN_BUILD)/app/beamvib
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -38,15 +53,16 @@ fuzz: deps
 	@bash tools/run_fuzzers.sh $(FUZZ_SECONDS)
 
 # Benchmarks of the solvers against reference LAPACK, and the whole run.
-bench: deps
+bench:
 	@sh tools/deps.sh benchmark lapack
 	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBEAMVIB_BENCH=ON -DBEAMVIB_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@bash tools/run_benchmarks.sh $(BUILD)-bench
 
-# Installs beamvib, beamvib-plot and the manual page under PREFIX.
+# Installs beamvib, beamvib-plot, their manual pages, the README and the
+# licence under PREFIX.
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD)

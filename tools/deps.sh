@@ -1,22 +1,42 @@
 #!/bin/sh
-# Installs what building and testing beamvib needs on a Debian machine:
-# cmake, make, a C++ compiler and GoogleTest. As root it runs apt-get itself;
-# otherwise it prints the one command to run and stops.
+# Installs what building, testing and benchmarking beamvib needs on a Debian
+# machine. Without arguments: what building the programs needs (cmake, make,
+# a C++ compiler). With "test": also what the test suite uses (GoogleTest,
+# xmllint, man and col, git); with "benchmark" and "lapack": Google Benchmark
+# and reference LAPACK. As root it runs apt-get itself; otherwise it prints
+# the one command to run and stops. Every message goes to standard error, so
+# that `make run` shows nothing but the program on standard output.
 set -eu
+exec 1>&2
 
 missing=""
-command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
-command -v make >/dev/null 2>&1 || missing="$missing make"
-command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 || missing="$missing g++"
-if [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
-  missing="$missing libgtest-dev"
-fi
+need() { missing="$missing $1"; }
+# The package that brings command $1 is $2.
+command_from() { command -v "$1" >/dev/null 2>&1 || need "$2"; }
+# Whether the linker finds library $1, the way a build links it.
+links() {
+  scratch=$(mktemp -d)
+  printf 'int main() { return 0; }\n' >"$scratch/probe.cpp"
+  found=0
+  c++ "$scratch/probe.cpp" -o "$scratch/probe" "-l$1" >/dev/null 2>&1 || found=1
+  rm -rf "$scratch"
+  return $found
+}
+
+command_from cmake cmake
+command_from make make
+command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 || need g++
 for extra in "$@"; do
   case "$extra" in
-    benchmark) [ -f /usr/include/benchmark/benchmark.h ] || missing="$missing libbenchmark-dev" ;;
-    lapack)
-      ls /usr/lib/*/liblapack.so /usr/lib/liblapack.so >/dev/null 2>&1 || missing="$missing liblapack-dev" ;;
-    *) command -v "$extra" >/dev/null 2>&1 || missing="$missing $extra" ;;
+    test)
+      if [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then need libgtest-dev; fi
+      command_from xmllint libxml2-utils
+      command_from man man-db
+      command_from col bsdextrautils
+      command_from git git ;;
+    benchmark) [ -f /usr/include/benchmark/benchmark.h ] || need libbenchmark-dev ;;
+    lapack) links lapack || need liblapack-dev ;;
+    *) echo "deps.sh: unknown set $extra (test, benchmark, lapack)"; exit 2 ;;
   esac
 done
 
@@ -25,11 +45,10 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
   # shellcheck disable=SC2086
-  apt-get install -y -q $missing
+  apt-get install -y -q $missing || { apt-get update -q && apt-get install -y -q $missing; }
 else
-  echo "beamvib needs:$missing" >&2
-  echo "run:  sudo apt-get install -y$missing" >&2
+  echo "beamvib needs:$missing"
+  echo "run:  sudo apt-get install -y$missing"
   exit 1
 fi
