@@ -1,22 +1,32 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what lands there:
-# both programs, runnable, and a manual page that man renders.
+# both programs, runnable, their manual pages, which man renders, and the
+# README, changelog and licence.
+#
+#   sh install_test.sh BUILD-FOLDER VERSION
 set -eu
 build="$1"
+version="$2"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/beamvib"
 test -x "$prefix/bin/beamvib-plot"
-test -f "$prefix/share/man/man1/beamvib.1"
-"$prefix/bin/beamvib" --version | tr -d '\r' | grep -q '^beamvib 1\.0\.0$'
+"$prefix/bin/beamvib" --version | grep -qx "beamvib $version"
+for file in README.md CHANGELOG.md LICENSE; do test -s "$prefix/share/doc/beamvib/$file"; done
+grep -q '^MIT License' "$prefix/share/doc/beamvib/LICENSE"
 
-if command -v man >/dev/null 2>&1; then
-  page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/beamvib.1" 2>/dev/null | col -b)
-  echo "$page" | grep -q 'beamvib - free vibration of a stepped steel cantilever beam'
-  echo "$page" | grep -q 'EXIT STATUS'
-else
-  echo "man is not installed: the page was installed but not rendered"
-fi
+# Each page renders, names itself and its version, and points to what is installed.
+for page in beamvib beamvib-plot; do
+  file="$prefix/share/man/man1/$page.1"
+  grep -q "^\.TH .* \"beamvib $version\"" "$file"
+  text=$(MANWIDTH=200 man -l "$file" 2>"$prefix/man.err" | col -b)
+  if [ -s "$prefix/man.err" ]; then cat "$prefix/man.err"; exit 1; fi
+  for heading in NAME SYNOPSIS OPTIONS 'EXIT STATUS' 'SEE ALSO'; do
+    echo "$text" | grep -qx "$heading" || { echo "$page(1): no $heading"; exit 1; }
+  done
+  echo "$text" | grep -q "^ *$page - " || { echo "$page(1): no NAME line"; exit 1; }
+  echo "$text" | grep -q 'share/doc/beamvib' || { echo "$page(1): SEE ALSO misses the documents"; exit 1; }
+done
 echo "installed and checked under $prefix"
