@@ -2,7 +2,7 @@
 # Installs what building, testing and benchmarking beamvib needs on a Debian
 # machine. Without arguments: what building the programs needs (cmake, make,
 # a C++ compiler). With "test": also what the test suite uses (GoogleTest,
-# xmllint, man and col, git); with "benchmark" and "lapack": Google Benchmark
+# xmllint, man and col, script, git); with "benchmark" and "lapack": Google Benchmark
 # and reference LAPACK. As root it runs apt-get itself; otherwise it prints
 # the one command to run and stops. Every message goes to standard error, so
 # that `make run` shows nothing but the program on standard output.
@@ -33,6 +33,7 @@ for extra in "$@"; do
       command_from xmllint libxml2-utils
       command_from man man-db
       command_from col bsdextrautils
+      command_from script bsdutils
       command_from git git ;;
     benchmark) [ -f /usr/include/benchmark/benchmark.h ] || need libbenchmark-dev ;;
     lapack) links lapack || need liblapack-dev ;;
