@@ -9,6 +9,7 @@
 
 #include "app/run_sequence.hpp"
 #include "app/version.hpp"
+#include "report/result_records.hpp"
 
 namespace {
 
@@ -82,6 +83,9 @@ int main(int argc, char** argv)
     // result file (diagnostic 950), instead of ending the process by signal
     // with the file cut halfway and nothing said.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A console whose reader has gone is a refused console write; a run ended
+    // by a signal leaves no unfinished result file behind.
+    beam::installSignalHandlers();
 
     beam::RunOptions options;
     options.encoding = consoleEncoding();
