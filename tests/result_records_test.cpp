@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 namespace beam {
 namespace {
 
+using testing::folderNames;
 using testing::readFile;
 using testing::TempFolder;
 using testing::writeFile;
@@ -64,17 +64,6 @@ TEST_F(ResultFileTest, CreatesTheFileAndEndsEveryRecordWithCrLf)
     EXPECT_EQ(readFile(path), " first\r\n second\r\n");
 }
 
-// Every name in a folder, sorted: a left-over new file shows here.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(ResultFileTest, AnOlderFileKeepsEveryByteUntilTheCloseReplacesItWhole)
 {
     const std::string older = "0123456789abcdefghij\r\nold tail\r\n";
@@ -88,7 +77,7 @@ TEST_F(ResultFileTest, AnOlderFileKeepsEveryByteUntilTheCloseReplacesItWhole)
     EXPECT_EQ(readFile(path), " new\r\n");
     // The name now belongs to the new file; the hard link keeps the old one.
     EXPECT_EQ(readFile(folder.file("kept.csv")), older);
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"VERA01.CSV", "kept.csv"}));
+    EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"VERA01.CSV", "kept.csv"}));
 }
 
 TEST_F(ResultFileTest, GivingUpLeavesTheOlderFileAndNoNewOne)
@@ -109,11 +98,11 @@ TEST_F(ResultFileTest, GivingUpLeavesTheOlderFileAndNoNewOne)
             ResultFile file;
             ASSERT_TRUE(file.open(path.c_str()));
             ASSERT_TRUE(file.write(recordOf(" new")));
-            EXPECT_EQ(namesIn(folder.path()).size(), 2u) << "the new file is made at the open";
+            EXPECT_EQ(folderNames(folder.path()).size(), 2u) << "the new file is made at the open";
             c.giveUp(file);
         }
         EXPECT_EQ(readFile(path), older);
-        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"VERA01.CSV"});
+        EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"VERA01.CSV"});
     }
 }
 
