@@ -49,7 +49,7 @@ bool ResultPath::assign(std::string_view part)
 bool ResultPath::append(std::string_view part)
 {
     if (part.size() >= text.size() - length) return false;
-    std::memcpy(text.data() + length, part.data(), part.size());
+    if (!part.empty()) std::memcpy(text.data() + length, part.data(), part.size());
     length += part.size();
     text[length] = '\0';
     return true;

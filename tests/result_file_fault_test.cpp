@@ -196,7 +196,8 @@ TEST(ResultFileFaultTest, AnEndingSignalLeavesTheOlderResultAndNoNewFile)
             }
             if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        ::kill(pid, signal);
+        // A run that never got there may be held with the signal blocked.
+        ::kill(pid, held ? signal : SIGKILL);
         const int status = testing::waitForProgram(pid);
         ASSERT_TRUE(held) << "the run never wrote its echo lines into a new file";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
