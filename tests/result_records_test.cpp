@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "report/result_records.hpp"
 #include "tests/run_program.hpp"
@@ -134,6 +135,23 @@ TEST_F(ResultFileTest, TheNewFileHasTheOlderFilesPermissionBitsOrTheUsualOnes)
         ASSERT_TRUE(file.close());
         EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), c.expected);
     }
+}
+
+// Root may give the new file away: a run under sudo in a user's folder must
+// not leave that user a result file they can no longer replace.
+TEST_F(ResultFileTest, RootGivesTheNewFileTheOlderFilesOwnerAndGroup)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    writeFile(path, "older\r\n");
+    ASSERT_EQ(::chown(path.c_str(), testing::kNobody, testing::kNobody), 0);
+    ResultFile file;
+    ASSERT_TRUE(file.open(path.c_str()));
+    ASSERT_TRUE(file.write(recordOf(" x")));
+    ASSERT_TRUE(file.close());
+    struct stat status{};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, static_cast<uid_t>(testing::kNobody));
+    EXPECT_EQ(status.st_gid, static_cast<gid_t>(testing::kNobody));
 }
 
 TEST_F(ResultFileTest, ReportsTheRefusedOperationAndTheSystemsReason)
