@@ -177,8 +177,11 @@ TEST(ResultFileFaultTest, AnEndingSignalLeavesTheOlderResultAndNoNewFile)
         const Descriptor nowhere("/dev/null", O_WRONLY);
         Pipe errors;
         ::fcntl(errors.write->get(), F_SETFL, O_NONBLOCK);
+        // Whole pages first, then single bytes into whatever room is left.
         const std::string block(4096, 'x');
-        while (::write(errors.write->get(), block.data(), block.size()) > 0) {
+        for (const std::size_t size : {block.size(), std::size_t{1}}) {
+            while (::write(errors.write->get(), block.data(), size) > 0) {
+            }
         }
         ::fcntl(errors.write->get(), F_SETFL, 0);
 
