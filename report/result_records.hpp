@@ -31,7 +31,8 @@ struct ResultPath {
 
 // The result file, replaced whole. The open makes a new file beside the file
 // the path names (a symbolic link is followed to the file it points to), with
-// that file's permission bits, or the usual ones when there is none; the
+// that file's permission bits (and, for root, its owner and group), or the
+// usual ones when there is none; the
 // records go into the new file one write each; the close forces them to the
 // disk and renames the new file over the old one. Until that rename the old
 // file keeps every byte; a refused write or close, abandon() and the

@@ -26,8 +26,9 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder,
 
 // Starts `argv` (the program, found on PATH when it has no slash, and its
 // arguments) in `folder` with the three descriptors as its standard input,
-// output and error, and with the default action for every signal; not
-// waited for. Returns the process id.
+// output and error; not waited for. Returns the process id. Like runProgram,
+// it starts the program with SIGPIPE, SIGINT, SIGTERM and SIGHUP at their
+// default actions and no signal blocked, whatever the test process set.
 int startProgram(const std::vector<std::string>& argv, const std::string& folder, int in, int out, int err);
 
 // Waits for a started program; returns its wait status.
