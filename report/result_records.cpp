@@ -187,14 +187,15 @@ ResultFile::~ResultFile()
 bool ResultFile::open(const char* path)
 {
     written_ = 0;
-    if (const int error = followLinks(path, target_); error != 0) return fail(Operation::open, error);
-
-    // Opening the old file for writing, without emptying it and without
-    // waiting for the reader of a pipe, asks whether it may be written and
+    // Opening the path for writing, without emptying it and without waiting
+    // for the reader of a pipe, asks the system whether the file may be
+    // written, with every rule it applies to the links on the way; it
     // changes nothing.
-    const int oldFd = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int oldFd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (oldFd < 0 && errno != ENOENT) return fail(Operation::open, errno);
+    const int linkError = followLinks(path, target_);
     if (oldFd < 0) {
-        if (errno != ENOENT) return fail(Operation::open, errno);
+        if (linkError != 0) return fail(Operation::open, linkError);
         const int error = makeReplacement(nullptr);
         return error == 0 || fail(Operation::open, error);
     }
@@ -205,13 +206,31 @@ bool ResultFile::open(const char* path)
         ::close(oldFd);
         return fail(Operation::open, error);
     }
-    if (S_ISREG(old.st_mode) && makeReplacement(&old) == 0) {
+    if (S_ISREG(old.st_mode) && linkError == 0 && mayReplace(old) && makeReplacement(&old) == 0) {
         ::close(oldFd);
         return true;
     }
     fd_ = aboveStandardStreams(oldFd);
     if (fd_ < 0) return fail(Operation::open, errno);
     return true;
+}
+
+bool ResultFile::mayReplace(const struct stat& old) const
+{
+    // The links followed here must lead to the file the system opened.
+    struct stat named{};
+    if (::stat(target_.c_str(), &named) != 0 || named.st_dev != old.st_dev || named.st_ino != old.st_ino) {
+        return false;
+    }
+    // In a folder with the sticky bit (a shared folder such as /tmp) only the
+    // file's owner, the folder's owner and root may rename over the file.
+    const std::string_view folder = folderOf(target_.view());
+    ResultPath folderPath;
+    if (!folderPath.assign(folder.empty() ? std::string_view{"."} : folder)) return false;
+    struct stat holder{};
+    if (::stat(folderPath.c_str(), &holder) != 0) return false;
+    const uid_t user = ::geteuid();
+    return (holder.st_mode & S_ISVTX) == 0 || user == 0 || old.st_uid == user || holder.st_uid == user;
 }
 
 int ResultFile::makeReplacement(const struct stat* old)

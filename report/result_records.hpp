@@ -41,7 +41,8 @@ struct ResultPath {
 //
 // An existing file that may not be written is refused at the open, as is a
 // folder of that name or a pipe without a reader. Where no new file can be
-// made beside a writable old one (a folder the user may not write), and for
+// made beside a writable old one, or could not take its name (a folder the
+// user may not write; another user's file in a sticky folder), and for
 // what is not a regular file (a device, a pipe), the records are written in
 // place from the first byte, and the close cuts a regular file to them.
 //
@@ -69,6 +70,7 @@ public:
 
 private:
     bool fail(Operation op, int error);
+    bool mayReplace(const struct stat& old) const;
     int makeReplacement(const struct stat* old);
     void forgetRemoval();
 

@@ -241,6 +241,29 @@ TEST(ResultFileFaultTest, AConsoleReaderThatLeavesIsARefusedConsole)
     EXPECT_EQ(folderNames(folder.path()), Names{"VERA01.CSV"});
 }
 
+// In a shared folder with the sticky bit no rename can replace another
+// user's file, but that user may let everyone write it: it is written in
+// place, as before.
+TEST(ResultFileFaultTest, AnotherUsersFileInAStickyFolderIsWrittenInPlace)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+    TempFolder folder;
+    writeFile(folder.file("VERA01.CSV"), kOlderFile);
+    fs::permissions(folder.file("VERA01.CSV"), fs::perms::owner_read | fs::perms::owner_write |
+                                                   fs::perms::group_read | fs::perms::group_write |
+                                                   fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(folder.path(), fs::perms::all | fs::perms::sticky_bit);
+    RunSettings settings;
+    settings.unprivileged = true;
+    const ProgramRun r = testing::runProgram(kProgram, folder.path(), kUniformInput, settings);
+    if (r.exitStatus == 125) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kUniformConsole);
+    EXPECT_EQ(readFile(folder.file("VERA01.CSV")), kUniformFile);
+    EXPECT_EQ(folderNames(folder.path()), Names{"VERA01.CSV"});
+}
+
 // What VERA01.CSV may be besides a plain file. The program runs in the
 // folder; "other" beside it holds what links point to.
 TEST(ResultFileFaultTest, WhatTheNameHoldsIsMetAsTheOpenMeetsIt)
