@@ -8,9 +8,9 @@
 
 #include "app/command_line.hpp"
 #include "app/run_sequence.hpp"
+#include "report/result_records.hpp"
 
 namespace {
-
 
 // The stored code page 932 texts are right for a pipe, a file and a code
 // page 932 console; a terminal that shows UTF-8 gets them in UTF-8.
@@ -47,6 +47,9 @@ int main(int argc, char** argv)
     // result file (diagnostic 950), instead of ending the process by signal
     // with the file cut halfway and nothing said.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A console whose reader has gone is a refused console write; a run ended
+    // by a signal leaves no unfinished result file behind.
+    beam::installSignalHandlers();
 
     beam::RunOptions options;
     options.encoding = consoleEncoding();

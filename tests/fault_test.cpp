@@ -362,7 +362,8 @@ TEST_F(FaultTest, FileSizeLimitIsARefusedWrite)
     EXPECT_EQ(shellRun(folder, "ulimit -f 1 && \"$0\" <input.txt >out.txt 2>err.txt"), 16);
     EXPECT_EQ(readFile(folder.file("err.txt")), refusedResultFile("written: File too large"));
     EXPECT_EQ(readFile(folder.file("out.txt")), kUniformConsole);
-    EXPECT_EQ(resultFile(), kUniformFile.substr(0, 512));
+    // The half-written file is removed: no part of it takes the name.
+    EXPECT_FALSE(fs::exists(folder.file("VERA01.CSV")));
 }
 
 // Standard output that refuses the console lines: the run still writes the

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "report/result_records.hpp"
 #include "tests/run_program.hpp"
@@ -11,6 +13,7 @@
 namespace beam {
 namespace {
 
+using testing::folderNames;
 using testing::readFile;
 using testing::TempFolder;
 using testing::writeFile;
@@ -62,16 +65,93 @@ TEST_F(ResultFileTest, CreatesTheFileAndEndsEveryRecordWithCrLf)
     EXPECT_EQ(readFile(path), " first\r\n second\r\n");
 }
 
-TEST_F(ResultFileTest, OverwritesAnOlderFileFromItsFirstByteAndCutsItsTailAtTheClose)
+TEST_F(ResultFileTest, AnOlderFileKeepsEveryByteUntilTheCloseReplacesItWhole)
 {
-    writeFile(path, "0123456789abcdefghij\r\nold tail\r\n");
+    const std::string older = "0123456789abcdefghij\r\nold tail\r\n";
+    writeFile(path, older);
+    std::filesystem::create_hard_link(path, folder.file("kept.csv"));
     ResultFile file;
     ASSERT_TRUE(file.open(path.c_str()));
     ASSERT_TRUE(file.write(recordOf(" new")));
-    // Not emptied by the open: the old bytes beyond the record are still there.
-    EXPECT_EQ(readFile(path), " new\r\n6789abcdefghij\r\nold tail\r\n");
+    EXPECT_EQ(readFile(path), older);
     ASSERT_TRUE(file.close());
     EXPECT_EQ(readFile(path), " new\r\n");
+    // The name now belongs to the new file; the hard link keeps the old one.
+    EXPECT_EQ(readFile(folder.file("kept.csv")), older);
+    EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"VERA01.CSV", "kept.csv"}));
+}
+
+TEST_F(ResultFileTest, GivingUpLeavesTheOlderFileAndNoNewOne)
+{
+    const std::string older = "older\r\n";
+    struct Case {
+        const char* name;
+        void (*giveUp)(ResultFile& file);
+    };
+    const Case cases[] = {
+        {"abandon", [](ResultFile& file) { file.abandon(); }},
+        {"the destructor of a file not closed", [](ResultFile&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, older);
+        {
+            ResultFile file;
+            ASSERT_TRUE(file.open(path.c_str()));
+            ASSERT_TRUE(file.write(recordOf(" new")));
+            EXPECT_EQ(folderNames(folder.path()).size(), 2u) << "the new file is made at the open";
+            c.giveUp(file);
+        }
+        EXPECT_EQ(readFile(path), older);
+        EXPECT_EQ(folderNames(folder.path()), std::vector<std::string>{"VERA01.CSV"});
+    }
+}
+
+TEST_F(ResultFileTest, TheNewFileHasTheOlderFilesPermissionBitsOrTheUsualOnes)
+{
+    namespace fs = std::filesystem;
+    const ::mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct Case {
+        const char* name;
+        bool older;
+        unsigned bits; // of the older file
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"an older file readable by others but not its group", true, 0604, 0604},
+        {"no older file", false, 0, 0666 & ~mask},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        if (c.older) {
+            writeFile(path, "older\r\n");
+            fs::permissions(path, static_cast<fs::perms>(c.bits));
+        }
+        ResultFile file;
+        ASSERT_TRUE(file.open(path.c_str()));
+        ASSERT_TRUE(file.write(recordOf(" x")));
+        ASSERT_TRUE(file.close());
+        EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), c.expected);
+    }
+}
+
+// Root may give the new file away: a run under sudo in a user's folder must
+// not leave that user a result file they can no longer replace.
+TEST_F(ResultFileTest, RootGivesTheNewFileTheOlderFilesOwnerAndGroup)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    writeFile(path, "older\r\n");
+    ASSERT_EQ(::chown(path.c_str(), testing::kNobody, testing::kNobody), 0);
+    ResultFile file;
+    ASSERT_TRUE(file.open(path.c_str()));
+    ASSERT_TRUE(file.write(recordOf(" x")));
+    ASSERT_TRUE(file.close());
+    struct stat status{};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, static_cast<uid_t>(testing::kNobody));
+    EXPECT_EQ(status.st_gid, static_cast<gid_t>(testing::kNobody));
 }
 
 TEST_F(ResultFileTest, ReportsTheRefusedOperationAndTheSystemsReason)

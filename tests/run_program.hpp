@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace beam::testing {
 
@@ -15,12 +16,23 @@ struct ProgramRun {
 struct RunSettings {
     int timeoutSeconds = 30; // killed after this
     bool unprivileged = false; // when the tests run as root: run as user and group nobody
+    long fileSizeLimit = -1; // bytes, the program's RLIMIT_FSIZE; -1: unchanged
 };
 
 // Runs `executable` in `folder` with `input` as its standard input and waits
 // for it.
 ProgramRun runProgram(const std::string& executable, const std::string& folder,
                       std::string_view input, const RunSettings& settings = {});
+
+// Starts `argv` (the program, found on PATH when it has no slash, and its
+// arguments) in `folder` with the three descriptors as its standard input,
+// output and error; not waited for. Returns the process id. Like runProgram,
+// it starts the program with SIGPIPE, SIGINT, SIGTERM and SIGHUP at their
+// default actions and no signal blocked, whatever the test process set.
+int startProgram(const std::vector<std::string>& argv, const std::string& folder, int in, int out, int err);
+
+// Waits for a started program; returns its wait status.
+int waitForProgram(int pid);
 
 // User id the program runs under with `unprivileged` set.
 inline constexpr int kNobody = 65534;
@@ -41,6 +53,8 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// The names in a folder, sorted.
+std::vector<std::string> folderNames(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
 
 } // namespace beam::testing
