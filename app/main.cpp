@@ -1,7 +1,7 @@
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string_view>
 
 #include <langinfo.h>
@@ -53,9 +53,9 @@ beam::ConsoleEncoding consoleEncoding()
 // on standard error, with the exit status of a run that was ended.
 int answer(std::string_view text)
 {
-    std::cout << text << std::flush;
-    if (std::cout) return 0;
-    std::cerr << "beamvib: standard output could not be written\r\n";
+    beam::DescriptorSink out(STDOUT_FILENO);
+    if (out.write(text)) return 0;
+    beam::DescriptorSink(STDERR_FILENO).write("beamvib: standard output could not be written\r\n");
     return 16;
 }
 
@@ -69,14 +69,13 @@ int main(int argc, char** argv)
         const std::string_view first = argv[1];
         if (first == "--help" || first == "--version") {
             if (first == "--help") return answer(kHelp);
-            std::cout << "beamvib " << beam::kProgramVersion << "\r\n";
-            return answer("");
+            char line[64];
+            const int length = std::snprintf(line, sizeof line, "beamvib %.*s\r\n",
+                                             static_cast<int>(beam::kProgramVersion.size()),
+                                             beam::kProgramVersion.data());
+            return answer(std::string_view(line, static_cast<std::size_t>(length > 0 ? length : 0)));
         }
     }
-
-    // Console streams on their own buffers; standard input stays tied to the
-    // output, so every prompt is shown before its line is read.
-    std::ios::sync_with_stdio(false);
 
     // A write past the file size limit is refused like any other write to the
     // result file (diagnostic 950), instead of ending the process by signal
@@ -85,5 +84,8 @@ int main(int argc, char** argv)
 
     beam::RunOptions options;
     options.encoding = consoleEncoding();
-    return beam::runBeamvib(std::cin, std::cout, std::cerr, options);
+    beam::DescriptorSource in(STDIN_FILENO);
+    beam::DescriptorSink out(STDOUT_FILENO);
+    beam::DescriptorSink err(STDERR_FILENO);
+    return beam::runBeamvib(in, out, err, options);
 }

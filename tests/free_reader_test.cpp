@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,13 +42,14 @@ struct Reads {
     int exitStatus = 0;
 };
 
-// Reads of the given sizes, one after the other, from one input.
-Reads readAll(const std::string& input, std::vector<std::size_t> sizes)
+// Reads of the given sizes, one after the other, from one input handed to
+// the reader `chunk` bytes at a time.
+Reads readAll(const std::string& input, std::vector<std::size_t> sizes, std::size_t chunk = 4096)
 {
-    std::istringstream in(input);
-    std::ostringstream err;
+    MemorySource in(input, chunk);
+    MemorySink err;
     DiagnosticLog log(err);
-    LineSource source(in);
+    ConsoleInput source(in);
     Reads reads;
     for (const std::size_t size : sizes) {
         std::vector<double> targets(size, kKept);
@@ -57,7 +57,7 @@ Reads readAll(const std::string& input, std::vector<std::size_t> sizes)
         reads.values.push_back(targets);
         if (reads.outcomes.back() == ReadOutcome::endOfRun) break;
     }
-    reads.err = err.str();
+    reads.err = err.text;
     reads.exitStatus = log.exitStatus();
     return reads;
 }
@@ -69,23 +69,26 @@ struct Case {
 };
 
 // One read per case, which must end normally with these values (bit for bit)
-// and these diagnostic lines.
+// and these diagnostic lines, whether the input arrives in one piece or a
+// byte at a time.
 void expectReads(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
-        const Reads r = readAll(c.typed, {c.values.size()});
-        ASSERT_EQ(r.outcomes.size(), 1u);
-        EXPECT_EQ(r.outcomes[0], ReadOutcome::done) << '"' << c.typed << '"';
-        ASSERT_EQ(r.values[0].size(), c.values.size());
-        for (std::size_t i = 0; i < c.values.size(); ++i) {
-            EXPECT_EQ(bits(r.values[0][i]), bits(c.values[i]))
-                << '"' << c.typed << "\" target " << i << ": " << r.values[0][i] << " expected " << c.values[i];
+        for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1}}) {
+            const Reads r = readAll(c.typed, {c.values.size()}, chunk);
+            ASSERT_EQ(r.outcomes.size(), 1u);
+            EXPECT_EQ(r.outcomes[0], ReadOutcome::done) << '"' << c.typed << '"';
+            ASSERT_EQ(r.values[0].size(), c.values.size());
+            for (std::size_t i = 0; i < c.values.size(); ++i) {
+                EXPECT_EQ(bits(r.values[0][i]), bits(c.values[i]))
+                    << '"' << c.typed << "\" target " << i << ": " << r.values[0][i] << " expected " << c.values[i];
+            }
+            EXPECT_EQ(shownNumbers(r.err), c.shown) << '"' << c.typed << "\" in pieces of " << chunk;
         }
-        EXPECT_EQ(shownNumbers(r.err), c.shown) << '"' << c.typed << '"';
     }
 }
 
-TEST(LineSource, EveryLineEndAndALastLineWithoutOne)
+TEST(ConsoleInput, EveryLineEndAndALastLineWithoutOne)
 {
     struct LinesCase {
         std::string input;
@@ -104,12 +107,21 @@ TEST(LineSource, EveryLineEndAndALastLineWithoutOne)
         {"1\0002\n"s, {"1\0002"s}},
     };
     for (const LinesCase& c : cases) {
-        std::istringstream in(c.input);
-        LineSource source(in);
-        std::vector<std::string> lines;
-        while (source.next()) lines.push_back(source.line());
-        EXPECT_EQ(lines, c.lines) << c.input;
-        EXPECT_FALSE(source.next());
+        for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1}}) {
+            MemorySource in(c.input, chunk);
+            ConsoleInput source(in);
+            std::vector<std::string> lines;
+            while (source.nextLine()) {
+                std::string line;
+                for (int b; (b = source.peek()) != ConsoleInput::kLineEnd; source.advance()) {
+                    line.push_back(static_cast<char>(b));
+                }
+                lines.push_back(line);
+            }
+            EXPECT_EQ(lines, c.lines) << c.input;
+            EXPECT_FALSE(source.nextLine());
+            EXPECT_EQ(source.readError(), 0);
+        }
     }
 }
 
@@ -379,16 +391,16 @@ TEST(FreeRead, BadCharacterShownSafely)
 
 TEST(FreeRead, InvalidCharactersShownFiveTimesAndAllCounted)
 {
-    std::istringstream in("xxxxxxx 2\n");
-    std::ostringstream err;
+    MemorySource in("xxxxxxx 2\n");
+    MemorySink err;
     DiagnosticLog log(err);
-    LineSource source(in);
+    ConsoleInput source(in);
     std::vector<double> targets(2, kKept);
     EXPECT_EQ(readFreeValues(source, targets, log), ReadOutcome::done);
     EXPECT_EQ(targets, (std::vector<double>{0.0, 2.0}));
     log.writeSummary();
-    EXPECT_EQ(shownNumbers(err.str()), (std::vector<int>(5, 173)));
-    EXPECT_NE(err.str().find("        0173            w            7\r\ntotal error count = 7\r\n"),
+    EXPECT_EQ(shownNumbers(err.text), (std::vector<int>(5, 173)));
+    EXPECT_NE(err.text.find("        0173            w            7\r\ntotal error count = 7\r\n"),
               std::string::npos);
 }
 
@@ -420,16 +432,17 @@ TEST(FreeRead, LongLinesAndLongValuesReadInLinearTime)
     expectReads({{"9007199254740993." + std::string(1'000'000, '0') + "1", {9007199254740994.0}}});
 
     // A value of a million bad characters: each one counted.
-    std::istringstream in(std::string(1'000'000, 'x') + " 3\n");
-    std::ostringstream err;
+    const std::string manyBad = std::string(1'000'000, 'x') + " 3\n";
+    MemorySource in(manyBad);
+    MemorySink err;
     DiagnosticLog log(err);
-    LineSource source(in);
+    ConsoleInput source(in);
     std::vector<double> targets(2, kKept);
     EXPECT_EQ(readFreeValues(source, targets, log), ReadOutcome::done);
     EXPECT_EQ(targets, (std::vector<double>{0.0, 3.0}));
-    err.str("");
+    err.text.clear();
     log.writeSummary();
-    EXPECT_NE(err.str().find("total error count = 1000000\r\n"), std::string::npos);
+    EXPECT_NE(err.text.find("total error count = 1000000\r\n"), std::string::npos);
 }
 
 } // namespace

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <map>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/console_channel.hpp"
 #include "app/diagnostics.hpp"
 #include "app/free_reader.hpp"
 
@@ -105,11 +105,13 @@ void checkTargets(std::span<const double> targets, std::string_view input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    std::istringstream in(input);
-    std::ostringstream err;
+    // Long inputs arrive in pieces of a size taken from the input's length, so
+    // that values and line ends cross the reader's buffer in every way.
+    beam::MemorySource in(input, 1 + size % 8191);
+    beam::MemorySink err;
 
     beam::DiagnosticLog log(err);
-    beam::LineSource source(in);
+    beam::ConsoleInput source(in);
     std::array<double, 2> lengthAndWidth{};
     std::array<double, 8> thickness{};
 
@@ -124,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ended) check(status == 16, "a run ended by a read does not exit with 16");
 
     // The diagnostic lines, then the summary.
-    const std::vector<std::string> lines = crLfLines(err.str());
+    const std::vector<std::string> lines = crLfLines(err.text);
     std::map<int, std::int64_t> shown;
     std::size_t i = 0;
     int lastShown = 0;
@@ -146,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    check(i + 2 < lines.size(), "the error summary is missing or cut", err.str());
+    check(i + 2 < lines.size(), "the error summary is missing or cut", err.text);
     check(lines[i + 1] == "error number  error level  error count", "summary column line", lines[i + 1]);
     std::map<int, std::int64_t> counted;
     std::int64_t total = 0;
