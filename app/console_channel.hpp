@@ -92,7 +92,7 @@ public:
 
 private:
     ByteSink& target_;
-    std::array<char, 8192> buffer_{};
+    std::array<char, 8192> buffer_; // the first length_ bytes wait for the flush
     std::size_t length_ = 0;
     bool refused_ = false;
 };

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 namespace beam {
 
@@ -179,7 +179,7 @@ private:
     bool negative_ = false;
     // Significant mantissa digits, the first kKeptDigits, in fixed storage:
     // a value allocates nothing however many digits it has.
-    std::array<char, kKeptDigits> digits_{};
+    std::array<char, kKeptDigits> digits_; // only the first digitCount_ are set and read
     std::size_t digitCount_ = 0;
     bool droppedNonZero_ = false;     // a non-zero digit beyond those
     std::int64_t integerDigits_ = 0;  // significant digits before the point
@@ -284,24 +284,23 @@ Conversion NumberScan::finish() const
     if (scale > kFarOutside) return {0.0, Range::tooLarge};
     if (scale < -kFarOutside) return {0.0, Range::tooSmall};
 
-    // Normalised text d.ddd...e<scale>, converted with correct rounding; it
-    // is built on the stack: the digits, a point, a 1 for the dropped digits,
-    // and the exponent.
-    std::array<char, kKeptDigits + 32> text{};
+    // The kept digits as a whole number, a 1 after them for the dropped
+    // digits, and the exponent that puts the leading digit back at 10^scale:
+    // a text without a decimal point, which the C library's conversion rounds
+    // correctly in every locale. It is built on the stack.
+    std::array<char, kKeptDigits + 32> text; // only the first `length` are set and read
     std::size_t length = 0;
-    text[length++] = digits_[0];
-    if (digitCount_ > 1 || droppedNonZero_) {
-        text[length++] = '.';
-        for (std::size_t i = 1; i < digitCount_; ++i) text[length++] = digits_[i];
-        if (droppedNonZero_) text[length++] = '1';
-    }
+    for (std::size_t i = 0; i < digitCount_; ++i) text[length++] = digits_[i];
+    if (droppedNonZero_) text[length++] = '1';
+    const auto lastDigitScale = scale - static_cast<std::int64_t>(length - 1);
     text[length++] = 'e';
-    length = static_cast<std::size_t>(std::to_chars(text.data() + length, text.data() + text.size(), scale).ptr -
-                                      text.data());
+    length = static_cast<std::size_t>(
+        std::to_chars(text.data() + length, text.data() + text.size() - 1, lastDigitScale).ptr - text.data());
+    text[length] = '\0';
 
-    double magnitude = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + length, magnitude);
-    if (result.ec == std::errc::result_out_of_range) return {0.0, scale >= 0 ? Range::tooLarge : Range::tooSmall};
+    // Beyond the range the conversion gives infinity or a number below the
+    // smallest normal double (0 included), whatever it says in errno.
+    const double magnitude = std::strtod(text.data(), nullptr);
     if (std::isinf(magnitude)) return {0.0, Range::tooLarge};
     if (magnitude < std::numeric_limits<double>::min()) return {0.0, Range::tooSmall};
     return {negative_ ? -magnitude : magnitude, Range::inside};

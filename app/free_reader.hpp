@@ -60,7 +60,7 @@ private:
 
     ByteSource& source_;
     ConsoleOutput* console_;
-    std::array<char, 8192> buffer_{};
+    std::array<char, 8192> buffer_; // bytes pos_ to end_ hold what is not yet taken
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool inLine_ = false;

@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -507,6 +509,93 @@ TEST(ConvertField, LongFieldRoundsAsTheDialogue)
     ASSERT_EQ(field.kind, NumberKind::number);
     EXPECT_EQ(bits(field.value), bits(reads.values[0][0]));
     EXPECT_EQ(field.value, 9007199254740994.0);
+}
+
+} // namespace
+} // namespace beam
+
+namespace beam {
+namespace {
+
+// Decimal strings near and exactly at the points halfway between two
+// doubles, and long strings of digits, each with the double Python's float()
+// gives for it (a correctly rounded conversion), made by python3 at test
+// time: "text<TAB>bits in hexadecimal" per line.
+constexpr const char* kRoundingCases = R"PY(
+import random
+from decimal import Decimal, getcontext
+getcontext().prec = 3000
+random.seed(20261220)
+out = []
+def case(text):
+    out.append("%s\t%016x" % (text, __import__("struct").unpack("<Q", __import__("struct").pack("<d", float(text)))[0]))
+def plain(d):
+    # the exact decimal expansion of d, as digits with a point and no exponent
+    return format(d, "f")
+for _ in range(300):
+    e = random.choice([random.randint(-300, 300), random.randint(-20, 20)])
+    x = random.uniform(1, 10) * 10.0 ** e
+    lower = Decimal(x)
+    upper = Decimal(__import__("math").nextafter(x, float("inf")))
+    half = (lower + upper) / 2
+    h = plain(half)
+    if "." not in h:
+        h += "."
+    case(h)                       # exactly halfway: to the even neighbour
+    case(h + "0" * 200 + "1")     # just above halfway, beyond 800 digits when it is long
+    below = plain(half - Decimal(10) ** (half.adjusted() - 1200))
+    case(below)                   # just below halfway, far beyond the kept digits
+    case("0." + "0" * 30 + h.replace(".", "") + "e" + str(30 + len(h.split(".")[0])))
+for _ in range(100):
+    n = random.randint(780, 1500)
+    digits = "".join(random.choice("0123456789") for _ in range(n))
+    case(digits[:1] + "." + digits[1:] + "e" + str(random.randint(-320, 300)))
+    case("0" * random.randint(0, 900) + digits[:20] + "e-" + str(random.randint(0, 300)))
+print("\n".join(out))
+)PY";
+
+TEST(ConvertField, RoundsAsPythonFloatOnLongDigitStringsAndHalfwayCases)
+{
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    const std::string script = ::testing::TempDir() + "beamvib_rounding_cases.py";
+    if (FILE* f = std::fopen(script.c_str(), "w")) {
+        std::fputs(kRoundingCases, f);
+        std::fclose(f);
+    }
+    std::string table;
+    if (FILE* pipe = ::popen(("python3 " + script).c_str(), "r")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) table.append(buffer, n);
+        ASSERT_EQ(::pclose(pipe), 0);
+    }
+    std::size_t cases = 0;
+    for (std::size_t at = 0; at < table.size();) {
+        std::size_t end = table.find('\n', at);
+        if (end == std::string::npos) end = table.size();
+        const std::string line = table.substr(at, end - at);
+        at = end + 1;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string text = line.substr(0, tab);
+        const double expected = std::bit_cast<double>(std::stoull(line.substr(tab + 1), nullptr, 16));
+        const FieldValue field = convertField(text);
+        if (std::isinf(expected)) {
+            EXPECT_EQ(field.kind, NumberKind::tooLarge) << text;
+            continue;
+        }
+        if (expected < std::numeric_limits<double>::min()) { // 0 or subnormal: out of range here
+            EXPECT_EQ(field.kind, NumberKind::tooSmall) << text;
+            continue;
+        }
+        ASSERT_EQ(field.kind, NumberKind::number) << text;
+        EXPECT_EQ(bits(field.value), bits(expected)) << text;
+        if (cases % 16 == 0) { // the dialogue's reader, the value arriving in pieces
+            const Reads r = readAll(text + "\n", {1}, 7);
+            EXPECT_EQ(bits(r.values[0][0]), bits(expected)) << text;
+        }
+        ++cases;
+    }
+    EXPECT_GT(cases, 1000u);
 }
 
 } // namespace
