@@ -24,6 +24,9 @@ TEST(DiagnosticLog, LineOfEachCatalogueRow)
         // A control or non-ASCII byte in a typed value never reaches the terminal raw.
         {kOutOfRange, {std::string("1E999\x1b\xE9", 7)},
          "qrz0176i-e Real number (1e999X'1B'X'E9')is out of range (unit=5).\r\n"},
+        // A long value: its head shown as typed, then what ShownValue adds, as given.
+        {kOutOfRange, {"1E999", "...(1000 characters)"},
+         "qrz0176i-e Real number (1e999...(1000 characters))is out of range (unit=5).\r\n"},
         {kCharacterConstant, {},
          "qrz0182i-w A LIST-DIRECTED input data item for a non-character list item is a character constant "
          "(unit=5).\r\n"},
@@ -38,6 +41,9 @@ TEST(DiagnosticLog, LineOfEachCatalogueRow)
         {kEigenNoConvergence, {"20000"},
          "qrz0952i-e The eigenvalues of the dynamic matrix did not converge (condition code 20000), so no "
          "frequencies were computed. Check the dimensions and run again.\r\n"},
+        {kInputUnreadable, {"Is a directory"},
+         "qrz0955i-u Standard input could not be read: Is a directory. The run was ended before anything was "
+         "computed; check where standard input comes from, then run again.\r\n"},
     };
     for (const Case& c : cases) {
         MemorySink err;
@@ -47,11 +53,44 @@ TEST(DiagnosticLog, LineOfEachCatalogueRow)
         switch (views.size()) {
         case 0: ends = log.report(c.number); break;
         case 1: ends = log.report(c.number, {views[0]}); break;
+        case 2: ends = log.report(c.number, {views[0], views[1]}); break;
         default: ends = log.report(c.number, {views[0], views[1], views[2]}); break;
         }
         EXPECT_FALSE(ends) << c.number;
         EXPECT_EQ(err.text, c.line) << c.number;
     }
+}
+
+TEST(ShownValue, WholeUpToFortyCharactersThenTheHeadAndTheLength)
+{
+    struct Case {
+        std::size_t length;
+        std::string head;
+        std::string rest;
+    };
+    const std::string digits = "1234567890123456789012345678901234567890123456789";
+    const Case cases[] = {
+        {0, "", ""},
+        {40, digits.substr(0, 40), ""},
+        {41, digits.substr(0, 40), "...(41 characters)"},
+        {1'000'000, digits.substr(0, 40), "...(1000000 characters)"},
+    };
+    for (const Case& c : cases) {
+        ShownValue shown;
+        for (std::size_t i = 0; i < c.length; ++i) shown.append(digits[i % digits.size()]);
+        EXPECT_EQ(shown.head(), c.head) << c.length;
+        EXPECT_EQ(shown.rest(), c.rest) << c.length;
+        EXPECT_EQ(shown.length(), static_cast<std::int64_t>(c.length));
+    }
+}
+
+TEST(DiagnosticLog, InputThatCannotBeReadEndsTheRunWithoutMaximumErrorCount)
+{
+    MemorySink err;
+    DiagnosticLog log(err);
+    EXPECT_FALSE(log.report(kInputUnreadable, {"Is a directory"})); // the reader ends the run itself
+    EXPECT_EQ(log.exitStatus(), 16);
+    EXPECT_EQ(err.text.find("0903"), std::string::npos);
 }
 
 TEST(DiagnosticLog, EndOfInputEndsTheRunAtOnceWith903)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,9 +47,10 @@ struct Reads {
 
 // Reads of the given sizes, one after the other, from one input handed to
 // the reader `chunk` bytes at a time.
-Reads readAll(const std::string& input, std::vector<std::size_t> sizes, std::size_t chunk = 4096)
+Reads readAll(const std::string& input, std::vector<std::size_t> sizes, std::size_t chunk = 4096,
+              int errorAtEnd = 0)
 {
-    MemorySource in(input, chunk);
+    MemorySource in(input, chunk, errorAtEnd);
     MemorySink err;
     DiagnosticLog log(err);
     ConsoleInput source(in);
@@ -191,7 +193,11 @@ TEST(FreeRead, RepeatForms)
 
 TEST(FreeRead, InvalidRepeatCountAbandonsTheRead)
 {
-    for (const char* typed : {"*5", "0*5", "00*5", "+2*5", "-1*5", "a*5", "2x*5", "1e1*5", "*"}) {
+    // What stands before the asterisk draws no diagnostic of its own, however
+    // long it is and whatever it holds.
+    const std::string longCount = std::string(100'000, 'x') + "'" + std::string(100'000, '9');
+    for (const std::string& typed : std::vector<std::string>{"*5", "0*5", "00*5", "+2*5", "-1*5", "a*5", "2x*5",
+                                                             "1e1*5", "*", "'5'*3", "inf*2", "1'*2", longCount + "*5"}) {
         expectReads({{std::string("1 ") + typed + " 9\n", {1.0, kKept, kKept}, {kInvalidRepeatCount}}});
     }
     // The rest of the line is ignored: the next read takes the next line.
@@ -251,6 +257,32 @@ TEST(FreeRead, EndOfInputEndsTheRun)
         EXPECT_EQ(r.err, "qrz0021i-s An endfile record was detected in a READ statement (unit=5).\r\n"
                          "qrz0903i-u Error number 0021 was detected. maximum error count exceeded.\r\n")
             << c.input;
+        EXPECT_EQ(r.exitStatus, 16);
+    }
+}
+
+TEST(FreeRead, InputThatCannotBeReadEndsTheRunWithTheSystemsReason)
+{
+    const std::string unreadable = "qrz0955i-u Standard input could not be read: Input/output error. The run was "
+                                   "ended before anything was computed; check where standard input comes from, "
+                                   "then run again.\r\n";
+    struct ErrorCase {
+        std::string input; // what is read before the error
+        std::vector<std::size_t> sizes;
+        std::vector<double> lastValues;
+    };
+    const ErrorCase cases[] = {
+        {"", {2}, {kKept, kKept}},
+        {"100", {2}, {100.0, kKept}},     // a value cut by the error still counts, as at the end of input
+        {"100 20\n", {2, 8}, std::vector<double>(8, kKept)},
+        {"100 20 30", {2, 8}, std::vector<double>(8, kKept)}, // met while passing over the rest of a line
+    };
+    for (const ErrorCase& c : cases) {
+        const Reads r = readAll(c.input, c.sizes, 1, EIO);
+        EXPECT_EQ(r.outcomes.back(), ReadOutcome::endOfRun) << c.input;
+        EXPECT_EQ(r.outcomes.size(), c.sizes.size()) << c.input;
+        EXPECT_EQ(r.values.back(), c.lastValues) << c.input;
+        EXPECT_EQ(r.err, unreadable) << c.input; // not end of input, and no 903
         EXPECT_EQ(r.exitStatus, 16);
     }
 }
@@ -326,11 +358,28 @@ TEST(FreeRead, OutOfRangeValues)
         {"1e-99999999999999999999999", {0.0}, {kOutOfRange}},
         {"1e999 7", {kMax, 7.0}, {kOutOfRange}},           // the read goes on
     });
-    // The value is shown as typed, before any replacement, in lower case.
-    const Reads r = readAll("1E99X\n", {1});
-    EXPECT_EQ(r.err, "qrz0173i-w Invalid decimal character X was detected (unit=5).\r\n"
-                     "qrz0176i-e Real number (1e99x)is out of range (unit=5).\r\n");
-    EXPECT_EQ(bits(r.values[0][0]), bits(kMax));
+    // The value is shown as typed, before any replacement, in lower case; one
+    // of more than 40 characters by its first 40 and its length.
+    const std::string forty = "1234567890123456789012345678901234567890";
+    struct ShownCase {
+        std::string typed;
+        std::string shown;
+    };
+    const ShownCase shownCases[] = {
+        {"1E99X", "1e99x"},
+        {forty.substr(0, 36) + "e999", forty.substr(0, 36) + "e999"},
+        {forty + "E999", forty + "...(44 characters)"},
+        {"'" + forty + "e999'", forty.substr(0, 39).insert(0, 1, '\'') + "...(46 characters)"},
+        {forty.substr(0).insert(0, "2*") + "e999", forty + "...(44 characters)"}, // the value after the count
+        {forty + std::string(1'000'000, '0'), forty + "...(1000040 characters)"},
+    };
+    for (const ShownCase& c : shownCases) {
+        const Reads r = readAll(c.typed + "\n", {1});
+        const std::size_t line = r.err.find("qrz0176i-e ");
+        ASSERT_NE(line, std::string::npos) << c.typed.substr(0, 60);
+        EXPECT_EQ(r.err.substr(line), "qrz0176i-e Real number (" + c.shown + ")is out of range (unit=5).\r\n");
+        EXPECT_EQ(bits(r.values[0][0]), bits(kMax));
+    }
 }
 
 TEST(FreeRead, TenthOutOfRangeValueEndsTheRun)
