@@ -6,8 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <thread>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "app/console_channel.hpp"
@@ -115,6 +119,45 @@ TEST(DescriptorChannels, BytesThroughAPipeAndTheReasonOfAFailedRead)
     EXPECT_EQ(failed.count, 0u);
     EXPECT_EQ(failed.error, EISDIR);
     ::close(folder);
+}
+
+void onTimer(int) {}
+
+// A timer signal without SA_RESTART interrupts the reads and writes of a
+// pipe while a large block goes through it: every byte arrives, in order.
+TEST(DescriptorChannels, InterruptedAndShortReadsAndWritesLoseNothing)
+{
+    struct sigaction action {};
+    action.sa_handler = onTimer;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGALRM, &action, &previous), 0);
+    const itimerval every100us{{0, 100}, {0, 100}};
+    ASSERT_EQ(::setitimer(ITIMER_REAL, &every100us, nullptr), 0);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::string block(8 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7 % 251);
+    bool written = false;
+    std::thread writer([&] {
+        written = DescriptorSink(ends[1]).write(block);
+        ::close(ends[1]);
+    });
+    std::string received;
+    DescriptorSource reader(ends[0]);
+    std::vector<char> buffer(3000);
+    for (ReadResult got; (got = reader.read(buffer)).count > 0;) received.append(buffer.data(), got.count);
+    // A reader that stopped early leaves the writer refused, not waiting.
+    const auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
+    ::close(ends[0]);
+    writer.join();
+
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    ::sigaction(SIGALRM, &previous, nullptr);
+    std::signal(SIGPIPE, previousPipe);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(received == block) << "received " << received.size() << " of " << block.size() << " bytes";
 }
 
 } // namespace
