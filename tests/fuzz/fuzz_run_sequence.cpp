@@ -6,6 +6,7 @@
 // result file (every run that completed), the console frequencies agreeing
 // with the file's.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -124,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& resultPath = folder().resultPath();
     writeFile(resultPath, kKnownContents);
 
-    beam::MemorySource in(std::string_view(reinterpret_cast<const char*>(data), size), 1 + size % 8191);
+    // Pieces of varying size; one input in five ends in a read error.
+    beam::MemorySource in(std::string_view(reinterpret_cast<const char*>(data), size), 1 + size % 8191,
+                          size % 5 == 0 ? EIO : 0);
     beam::MemorySink out;
     beam::MemorySink err;
     beam::RunOptions options;
