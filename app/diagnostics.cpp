@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <limits>
 #include <charconv>
-#include <ostream>
 
 namespace beam {
 
@@ -15,8 +14,9 @@ constexpr int kAlwaysShown = std::numeric_limits<int>::max();
 // How the placeholders of a row show their details.
 enum class DetailForm {
     asGiven,    // the bytes as the caller gives them
-    typedValue, // a value as the user typed it: letters in lower case, bytes
-                // other than printable ASCII as X'hh' so none reaches the terminal raw
+    typedValue, // the first detail is a value as the user typed it: letters in
+                // lower case, bytes other than printable ASCII as X'hh' so none
+                // reaches the terminal raw; the others as given
 };
 
 // One row of the diagnostic catalogue. The text is the one shown, already in
@@ -31,13 +31,13 @@ struct CatalogueRow {
     std::string_view text;
 };
 
-constexpr std::array<CatalogueRow, 10> kCatalogue{{
+constexpr std::array<CatalogueRow, 11> kCatalogue{{
     {kEndOfInput, 's', 12, 1, 1, DetailForm::asGiven,
      "An endfile record was detected in a READ statement (unit=5)."},
     {kInvalidCharacter, 'w', 4, 5, 0, DetailForm::asGiven,
      "Invalid decimal character {0} was detected (unit=5)."},
     {kOutOfRange, 'e', 8, 5, 10, DetailForm::typedValue,
-     "Real number ({0})is out of range (unit=5)."},
+     "Real number ({0}{1})is out of range (unit=5)."},
     {kCharacterConstant, 'w', 4, 1, 0, DetailForm::asGiven,
      "A LIST-DIRECTED input data item for a non-character list item is a character constant (unit=5)."},
     {kInvalidRepeatCount, 'e', 8, 5, 10, DetailForm::asGiven,
@@ -56,6 +56,9 @@ constexpr std::array<CatalogueRow, 10> kCatalogue{{
     {kConsoleRefused, 'u', 16, kAlwaysShown, 0, DetailForm::asGiven,
      "Standard output could not be written, so the console lines of this run are missing; the results are in "
      "{0}. Check where standard output goes, then run again."},
+    {kInputUnreadable, 'u', 16, kAlwaysShown, 0, DetailForm::asGiven,
+     "Standard input could not be read: {0}. The run was ended before anything was computed; check where "
+     "standard input comes from, then run again."},
 }};
 
 static_assert(std::is_sorted(kCatalogue.begin(), kCatalogue.end(),
@@ -75,7 +78,7 @@ int rowOf(int number)
 // of the usual length reaches the stream in one write.
 class LineWriter {
 public:
-    explicit LineWriter(std::ostream& err) : err_(err) {}
+    explicit LineWriter(ByteSink& err) : err_(err) {}
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
@@ -96,12 +99,12 @@ public:
     }
     void flush()
     {
-        if (length_ > 0) err_.write(buffer_.data(), static_cast<std::streamsize>(length_));
+        if (length_ > 0) err_.write(std::string_view(buffer_.data(), length_));
         length_ = 0;
     }
 
 private:
-    std::ostream& err_;
+    ByteSink& err_;
     std::array<char, 512> buffer_{};
     std::size_t length_ = 0;
 };
@@ -151,7 +154,7 @@ void appendDetail(LineWriter& line, std::string_view detail, DetailForm form)
     }
 }
 
-void writeLine(std::ostream& err, const CatalogueRow& entry, std::initializer_list<std::string_view> details)
+void writeLine(ByteSink& err, const CatalogueRow& entry, std::initializer_list<std::string_view> details)
 {
     LineWriter line(err);
     line.append("qrz");
@@ -171,7 +174,9 @@ void writeLine(std::ostream& err, const CatalogueRow& entry, std::initializer_li
             continue;
         }
         const auto index = static_cast<std::size_t>(text[i + 1] - '0');
-        if (index < details.size()) appendDetail(line, details.begin()[index], entry.detailForm);
+        if (index < details.size()) {
+            appendDetail(line, details.begin()[index], index == 0 ? entry.detailForm : DetailForm::asGiven);
+        }
         i += 3;
     }
     line.append("\r\n");
@@ -180,7 +185,22 @@ void writeLine(std::ostream& err, const CatalogueRow& entry, std::initializer_li
 
 } // namespace
 
-DiagnosticLog::DiagnosticLog(std::ostream& err) : err_(err)
+std::string_view ShownValue::head() const
+{
+    return {head_.data(), std::min(static_cast<std::size_t>(length_), kShownLength)};
+}
+
+std::string_view ShownValue::rest()
+{
+    if (length_ <= static_cast<std::int64_t>(kShownLength)) return {};
+    char* const end = rest_.data() + rest_.size();
+    char* at = std::copy_n("...(", 4, rest_.data());
+    at = std::to_chars(at, end, length_).ptr;
+    at = std::copy_n(" characters)", 12, at);
+    return {rest_.data(), static_cast<std::size_t>(at - rest_.data())};
+}
+
+DiagnosticLog::DiagnosticLog(ByteSink& err) : err_(err)
 {
     static_assert(kCatalogue.size() == kCatalogueSize, "one count per catalogue row");
 }

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <iosfwd>
 #include <string_view>
+
+#include "report/record_editing.hpp"
 
 namespace beam {
 
@@ -20,12 +21,39 @@ inline constexpr int kResultFileRefused = 950;
 inline constexpr int kMassMatrixSingular = 951;
 inline constexpr int kEigenNoConvergence = 952;
 inline constexpr int kConsoleRefused = 953;
+inline constexpr int kInputUnreadable = 955;
+
+// A value as typed, as diagnostic 176 shows it: whole when it has at most
+// kShownLength characters, otherwise its first kShownLength characters
+// followed by "..." and its length, as in "1234567890...(1000 characters)".
+// Takes the value a character at a time and keeps only what it shows.
+class ShownValue {
+public:
+    static constexpr std::size_t kShownLength = 40;
+
+    void append(char c)
+    {
+        if (length_ < static_cast<std::int64_t>(kShownLength)) head_[static_cast<std::size_t>(length_)] = c;
+        ++length_;
+    }
+    std::int64_t length() const { return length_; }
+    // The characters shown as typed.
+    std::string_view head() const;
+    // "", or "...(n characters)" after a head that is not the whole value;
+    // valid until the next change.
+    std::string_view rest();
+
+private:
+    std::array<char, kShownLength> head_{};
+    std::array<char, 40> rest_{};
+    std::int64_t length_ = 0;
+};
 
 // Counts the diagnostics of one run, writes their lines to the error stream
 // and knows the exit status they add up to.
 class DiagnosticLog {
 public:
-    explicit DiagnosticLog(std::ostream& err);
+    explicit DiagnosticLog(ByteSink& err);
 
     // One occurrence of diagnostic `number`; `details` fill its placeholders
     // in order. Writes its line while the print limit allows, counts it, and
@@ -43,9 +71,9 @@ public:
 
 private:
     // Rows of the catalogue, in ascending diagnostic number.
-    static constexpr std::size_t kCatalogueSize = 10;
+    static constexpr std::size_t kCatalogueSize = 11;
 
-    std::ostream& err_;
+    ByteSink& err_;
     std::array<std::int64_t, kCatalogueSize> counts_{}; // occurrences so far, by catalogue row
     int exitStatus_ = 0;
 };

@@ -2,32 +2,31 @@
 
 #include <array>
 #include <charconv>
-#include <ostream>
-#include <string>
 
 namespace beam {
 
-void writeFreeRecord(std::ostream& out, std::initializer_list<FreeItem> items)
+void writeFreeRecord(ByteSink& out, std::initializer_list<FreeItem> items)
 {
-    std::string line(1, ' ');
-    // True while the line ends in the blank that separates an integer item
-    // from whatever follows; an empty text does not change that.
-    bool endsInIntegerBlank = false;
+    // The line is handed to `out` a piece at a time. The blank that follows
+    // an integer item is written only once something else follows it, so a
+    // final such blank never appears; an empty text does not count as
+    // something.
+    out.write(" ");
+    bool blankDue = false;
     for (const FreeItem& item : items) {
+        if (item.isText && item.text.empty()) continue;
+        if (blankDue) out.write(" ");
         if (item.isText) {
-            line.append(item.text);
-            if (!item.text.empty()) endsInIntegerBlank = false;
+            out.write(item.text);
+            blankDue = false;
         } else {
             std::array<char, 12> digits{}; // "-2147483648" is the longest
             const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), item.integer);
-            line.append(digits.data(), result.ptr);
-            line.push_back(' ');
-            endsInIntegerBlank = true;
+            out.write(std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
+            blankDue = true;
         }
     }
-    if (endsInIntegerBlank) line.pop_back();
-    line.append("\r\n");
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out.write("\r\n");
 }
 
 } // namespace beam

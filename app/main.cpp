@@ -1,7 +1,6 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
-#include <iostream>
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -39,10 +38,6 @@ int main(int argc, char** argv)
         return line.exitStatus;
     }
 
-    // Console streams on their own buffers; standard input stays tied to the
-    // output, so every prompt is shown before its line is read.
-    std::ios::sync_with_stdio(false);
-
     // A write past the file size limit is refused like any other write to the
     // result file (diagnostic 950), instead of ending the process by signal
     // with the file cut halfway and nothing said.
@@ -53,5 +48,8 @@ int main(int argc, char** argv)
 
     beam::RunOptions options;
     options.encoding = consoleEncoding();
-    return beam::runBeamvib(std::cin, std::cout, std::cerr, options);
+    beam::DescriptorSource in(STDIN_FILENO);
+    beam::DescriptorSink out(STDOUT_FILENO);
+    beam::DescriptorSink err(STDERR_FILENO);
+    return beam::runBeamvib(in, out, err, options);
 }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <ostream>
 #include <charconv>
 #include <span>
 #include <string_view>
@@ -102,7 +101,7 @@ int endOfRun(DiagnosticLog& log)
 
 } // namespace
 
-int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const RunOptions& options)
+int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& options)
 {
     // Start-up: every floating-point exception masked, rounding to nearest,
     // so NaN and infinity pass through the run without stopping it.
@@ -111,15 +110,17 @@ int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const Run
     std::fesetround(FE_TONEAREST);
 
     RunValues run;
-    DiagnosticLog log(err);
-    LineSource input(in);
+    ConsoleOutput console(out);
+    TiedSink diagnostics(err, console);
+    DiagnosticLog log(diagnostics);
+    ConsoleInput input(in, &console);
 
     // Dialogue.
     const bool utf8 = options.encoding == ConsoleEncoding::utf8;
-    writeFreeRecord(out, {utf8 ? kTitleUtf8 : kTitle});
-    writeFreeRecord(out, {utf8 ? kFirstPromptUtf8 : kFirstPrompt});
+    writeFreeRecord(console, {utf8 ? kTitleUtf8 : kTitle});
+    writeFreeRecord(console, {utf8 ? kFirstPromptUtf8 : kFirstPrompt});
     if (readFreeValues(input, run.typed.lengthAndWidth, log) == ReadOutcome::endOfRun) return endOfRun(log);
-    writeFreeRecord(out, {utf8 ? kSecondPromptUtf8 : kSecondPrompt});
+    writeFreeRecord(console, {utf8 ? kSecondPromptUtf8 : kSecondPrompt});
     if (readFreeValues(input, run.typed.thickness, log) == ReadOutcome::endOfRun) return endOfRun(log);
 
     // Millimetres to metres: a division, in the order L, b, H1 .. H8.
@@ -146,7 +147,7 @@ int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const Run
         if (!toFile(kThicknessEchoLayout, thicknesses)) return refused();
     }
 
-    writeFreeRecord(out, {kElementCountLabel, std::int32_t{kElementCount}});
+    writeFreeRecord(console, {kElementCountLabel, std::int32_t{kElementCount}});
 
     // The beam model: element tables, global matrices, clamp at node 1.
     run.elementLength = run.length / kElementCountDivisor;
@@ -183,7 +184,7 @@ int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const Run
                    : unavailableMode(ordinal);
 
         const RecordItem frequency[] = {mode.ordinal, mode.frequency};
-        writeRecord(out, editRecord(kConsoleFrequencyLayout, frequency));
+        writeRecord(console, editRecord(kConsoleFrequencyLayout, frequency));
         if (!toFile(kFileFrequencyLayout, frequency)) return refused();
 
         const auto& p = mode.positions;
@@ -198,10 +199,10 @@ int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const Run
     if (!file.close()) return refused();
 
     // The console lines are written without a check on the way; a console
-    // that refused them (a full disk, a closed descriptor) leaves the stream
-    // failed, and the run says so once the result file is safe.
-    out.flush();
-    if (!out) log.report(kConsoleRefused, {options.resultPath});
+    // that refused them (a full disk, a closed descriptor) sends nothing
+    // more, and the run says so once the result file is safe.
+    console.flush();
+    if (console.refused()) log.report(kConsoleRefused, {options.resultPath});
     return endOfRun(log);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <iosfwd>
+#include "app/console_channel.hpp"
 
 namespace beam {
 
@@ -15,9 +15,11 @@ struct RunOptions {
     ConsoleEncoding encoding = ConsoleEncoding::cp932;
 };
 
-// One analysis from the dialogue to the closed result file. Console input,
-// output and diagnostics go through the three streams. Returns the exit
-// status: the highest diagnostic level code met, 0 when none.
-int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const RunOptions& options = {});
+// One analysis from the dialogue to the closed result file. Console input
+// comes from `in`; the console lines go to `out` through a buffer of the
+// run's own, flushed before each read of the input and before each
+// diagnostic, which goes to `err` at once. Returns the exit status: the
+// highest diagnostic level code met, 0 when none.
+int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& options = {});
 
 } // namespace beam

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <ostream>
 #include <system_error>
 
 namespace beam {
@@ -266,14 +265,14 @@ RecordText editRecord(RecordLayout layout, std::span<const RecordItem> items)
 
 // writeRecord: the record and its carriage return and line feed, handed to
 // the destination in one write.
-void writeRecord(std::ostream& destination, const RecordText& text)
+void writeRecord(ByteSink& destination, const RecordText& text)
 {
     std::array<char, kMaxRecordLength + 2> line{};
     const std::size_t length = text.length < kMaxRecordLength ? text.length : kMaxRecordLength;
     for (std::size_t i = 0; i < length; ++i) line[i] = text.bytes[i];
     line[length] = '\r';
     line[length + 1] = '\n';
-    destination.write(line.data(), static_cast<std::streamsize>(length + 2));
+    destination.write(std::string_view(line.data(), length + 2));
 }
 
 } // namespace beam

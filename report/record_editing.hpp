@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <iosfwd>
 #include <span>
 #include <string_view>
 
@@ -62,7 +61,17 @@ void editFixed(double value, int width, int decimals, char* out);
 // kMaxRecordLength is cut there.
 RecordText editRecord(RecordLayout layout, std::span<const RecordItem> items);
 
-// The record followed by carriage return and line feed.
-void writeRecord(std::ostream& destination, const RecordText& text);
+// Where records go: the console or a file. Takes bytes in the order they are
+// written; false when the destination refused them.
+class ByteSink {
+public:
+    virtual bool write(std::string_view bytes) = 0;
+
+protected:
+    ~ByteSink() = default;
+};
+
+// The record followed by carriage return and line feed, in one write.
+void writeRecord(ByteSink& destination, const RecordText& text);
 
 } // namespace beam

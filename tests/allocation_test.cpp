@@ -3,17 +3,17 @@
 // summary all work in fixed storage. Every form of operator new is replaced in
 // this executable, and malloc, calloc and realloc are counted on their way to
 // the C library's own allocator (not under the address sanitizer, which
-// brings its own). The run reads from a buffer that hands out one byte at a
-// time and notes the counts when it hands out the last byte of the input;
-// its console and error streams write into fixed arrays.
+// brings its own). The run reads from an input that hands out one byte at a
+// time and notes the counts at each read, so the counts of the last read
+// stand for the end of the dialogue; its console and error streams write
+// into fixed arrays.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-#include <ostream>
-#include <istream>
-#include <streambuf>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -128,39 +128,48 @@ struct Counts {
 
 Counts countsNow() { return {gNewCalls.load(), gMallocCalls.load()}; }
 
-// Hands out the input one byte at a time, so that it knows when the reader
-// has taken the last byte, and notes the allocation counts then.
-class DialogueInput : public std::streambuf {
+// Hands out the input one byte at a time and notes the allocation counts at
+// each read.
+class DialogueInput final : public ByteSource {
 public:
     explicit DialogueInput(std::string_view bytes) : bytes_(bytes) {}
-    bool lastByteTaken() const { return taken_ == bytes_.size(); }
-    Counts atLastByte() const { return atLastByte_; }
+    std::size_t taken() const { return taken_; }
+    Counts atLastRead() const { return atLastRead_; }
 
-protected:
-    int_type underflow() override
+    ReadResult read(std::span<char> into) override
     {
-        if (taken_ == bytes_.size()) return traits_type::eof();
-        char* byte = const_cast<char*>(bytes_.data()) + taken_;
-        setg(byte, byte, byte + 1);
-        ++taken_;
-        if (taken_ == bytes_.size()) atLastByte_ = countsNow();
-        return traits_type::to_int_type(*byte);
+        atLastRead_ = countsNow();
+        if (taken_ == bytes_.size() || into.empty()) return {};
+        into[0] = bytes_[taken_++];
+        return {1, 0};
     }
 
 private:
     std::string_view bytes_;
     std::size_t taken_ = 0;
-    Counts atLastByte_{-1, -1};
+    Counts atLastRead_{-1, -1};
 };
 
 // A console stream's bytes in a fixed array; it never grows.
-class FixedOutput : public std::streambuf {
+class FixedOutput final : public ByteSink {
 public:
-    FixedOutput() { setp(bytes_.data(), bytes_.data() + bytes_.size()); }
-    std::string_view text() const { return {pbase(), static_cast<std::size_t>(pptr() - pbase())}; }
+    bool write(std::string_view bytes) override
+    {
+        if (bytes.size() > bytes_.size() - length_) {
+            overflowed_ = true;
+            return false;
+        }
+        std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(length_));
+        length_ += bytes.size();
+        return true;
+    }
+    std::string_view text() const { return {bytes_.data(), length_}; }
+    bool overflowed() const { return overflowed_; }
 
 private:
     std::array<char, 1 << 16> bytes_{};
+    std::size_t length_ = 0;
+    bool overflowed_ = false;
 };
 
 struct Case {
@@ -170,8 +179,6 @@ struct Case {
     const char* errorText; // a line the error stream must hold; "" for none
 };
 
-// The dialogue's own line buffers may grow while it reads; the first line is
-// the longer one so that nothing is left to grow when the second is parsed.
 const Case kCases[] = {
     {"uniform beam", "1000 50                                  \n10 10 10 10 10 10 10 10\n", 0, ""},
     {"stepped 500 x 20, lines ended by CR LF",
@@ -205,18 +212,18 @@ TEST(AllocationTest, NothingIsAllocatedFromTheEndOfTheDialogueToTheEndOfTheRun)
         options.resultPath = resultPath.c_str();
 
         DialogueInput inputBuffer(c.input);
-        std::istream in(&inputBuffer);
         FixedOutput outBuffer;
         FixedOutput errBuffer;
-        std::ostream out(&outBuffer);
-        std::ostream err(&errBuffer);
 
-        const int status = runBeamvib(in, out, err, options);
+        const int status = runBeamvib(inputBuffer, outBuffer, errBuffer, options);
         const Counts end = countsNow();
 
-        ASSERT_TRUE(inputBuffer.lastByteTaken());
+        // Every value was read; the LF of a last CR LF is left unread, since
+        // the CR has ended the line.
+        const std::string_view input = c.input;
+        ASSERT_EQ(inputBuffer.taken(), input.size() - (input.ends_with("\r\n") ? 1 : 0));
         EXPECT_EQ(status, c.exitStatus);
-        EXPECT_TRUE(out.good() && err.good()) << "a console buffer overflowed";
+        EXPECT_FALSE(outBuffer.overflowed() || errBuffer.overflowed()) << "a console buffer overflowed";
         // the run went through to its last record
         EXPECT_NE(outBuffer.text().find("    3"), std::string_view::npos) << outBuffer.text();
         EXPECT_EQ(beam::testing::readFile(resultPath).size(), 575u);
@@ -226,7 +233,7 @@ TEST(AllocationTest, NothingIsAllocatedFromTheEndOfTheDialogueToTheEndOfTheRun)
             EXPECT_TRUE(errBuffer.text().empty()) << errBuffer.text();
         }
 
-        const Counts start = inputBuffer.atLastByte();
+        const Counts start = inputBuffer.atLastRead();
         EXPECT_EQ(end.newCalls - start.newCalls, 0) << "operator new calls after the dialogue";
         EXPECT_EQ(end.mallocCalls - start.mallocCalls, 0) << "malloc calls after the dialogue";
     }

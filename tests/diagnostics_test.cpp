@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/console_channel.hpp"
 #include "app/diagnostics.hpp"
 
 namespace beam {
@@ -24,6 +24,9 @@ TEST(DiagnosticLog, LineOfEachCatalogueRow)
         // A control or non-ASCII byte in a typed value never reaches the terminal raw.
         {kOutOfRange, {std::string("1E999\x1b\xE9", 7)},
          "qrz0176i-e Real number (1e999X'1B'X'E9')is out of range (unit=5).\r\n"},
+        // A long value: its head shown as typed, then what ShownValue adds, as given.
+        {kOutOfRange, {"1E999", "...(1000 characters)"},
+         "qrz0176i-e Real number (1e999...(1000 characters))is out of range (unit=5).\r\n"},
         {kCharacterConstant, {},
          "qrz0182i-w A LIST-DIRECTED input data item for a non-character list item is a character constant "
          "(unit=5).\r\n"},
@@ -38,30 +41,66 @@ TEST(DiagnosticLog, LineOfEachCatalogueRow)
         {kEigenNoConvergence, {"20000"},
          "qrz0952i-e The eigenvalues of the dynamic matrix did not converge (condition code 20000), so no "
          "frequencies were computed. Check the dimensions and run again.\r\n"},
+        {kInputUnreadable, {"Is a directory"},
+         "qrz0955i-u Standard input could not be read: Is a directory. The run was ended before anything was "
+         "computed; check where standard input comes from, then run again.\r\n"},
     };
     for (const Case& c : cases) {
-        std::ostringstream err;
+        MemorySink err;
         DiagnosticLog log(err);
         std::vector<std::string_view> views(c.details.begin(), c.details.end());
         bool ends = true;
         switch (views.size()) {
         case 0: ends = log.report(c.number); break;
         case 1: ends = log.report(c.number, {views[0]}); break;
+        case 2: ends = log.report(c.number, {views[0], views[1]}); break;
         default: ends = log.report(c.number, {views[0], views[1], views[2]}); break;
         }
         EXPECT_FALSE(ends) << c.number;
-        EXPECT_EQ(err.str(), c.line) << c.number;
+        EXPECT_EQ(err.text, c.line) << c.number;
     }
+}
+
+TEST(ShownValue, WholeUpToFortyCharactersThenTheHeadAndTheLength)
+{
+    struct Case {
+        std::size_t length;
+        std::string head;
+        std::string rest;
+    };
+    const std::string digits = "1234567890123456789012345678901234567890123456789";
+    const Case cases[] = {
+        {0, "", ""},
+        {40, digits.substr(0, 40), ""},
+        {41, digits.substr(0, 40), "...(41 characters)"},
+        {1'000'000, digits.substr(0, 40), "...(1000000 characters)"},
+    };
+    for (const Case& c : cases) {
+        ShownValue shown;
+        for (std::size_t i = 0; i < c.length; ++i) shown.append(digits[i % digits.size()]);
+        EXPECT_EQ(shown.head(), c.head) << c.length;
+        EXPECT_EQ(shown.rest(), c.rest) << c.length;
+        EXPECT_EQ(shown.length(), static_cast<std::int64_t>(c.length));
+    }
+}
+
+TEST(DiagnosticLog, InputThatCannotBeReadEndsTheRunWithoutMaximumErrorCount)
+{
+    MemorySink err;
+    DiagnosticLog log(err);
+    EXPECT_FALSE(log.report(kInputUnreadable, {"Is a directory"})); // the reader ends the run itself
+    EXPECT_EQ(log.exitStatus(), 16);
+    EXPECT_EQ(err.text.find("0903"), std::string::npos);
 }
 
 TEST(DiagnosticLog, EndOfInputEndsTheRunAtOnceWith903)
 {
-    std::ostringstream err;
+    MemorySink err;
     DiagnosticLog log(err);
     EXPECT_TRUE(log.report(kEndOfInput));
     EXPECT_EQ(log.exitStatus(), 16);
     log.writeSummary();
-    EXPECT_EQ(err.str(),
+    EXPECT_EQ(err.text,
               "qrz0021i-s An endfile record was detected in a READ statement (unit=5).\r\n"
               "qrz0903i-u Error number 0021 was detected. maximum error count exceeded.\r\n"
               "error summary\r\n"
@@ -73,7 +112,7 @@ TEST(DiagnosticLog, EndOfInputEndsTheRunAtOnceWith903)
 
 TEST(DiagnosticLog, PrintLimitSilencesButKeepsCounting)
 {
-    std::ostringstream err;
+    MemorySink err;
     DiagnosticLog log(err);
     for (int i = 0; i < 7; ++i) EXPECT_FALSE(log.report(kInvalidCharacter, {"x"}));
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(log.report(kCharacterConstant));
@@ -82,10 +121,10 @@ TEST(DiagnosticLog, PrintLimitSilencesButKeepsCounting)
     for (int i = 0; i < 5; ++i) expected += line173;
     expected += "qrz0182i-w A LIST-DIRECTED input data item for a non-character list item is a character "
                 "constant (unit=5).\r\n";
-    EXPECT_EQ(err.str(), expected);
-    err.str("");
+    EXPECT_EQ(err.text, expected);
+    err.text.clear();
     log.writeSummary();
-    EXPECT_EQ(err.str(),
+    EXPECT_EQ(err.text,
               "error summary\r\n"
               "error number  error level  error count\r\n"
               "        0173            w            7\r\n"
@@ -96,7 +135,7 @@ TEST(DiagnosticLog, PrintLimitSilencesButKeepsCounting)
 
 TEST(DiagnosticLog, TenthOutOfRangeValueEndsTheRun)
 {
-    std::ostringstream err;
+    MemorySink err;
     DiagnosticLog log(err);
     for (int i = 0; i < 9; ++i) EXPECT_FALSE(log.report(kOutOfRange, {"1e999"})) << i;
     EXPECT_EQ(log.exitStatus(), 8);
@@ -105,10 +144,10 @@ TEST(DiagnosticLog, TenthOutOfRangeValueEndsTheRun)
     std::string expected;
     for (int i = 0; i < 5; ++i) expected += "qrz0176i-e Real number (1e999)is out of range (unit=5).\r\n";
     expected += "qrz0903i-u Error number 0176 was detected. maximum error count exceeded.\r\n";
-    EXPECT_EQ(err.str(), expected);
-    err.str("");
+    EXPECT_EQ(err.text, expected);
+    err.text.clear();
     log.writeSummary();
-    EXPECT_EQ(err.str(),
+    EXPECT_EQ(err.text,
               "error summary\r\n"
               "error number  error level  error count\r\n"
               "        0176            e           10\r\n"
@@ -118,24 +157,24 @@ TEST(DiagnosticLog, TenthOutOfRangeValueEndsTheRun)
 
 TEST(DiagnosticLog, TenthInvalidRepeatCountEndsTheRun)
 {
-    std::ostringstream err;
+    MemorySink err;
     DiagnosticLog log(err);
     for (int i = 0; i < 9; ++i) EXPECT_FALSE(log.report(kInvalidRepeatCount));
     EXPECT_TRUE(log.report(kInvalidRepeatCount));
-    EXPECT_NE(err.str().find("qrz0903i-u Error number 0185 was detected."), std::string::npos);
+    EXPECT_NE(err.text.find("qrz0903i-u Error number 0185 was detected."), std::string::npos);
 }
 
 TEST(DiagnosticLog, OwnDiagnosticsAreAlwaysShownAndNeverStop)
 {
-    std::ostringstream err;
+    MemorySink err;
     DiagnosticLog log(err);
     for (int i = 0; i < 12; ++i) EXPECT_FALSE(log.report(kMassMatrixSingular, {"1"}));
     std::size_t lines = 0;
-    for (std::size_t at = err.str().find("qrz0951i-e "); at != std::string::npos;
-         at = err.str().find("qrz0951i-e ", at + 1))
+    for (std::size_t at = err.text.find("qrz0951i-e "); at != std::string::npos;
+         at = err.text.find("qrz0951i-e ", at + 1))
         ++lines;
     EXPECT_EQ(lines, 12u);
-    EXPECT_EQ(err.str().find("0903"), std::string::npos);
+    EXPECT_EQ(err.text.find("0903"), std::string::npos);
     EXPECT_EQ(log.exitStatus(), 8);
 }
 
@@ -156,7 +195,7 @@ TEST(DiagnosticLog, ExitStatusIsTheHighestLevelMet)
         {{kEndOfInput}, 16},
     };
     for (const Case& c : cases) {
-        std::ostringstream err;
+        MemorySink err;
         DiagnosticLog log(err);
         for (const int number : c.numbers) log.report(number, {"x", "y", "z"});
         EXPECT_EQ(log.exitStatus(), c.status) << c.numbers.size();
@@ -166,18 +205,18 @@ TEST(DiagnosticLog, ExitStatusIsTheHighestLevelMet)
 
 TEST(DiagnosticLog, SummaryListsNumbersAscendingWhateverTheOrderMet)
 {
-    std::ostringstream err;
+    MemorySink err;
     DiagnosticLog log(err);
     log.writeSummary();
-    EXPECT_EQ(err.str(), ""); // nothing when nothing occurred
+    EXPECT_EQ(err.text, ""); // nothing when nothing occurred
 
     log.report(kResultFileRefused, {"VERA01.CSV", "closed", "No space left on device"});
     log.report(kInvalidRepeatCount);
     log.report(kInvalidCharacter, {"x"});
     log.report(kInvalidRepeatCount);
-    err.str("");
+    err.text.clear();
     log.writeSummary();
-    EXPECT_EQ(err.str(),
+    EXPECT_EQ(err.text,
               "error summary\r\n"
               "error number  error level  error count\r\n"
               "        0173            w            1\r\n"

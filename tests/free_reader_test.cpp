@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,13 +45,15 @@ struct Reads {
     int exitStatus = 0;
 };
 
-// Reads of the given sizes, one after the other, from one input.
-Reads readAll(const std::string& input, std::vector<std::size_t> sizes)
+// Reads of the given sizes, one after the other, from one input handed to
+// the reader `chunk` bytes at a time.
+Reads readAll(const std::string& input, std::vector<std::size_t> sizes, std::size_t chunk = 4096,
+              int errorAtEnd = 0)
 {
-    std::istringstream in(input);
-    std::ostringstream err;
+    MemorySource in(input, chunk, errorAtEnd);
+    MemorySink err;
     DiagnosticLog log(err);
-    LineSource source(in);
+    ConsoleInput source(in);
     Reads reads;
     for (const std::size_t size : sizes) {
         std::vector<double> targets(size, kKept);
@@ -57,7 +61,7 @@ Reads readAll(const std::string& input, std::vector<std::size_t> sizes)
         reads.values.push_back(targets);
         if (reads.outcomes.back() == ReadOutcome::endOfRun) break;
     }
-    reads.err = err.str();
+    reads.err = err.text;
     reads.exitStatus = log.exitStatus();
     return reads;
 }
@@ -69,23 +73,26 @@ struct Case {
 };
 
 // One read per case, which must end normally with these values (bit for bit)
-// and these diagnostic lines.
+// and these diagnostic lines, whether the input arrives in one piece or a
+// byte at a time.
 void expectReads(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
-        const Reads r = readAll(c.typed, {c.values.size()});
-        ASSERT_EQ(r.outcomes.size(), 1u);
-        EXPECT_EQ(r.outcomes[0], ReadOutcome::done) << '"' << c.typed << '"';
-        ASSERT_EQ(r.values[0].size(), c.values.size());
-        for (std::size_t i = 0; i < c.values.size(); ++i) {
-            EXPECT_EQ(bits(r.values[0][i]), bits(c.values[i]))
-                << '"' << c.typed << "\" target " << i << ": " << r.values[0][i] << " expected " << c.values[i];
+        for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1}}) {
+            const Reads r = readAll(c.typed, {c.values.size()}, chunk);
+            ASSERT_EQ(r.outcomes.size(), 1u);
+            EXPECT_EQ(r.outcomes[0], ReadOutcome::done) << '"' << c.typed << '"';
+            ASSERT_EQ(r.values[0].size(), c.values.size());
+            for (std::size_t i = 0; i < c.values.size(); ++i) {
+                EXPECT_EQ(bits(r.values[0][i]), bits(c.values[i]))
+                    << '"' << c.typed << "\" target " << i << ": " << r.values[0][i] << " expected " << c.values[i];
+            }
+            EXPECT_EQ(shownNumbers(r.err), c.shown) << '"' << c.typed << "\" in pieces of " << chunk;
         }
-        EXPECT_EQ(shownNumbers(r.err), c.shown) << '"' << c.typed << '"';
     }
 }
 
-TEST(LineSource, EveryLineEndAndALastLineWithoutOne)
+TEST(ConsoleInput, EveryLineEndAndALastLineWithoutOne)
 {
     struct LinesCase {
         std::string input;
@@ -104,12 +111,21 @@ TEST(LineSource, EveryLineEndAndALastLineWithoutOne)
         {"1\0002\n"s, {"1\0002"s}},
     };
     for (const LinesCase& c : cases) {
-        std::istringstream in(c.input);
-        LineSource source(in);
-        std::vector<std::string> lines;
-        while (source.next()) lines.push_back(source.line());
-        EXPECT_EQ(lines, c.lines) << c.input;
-        EXPECT_FALSE(source.next());
+        for (const std::size_t chunk : {std::size_t{4096}, std::size_t{1}}) {
+            MemorySource in(c.input, chunk);
+            ConsoleInput source(in);
+            std::vector<std::string> lines;
+            while (source.nextLine()) {
+                std::string line;
+                for (int b; (b = source.peek()) != ConsoleInput::kLineEnd; source.advance()) {
+                    line.push_back(static_cast<char>(b));
+                }
+                lines.push_back(line);
+            }
+            EXPECT_EQ(lines, c.lines) << c.input;
+            EXPECT_FALSE(source.nextLine());
+            EXPECT_EQ(source.readError(), 0);
+        }
     }
 }
 
@@ -177,7 +193,11 @@ TEST(FreeRead, RepeatForms)
 
 TEST(FreeRead, InvalidRepeatCountAbandonsTheRead)
 {
-    for (const char* typed : {"*5", "0*5", "00*5", "+2*5", "-1*5", "a*5", "2x*5", "1e1*5", "*"}) {
+    // What stands before the asterisk draws no diagnostic of its own, however
+    // long it is and whatever it holds.
+    const std::string longCount = std::string(100'000, 'x') + "'" + std::string(100'000, '9');
+    for (const std::string& typed : std::vector<std::string>{"*5", "0*5", "00*5", "+2*5", "-1*5", "a*5", "2x*5",
+                                                             "1e1*5", "*", "'5'*3", "inf*2", "1'*2", longCount + "*5"}) {
         expectReads({{std::string("1 ") + typed + " 9\n", {1.0, kKept, kKept}, {kInvalidRepeatCount}}});
     }
     // The rest of the line is ignored: the next read takes the next line.
@@ -237,6 +257,32 @@ TEST(FreeRead, EndOfInputEndsTheRun)
         EXPECT_EQ(r.err, "qrz0021i-s An endfile record was detected in a READ statement (unit=5).\r\n"
                          "qrz0903i-u Error number 0021 was detected. maximum error count exceeded.\r\n")
             << c.input;
+        EXPECT_EQ(r.exitStatus, 16);
+    }
+}
+
+TEST(FreeRead, InputThatCannotBeReadEndsTheRunWithTheSystemsReason)
+{
+    const std::string unreadable = "qrz0955i-u Standard input could not be read: Input/output error. The run was "
+                                   "ended before anything was computed; check where standard input comes from, "
+                                   "then run again.\r\n";
+    struct ErrorCase {
+        std::string input; // what is read before the error
+        std::vector<std::size_t> sizes;
+        std::vector<double> lastValues;
+    };
+    const ErrorCase cases[] = {
+        {"", {2}, {kKept, kKept}},
+        {"100", {2}, {100.0, kKept}},     // a value cut by the error still counts, as at the end of input
+        {"100 20\n", {2, 8}, std::vector<double>(8, kKept)},
+        {"100 20 30", {2, 8}, std::vector<double>(8, kKept)}, // met while passing over the rest of a line
+    };
+    for (const ErrorCase& c : cases) {
+        const Reads r = readAll(c.input, c.sizes, 1, EIO);
+        EXPECT_EQ(r.outcomes.back(), ReadOutcome::endOfRun) << c.input;
+        EXPECT_EQ(r.outcomes.size(), c.sizes.size()) << c.input;
+        EXPECT_EQ(r.values.back(), c.lastValues) << c.input;
+        EXPECT_EQ(r.err, unreadable) << c.input; // not end of input, and no 903
         EXPECT_EQ(r.exitStatus, 16);
     }
 }
@@ -312,11 +358,28 @@ TEST(FreeRead, OutOfRangeValues)
         {"1e-99999999999999999999999", {0.0}, {kOutOfRange}},
         {"1e999 7", {kMax, 7.0}, {kOutOfRange}},           // the read goes on
     });
-    // The value is shown as typed, before any replacement, in lower case.
-    const Reads r = readAll("1E99X\n", {1});
-    EXPECT_EQ(r.err, "qrz0173i-w Invalid decimal character X was detected (unit=5).\r\n"
-                     "qrz0176i-e Real number (1e99x)is out of range (unit=5).\r\n");
-    EXPECT_EQ(bits(r.values[0][0]), bits(kMax));
+    // The value is shown as typed, before any replacement, in lower case; one
+    // of more than 40 characters by its first 40 and its length.
+    const std::string forty = "1234567890123456789012345678901234567890";
+    struct ShownCase {
+        std::string typed;
+        std::string shown;
+    };
+    const ShownCase shownCases[] = {
+        {"1E99X", "1e99x"},
+        {forty.substr(0, 36) + "e999", forty.substr(0, 36) + "e999"},
+        {forty + "E999", forty + "...(44 characters)"},
+        {"'" + forty + "e999'", forty.substr(0, 39).insert(0, 1, '\'') + "...(46 characters)"},
+        {forty.substr(0).insert(0, "2*") + "e999", forty + "...(44 characters)"}, // the value after the count
+        {forty + std::string(1'000'000, '0'), forty + "...(1000040 characters)"},
+    };
+    for (const ShownCase& c : shownCases) {
+        const Reads r = readAll(c.typed + "\n", {1});
+        const std::size_t line = r.err.find("qrz0176i-e ");
+        ASSERT_NE(line, std::string::npos) << c.typed.substr(0, 60);
+        EXPECT_EQ(r.err.substr(line), "qrz0176i-e Real number (" + c.shown + ")is out of range (unit=5).\r\n");
+        EXPECT_EQ(bits(r.values[0][0]), bits(kMax));
+    }
 }
 
 TEST(FreeRead, TenthOutOfRangeValueEndsTheRun)
@@ -379,16 +442,16 @@ TEST(FreeRead, BadCharacterShownSafely)
 
 TEST(FreeRead, InvalidCharactersShownFiveTimesAndAllCounted)
 {
-    std::istringstream in("xxxxxxx 2\n");
-    std::ostringstream err;
+    MemorySource in("xxxxxxx 2\n");
+    MemorySink err;
     DiagnosticLog log(err);
-    LineSource source(in);
+    ConsoleInput source(in);
     std::vector<double> targets(2, kKept);
     EXPECT_EQ(readFreeValues(source, targets, log), ReadOutcome::done);
     EXPECT_EQ(targets, (std::vector<double>{0.0, 2.0}));
     log.writeSummary();
-    EXPECT_EQ(shownNumbers(err.str()), (std::vector<int>(5, 173)));
-    EXPECT_NE(err.str().find("        0173            w            7\r\ntotal error count = 7\r\n"),
+    EXPECT_EQ(shownNumbers(err.text), (std::vector<int>(5, 173)));
+    EXPECT_NE(err.text.find("        0173            w            7\r\ntotal error count = 7\r\n"),
               std::string::npos);
 }
 
@@ -420,16 +483,17 @@ TEST(FreeRead, LongLinesAndLongValuesReadInLinearTime)
     expectReads({{"9007199254740993." + std::string(1'000'000, '0') + "1", {9007199254740994.0}}});
 
     // A value of a million bad characters: each one counted.
-    std::istringstream in(std::string(1'000'000, 'x') + " 3\n");
-    std::ostringstream err;
+    const std::string manyBad = std::string(1'000'000, 'x') + " 3\n";
+    MemorySource in(manyBad);
+    MemorySink err;
     DiagnosticLog log(err);
-    LineSource source(in);
+    ConsoleInput source(in);
     std::vector<double> targets(2, kKept);
     EXPECT_EQ(readFreeValues(source, targets, log), ReadOutcome::done);
     EXPECT_EQ(targets, (std::vector<double>{0.0, 3.0}));
-    err.str("");
+    err.text.clear();
     log.writeSummary();
-    EXPECT_NE(err.str().find("total error count = 1000000\r\n"), std::string::npos);
+    EXPECT_NE(err.text.find("total error count = 1000000\r\n"), std::string::npos);
 }
 
 } // namespace
@@ -494,6 +558,93 @@ TEST(ConvertField, LongFieldRoundsAsTheDialogue)
     ASSERT_EQ(field.kind, NumberKind::number);
     EXPECT_EQ(bits(field.value), bits(reads.values[0][0]));
     EXPECT_EQ(field.value, 9007199254740994.0);
+}
+
+} // namespace
+} // namespace beam
+
+namespace beam {
+namespace {
+
+// Decimal strings near and exactly at the points halfway between two
+// doubles, and long strings of digits, each with the double Python's float()
+// gives for it (a correctly rounded conversion), made by python3 at test
+// time: "text<TAB>bits in hexadecimal" per line.
+constexpr const char* kRoundingCases = R"PY(
+import random
+from decimal import Decimal, getcontext
+getcontext().prec = 3000
+random.seed(20261220)
+out = []
+def case(text):
+    out.append("%s\t%016x" % (text, __import__("struct").unpack("<Q", __import__("struct").pack("<d", float(text)))[0]))
+def plain(d):
+    # the exact decimal expansion of d, as digits with a point and no exponent
+    return format(d, "f")
+for _ in range(300):
+    e = random.choice([random.randint(-300, 300), random.randint(-20, 20)])
+    x = random.uniform(1, 10) * 10.0 ** e
+    lower = Decimal(x)
+    upper = Decimal(__import__("math").nextafter(x, float("inf")))
+    half = (lower + upper) / 2
+    h = plain(half)
+    if "." not in h:
+        h += "."
+    case(h)                       # exactly halfway: to the even neighbour
+    case(h + "0" * 200 + "1")     # just above halfway, beyond 800 digits when it is long
+    below = plain(half - Decimal(10) ** (half.adjusted() - 1200))
+    case(below)                   # just below halfway, far beyond the kept digits
+    case("0." + "0" * 30 + h.replace(".", "") + "e" + str(30 + len(h.split(".")[0])))
+for _ in range(100):
+    n = random.randint(780, 1500)
+    digits = "".join(random.choice("0123456789") for _ in range(n))
+    case(digits[:1] + "." + digits[1:] + "e" + str(random.randint(-320, 300)))
+    case("0" * random.randint(0, 900) + digits[:20] + "e-" + str(random.randint(0, 300)))
+print("\n".join(out))
+)PY";
+
+TEST(ConvertField, RoundsAsPythonFloatOnLongDigitStringsAndHalfwayCases)
+{
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    const std::string script = ::testing::TempDir() + "beamvib_rounding_cases.py";
+    if (FILE* f = std::fopen(script.c_str(), "w")) {
+        std::fputs(kRoundingCases, f);
+        std::fclose(f);
+    }
+    std::string table;
+    if (FILE* pipe = ::popen(("python3 " + script).c_str(), "r")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) table.append(buffer, n);
+        ASSERT_EQ(::pclose(pipe), 0);
+    }
+    std::size_t cases = 0;
+    for (std::size_t at = 0; at < table.size();) {
+        std::size_t end = table.find('\n', at);
+        if (end == std::string::npos) end = table.size();
+        const std::string line = table.substr(at, end - at);
+        at = end + 1;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string text = line.substr(0, tab);
+        const double expected = std::bit_cast<double>(std::stoull(line.substr(tab + 1), nullptr, 16));
+        const FieldValue field = convertField(text);
+        if (std::isinf(expected)) {
+            EXPECT_EQ(field.kind, NumberKind::tooLarge) << text;
+            continue;
+        }
+        if (expected < std::numeric_limits<double>::min()) { // 0 or subnormal: out of range here
+            EXPECT_EQ(field.kind, NumberKind::tooSmall) << text;
+            continue;
+        }
+        ASSERT_EQ(field.kind, NumberKind::number) << text;
+        EXPECT_EQ(bits(field.value), bits(expected)) << text;
+        if (cases % 16 == 0) { // the dialogue's reader, the value arriving in pieces
+            const Reads r = readAll(text + "\n", {1}, 7);
+            EXPECT_EQ(bits(r.values[0][0]), bits(expected)) << text;
+        }
+        ++cases;
+    }
+    EXPECT_GT(cases, 1000u);
 }
 
 } // namespace

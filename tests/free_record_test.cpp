@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 
+#include "app/console_channel.hpp"
 #include "app/console_texts.hpp"
 #include "app/free_record.hpp"
 
@@ -12,9 +12,9 @@ namespace {
 
 std::string record(std::initializer_list<FreeItem> items)
 {
-    std::ostringstream out;
+    MemorySink out;
     writeFreeRecord(out, items);
-    return out.str();
+    return out.text;
 }
 
 TEST(FreeRecord, IntegerAfterTextHasNoBlankBeforeItAndNoneAtTheEnd)

@@ -1,12 +1,14 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what lands there:
 # both programs, runnable, their manual pages, which man renders, and the
-# README, changelog and licence.
+# README, changelog and licence; the programs statically linked when the
+# third argument is ON.
 #
-#   sh install_test.sh BUILD-FOLDER VERSION
+#   sh install_test.sh BUILD-FOLDER VERSION [STATIC]
 set -eu
 build="$1"
 version="$2"
+static="${3:-OFF}"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -29,4 +31,15 @@ for page in beamvib beamvib-plot; do
   echo "$text" | grep -q "^ *$page - " || { echo "$page(1): no NAME line"; exit 1; }
   echo "$text" | grep -q 'share/doc/beamvib' || { echo "$page(1): SEE ALSO misses the documents"; exit 1; }
 done
+
+if [ "$static" = ON ]; then
+  for program in "$prefix"/bin/*; do
+    # ldd says so on standard output, or standard error, and may exit 1.
+    if ! ldd "$program" 2>&1 | grep -q 'statically linked'; then
+      echo "$program is not statically linked:" >&2
+      ldd "$program" >&2 || true
+      exit 1
+    fi
+  done
+fi
 echo "installed and checked under $prefix"

@@ -10,7 +10,6 @@
 #include <limits>
 #include <new>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -484,11 +483,21 @@ TEST(RecordEditing, LayoutAndItemsThatDisagreeStillKeepTheLength)
 
 TEST(RecordEditing, WriteRecordEndsEachRecordWithCarriageReturnLineFeed)
 {
-    std::ostringstream destination;
+    struct Destination final : ByteSink {
+        bool write(std::string_view bytes) override
+        {
+            text.append(bytes);
+            ++writes;
+            return true;
+        }
+        std::string text;
+        int writes = 0;
+    } destination;
     writeRecord(destination, editRecord(kFileFrequency, std::vector<RecordItem>{1, 8.12}));
     writeRecord(destination, editRecord(kConsoleFrequency, std::vector<RecordItem>{2, 52.5}));
     writeRecord(destination, RecordText{});
-    EXPECT_EQ(destination.str(), std::string("     1,     8.120\r\n     2    52.500\r\n\r\n"));
+    EXPECT_EQ(destination.text, std::string("     1,     8.120\r\n     2    52.500\r\n\r\n"));
+    EXPECT_EQ(destination.writes, 3); // each record in one piece
 }
 
 TEST(RecordEditing, EditsWithoutHeapAllocation)

@@ -6,11 +6,13 @@
 #
 # Prints the machine, which LAPACK the benchmark links, the benchmark table,
 # the ratio ours / LAPACK for each order, the fitted exponent of time against
-# n, and the whole-run ratio: beamvib on a stepped beam against an empty
-# program (which the linker leaves without the C++ library) and against an
-# empty program that loads the C++ library and its streams, started in turn
-# with the same standard input, median wall time of each. WHOLE_RUNS sets the
-# number of timed runs of each (500).
+# n; the whole-run ratio: beamvib on the README's example against an empty C
+# program linked the same way (static PIE when the build links so) and
+# against an empty C++ program that sets up the C++ library's streams,
+# started in turn with the same standard input, the median and the spread of
+# the ratio of the runs of each round; and the peak resident memory of runs
+# on a line of LINE_BYTES bytes (1 GB) and on /dev/zero stopped after
+# ZERO_SECONDS (10). WHOLE_RUNS sets the number of timed runs of each (2000).
 set -euo pipefail
 
 build="${1:-build-bench}"
@@ -19,10 +21,11 @@ bench="$build/bench/solver_bench"
 empty="$build/bench/empty_program"
 linked="$build/bench/iostream_program"
 timer="$build/bench/whole_run_timer"
+peak="$build/bench/peak_memory"
 program="$build/app/beamvib"
-runs="${WHOLE_RUNS:-500}"
+runs="${WHOLE_RUNS:-2000}"
 
-for file in "$bench" "$empty" "$linked" "$timer" "$program"; do
+for file in "$bench" "$empty" "$linked" "$timer" "$peak" "$program"; do
   if [ ! -x "$file" ]; then
     echo "run_benchmarks: $file is missing; build with -DBEAMVIB_BENCH=ON first (make bench)" >&2
     exit 1
@@ -54,14 +57,23 @@ echo "== solver benchmarks"
 "$bench" --benchmark_color=false "$@"
 echo
 
-echo "== whole run against empty programs ($runs runs each)"
+echo "== whole run against empty programs ($runs runs each, interleaved)"
+for file in "$program" "$empty" "$linked"; do
+  echo "$(basename "$file"): $(ldd "$file" 2>&1 | head -n 1 | sed 's/^[[:space:]]*//')"
+done
+echo "other load on the machine now: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '500 20\r\n9 8 7 6 5 4 3 3\r\n' >"$work/input.txt"
+printf '1000 50\n12 12 10.5 10 8.25 8 6 5\n' >"$work/input.txt"
 program_abs=$(readlink -f "$program")
 empty_abs=$(readlink -f "$empty")
 timer_abs=$(readlink -f "$timer")
 linked_abs=$(readlink -f "$linked")
+peak_abs=$(readlink -f "$peak")
 
 cd "$work"
 "$timer_abs" "$runs" "$work/input.txt" "$program_abs" "$empty_abs" "$linked_abs"
+echo
+
+echo "== peak resident memory"
+"$peak_abs" "$program_abs" "${LINE_BYTES:-1073741824}" "${ZERO_SECONDS:-10}"

@@ -31,11 +31,20 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DBEAMVIB_FUZZ=ON -DBEAMVIB_SANITIZE=ON -DBEAMVIB_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 fi
-if ! cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]}" >"$work/build.log" 2>&1; then
+if ! cmake --build "$build" -j "${JOBS:-4}" --target "${targets[@]}" >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   echo "run_fuzzers: the fuzz targets did not build" >&2
   exit 1
 fi
+
+# The reader and the whole run take inputs of any length in the same memory:
+# long inputs are allowed, so that values and lines cross the read buffer.
+max_len() {
+  case "$1" in
+    fuzz_free_reader | fuzz_run_sequence) echo 131072 ;;
+    *) echo 0 ;; # libFuzzer's own choice
+  esac
+}
 
 failed=()
 for target in "${targets[@]}"; do
@@ -46,6 +55,7 @@ for target in "${targets[@]}"; do
   log="$work/$target/log"
   echo "run_fuzzers: $target for $seconds s"
   if TMPDIR="$work/$target" "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
+       -max_len="$(max_len "$target")" \
        -rss_limit_mb=2048 -artifact_prefix="$work/$target/findings/" -print_final_stats=1 \
        "$corpus" >"$log" 2>&1; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"

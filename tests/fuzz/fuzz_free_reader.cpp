@@ -6,6 +6,7 @@
 // (or end of input) says so.
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,11 @@
 #include <cstdlib>
 #include <map>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/console_channel.hpp"
 #include "app/diagnostics.hpp"
 #include "app/free_reader.hpp"
 
@@ -40,6 +41,7 @@ const std::map<int, Limits> kReadDiagnostics = {
     {beam::kEndOfInput, {'s', 12, 1, 1}},         {beam::kInvalidCharacter, {'w', 4, 5, 0}},
     {beam::kOutOfRange, {'e', 8, 5, 10}},         {beam::kCharacterConstant, {'w', 4, 1, 0}},
     {beam::kInvalidRepeatCount, {'e', 8, 5, 10}}, {beam::kErrorCountExceeded, {'u', 16, -1, 0}},
+    {beam::kInputUnreadable, {'u', 16, -1, 0}},
 };
 
 std::vector<std::string> crLfLines(const std::string& text)
@@ -105,11 +107,15 @@ void checkTargets(std::span<const double> targets, std::string_view input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    std::istringstream in(input);
-    std::ostringstream err;
+    // Long inputs arrive in pieces of a size taken from the input's length, so
+    // that values and line ends cross the reader's buffer in every way; one
+    // input in five ends in a read error instead of the end of the input.
+    const int errorAtEnd = size % 5 == 0 ? EIO : 0;
+    beam::MemorySource in(input, 1 + size % 8191, errorAtEnd);
+    beam::MemorySink err;
 
     beam::DiagnosticLog log(err);
-    beam::LineSource source(in);
+    beam::ConsoleInput source(in);
     std::array<double, 2> lengthAndWidth{};
     std::array<double, 8> thickness{};
 
@@ -124,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ended) check(status == 16, "a run ended by a read does not exit with 16");
 
     // The diagnostic lines, then the summary.
-    const std::vector<std::string> lines = crLfLines(err.str());
+    const std::vector<std::string> lines = crLfLines(err.text);
     std::map<int, std::int64_t> shown;
     std::size_t i = 0;
     int lastShown = 0;
@@ -146,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    check(i + 2 < lines.size(), "the error summary is missing or cut", err.str());
+    check(i + 2 < lines.size(), "the error summary is missing or cut", err.text);
     check(lines[i + 1] == "error number  error level  error count", "summary column line", lines[i + 1]);
     std::map<int, std::int64_t> counted;
     std::int64_t total = 0;
@@ -188,7 +194,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A stop limit reached is the last thing the reads did: 903 names it.
     const bool stopped = counted.count(beam::kErrorCountExceeded) == 1;
-    check(stopped == ended, "903 and the end of the run disagree");
+    const bool unreadable = counted.count(beam::kInputUnreadable) == 1;
+    check(!unreadable || errorAtEnd != 0, "955 without a read error");
+    check(!(unreadable && stopped), "955 and 903 in one run");
+    check(stopped || unreadable || !ended, "the run ended without 903 or 955");
+    check(!(stopped || unreadable) || ended, "903 or 955 without the end of the run");
+    if (unreadable) {
+        check(lastShown == beam::kInputUnreadable, "955 is not the last diagnostic");
+        check(counted.count(beam::kEndOfInput) == 0, "955 and the end of the input in one run");
+        return 0;
+    }
     if (stopped) {
         check(counted[beam::kErrorCountExceeded] == 1 && lastShown == beam::kErrorCountExceeded,
               "903 is not the single last diagnostic");

@@ -14,13 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "app/console_channel.hpp"
 #include "report/record_editing.hpp"
 #include "report/result_records.hpp"
 
@@ -172,9 +172,9 @@ void checkRecord(const LayoutForm& form, const std::vector<beam::RecordItem>& it
     }
     check(column == form.length, "the fields do not fill the record", what);
 
-    std::ostringstream line;
+    beam::MemorySink line;
     beam::writeRecord(line, text);
-    check(line.str() == record + "\r\n", "writeRecord does not give the record and CR LF", what);
+    check(line.text == record + "\r\n", "writeRecord does not give the record and CR LF", what);
 }
 
 struct FieldForm {

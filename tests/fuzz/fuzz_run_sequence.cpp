@@ -6,6 +6,7 @@
 // result file (every run that completed), the console frequencies agreeing
 // with the file's.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,31 +125,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& resultPath = folder().resultPath();
     writeFile(resultPath, kKnownContents);
 
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    std::ostringstream out;
-    std::ostringstream err;
+    // Pieces of varying size; one input in five ends in a read error.
+    beam::MemorySource in(std::string_view(reinterpret_cast<const char*>(data), size), 1 + size % 8191,
+                          size % 5 == 0 ? EIO : 0);
+    beam::MemorySink out;
+    beam::MemorySink err;
     beam::RunOptions options;
     options.resultPath = resultPath.c_str();
     const int status = beam::runBeamvib(in, out, err, options);
 
     check(status == 0 || status == 4 || status == 8 || status == 12 || status == 16, "exit status not a level code",
           std::to_string(status));
-    const std::vector<std::string> console = crLfLines(out.str(), "the console");
-    const std::vector<std::string> diagnostics = crLfLines(err.str(), "the error stream");
+    const std::vector<std::string> console = crLfLines(out.text, "the console");
+    const std::vector<std::string> diagnostics = crLfLines(err.text, "the error stream");
     for (const std::string& line : diagnostics) {
         for (const char c : line) {
             const auto byte = static_cast<unsigned char>(c);
             check(byte >= 0x20 && byte <= 0x7E, "a byte on the error stream that is not printable ASCII", line);
         }
     }
-    check((status == 0) == diagnostics.empty(), "exit status 0 and diagnostics disagree", err.str());
+    check((status == 0) == diagnostics.empty(), "exit status 0 and diagnostics disagree", err.text);
 
     const std::string file = readFile(resultPath);
     if (status == 0 || status == 4 || status == 8) {
         checkResultFile(file, console);
     } else {
         // The file is always writable here, so only the dialogue ends a run.
-        check(status == 16, "exit status 12: a serious diagnostic that did not end the run", err.str());
+        check(status == 16, "exit status 12: a serious diagnostic that did not end the run", err.text);
         check(file == kKnownContents, "a run that ended in the dialogue changed the result file", file);
         for (const std::string& line : console) check(line != " NL=8", "the element count after the run ended");
     }
