@@ -20,6 +20,7 @@ inline constexpr int kResultFileRefused = 950;
 inline constexpr int kMassMatrixSingular = 951;
 inline constexpr int kEigenNoConvergence = 952;
 inline constexpr int kConsoleRefused = 953;
+inline constexpr int kBrokenBeam = 954;
 
 // Counts the diagnostics of one run, writes their lines to the error stream
 // and knows the exit status they add up to.
@@ -43,7 +44,7 @@ public:
 
 private:
     // Rows of the catalogue, in ascending diagnostic number.
-    static constexpr std::size_t kCatalogueSize = 10;
+    static constexpr std::size_t kCatalogueSize = 11;
 
     std::ostream& err_;
     std::array<std::int64_t, kCatalogueSize> counts_{}; // occurrences so far, by catalogue row

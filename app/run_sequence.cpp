@@ -18,6 +18,7 @@
 #include "model/element_tables.hpp"
 #include "report/record_editing.hpp"
 #include "report/result_records.hpp"
+#include "solve/beam_analysis.hpp"
 #include "solve/eigrg.hpp"
 #include "solve/leqlud.hpp"
 #include "solve/mode_loop.hpp"
@@ -91,6 +92,33 @@ struct StatusText {
     }
     std::string_view view() const { return {digits.data(), length}; }
     std::array<char, 12> digits{};
+    std::size_t length = 0;
+};
+
+// The modes of a set of bits, bit k - 1 for mode k, in words: "mode 2",
+// "modes 1 and 2", "modes 1, 2 and 3".
+struct ModeListText {
+    explicit ModeListText(std::uint32_t modeBits)
+    {
+        int count = 0;
+        for (std::uint32_t rest = modeBits; rest != 0; rest &= rest - 1) ++count;
+        append(count == 1 ? "mode " : "modes ");
+        int written = 0;
+        for (int mode = 1; mode <= 32; ++mode) {
+            if ((modeBits & (std::uint32_t{1} << (mode - 1))) == 0) continue;
+            if (written > 0) append(written == count - 1 ? " and " : ", ");
+            append(StatusText(mode).view());
+            ++written;
+        }
+    }
+    void append(std::string_view part)
+    {
+        for (const char c : part) {
+            if (length < text.size()) text[length++] = c;
+        }
+    }
+    std::string_view view() const { return {text.data(), length}; }
+    std::array<char, 160> text{};
     std::size_t length = 0;
 };
 
@@ -176,12 +204,21 @@ int runBeamvib(std::istream& in, std::ostream& out, std::ostream& err, const Run
     // Mode loop: the three lowest eigenpairs, lowest first.
     const double twoPi = run.pi + run.pi;
     const auto positions = lowestModePositions(run.realParts.data(), kOrder);
+    std::array<ModeResult, kReportedModeCount> modes{};
     for (std::int32_t ordinal = 1; ordinal <= kReportedModeCount; ++ordinal) {
-        const ModeResult mode =
-            solved ? extractMode(ordinal, positions[ordinal - 1], run.realParts.data(), run.vectors.data(),
-                                 kOrder, twoPi)
-                   : unavailableMode(ordinal);
+        modes[ordinal - 1] = solved ? extractMode(ordinal, positions[ordinal - 1], run.realParts.data(),
+                                                  run.vectors.data(), kOrder, twoPi)
+                                    : unavailableMode(ordinal);
+    }
 
+    // Modes of a beam with a part that nothing holds are no results either;
+    // their values are still written as they came out.
+    if (solved) {
+        const std::uint32_t broken = brokenModes(modes, positions, run.realParts.data(), run.imagParts.data());
+        if (broken != 0) log.report(kBrokenBeam, {ModeListText(broken).view()});
+    }
+
+    for (const ModeResult& mode : modes) {
         const RecordItem frequency[] = {mode.ordinal, mode.frequency};
         writeRecord(out, editRecord(kConsoleFrequencyLayout, frequency));
         if (!toFile(kFileFrequencyLayout, frequency)) return refused();
