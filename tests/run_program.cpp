@@ -53,7 +53,7 @@ std::string reachableCopy(const std::string& executable)
 } // namespace
 
 ProgramRun runProgram(const std::string& executable, const std::string& folder, std::string_view input,
-                      const RunSettings& settings)
+                      const RunSettings& settings, const std::vector<std::string>& arguments)
 {
     int inPipe[2], outPipe[2], errPipe[2];
     if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
@@ -61,6 +61,10 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder, 
 
     const bool dropRights = settings.unprivileged && ::geteuid() == 0;
     const std::string program = dropRights ? reachableCopy(executable) : executable;
+
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
 
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -73,7 +77,7 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder, 
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
         }
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(inPipe[0]);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace beam::testing {
 
@@ -18,9 +19,10 @@ struct RunSettings {
 };
 
 // Runs `executable` in `folder` with `input` as its standard input and waits
-// for it.
+// for it; `arguments` follow the program's name.
 ProgramRun runProgram(const std::string& executable, const std::string& folder,
-                      std::string_view input, const RunSettings& settings = {});
+                      std::string_view input, const RunSettings& settings = {},
+                      const std::vector<std::string>& arguments = {});
 
 // User id the program runs under with `unprivileged` set.
 inline constexpr int kNobody = 65534;
