@@ -22,7 +22,7 @@ namespace {
 // Lines of one batch, the unit a thread takes; a batch also ends when its
 // text is full.
 constexpr std::size_t kBatchLines = 64;
-constexpr std::size_t kBatchTextBytes = 2 * kMaxLineBytes;
+constexpr std::size_t kBatchTextBytes = kMaxLineBytes;
 constexpr std::size_t kReadBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kProgressInterval{100};
 
@@ -33,12 +33,15 @@ struct LineSlot {
     bool tooLong = false;
 };
 
+// Storage of a batch is allocated once and left unwritten until used, so a
+// batch of short lines keeps only the pages its lines touch.
 struct Batch {
-    std::vector<char> text;
+    std::unique_ptr<char[]> text;
     std::size_t textUsed = 0;
     std::array<LineSlot, kBatchLines> lines{};
     std::size_t lineCount = 0;
-    std::vector<char> out;
+    std::unique_ptr<char[]> out;
+    std::size_t outCapacity = 0;
     std::size_t outUsed = 0;
     std::uint64_t inputEnd = 0; // input bytes read when the batch was closed
     std::uint64_t failed = 0;
@@ -104,8 +107,9 @@ public:
     {
         const std::size_t outBytes = kBatchLines * maxRowBytes(options.shape);
         for (std::size_t i = 0; i < batches_.size(); ++i) {
-            batches_[i].text.resize(kBatchTextBytes);
-            batches_[i].out.resize(outBytes);
+            batches_[i].text.reset(new char[kBatchTextBytes]);
+            batches_[i].out.reset(new char[outBytes]);
+            batches_[i].outCapacity = outBytes;
             free_.push(static_cast<int>(i));
         }
         line_.resize(kMaxLineBytes);
@@ -127,9 +131,12 @@ public:
     }
 
 private:
+    // Batches in flight: enough that a thread the system holds back for a
+    // while on a busy machine does not stop the others while the writer
+    // waits for its batch, the next one in input order.
     static std::size_t poolSize(const BatchOptions& options)
     {
-        return 2 * static_cast<std::size_t>(options.jobs) + 2;
+        return 16 * static_cast<std::size_t>(options.jobs) + 2;
     }
 
     // The reading thread: splits the input into lines, drops the skipped
@@ -224,7 +231,7 @@ private:
         slot.offset = static_cast<std::uint32_t>(batch->textUsed);
         slot.length = static_cast<std::uint32_t>(kept);
         slot.tooLong = tooLong;
-        std::memcpy(batch->text.data() + batch->textUsed, line.data(), kept);
+        std::memcpy(batch->text.get() + batch->textUsed, line.data(), kept);
         batch->textUsed += kept;
     }
 
@@ -274,7 +281,7 @@ private:
                 index = work_.pop();
             }
             Batch& batch = batches_[static_cast<std::size_t>(index)];
-            RowText out(batch.out.data(), batch.out.size());
+            RowText out(batch.out.get(), batch.outCapacity);
             for (std::size_t i = 0; i < batch.lineCount; ++i) {
                 const LineSlot& slot = batch.lines[i];
                 if (slot.tooLong) {
@@ -282,7 +289,7 @@ private:
                     ++batch.failed;
                     continue;
                 }
-                const TableLine line = readTableLine(std::string_view(batch.text.data() + slot.offset, slot.length));
+                const TableLine line = readTableLine(std::string_view(batch.text.get() + slot.offset, slot.length));
                 if (line.kind != LineKind::beam) {
                     appendBadRow(slot.number, line.badField, options_.shape, out);
                     ++batch.failed;
@@ -323,7 +330,7 @@ private:
                 index = order_.pop();
             }
             Batch& batch = batches_[static_cast<std::size_t>(index)];
-            if (!writeOrStop(std::string_view(batch.out.data(), batch.outUsed))) return;
+            if (!writeOrStop(std::string_view(batch.out.get(), batch.outUsed))) return;
             outcome_.rows += batch.lineCount;
             outcome_.failedRows += batch.failed;
             const std::uint64_t inputEnd = batch.inputEnd;

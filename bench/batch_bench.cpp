@@ -1,0 +1,243 @@
+// Beams per second of beamvib-batch's pipeline, on one thread and on every
+// core, beside a loop that builds the same reduced matrices and solves each
+// generalised problem K x = lambda M x with LAPACK's dsygv; then the peak
+// resident memory of the beamvib-batch executable fed ten million beams
+// through a pipe.
+//
+//   batch_bench [BEAMS] [MEMORY_BEAMS] [BEAMVIB_BATCH]
+//
+// BEAMS (1000000) are timed at -j 1, at -j <every core> and in the dsygv
+// loop; MEMORY_BEAMS (10000000) go through the executable, when given, with
+// its default thread count. The beams are uniform, stepped and random, from a
+// fixed seed; each value is written in its shortest form, so that the batch
+// reads back exactly the doubles the dsygv loop uses.
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "batch/batch_run.hpp"
+#include "model/assembly.hpp"
+
+#if BEAMVIB_BENCH_LAPACK
+extern "C" void dsygv_(const int* itype, const char* jobz, const char* uplo, const int* n, double* a, const int* lda,
+                       double* b, const int* ldb, double* w, double* work, const int* lwork, int* info,
+                       std::size_t jobzLength, std::size_t uploLength);
+#endif
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The beams of the study, the same sequence every time.
+class BeamSource {
+public:
+    beam::BeamMillimetres next()
+    {
+        beam::BeamMillimetres beam;
+        beam.length = in(200, 2000);
+        beam.width = in(10, 100);
+        const double h = in(2, 30);
+        const int kind = count_++ % 3;
+        for (int j = 0; j < beam::kElementCount; ++j) {
+            beam.thickness[static_cast<std::size_t>(j)] =
+                kind == 0 ? h : kind == 1 ? h * (1.0 - 0.08 * j) : in(2, 30);
+        }
+        return beam;
+    }
+
+    // The beam as a line of the batch's input.
+    static std::size_t line(const beam::BeamMillimetres& beam, char* out)
+    {
+        char* at = out;
+        const auto put = [&at](double value) {
+            at = std::to_chars(at, at + 32, value).ptr;
+            *at++ = ' ';
+        };
+        put(beam.length);
+        put(beam.width);
+        for (const double h : beam.thickness) put(h);
+        at[-1] = '\n';
+        return static_cast<std::size_t>(at - out);
+    }
+
+private:
+    double in(double low, double high) { return std::uniform_real_distribution<double>(low, high)(random_); }
+    std::mt19937_64 random_{20261220};
+    long count_ = 0;
+};
+
+bool writeAll(int fd, const char* bytes, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written <= 0) return false;
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Writes `beams` lines to `fd`, a buffer at a time.
+bool writeBeams(int fd, long beams)
+{
+    BeamSource source;
+    std::string buffer;
+    buffer.reserve(1 << 20);
+    std::array<char, 512> line{};
+    for (long i = 0; i < beams; ++i) {
+        buffer.append(line.data(), BeamSource::line(source.next(), line.data()));
+        if (buffer.size() > (1 << 20) - 512) {
+            if (!writeAll(fd, buffer.data(), buffer.size())) return false;
+            buffer.clear();
+        }
+    }
+    return writeAll(fd, buffer.data(), buffer.size());
+}
+
+double batchRate(const std::string& input, long beams, int jobs)
+{
+    beam::BatchOptions options;
+    options.jobs = jobs;
+    beam::BatchStreams streams;
+    streams.input = ::open(input.c_str(), O_RDONLY);
+    streams.output = ::open("/dev/null", O_WRONLY);
+    const auto start = Clock::now();
+    const beam::BatchOutcome outcome = beam::runBatch(options, streams);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(streams.input);
+    ::close(streams.output);
+    if (outcome.rows != static_cast<std::uint64_t>(beams) || outcome.readError != 0 || outcome.writeError != 0) {
+        std::fprintf(stderr, "batch_bench: the batch gave %llu rows of %ld\n",
+                     static_cast<unsigned long long>(outcome.rows), beams);
+        std::exit(1);
+    }
+    return static_cast<double>(beams) / seconds;
+}
+
+#if BEAMVIB_BENCH_LAPACK
+// What a script on a numerical library does per beam: the reduced matrices
+// as beamvib builds them, then dsygv for every eigenpair.
+double dsygvRate(long beams)
+{
+    constexpr int n = beam::kReducedOrder;
+    const int itype = 1;
+    const char jobz = 'V';
+    const char uplo = 'U';
+    beam::ElementTable stiffnessTable{}, massTable{};
+    beam::GlobalMatrix k{}, m{};
+    beam::ReducedMatrix kr{}, mr{};
+    std::array<double, n> w{};
+    int lwork = -1;
+    int info = 0;
+    double optimal = 0.0;
+    dsygv_(&itype, &jobz, &uplo, &n, kr.data(), &n, mr.data(), &n, w.data(), &optimal, &lwork, &info, 1, 1);
+    lwork = static_cast<int>(optimal);
+    std::string work(static_cast<std::size_t>(lwork) * sizeof(double), '\0');
+
+    BeamSource source;
+    double checksum = 0.0;
+    const auto start = Clock::now();
+    for (long i = 0; i < beams; ++i) {
+        const beam::BeamMillimetres b = source.next();
+        beam::Thicknesses h{};
+        for (int j = 0; j < beam::kElementCount; ++j) h[static_cast<std::size_t>(j)] = b.thickness[j] / 1000.0;
+        beam::fillElementTables(stiffnessTable, massTable);
+        const beam::SectionConstants section = beam::sectionConstants(b.width / 1000.0, b.length / 1000.0 / 8.0);
+        beam::assembleGlobal(stiffnessTable, massTable, h, section, k, m);
+        beam::reduceClampedEnd(k, m, kr, mr);
+        dsygv_(&itype, &jobz, &uplo, &n, kr.data(), &n, mr.data(), &n, w.data(),
+               reinterpret_cast<double*>(work.data()), &lwork, &info, 1, 1);
+        checksum += std::sqrt(w[0]);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!(checksum > 0.0)) std::fprintf(stderr, "batch_bench: dsygv gave no positive eigenvalue\n");
+    return static_cast<double>(beams) / seconds;
+}
+#endif
+
+// Runs the executable with `beams` lines through a pipe; its peak resident
+// memory in KiB and its wall time.
+void peakMemory(const char* executable, long beams)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(executable), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, executable, &actions, nullptr, argv, environ) != 0) {
+        std::fprintf(stderr, "batch_bench: %s could not be started\n", executable);
+        return;
+    }
+    ::close(pipeFds[0]);
+    ::signal(SIGPIPE, SIG_IGN);
+    const bool fed = writeBeams(pipeFds[1], beams);
+    ::close(pipeFds[1]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%-44s %12ld beams %8.1f s %9.0f beams/s   peak RSS %ld KiB (%.1f MB)%s, exit %d\n",
+                "beamvib-batch, default -j, through a pipe", beams, seconds, static_cast<double>(beams) / seconds,
+                usage.ru_maxrss, static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6, fed ? "" : " (input cut)",
+                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long beams = argc > 1 ? std::atol(argv[1]) : 1'000'000;
+    const long memoryBeams = argc > 2 ? std::atol(argv[2]) : 10'000'000;
+    const char* executable = argc > 3 ? argv[3] : nullptr;
+    const unsigned cores = std::thread::hardware_concurrency() == 0 ? 1 : std::thread::hardware_concurrency();
+
+    char folder[] = "/tmp/batch-bench-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) return 1;
+    const std::string input = std::string(folder) + "/beams.txt";
+    const int fd = ::open(input.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || !writeBeams(fd, beams)) return 1;
+    ::close(fd);
+
+    std::printf("cores (hardware_concurrency): %u; %ld beams per timing\n\n", cores, beams);
+    const double one = batchRate(input, beams, 1);
+    std::printf("%-44s %12.0f beams/s\n", "beamvib-batch pipeline, -j 1", one);
+#if BEAMVIB_BENCH_LAPACK
+    const double lapack = dsygvRate(beams);
+    std::printf("%-44s %12.0f beams/s   (-j 1 / dsygv = %.2f)\n", "reduced matrices + dsygv loop, one thread",
+                lapack, one / lapack);
+#else
+    std::printf("%-44s (LAPACK not linked)\n", "reduced matrices + dsygv loop, one thread");
+#endif
+    const double all = batchRate(input, beams, static_cast<int>(cores));
+    std::printf("%-44s %12.0f beams/s   (%.2f x -j 1, %.0f %% of linear scaling)\n",
+                ("beamvib-batch pipeline, -j " + std::to_string(cores)).c_str(), all, all / one,
+                100.0 * all / (one * cores));
+    ::unlink(input.c_str());
+    ::rmdir(folder);
+
+    if (executable != nullptr && memoryBeams > 0) {
+        std::printf("\n");
+        peakMemory(executable, memoryBeams);
+    }
+    return 0;
+}
