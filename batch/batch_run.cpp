@@ -43,7 +43,7 @@ struct Batch {
     std::unique_ptr<char[]> out;
     std::size_t outCapacity = 0;
     std::size_t outUsed = 0;
-    std::uint64_t inputEnd = 0; // input bytes read when the batch was closed
+    std::uint64_t inputEnd = 0; // input offset just after the batch's last line
     std::uint64_t failed = 0;
     bool done = false;
 };
@@ -155,9 +155,11 @@ private:
                 break;
             }
             if (got == 0) {
+                lineEnd_ = consumed_;
                 if (lineLength_ > 0 || lineTooLong_) endLine();
                 break;
             }
+            const std::uint64_t chunkStart = consumed_;
             consumed_ += static_cast<std::uint64_t>(got);
             std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
             if (first) {
@@ -169,6 +171,7 @@ private:
                 const std::size_t end = bytes.find('\n');
                 appendToLine(bytes.substr(0, end));
                 if (end == std::string_view::npos) break;
+                lineEnd_ = chunkStart + static_cast<std::uint64_t>(bytes.data() + end + 1 - chunk.data());
                 endLine();
                 bytes.remove_prefix(end + 1);
             }
@@ -231,6 +234,7 @@ private:
         slot.offset = static_cast<std::uint32_t>(batch->textUsed);
         slot.length = static_cast<std::uint32_t>(kept);
         slot.tooLong = tooLong;
+        batch->inputEnd = lineEnd_;
         std::memcpy(batch->text.get() + batch->textUsed, line.data(), kept);
         batch->textUsed += kept;
     }
@@ -253,7 +257,6 @@ private:
     void submit(int index)
     {
         std::lock_guard lock(mutex_);
-        batches_[static_cast<std::size_t>(index)].inputEnd = consumed_;
         work_.push(index);
         order_.push(index);
         workReady_.notify_one();
@@ -408,7 +411,8 @@ private:
     std::uint64_t lineNumber_ = 0;
     bool seenContent_ = false;
     int current_ = -1;
-    std::uint64_t consumed_ = 0;
+    std::uint64_t consumed_ = 0; // input bytes read so far
+    std::uint64_t lineEnd_ = 0;  // input offset just after the line being ended
 
     std::chrono::steady_clock::time_point started_;
     std::size_t progressLength_ = 0;

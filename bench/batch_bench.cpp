@@ -1,13 +1,14 @@
 // Beams per second of beamvib-batch's pipeline, on one thread and on every
-// core, beside a loop that builds the same reduced matrices and solves each
-// generalised problem K x = lambda M x with LAPACK's dsygv; then the peak
+// core, beside a loop that reads the same lines, builds the same reduced
+// matrices, solves each generalised problem K x = lambda M x with LAPACK's
+// dsygv and writes the three lowest frequencies; then the peak
 // resident memory of the beamvib-batch executable fed ten million beams
 // through a pipe.
 //
 //   batch_bench [BEAMS] [MEMORY_BEAMS] [BEAMVIB_BATCH]
 //
-// BEAMS (1000000) are timed at -j 1, at -j <every core> and in the dsygv
-// loop; MEMORY_BEAMS (10000000) go through the executable, when given, with
+// BEAMS (1000000) are timed at -j 1, 2, 4, 8 and every core, and in the
+// dsygv loop; MEMORY_BEAMS (10000000) go through the executable, when given, with
 // its default thread count. The beams are uniform, stepped and random, from a
 // fixed seed; each value is written in its shortest form, so that the batch
 // reads back exactly the doubles the dsygv loop uses.
@@ -20,6 +21,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -130,43 +132,94 @@ double batchRate(const std::string& input, long beams, int jobs)
 }
 
 #if BEAMVIB_BENCH_LAPACK
-// What a script on a numerical library does per beam: the reduced matrices
-// as beamvib builds them, then dsygv for every eigenpair.
+// The reduced matrices of a beam as beamvib builds them, and every eigenpair
+// of K x = lambda M x from dsygv.
+class DsygvSolver {
+public:
+    DsygvSolver()
+    {
+        int query = -1;
+        double optimal = 0.0;
+        dsygv_(&kType, &kJobz, &kUplo, &kN, kr_.data(), &kN, mr_.data(), &kN, w_.data(), &optimal, &query, &info_,
+               1, 1);
+        lwork_ = static_cast<int>(optimal);
+        work_.resize(static_cast<std::size_t>(lwork_));
+    }
+
+    // The eigenvalues, ascending.
+    const std::array<double, beam::kReducedOrder>& solve(const beam::BeamMillimetres& b)
+    {
+        beam::Thicknesses h{};
+        for (int j = 0; j < beam::kElementCount; ++j) h[static_cast<std::size_t>(j)] = b.thickness[j] / 1000.0;
+        beam::fillElementTables(stiffnessTable_, massTable_);
+        const beam::SectionConstants section = beam::sectionConstants(b.width / 1000.0, b.length / 1000.0 / 8.0);
+        beam::assembleGlobal(stiffnessTable_, massTable_, h, section, k_, m_);
+        beam::reduceClampedEnd(k_, m_, kr_, mr_);
+        dsygv_(&kType, &kJobz, &kUplo, &kN, kr_.data(), &kN, mr_.data(), &kN, w_.data(), work_.data(), &lwork_,
+               &info_, 1, 1);
+        return w_;
+    }
+
+private:
+    static constexpr int kN = beam::kReducedOrder;
+    static constexpr int kType = 1;
+    static constexpr char kJobz = 'V';
+    static constexpr char kUplo = 'U';
+    beam::ElementTable stiffnessTable_{}, massTable_{};
+    beam::GlobalMatrix k_{}, m_{};
+    beam::ReducedMatrix kr_{}, mr_{};
+    std::array<double, kN> w_{};
+    std::vector<double> work_;
+    int lwork_ = 0;
+    int info_ = 0;
+};
+
+// The solver alone on the beams of the study, made in memory.
 double dsygvRate(long beams)
 {
-    constexpr int n = beam::kReducedOrder;
-    const int itype = 1;
-    const char jobz = 'V';
-    const char uplo = 'U';
-    beam::ElementTable stiffnessTable{}, massTable{};
-    beam::GlobalMatrix k{}, m{};
-    beam::ReducedMatrix kr{}, mr{};
-    std::array<double, n> w{};
-    int lwork = -1;
-    int info = 0;
-    double optimal = 0.0;
-    dsygv_(&itype, &jobz, &uplo, &n, kr.data(), &n, mr.data(), &n, w.data(), &optimal, &lwork, &info, 1, 1);
-    lwork = static_cast<int>(optimal);
-    std::string work(static_cast<std::size_t>(lwork) * sizeof(double), '\0');
-
+    DsygvSolver solver;
     BeamSource source;
     double checksum = 0.0;
     const auto start = Clock::now();
-    for (long i = 0; i < beams; ++i) {
-        const beam::BeamMillimetres b = source.next();
-        beam::Thicknesses h{};
-        for (int j = 0; j < beam::kElementCount; ++j) h[static_cast<std::size_t>(j)] = b.thickness[j] / 1000.0;
-        beam::fillElementTables(stiffnessTable, massTable);
-        const beam::SectionConstants section = beam::sectionConstants(b.width / 1000.0, b.length / 1000.0 / 8.0);
-        beam::assembleGlobal(stiffnessTable, massTable, h, section, k, m);
-        beam::reduceClampedEnd(k, m, kr, mr);
-        dsygv_(&itype, &jobz, &uplo, &n, kr.data(), &n, mr.data(), &n, w.data(),
-               reinterpret_cast<double*>(work.data()), &lwork, &info, 1, 1);
-        checksum += std::sqrt(w[0]);
-    }
+    for (long i = 0; i < beams; ++i) checksum += std::sqrt(solver.solve(source.next())[0]);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!(checksum > 0.0)) std::fprintf(stderr, "batch_bench: dsygv gave no positive eigenvalue\n");
     return static_cast<double>(beams) / seconds;
+}
+
+// What a script on a numerical library does per beam: read its line, solve
+// as above, write the three lowest frequencies.
+double dsygvScriptRate(const std::string& input, long beams)
+{
+    DsygvSolver solver;
+    std::FILE* in = std::fopen(input.c_str(), "r");
+    std::FILE* out = std::fopen("/dev/null", "w");
+    if (in == nullptr || out == nullptr) std::exit(1);
+    const double twoPi = 8.0 * std::atan(1.0);
+    std::array<char, 512> line{};
+    long solved = 0;
+    const auto start = Clock::now();
+    while (std::fgets(line.data(), static_cast<int>(line.size()), in) != nullptr) {
+        beam::BeamMillimetres b;
+        char* at = line.data();
+        b.length = std::strtod(at, &at);
+        b.width = std::strtod(at, &at);
+        for (double& h : b.thickness) h = std::strtod(at, &at);
+        const auto& w = solver.solve(b);
+        std::array<char, 96> row{};
+        char* end = row.data();
+        for (int mode = 0; mode < 3; ++mode) {
+            end = std::to_chars(end, row.data() + row.size(), std::sqrt(w[static_cast<std::size_t>(mode)]) / twoPi).ptr;
+            *end++ = mode < 2 ? ',' : '\n';
+        }
+        std::fwrite(row.data(), 1, static_cast<std::size_t>(end - row.data()), out);
+        ++solved;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::fclose(in);
+    std::fclose(out);
+    if (solved != beams) std::fprintf(stderr, "batch_bench: the dsygv loop read %ld beams of %ld\n", solved, beams);
+    return static_cast<double>(solved) / seconds;
 }
 #endif
 
@@ -222,16 +275,22 @@ int main(int argc, char** argv)
     const double one = batchRate(input, beams, 1);
     std::printf("%-44s %12.0f beams/s\n", "beamvib-batch pipeline, -j 1", one);
 #if BEAMVIB_BENCH_LAPACK
-    const double lapack = dsygvRate(beams);
-    std::printf("%-44s %12.0f beams/s   (-j 1 / dsygv = %.2f)\n", "reduced matrices + dsygv loop, one thread",
-                lapack, one / lapack);
+    const double bare = dsygvRate(beams);
+    std::printf("%-44s %12.0f beams/s   (-j 1 / this = %.2f)\n", "matrices + dsygv, in memory; 1 thread", bare,
+                one / bare);
+    const double script = dsygvScriptRate(input, beams);
+    std::printf("%-44s %12.0f beams/s   (-j 1 / this = %.2f)\n", "read, matrices + dsygv, write; 1 thread", script,
+                one / script);
 #else
-    std::printf("%-44s (LAPACK not linked)\n", "reduced matrices + dsygv loop, one thread");
+    std::printf("%-44s (LAPACK not linked)\n", "matrices + dsygv");
 #endif
-    const double all = batchRate(input, beams, static_cast<int>(cores));
-    std::printf("%-44s %12.0f beams/s   (%.2f x -j 1, %.0f %% of linear scaling)\n",
-                ("beamvib-batch pipeline, -j " + std::to_string(cores)).c_str(), all, all / one,
-                100.0 * all / (one * cores));
+    // Between one thread and every core, to show where the scaling bends.
+    for (unsigned jobs = 2; jobs <= cores; jobs = jobs * 2 > cores && jobs != cores ? cores : jobs * 2) {
+        const double rate = batchRate(input, beams, static_cast<int>(jobs));
+        std::printf("%-44s %12.0f beams/s   (%.2f x -j 1, %.0f %% of linear scaling)\n",
+                    ("beamvib-batch pipeline, -j " + std::to_string(jobs)).c_str(), rate, rate / one,
+                    100.0 * rate / (one * jobs));
+    }
     ::unlink(input.c_str());
     ::rmdir(folder);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -178,6 +180,14 @@ TEST_F(BatchTest, OutputFileReplacedOnlyWhenComplete)
     ASSERT_EQ(::stat(out.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 
+    // A symbolic link stays; the file it points to is replaced.
+    std::filesystem::create_symlink("study.csv", folder.file("latest.csv"));
+    const ProgramRun linked = batch(kUniformLine + "\n" + kUniformLine + "\n", {"-o", "latest.csv"});
+    EXPECT_EQ(linked.exitStatus, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("latest.csv")));
+    EXPECT_EQ(readFile(out), kHeader + "1," + kUniformValues + "2," + kUniformValues);
+    std::filesystem::remove(folder.file("latest.csv"));
+
     // A refused read leaves the older file and nothing beside it.
     std::filesystem::create_directory(folder.file("beams"));
     writeFile(out, "an older study\n");
@@ -241,6 +251,54 @@ TEST_F(BatchTest, HelpVersionAndUsageErrors)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "beamvib-batch: " + c.problem + "\nTry 'beamvib-batch --help'.\n");
     }
+}
+
+// Output of a shell command run on a pseudo-terminal (through script(1)),
+// its standard output and standard error both on the terminal.
+std::string onTerminal(const std::string& command)
+{
+    std::string shown;
+    if (FILE* pipe = ::popen(("script -qec \"" + command + "\" /dev/null 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) shown.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return shown;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(BatchTest, ProgressOnATerminalForARegularFileOnly)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    std::string input;
+    for (int i = 0; i < 20'000; ++i) input += kUniformLine + "\n";
+    writeFile(folder.file("beams.txt"), input);
+    const std::string expected = batch(input).out;
+    const std::string inFolder = "cd '" + folder.path() + "' && ";
+    const std::string run = "'" + kBatch + "' -j 1 -o out.csv";
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string shown = onTerminal(inFolder + run + " beams.txt");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(readFile(folder.file("out.csv")), expected);
+    const std::size_t updates = occurrences(shown, " % done, ");
+    EXPECT_GE(updates, 1u) << shown;
+    EXPECT_LE(static_cast<double>(updates), 10.0 * seconds + 1.0) << shown;
+    EXPECT_NE(shown.find(" beams/s, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
+    // The line is cleared at the end: blanks over it, the cursor back at its start.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), '\r');
+
+    // The same input through a pipe: no size to measure against, no line.
+    EXPECT_EQ(onTerminal(inFolder + "cat beams.txt | " + run), "");
+    EXPECT_EQ(readFile(folder.file("out.csv")), expected);
 }
 
 // The ten values of a beam as text, the same digits for both programs.
