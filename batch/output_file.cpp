@@ -41,6 +41,8 @@ bool OutputFile::create(const std::string& path)
             fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
             return fd_ >= 0 || fail(errno);
         }
+        // A file the user may not write is not replaced behind its back.
+        if (::access(path.c_str(), W_OK) != 0) return fail(errno);
         // The file a link points to is the one replaced, in its own folder.
         char resolved[PATH_MAX];
         if (::realpath(path.c_str(), resolved) == nullptr) return fail(errno);

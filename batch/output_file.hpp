@@ -8,8 +8,8 @@ namespace beam {
 // under a temporary name in the same folder and renamed over the name only
 // when complete, so the name holds either the older file or the whole new
 // one. A symbolic link is followed: the file it points to is replaced and the
-// link stays. A name that is not a regular file (a device, a FIFO) is
-// written in place.
+// link stays. A file the user may not write is refused. A name that is not
+// a regular file (a device, a FIFO) is written in place.
 class OutputFile {
 public:
     OutputFile() = default;

@@ -199,25 +199,22 @@ TEST_F(ProgramTest, ABrokenBeamIsNotReportedAsASuccess)
     };
     const std::string broken = "        0954            e            1\r\n";
     const std::string singular = "        0951            e            1\r\n";
+    // A loose part of the beam moves without bending: its two rigid-body modes.
+    const std::string looseEnd = brokenBeam("modes 1 and 2") + summary(broken.c_str(), 1);
     struct Case {
         const char* name;
         std::string input;
         std::string err;
     };
     const Case cases[] = {
-        {"element 1 without thickness", "1000 50\n0 7*10\n", brokenBeam("modes 1 and 2") + summary(broken.c_str(), 1)},
+        {"element 1 without thickness", "1000 50\n0 7*10\n", looseEnd},
         {"element 2 without thickness", "1000 50\n10 0 6*10\n",
          brokenBeam("modes 1, 2 and 3") + summary(broken.c_str(), 1)},
-        {"element 3 without thickness", "1000 50\n2*10 0 5*10\n",
-         brokenBeam("modes 1 and 2") + summary(broken.c_str(), 1)},
-        {"element 4 without thickness", "1000 50\n3*10 0 4*10\n",
-         brokenBeam("modes 1 and 2") + summary(broken.c_str(), 1)},
-        {"element 5 without thickness", "1000 50\n4*10 0 3*10\n",
-         brokenBeam("modes 1 and 2") + summary(broken.c_str(), 1)},
-        {"element 6 without thickness", "1000 50\n5*10 0 2*10\n",
-         brokenBeam("modes 1 and 2") + summary(broken.c_str(), 1)},
-        {"element 7 without thickness", "1000 50\n6*10 0 10\n",
-         brokenBeam("modes 1 and 2") + summary(broken.c_str(), 1)},
+        {"element 3 without thickness", "1000 50\n2*10 0 5*10\n", looseEnd},
+        {"element 4 without thickness", "1000 50\n3*10 0 4*10\n", looseEnd},
+        {"element 5 without thickness", "1000 50\n4*10 0 3*10\n", looseEnd},
+        {"element 6 without thickness", "1000 50\n5*10 0 2*10\n", looseEnd},
+        {"element 7 without thickness", "1000 50\n6*10 0 10\n", looseEnd},
         {"element 8 without thickness", "1000 50\n7*10 0\n", singularMass("15") + summary(singular.c_str(), 1)},
         {"a negative thickness", "1000 50\n-10 7*10\n", brokenBeam("mode 1") + summary(broken.c_str(), 1)},
         {"zero width", "1000 0\n8*10\n", singularMass("1") + summary(singular.c_str(), 1)},
