@@ -1,5 +1,6 @@
 #include "batch/batch_run.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cfenv>
@@ -19,9 +20,11 @@ namespace beam {
 
 namespace {
 
-// Lines of one batch, the unit a thread takes; a batch also ends when its
-// text is full.
+// Lines of one batch, the unit a thread takes, at most; fewer when the rows
+// are long (many modes with their shapes), so that a batch's rows stay within
+// kBatchRowBytes. A batch also ends when its text is full.
 constexpr std::size_t kBatchLines = 64;
+constexpr std::size_t kBatchRowBytes = 64 * 1024;
 constexpr std::size_t kBatchTextBytes = kMaxLineBytes;
 constexpr std::size_t kReadBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kProgressInterval{100};
@@ -105,7 +108,9 @@ public:
         : options_(options), streams_(streams), free_(poolSize(options)), work_(poolSize(options)),
           order_(poolSize(options)), batches_(poolSize(options))
     {
-        const std::size_t outBytes = kBatchLines * maxRowBytes(options.shape);
+        const std::size_t rowBytes = maxRowBytes(options.shape);
+        batchLines_ = std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / rowBytes));
+        const std::size_t outBytes = batchLines_ * rowBytes;
         for (std::size_t i = 0; i < batches_.size(); ++i) {
             batches_[i].text.reset(new char[kBatchTextBytes]);
             batches_[i].out.reset(new char[outBytes]);
@@ -131,12 +136,13 @@ public:
     }
 
 private:
-    // Batches in flight: enough that a thread the system holds back for a
-    // while on a busy machine does not stop the others while the writer
-    // waits for its batch, the next one in input order.
+    // Batches in flight: besides one per thread, enough that a thread the
+    // system holds back for a while on a busy machine does not stop the
+    // others while the writer waits for its batch, the next in input order.
     static std::size_t poolSize(const BatchOptions& options)
     {
-        return 16 * static_cast<std::size_t>(options.jobs) + 2;
+        const auto jobs = static_cast<std::size_t>(options.jobs);
+        return jobs + std::min<std::size_t>(15 * jobs, 512) + 2;
     }
 
     // The reading thread: splits the input into lines, drops the skipped
@@ -223,7 +229,7 @@ private:
 
         const std::size_t kept = tooLong ? 0 : line.size();
         Batch* batch = &batches_[static_cast<std::size_t>(current_)];
-        if (batch->lineCount == kBatchLines || kept > kBatchTextBytes - batch->textUsed) {
+        if (batch->lineCount == batchLines_ || kept > kBatchTextBytes - batch->textUsed) {
             submit(current_);
             current_ = takeFree();
             if (current_ < 0) return;
@@ -391,6 +397,7 @@ private:
 
     const BatchOptions& options_;
     const BatchStreams& streams_;
+    std::size_t batchLines_ = kBatchLines;
 
     std::mutex mutex_;
     std::condition_variable freeReady_;

@@ -8,10 +8,11 @@
 //   batch_bench [BEAMS] [MEMORY_BEAMS] [BEAMVIB_BATCH]
 //
 // BEAMS (1000000) are timed at -j 1, 2, 4, 8 and every core, and in the
-// dsygv loop; MEMORY_BEAMS (10000000) go through the executable, when given, with
+// two dsygv loops, in five rounds of a fifth each; MEMORY_BEAMS (10000000) go through the executable, when given, with
 // its default thread count. The beams are uniform, stepped and random, from a
 // fixed seed; each value is written in its shortest form, so that the batch
 // reads back exactly the doubles the dsygv loop uses.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -255,6 +256,27 @@ void peakMemory(const char* executable, long beams)
                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
+// The median of the rates of the rounds.
+double median(std::vector<double> rates)
+{
+    std::sort(rates.begin(), rates.end());
+    const std::size_t n = rates.size();
+    return n % 2 == 1 ? rates[n / 2] : (rates[n / 2 - 1] + rates[n / 2]) / 2.0;
+}
+
+void printRate(const std::string& what, double rate, const std::string& note)
+{
+    std::printf("%-46s %10.0f beams/s   %s\n", what.c_str(), rate, note.c_str());
+    std::fflush(stdout);
+}
+
+std::string ratio(const char* text, double value)
+{
+    char shown[96];
+    std::snprintf(shown, sizeof shown, text, value);
+    return shown;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -264,32 +286,51 @@ int main(int argc, char** argv)
     const char* executable = argc > 3 ? argv[3] : nullptr;
     const unsigned cores = std::thread::hardware_concurrency() == 0 ? 1 : std::thread::hardware_concurrency();
 
+    // The beams go in rounds of the same lines; within a round every way of
+    // solving them takes its turn, so a change in the load of a shared
+    // machine falls on all of them alike, and the median round counts.
+    constexpr int kRounds = 5;
+    const long perRound = beams / kRounds;
     char folder[] = "/tmp/batch-bench-XXXXXX";
     if (::mkdtemp(folder) == nullptr) return 1;
     const std::string input = std::string(folder) + "/beams.txt";
     const int fd = ::open(input.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || !writeBeams(fd, beams)) return 1;
+    if (fd < 0 || !writeBeams(fd, perRound)) return 1;
     ::close(fd);
 
-    std::printf("cores (hardware_concurrency): %u; %ld beams per timing\n\n", cores, beams);
-    const double one = batchRate(input, beams, 1);
-    std::printf("%-44s %12.0f beams/s\n", "beamvib-batch pipeline, -j 1", one);
+    std::vector<int> threadCounts{1};
+    for (unsigned jobs = 2; jobs < cores; jobs *= 2) threadCounts.push_back(static_cast<int>(jobs));
+    if (cores > 1) threadCounts.push_back(static_cast<int>(cores));
+
+    std::printf("cores (hardware_concurrency): %u; %d rounds of %ld beams, median round shown\n\n", cores, kRounds,
+                perRound);
+    std::vector<std::vector<double>> batchRates(threadCounts.size());
+    std::vector<double> bareRates, scriptRates;
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t t = 0; t < threadCounts.size(); ++t) {
+            batchRates[t].push_back(batchRate(input, perRound, threadCounts[t]));
+        }
 #if BEAMVIB_BENCH_LAPACK
-    const double bare = dsygvRate(beams);
-    std::printf("%-44s %12.0f beams/s   (-j 1 / this = %.2f)\n", "matrices + dsygv, in memory; 1 thread", bare,
-                one / bare);
-    const double script = dsygvScriptRate(input, beams);
-    std::printf("%-44s %12.0f beams/s   (-j 1 / this = %.2f)\n", "read, matrices + dsygv, write; 1 thread", script,
-                one / script);
-#else
-    std::printf("%-44s (LAPACK not linked)\n", "matrices + dsygv");
+        bareRates.push_back(dsygvRate(perRound));
+        scriptRates.push_back(dsygvScriptRate(input, perRound));
 #endif
-    // Between one thread and every core, to show where the scaling bends.
-    for (unsigned jobs = 2; jobs <= cores; jobs = jobs * 2 > cores && jobs != cores ? cores : jobs * 2) {
-        const double rate = batchRate(input, beams, static_cast<int>(jobs));
-        std::printf("%-44s %12.0f beams/s   (%.2f x -j 1, %.0f %% of linear scaling)\n",
-                    ("beamvib-batch pipeline, -j " + std::to_string(jobs)).c_str(), rate, rate / one,
-                    100.0 * rate / (one * jobs));
+    }
+
+    const double one = median(batchRates[0]);
+    printRate("beamvib-batch pipeline, -j 1", one, "");
+#if BEAMVIB_BENCH_LAPACK
+    const double bare = median(bareRates);
+    const double script = median(scriptRates);
+    printRate("matrices + dsygv, in memory; 1 thread", bare, ratio("(-j 1 / this = %.2f)", one / bare));
+    printRate("read, matrices + dsygv, write; 1 thread", script, ratio("(-j 1 / this = %.2f)", one / script));
+#else
+    std::printf("matrices + dsygv: LAPACK not linked\n");
+#endif
+    for (std::size_t t = 1; t < threadCounts.size(); ++t) {
+        const double rate = median(batchRates[t]);
+        const int jobs = threadCounts[t];
+        printRate("beamvib-batch pipeline, -j " + std::to_string(jobs), rate,
+                  ratio("(%.2f x -j 1, ", rate / one) + ratio("%.0f %% of linear scaling)", 100.0 * rate / (one * jobs)));
     }
     ::unlink(input.c_str());
     ::rmdir(folder);
