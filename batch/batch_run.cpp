@@ -123,6 +123,17 @@ public:
     BatchOutcome run()
     {
         started_ = std::chrono::steady_clock::now();
+        lastProgress_ = started_ - kProgressInterval;
+        if (options_.jobs == 1) {
+            // One thread reads, analyses and writes: no hand-over between
+            // threads for each batch.
+            std::fesetround(FE_TONEAREST);
+            ownWorkspace_ = std::make_unique<AnalysisWorkspace>();
+            ownAnalysis_ = std::make_unique<BeamAnalysis>();
+            if (writeHeader()) read();
+            if (progressShown_) clearProgress();
+            return outcome_;
+        }
         std::vector<std::thread> workers;
         workers.reserve(static_cast<std::size_t>(options_.jobs));
         for (int i = 0; i < options_.jobs; ++i) workers.emplace_back([this] { analyse(); });
@@ -141,6 +152,7 @@ private:
     // others while the writer waits for its batch, the next in input order.
     static std::size_t poolSize(const BatchOptions& options)
     {
+        if (options.jobs == 1) return 1;
         const auto jobs = static_cast<std::size_t>(options.jobs);
         return jobs + std::min<std::size_t>(15 * jobs, 512) + 2;
     }
@@ -262,6 +274,13 @@ private:
 
     void submit(int index)
     {
+        if (ownWorkspace_) {
+            Batch& batch = batches_[static_cast<std::size_t>(index)];
+            analyseBatch(batch, *ownWorkspace_, *ownAnalysis_);
+            writeBatch(batch);
+            release(index);
+            return;
+        }
         std::lock_guard lock(mutex_);
         work_.push(index);
         order_.push(index);
@@ -289,44 +308,42 @@ private:
                 if (stopped_ || work_.empty()) return;
                 index = work_.pop();
             }
-            Batch& batch = batches_[static_cast<std::size_t>(index)];
-            RowText out(batch.out.get(), batch.outCapacity);
-            for (std::size_t i = 0; i < batch.lineCount; ++i) {
-                const LineSlot& slot = batch.lines[i];
-                if (slot.tooLong) {
-                    appendBadRow(slot.number, BadField::tooLong, options_.shape, out);
-                    ++batch.failed;
-                    continue;
-                }
-                const TableLine line = readTableLine(std::string_view(batch.text.get() + slot.offset, slot.length));
-                if (line.kind != LineKind::beam) {
-                    appendBadRow(slot.number, line.badField, options_.shape, out);
-                    ++batch.failed;
-                    continue;
-                }
-                analyseBeam(line.beam, options_.shape.modeCount, *workspace, *analysis);
-                appendBeamRow(slot.number, line.beam, *analysis, options_.shape, out);
-                if (analysis->status != AnalysisStatus::ok) ++batch.failed;
-            }
-            batch.outUsed = out.size();
+            analyseBatch(batches_[static_cast<std::size_t>(index)], *workspace, *analysis);
 
             std::lock_guard lock(mutex_);
-            batch.done = true;
+            batches_[static_cast<std::size_t>(index)].done = true;
             if (!order_.empty() && order_.front() == index) batchDone_.notify_one();
         }
+    }
+
+    // The rows of a batch's lines.
+    void analyseBatch(Batch& batch, AnalysisWorkspace& workspace, BeamAnalysis& analysis)
+    {
+        RowText out(batch.out.get(), batch.outCapacity);
+        for (std::size_t i = 0; i < batch.lineCount; ++i) {
+            const LineSlot& slot = batch.lines[i];
+            if (slot.tooLong) {
+                appendBadRow(slot.number, BadField::tooLong, options_.shape, out);
+                ++batch.failed;
+                continue;
+            }
+            const TableLine line = readTableLine(std::string_view(batch.text.get() + slot.offset, slot.length));
+            if (line.kind != LineKind::beam) {
+                appendBadRow(slot.number, line.badField, options_.shape, out);
+                ++batch.failed;
+                continue;
+            }
+            analyseBeam(line.beam, options_.shape.modeCount, workspace, analysis);
+            appendBeamRow(slot.number, line.beam, analysis, options_.shape, out);
+            if (analysis.status != AnalysisStatus::ok) ++batch.failed;
+        }
+        batch.outUsed = out.size();
     }
 
     // The writing thread: the header, then each batch in input order.
     void write()
     {
-        {
-            std::vector<char> header(maxRowBytes(options_.shape) * 8);
-            RowText text(header.data(), header.size());
-            appendHeaderRow(options_.shape, text);
-            if (!writeOrStop(text.view())) return;
-        }
-        auto lastProgress = std::chrono::steady_clock::now() - kProgressInterval;
-        bool progressShown = false;
+        if (!writeHeader()) return;
         for (;;) {
             int index = -1;
             {
@@ -338,21 +355,33 @@ private:
                 if (order_.empty()) break;
                 index = order_.pop();
             }
-            Batch& batch = batches_[static_cast<std::size_t>(index)];
-            if (!writeOrStop(std::string_view(batch.out.get(), batch.outUsed))) return;
-            outcome_.rows += batch.lineCount;
-            outcome_.failedRows += batch.failed;
-            const std::uint64_t inputEnd = batch.inputEnd;
+            if (!writeBatch(batches_[static_cast<std::size_t>(index)])) return;
             release(index);
-
-            const auto now = std::chrono::steady_clock::now();
-            if (streams_.progress >= 0 && streams_.inputSize > 0 && now - lastProgress >= kProgressInterval) {
-                showProgress(inputEnd, now);
-                lastProgress = now;
-                progressShown = true;
-            }
         }
-        if (progressShown) clearProgress();
+        if (progressShown_) clearProgress();
+    }
+
+    bool writeHeader()
+    {
+        std::vector<char> header(maxRowBytes(options_.shape) * 8);
+        RowText text(header.data(), header.size());
+        appendHeaderRow(options_.shape, text);
+        return writeOrStop(text.view());
+    }
+
+    // A batch's rows, counted, and the progress line when it is due.
+    bool writeBatch(const Batch& batch)
+    {
+        if (!writeOrStop(std::string_view(batch.out.get(), batch.outUsed))) return false;
+        outcome_.rows += batch.lineCount;
+        outcome_.failedRows += batch.failed;
+        const auto now = std::chrono::steady_clock::now();
+        if (streams_.progress >= 0 && streams_.inputSize > 0 && now - lastProgress_ >= kProgressInterval) {
+            showProgress(batch.inputEnd, now);
+            lastProgress_ = now;
+            progressShown_ = true;
+        }
+        return true;
     }
 
     bool writeOrStop(std::string_view bytes)
@@ -421,8 +450,16 @@ private:
     std::uint64_t consumed_ = 0; // input bytes read so far
     std::uint64_t lineEnd_ = 0;  // input offset just after the line being ended
 
+    // The writer's own state.
     std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point lastProgress_ = started_ - kProgressInterval;
+    bool progressShown_ = false;
     std::size_t progressLength_ = 0;
+
+    // One analysis thread: the reading thread analyses and writes each batch
+    // itself, with this workspace.
+    std::unique_ptr<AnalysisWorkspace> ownWorkspace_;
+    std::unique_ptr<BeamAnalysis> ownAnalysis_;
 };
 
 } // namespace
