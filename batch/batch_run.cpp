@@ -93,13 +93,13 @@ bool writeAll(int fd, const char* bytes, std::size_t length, int& error)
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// The first character that is not a blank; '\0' when there is none.
-char firstNonBlank(std::string_view line)
+// The first character that is not a blank; -1 when there is none.
+int firstNonBlank(std::string_view line)
 {
     for (const char c : line) {
-        if (!isBlank(c)) return c;
+        if (!isBlank(c)) return static_cast<unsigned char>(c);
     }
-    return '\0';
+    return -1;
 }
 
 class Pipeline {
@@ -228,8 +228,8 @@ private:
 
         // Empty lines and comments are skipped; a line too long to hold is a
         // comment when its kept start says so, and otherwise a bad row.
-        const char first = firstNonBlank(line);
-        if (first == '#' || (first == '\0' && !tooLong)) return;
+        const int first = firstNonBlank(line);
+        if (first == '#' || (first < 0 && !tooLong)) return;
         if (!seenContent_) {
             seenContent_ = true;
             if (!tooLong && readTableLine(line).noNumbers) return; // the header

@@ -99,10 +99,11 @@ TEST_F(BatchTest, InputLinesAndTheirRows)
          "1000 50 10 10 10 10 10 10 10 10 10\n"  // eleven fields
          "1000,50,10,10,10,10,10,10,10,10,\n"    // a trailing comma
          "1000 50 10 10 10 10 10 10 10 -\n"      // a sign without digits
+         + std::string("\0 50 10 10 10 10 10 10 10 10\n", 29) // a NUL byte, not a blank
          + tooLong + "\n#" + tooLong + "\n" + kUniformLine,
          badRow(1, "H8") + badRow(2, "b") + badRow(3, "H3") + badRow(4, "H1") + badRow(5, "L") + badRow(6, "b") +
-             badRow(7, "too-many-fields") + badRow(8, "too-many-fields") + badRow(9, "H8") +
-             badRow(10, "too-long") + "12," + kUniformValues,
+             badRow(7, "too-many-fields") + badRow(8, "too-many-fields") + badRow(9, "H8") + badRow(10, "L") +
+             badRow(11, "too-long") + "13," + kUniformValues,
          8},
         {"failed analyses keep their values as computed",
          "1000 50 10 10 10 10 10 10 10 0\n1000 50 10 10 10 0 10 10 10 10\n0 50 10 10 10 10 10 10 10 10\n",
