@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstdint>
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "report/result_records.hpp"
 #include "tests/console_bytes.hpp"
@@ -215,6 +218,40 @@ TEST_F(BatchTest, OutputFileReplacedOnlyWhenComplete)
         EXPECT_EQ(r.exitStatus, 16);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// A run ended by a signal leaves the older output and no temporary file.
+TEST_F(BatchTest, ASignalLeavesTheOlderOutputAndNoTemporaryFile)
+{
+    std::string input;
+    for (int i = 0; i < 200'000; ++i) input += kUniformLine + "\n";
+    writeFile(folder.file("beams.txt"), input);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        writeFile(folder.file("study.csv"), "an older study\n");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
+            ::execl(kBatch.c_str(), kBatch.c_str(), "-j", "1", "beams.txt", "-o", "study.csv",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Well within the run, which takes seconds on one thread.
+        ::usleep(300'000);
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(readFile(folder.file("study.csv")), "an older study\n");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"beams.txt", "study.csv"}));
     }
 }
 
