@@ -21,6 +21,7 @@ inline constexpr int kResultFileRefused = 950;
 inline constexpr int kMassMatrixSingular = 951;
 inline constexpr int kEigenNoConvergence = 952;
 inline constexpr int kConsoleRefused = 953;
+inline constexpr int kBrokenBeam = 954;
 inline constexpr int kInputUnreadable = 955;
 
 // A value as typed, as diagnostic 176 shows it: whole when it has at most
@@ -71,7 +72,7 @@ public:
 
 private:
     // Rows of the catalogue, in ascending diagnostic number.
-    static constexpr std::size_t kCatalogueSize = 11;
+    static constexpr std::size_t kCatalogueSize = 12;
 
     ByteSink& err_;
     std::array<std::int64_t, kCatalogueSize> counts_{}; // occurrences so far, by catalogue row

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cfenv>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <charconv>
@@ -13,23 +12,13 @@
 #include "app/diagnostics.hpp"
 #include "app/free_reader.hpp"
 #include "app/free_record.hpp"
-#include "model/assembly.hpp"
-#include "model/element_tables.hpp"
 #include "report/record_editing.hpp"
 #include "report/result_records.hpp"
-#include "solve/eigrg.hpp"
-#include "solve/leqlud.hpp"
-#include "solve/mode_loop.hpp"
+#include "solve/beam_analysis.hpp"
 
 namespace beam {
 
 namespace {
-
-constexpr double kMillimetresPerMetre = 1000.0;
-constexpr double kElementCountDivisor = 8.0;
-constexpr double kPivotTolerance = 1.0e-12;
-constexpr int kNoBalancing = 1;
-constexpr int kOrder = kReducedOrder; // N, order and leading dimension of the reduced system
 
 // The beam as typed, in millimetres: kept unchanged for the echo.
 struct BeamInput {
@@ -40,26 +29,8 @@ struct BeamInput {
 // Every value of one run, fixed in size by the mesh.
 struct RunValues {
     BeamInput typed;
-    double length = 0.0; // m
-    double width = 0.0;  // m
-    Thicknesses thickness{}; // m
-    double pi = 0.0;
-    double elementLength = 0.0;
-    ElementTable stiffnessTable{};
-    ElementTable massTable{};
-    SectionConstants section{};
-    GlobalMatrix stiffness{};
-    GlobalMatrix mass{};
-    ReducedMatrix reducedMass{};
-    ReducedMatrix dynamic{}; // the reduced stiffness matrix, then M^-1 K, then destroyed by eigrg
-    double determinant = 0.0;
-    std::array<int, kOrder> pivots{};
-    int luStatus = 0;
-    std::array<double, kOrder> realParts{};
-    std::array<double, kOrder> imagParts{};
-    ReducedMatrix vectors{};
-    std::array<double, kOrder> work{};
-    int conditionCode = 0;
+    AnalysisWorkspace workspace;
+    BeamAnalysis analysis;
 };
 
 const char* operationWord(ResultFile::Operation op)
@@ -93,6 +64,49 @@ struct StatusText {
     std::size_t length = 0;
 };
 
+// The modes of a set of bits, bit k - 1 for mode k, in words: "mode 2",
+// "modes 1 and 2", "modes 1, 2 and 3".
+struct ModeListText {
+    explicit ModeListText(std::uint32_t modeBits)
+    {
+        int count = 0;
+        for (std::uint32_t rest = modeBits; rest != 0; rest &= rest - 1) ++count;
+        append(count == 1 ? "mode " : "modes ");
+        int written = 0;
+        for (int mode = 1; mode <= 32; ++mode) {
+            if ((modeBits & (std::uint32_t{1} << (mode - 1))) == 0) continue;
+            if (written > 0) append(written == count - 1 ? " and " : ", ");
+            append(StatusText(mode).view());
+            ++written;
+        }
+    }
+    void append(std::string_view part)
+    {
+        for (const char c : part) {
+            if (length < text.size()) text[length++] = c;
+        }
+    }
+    std::string_view view() const { return {text.data(), length}; }
+    std::array<char, 160> text{};
+    std::size_t length = 0;
+};
+
+void reportAnalysisStatus(const BeamAnalysis& analysis, DiagnosticLog& log)
+{
+    switch (analysis.status) {
+    case AnalysisStatus::ok: break;
+    case AnalysisStatus::singularMass:
+        log.report(kMassMatrixSingular, {StatusText(analysis.luStatus).view()});
+        break;
+    case AnalysisStatus::noConvergence:
+        log.report(kEigenNoConvergence, {StatusText(analysis.conditionCode).view()});
+        break;
+    case AnalysisStatus::brokenBeam:
+        log.report(kBrokenBeam, {ModeListText(analysis.brokenModes).view()});
+        break;
+    }
+}
+
 int endOfRun(DiagnosticLog& log)
 {
     log.writeSummary();
@@ -123,13 +137,6 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
     writeFreeRecord(console, {utf8 ? kSecondPromptUtf8 : kSecondPrompt});
     if (readFreeValues(input, run.typed.thickness, log) == ReadOutcome::endOfRun) return endOfRun(log);
 
-    // Millimetres to metres: a division, in the order L, b, H1 .. H8.
-    run.length = run.typed.lengthAndWidth[0] / kMillimetresPerMetre;
-    run.width = run.typed.lengthAndWidth[1] / kMillimetresPerMetre;
-    for (int j = 0; j < kElementCount; ++j) run.thickness[j] = run.typed.thickness[j] / kMillimetresPerMetre;
-
-    run.pi = 4.0 * std::atan(1.0);
-
     ResultFile file;
     const auto refused = [&] { return refusedFileOperation(file, options.resultPath, log); };
     const auto toFile = [&](RecordLayout layout, std::span<const RecordItem> items) {
@@ -149,40 +156,15 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
 
     writeFreeRecord(console, {kElementCountLabel, std::int32_t{kElementCount}});
 
-    // The beam model: element tables, global matrices, clamp at node 1.
-    run.elementLength = run.length / kElementCountDivisor;
-    fillElementTables(run.stiffnessTable, run.massTable);
-    run.section = sectionConstants(run.width, run.elementLength);
-    assembleGlobal(run.stiffnessTable, run.massTable, run.thickness, run.section, run.stiffness, run.mass);
-    reduceClampedEnd(run.stiffness, run.mass, run.dynamic, run.reducedMass);
+    // The analysis, from the millimetres to the three lowest modes; a failure
+    // is said in one line, and the records keep their form with the values
+    // as computed.
+    const BeamMillimetres beam{run.typed.lengthAndWidth[0], run.typed.lengthAndWidth[1], run.typed.thickness};
+    analyseBeam(beam, kReportedModeCount, run.workspace, run.analysis);
+    reportAnalysisStatus(run.analysis, log);
 
-    // Dynamic matrix: solve Mr X = Kr for all sixteen columns; X replaces Kr.
-    run.luStatus = 0;
-    run.determinant = 1.0;
-    leqlud(run.reducedMass.data(), kOrder, kOrder, run.dynamic.data(), kOrder, kOrder, run.determinant,
-           run.pivots.data(), kPivotTolerance, run.luStatus);
-
-    eigrg(run.dynamic.data(), kOrder, kOrder, kNoBalancing, run.realParts.data(), run.imagParts.data(),
-          run.vectors.data(), run.work.data(), run.conditionCode);
-
-    // A failed solve gives no frequencies: the records keep their form with
-    // NaN values, and the user is told what failed.
-    const bool solved = run.luStatus == 0 && run.conditionCode == 0;
-    if (run.luStatus != 0) {
-        log.report(kMassMatrixSingular, {StatusText(run.luStatus).view()});
-    } else if (run.conditionCode != 0) {
-        log.report(kEigenNoConvergence, {StatusText(run.conditionCode).view()});
-    }
-
-    // Mode loop: the three lowest eigenpairs, lowest first.
-    const double twoPi = run.pi + run.pi;
-    const auto positions = lowestModePositions(run.realParts.data(), kOrder);
-    for (std::int32_t ordinal = 1; ordinal <= kReportedModeCount; ++ordinal) {
-        const ModeResult mode =
-            solved ? extractMode(ordinal, positions[ordinal - 1], run.realParts.data(), run.vectors.data(),
-                                 kOrder, twoPi)
-                   : unavailableMode(ordinal);
-
+    const std::span<const ModeResult> modes(run.analysis.modes.data(), kReportedModeCount);
+    for (const ModeResult& mode : modes) {
         const RecordItem frequency[] = {mode.ordinal, mode.frequency};
         writeRecord(console, editRecord(kConsoleFrequencyLayout, frequency));
         if (!toFile(kFileFrequencyLayout, frequency)) return refused();

@@ -30,23 +30,28 @@ void fillPositions(ModeResult& mode)
 
 std::array<int, kReportedModeCount> lowestModePositions(const double* realParts, int n)
 {
-    // The first three of a stable sort of positions n, n-1, ..., 1: each pick
-    // scans in that order and only a strictly lower value displaces, so equal
-    // eigenvalues keep the order of their positions.
     std::array<int, kReportedModeCount> picked{};
-    for (int k = 0; k < kReportedModeCount; ++k) {
-        int best = 0;
-        for (int position = n; position >= 1; --position) {
-            bool taken = false;
-            for (int e = 0; e < k; ++e) taken = taken || picked[e] == position;
-            if (taken) continue;
-            if (best == 0 || lowerEigenvalue(realParts[position - 1], realParts[best - 1])) {
-                best = position;
-            }
-        }
-        picked[k] = best;
-    }
+    lowestModePositions(realParts, n, picked);
     return picked;
+}
+
+void lowestModePositions(const double* realParts, int n, std::span<int> picked)
+{
+    // A stable insertion sort of the positions n, n-1, ..., 1, of which the
+    // first picked.size() are kept: only a strictly lower value moves ahead,
+    // so equal eigenvalues keep the order of their positions.
+    const std::size_t count = picked.size();
+    std::size_t filled = 0;
+    for (int position = n; position >= 1; --position) {
+        const double value = realParts[position - 1];
+        std::size_t at = filled;
+        while (at > 0 && lowerEigenvalue(value, realParts[picked[at - 1] - 1])) --at;
+        if (at >= count) continue;
+        const std::size_t last = filled < count ? filled : count - 1;
+        for (std::size_t k = last; k > at; --k) picked[k] = picked[k - 1];
+        picked[at] = position;
+        if (filled < count) ++filled;
+    }
 }
 
 ModeResult extractMode(std::int32_t ordinal, int position, const double* realParts,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "model/element_tables.hpp"
 
@@ -22,6 +23,10 @@ struct ModeResult {
 // positions n, n-1, ..., 1 stably sorted by real part, ascending, with NaN
 // after every number. For a uniform beam this is n, n-1, n-2.
 std::array<int, kReportedModeCount> lowestModePositions(const double* realParts, int n);
+
+// The same order for as many modes as `picked` holds (at most n): picked[k]
+// is the position of the (k + 1)-th lowest eigenvalue.
+void lowestModePositions(const double* realParts, int n, std::span<int> picked);
 
 // Frequency and normalised shape of the eigenpair at `position` (1-based):
 // f = sqrt(lambda) / twoPi; the eigenvector column scaled so that the

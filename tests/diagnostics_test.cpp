@@ -37,10 +37,16 @@ TEST(DiagnosticLog, LineOfEachCatalogueRow)
          "check the folder and the file, then run again.\r\n"},
         {kMassMatrixSingular, {"3"},
          "qrz0951i-e The mass matrix is singular at elimination step 3, so no frequencies were computed (a "
-         "segment of zero or nearly zero thickness does this). Check the thicknesses and run again.\r\n"},
+         "segment of zero or nearly zero thickness, or a length or width that is zero, nearly zero or out of "
+         "range, does this). Check the dimensions and run again.\r\n"},
         {kEigenNoConvergence, {"20000"},
          "qrz0952i-e The eigenvalues of the dynamic matrix did not converge (condition code 20000), so no "
          "frequencies were computed. Check the dimensions and run again.\r\n"},
+        {kBrokenBeam, {"modes 1 and 2"},
+         "qrz0954i-e No valid result for modes 1 and 2: the eigenvalue is not a positive real number, or the "
+         "frequency or shape is not finite, so the values shown are not results. A segment of zero or negative "
+         "thickness, or a zero, negative or out-of-range length or width, leaves part of the beam without "
+         "support. Check the dimensions and run again.\r\n"},
         {kInputUnreadable, {"Is a directory"},
          "qrz0955i-u Standard input could not be read: Is a directory. The run was ended before anything was "
          "computed; check where standard input comes from, then run again.\r\n"},

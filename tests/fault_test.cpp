@@ -85,8 +85,8 @@ const std::string kInvalidRepeatCount =
 std::string singularMassMatrix(int step)
 {
     return "qrz0951i-e The mass matrix is singular at elimination step " + std::to_string(step) +
-           ", so no frequencies were computed (a segment of zero or nearly zero thickness does this). Check the "
-           "thicknesses and run again.\r\n";
+           ", so no frequencies were computed (a segment of zero or nearly zero thickness, or a length or width "
+           "that is zero, nearly zero or out of range, does this). Check the dimensions and run again.\r\n";
 }
 
 std::string refusedResultFile(const std::string& reason)

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what lands there:
-# both programs, runnable, their manual pages, which man renders, and the
+# the three programs, runnable, their manual pages, which man renders, and the
 # README, changelog and licence; the programs statically linked when the
 # third argument is ON.
 #
@@ -13,14 +13,15 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-test -x "$prefix/bin/beamvib"
-test -x "$prefix/bin/beamvib-plot"
-"$prefix/bin/beamvib" --version | grep -qx "beamvib $version"
+for program in beamvib beamvib-plot beamvib-batch; do
+  test -x "$prefix/bin/$program"
+  "$prefix/bin/$program" --version | head -n 1 | grep -qx "$program $version"
+done
 for file in README.md CHANGELOG.md LICENSE; do test -s "$prefix/share/doc/beamvib/$file"; done
 grep -q '^MIT License' "$prefix/share/doc/beamvib/LICENSE"
 
 # Each page renders, names itself and its version, and points to what is installed.
-for page in beamvib beamvib-plot; do
+for page in beamvib beamvib-plot beamvib-batch; do
   file="$prefix/share/man/man1/$page.1"
   grep -q "^\.TH .* \"beamvib $version\"" "$file"
   text=$(MANWIDTH=200 man -l "$file" 2>"$prefix/man.err" | col -b)

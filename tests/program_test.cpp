@@ -124,23 +124,24 @@ TEST_F(ProgramTest, ValuesBeyondTheirFieldsKeepTheLineLengths)
     struct Case {
         const char* name;
         std::string input;
+        int exitStatus; // 8: a broken beam, said by 954
         std::string consoleFrequencies;
         std::vector<std::pair<std::size_t, std::string>> lines; // expected file lines by number
     };
     const Case cases[] = {
         {"nine-digit length and width, thickness of 1000 and -100",
-         "123456789 100000000\n1000 -100 10 10 10 10 10 10\n", "",
+         "123456789 100000000\n1000 -100 10 10 10 10 10 10\n", 8, "",
          {{1, " **********,**********"}, {2, " *****,*****, 10.0, 10.0, 10.0, 10.0, 10.0, 10.0"}}},
-        {"a 1 mm beam vibrates beyond a million hertz", "1 50\n8*10\n",
+        {"a 1 mm beam vibrates beyond a million hertz", "1 50\n8*10\n", 0,
          "     1**********\r\n     2**********\r\n     3**********\r\n",
          {{3, "     1,**********"}, {6, "     2,**********"}, {9, "     3,**********"}}},
-        {"thicknesses of mixed sign give a negative eigenvalue", "1000 50\n10 10 10 10 -10 -10 -10 -10\n", "",
+        {"thicknesses of mixed sign give a negative eigenvalue", "1000 50\n10 10 10 10 -10 -10 -10 -10\n", 8, "",
          {{3, "     1,-NaN      "}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramRun r = run(c.input);
-        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
         if (!c.consoleFrequencies.empty()) {
             EXPECT_EQ(r.out, kDialogue + kElementCount + c.consoleFrequencies);
         }
@@ -161,7 +162,8 @@ TEST_F(ProgramTest, ASingularMassMatrixGivesNaNResultsAndSaysSo)
     EXPECT_EQ(r.out, kDialogue + kElementCount + "     1NaN       \r\n     2NaN       \r\n     3NaN       \r\n");
     EXPECT_EQ(r.err,
               "qrz0951i-e The mass matrix is singular at elimination step 15, so no frequencies were computed "
-              "(a segment of zero or nearly zero thickness does this). Check the thicknesses and run again.\r\n"
+              "(a segment of zero or nearly zero thickness, or a length or width that is zero, nearly zero or "
+              "out of range, does this). Check the dimensions and run again.\r\n"
               "error summary\r\n"
               "error number  error level  error count\r\n"
               "        0951            e            1\r\n"
@@ -171,6 +173,71 @@ TEST_F(ProgramTest, ASingularMassMatrixGivesNaNResultsAndSaysSo)
     const std::vector<std::string> lines = crLfLines(file);
     EXPECT_EQ(lines[2], "     1,NaN       ");
     EXPECT_EQ(lines[4], "   0.000,NaN    ,NaN    ,NaN    ,NaN    ,NaN    ,NaN    ,NaN    ,NaN    ");
+}
+
+// A beam with a part that nothing holds has no valid modes: the records keep
+// their fixed form with the values as computed, one line says which modes
+// and why, and the run ends with status 8.
+TEST_F(ProgramTest, ABrokenBeamIsNotReportedAsASuccess)
+{
+    const auto brokenBeam = [](const char* modes) {
+        return std::string("qrz0954i-e No valid result for ") + modes +
+               ": the eigenvalue is not a positive real number, or the frequency or shape is not finite, so the "
+               "values shown are not results. A segment of zero or negative thickness, or a zero, negative or "
+               "out-of-range length or width, leaves part of the beam without support. Check the dimensions and "
+               "run again.\r\n";
+    };
+    const auto singularMass = [](const char* step) {
+        return std::string("qrz0951i-e The mass matrix is singular at elimination step ") + step +
+               ", so no frequencies were computed (a segment of zero or nearly zero thickness, or a length or "
+               "width that is zero, nearly zero or out of range, does this). Check the dimensions and run "
+               "again.\r\n";
+    };
+    const auto summary = [](const char* rows, int total) {
+        return "error summary\r\nerror number  error level  error count\r\n" + std::string(rows) +
+               "total error count = " + std::to_string(total) + "\r\n";
+    };
+    const std::string broken = "        0954            e            1\r\n";
+    const std::string singular = "        0951            e            1\r\n";
+    // A loose part of the beam moves without bending: its two rigid-body modes.
+    const std::string looseEnd = brokenBeam("modes 1 and 2") + summary(broken.c_str(), 1);
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"element 1 without thickness", "1000 50\n0 7*10\n", looseEnd},
+        {"element 2 without thickness", "1000 50\n10 0 6*10\n",
+         brokenBeam("modes 1, 2 and 3") + summary(broken.c_str(), 1)},
+        {"element 3 without thickness", "1000 50\n2*10 0 5*10\n", looseEnd},
+        {"element 4 without thickness", "1000 50\n3*10 0 4*10\n", looseEnd},
+        {"element 5 without thickness", "1000 50\n4*10 0 3*10\n", looseEnd},
+        {"element 6 without thickness", "1000 50\n5*10 0 2*10\n", looseEnd},
+        {"element 7 without thickness", "1000 50\n6*10 0 10\n", looseEnd},
+        {"element 8 without thickness", "1000 50\n7*10 0\n", singularMass("15") + summary(singular.c_str(), 1)},
+        {"a negative thickness", "1000 50\n-10 7*10\n", brokenBeam("mode 1") + summary(broken.c_str(), 1)},
+        {"zero width", "1000 0\n8*10\n", singularMass("1") + summary(singular.c_str(), 1)},
+        {"zero length", "0 50\n8*10\n", singularMass("1") + summary(singular.c_str(), 1)},
+        {"a length beyond the range of a double", "1e400 50\n8*10\n",
+         "qrz0176i-e Real number (1e400)is out of range (unit=5).\r\n" + brokenBeam("modes 1, 2 and 3") +
+             summary(("        0176            e            1\r\n" + broken).c_str(), 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run(c.input);
+        EXPECT_EQ(r.exitStatus, 8);
+        EXPECT_EQ(r.err, c.err);
+        // Three frequency records of fixed width (16 characters) after the dialogue.
+        ASSERT_EQ(r.out.size(), kDialogue.size() + kElementCount.size() + 3 * 18);
+        EXPECT_EQ(r.out.substr(0, kDialogue.size() + kElementCount.size()), kDialogue + kElementCount);
+        const std::vector<std::string> records = crLfLines(r.out.substr(kDialogue.size() + kElementCount.size()));
+        ASSERT_EQ(records.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(records[k].substr(0, 6), "     " + std::to_string(k + 1)) << records[k];
+        }
+        expectResultFileForm(resultFile());
+    }
 }
 
 TEST_F(ProgramTest, DialogueDiagnosticsAndExitStatus)
@@ -199,7 +266,8 @@ TEST_F(ProgramTest, DialogueDiagnosticsAndExitStatus)
         {"an invalid repeat count abandons the first read", "0*5\n8*10\n", 8,
          "qrz0185i-e The invalid REPEAT count was detected in LIST-DIRECTED or NAMELIST input data (unit=5).\r\n"
          "qrz0951i-e The mass matrix is singular at elimination step 1, so no frequencies were computed (a segment "
-         "of zero or nearly zero thickness does this). Check the thicknesses and run again.\r\n" +
+         "of zero or nearly zero thickness, or a length or width that is zero, nearly zero or out of range, does "
+         "this). Check the dimensions and run again.\r\n" +
              summaryHead + "        0185            e            1\r\n        0951            e            1\r\n"
              "total error count = 2\r\n",
          true},

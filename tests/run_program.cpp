@@ -90,7 +90,7 @@ int waitForProgram(int pid)
 }
 
 ProgramRun runProgram(const std::string& executable, const std::string& folder, std::string_view input,
-                      const RunSettings& settings)
+                      const RunSettings& settings, const std::vector<std::string>& arguments)
 {
     int inPipe[2], outPipe[2], errPipe[2];
     if (::pipe(inPipe) != 0 || ::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
@@ -98,6 +98,10 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder, 
 
     const bool dropRights = settings.unprivileged && ::geteuid() == 0;
     const std::string program = dropRights ? reachableCopy(executable) : executable;
+
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
 
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -115,7 +119,7 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder, 
         }
         defaultSignals();
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(inPipe[0]);

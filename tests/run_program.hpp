@@ -20,9 +20,10 @@ struct RunSettings {
 };
 
 // Runs `executable` in `folder` with `input` as its standard input and waits
-// for it.
+// for it; `arguments` follow the program's name.
 ProgramRun runProgram(const std::string& executable, const std::string& folder,
-                      std::string_view input, const RunSettings& settings = {});
+                      std::string_view input, const RunSettings& settings = {},
+                      const std::vector<std::string>& arguments = {});
 
 // Starts `argv` (the program, found on PATH when it has no slash, and its
 // arguments) in `folder` with the three descriptors as its standard input,

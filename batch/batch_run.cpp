@@ -1,0 +1,473 @@
+#include "batch/batch_run.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cfenv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace beam {
+
+namespace {
+
+// Lines of one batch, the unit a thread takes, at most; fewer when the rows
+// are long (many modes with their shapes), so that a batch's rows stay within
+// kBatchRowBytes. A batch also ends when its text is full.
+constexpr std::size_t kBatchLines = 64;
+constexpr std::size_t kBatchRowBytes = 64 * 1024;
+constexpr std::size_t kBatchTextBytes = kMaxLineBytes;
+constexpr std::size_t kReadBytes = 64 * 1024;
+constexpr std::chrono::milliseconds kProgressInterval{100};
+
+struct LineSlot {
+    std::uint64_t number = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    bool tooLong = false;
+};
+
+// Storage of a batch is allocated once and left unwritten until used, so a
+// batch of short lines keeps only the pages its lines touch.
+struct Batch {
+    std::unique_ptr<char[]> text;
+    std::size_t textUsed = 0;
+    std::array<LineSlot, kBatchLines> lines{};
+    std::size_t lineCount = 0;
+    std::unique_ptr<char[]> out;
+    std::size_t outCapacity = 0;
+    std::size_t outUsed = 0;
+    std::uint64_t inputEnd = 0; // input offset just after the batch's last line
+    std::uint64_t failed = 0;
+    bool done = false;
+};
+
+// Batch numbers in first-in first-out order, in storage fixed at the start.
+class IndexRing {
+public:
+    explicit IndexRing(std::size_t capacity) : slots_(capacity) {}
+    bool empty() const { return count_ == 0; }
+    int front() const { return slots_[head_]; }
+    void push(int index)
+    {
+        slots_[(head_ + count_) % slots_.size()] = index;
+        ++count_;
+    }
+    int pop()
+    {
+        const int index = slots_[head_];
+        head_ = (head_ + 1) % slots_.size();
+        --count_;
+        return index;
+    }
+
+private:
+    std::vector<int> slots_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+};
+
+bool writeAll(int fd, const char* bytes, std::size_t length, int& error)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The first character that is not a blank; -1 when there is none.
+int firstNonBlank(std::string_view line)
+{
+    for (const char c : line) {
+        if (!isBlank(c)) return static_cast<unsigned char>(c);
+    }
+    return -1;
+}
+
+class Pipeline {
+public:
+    Pipeline(const BatchOptions& options, const BatchStreams& streams)
+        : options_(options), streams_(streams), free_(poolSize(options)), work_(poolSize(options)),
+          order_(poolSize(options)), batches_(poolSize(options))
+    {
+        const std::size_t rowBytes = maxRowBytes(options.shape);
+        batchLines_ = std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / rowBytes));
+        const std::size_t outBytes = batchLines_ * rowBytes;
+        for (std::size_t i = 0; i < batches_.size(); ++i) {
+            batches_[i].text.reset(new char[kBatchTextBytes]);
+            batches_[i].out.reset(new char[outBytes]);
+            batches_[i].outCapacity = outBytes;
+            free_.push(static_cast<int>(i));
+        }
+        line_.resize(kMaxLineBytes);
+    }
+
+    BatchOutcome run()
+    {
+        started_ = std::chrono::steady_clock::now();
+        lastProgress_ = started_ - kProgressInterval;
+        if (options_.jobs == 1) {
+            // One thread reads, analyses and writes: no hand-over between
+            // threads for each batch.
+            std::fesetround(FE_TONEAREST);
+            ownWorkspace_ = std::make_unique<AnalysisWorkspace>();
+            ownAnalysis_ = std::make_unique<BeamAnalysis>();
+            if (writeHeader()) read();
+            if (progressShown_) clearProgress();
+            return outcome_;
+        }
+        std::vector<std::thread> workers;
+        workers.reserve(static_cast<std::size_t>(options_.jobs));
+        for (int i = 0; i < options_.jobs; ++i) workers.emplace_back([this] { analyse(); });
+        std::thread writer([this] { write(); });
+
+        read();
+
+        writer.join();
+        for (std::thread& worker : workers) worker.join();
+        return outcome_;
+    }
+
+private:
+    // Batches in flight: besides one per thread, enough that a thread the
+    // system holds back for a while on a busy machine does not stop the
+    // others while the writer waits for its batch, the next in input order.
+    static std::size_t poolSize(const BatchOptions& options)
+    {
+        if (options.jobs == 1) return 1;
+        const auto jobs = static_cast<std::size_t>(options.jobs);
+        return jobs + std::min<std::size_t>(15 * jobs, 512) + 2;
+    }
+
+    // The reading thread: splits the input into lines, drops the skipped
+    // ones, the header and the other shards' lines, and fills batches.
+    void read()
+    {
+        std::array<char, kReadBytes> chunk{};
+        current_ = takeFree();
+        bool first = true;
+        while (current_ >= 0) {
+            const ssize_t got = ::read(streams_.input, chunk.data(), chunk.size());
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                std::lock_guard lock(mutex_);
+                outcome_.readError = errno;
+                break;
+            }
+            if (got == 0) {
+                lineEnd_ = consumed_;
+                if (lineLength_ > 0 || lineTooLong_) endLine();
+                break;
+            }
+            const std::uint64_t chunkStart = consumed_;
+            consumed_ += static_cast<std::uint64_t>(got);
+            std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+            if (first) {
+                // A byte order mark, as spreadsheets write it before UTF-8 text.
+                if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+                first = false;
+            }
+            while (!bytes.empty() && current_ >= 0) {
+                const std::size_t end = bytes.find('\n');
+                appendToLine(bytes.substr(0, end));
+                if (end == std::string_view::npos) break;
+                lineEnd_ = chunkStart + static_cast<std::uint64_t>(bytes.data() + end + 1 - chunk.data());
+                endLine();
+                bytes.remove_prefix(end + 1);
+            }
+        }
+        if (current_ >= 0) {
+            if (batches_[static_cast<std::size_t>(current_)].lineCount > 0) {
+                submit(current_);
+            } else {
+                release(current_);
+            }
+        }
+        std::lock_guard lock(mutex_);
+        inputEnded_ = true;
+        workReady_.notify_all();
+        batchDone_.notify_all();
+    }
+
+    void appendToLine(std::string_view part)
+    {
+        if (lineTooLong_) return;
+        if (part.size() > kMaxLineBytes - lineLength_) {
+            lineTooLong_ = true;
+            part = part.substr(0, kMaxLineBytes - lineLength_);
+        }
+        std::memcpy(line_.data() + lineLength_, part.data(), part.size());
+        lineLength_ += part.size();
+    }
+
+    void endLine()
+    {
+        ++lineNumber_;
+        const std::string_view line(line_.data(), lineLength_);
+        const bool tooLong = lineTooLong_;
+        lineLength_ = 0;
+        lineTooLong_ = false;
+
+        // Empty lines and comments are skipped; a line too long to hold is a
+        // comment when its kept start says so, and otherwise a bad row.
+        const int first = firstNonBlank(line);
+        if (first == '#' || (first < 0 && !tooLong)) return;
+        if (!seenContent_) {
+            seenContent_ = true;
+            if (!tooLong && readTableLine(line).noNumbers) return; // the header
+        }
+        if ((lineNumber_ - 1) % static_cast<std::uint64_t>(options_.shardCount) !=
+            static_cast<std::uint64_t>(options_.shardIndex - 1)) {
+            return;
+        }
+
+        const std::size_t kept = tooLong ? 0 : line.size();
+        Batch* batch = &batches_[static_cast<std::size_t>(current_)];
+        if (batch->lineCount == batchLines_ || kept > kBatchTextBytes - batch->textUsed) {
+            submit(current_);
+            current_ = takeFree();
+            if (current_ < 0) return;
+            batch = &batches_[static_cast<std::size_t>(current_)];
+        }
+        LineSlot& slot = batch->lines[batch->lineCount++];
+        slot.number = lineNumber_;
+        slot.offset = static_cast<std::uint32_t>(batch->textUsed);
+        slot.length = static_cast<std::uint32_t>(kept);
+        slot.tooLong = tooLong;
+        batch->inputEnd = lineEnd_;
+        std::memcpy(batch->text.get() + batch->textUsed, line.data(), kept);
+        batch->textUsed += kept;
+    }
+
+    int takeFree()
+    {
+        std::unique_lock lock(mutex_);
+        freeReady_.wait(lock, [this] { return stopped_ || !free_.empty(); });
+        if (stopped_) return -1;
+        const int index = free_.pop();
+        Batch& batch = batches_[static_cast<std::size_t>(index)];
+        batch.textUsed = 0;
+        batch.lineCount = 0;
+        batch.outUsed = 0;
+        batch.failed = 0;
+        batch.done = false;
+        return index;
+    }
+
+    void submit(int index)
+    {
+        if (ownWorkspace_) {
+            Batch& batch = batches_[static_cast<std::size_t>(index)];
+            analyseBatch(batch, *ownWorkspace_, *ownAnalysis_);
+            writeBatch(batch);
+            release(index);
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        work_.push(index);
+        order_.push(index);
+        workReady_.notify_one();
+    }
+
+    void release(int index)
+    {
+        std::lock_guard lock(mutex_);
+        free_.push(index);
+        freeReady_.notify_one();
+    }
+
+    // An analysis thread: its own workspace, one batch at a time.
+    void analyse()
+    {
+        std::fesetround(FE_TONEAREST);
+        const auto workspace = std::make_unique<AnalysisWorkspace>();
+        const auto analysis = std::make_unique<BeamAnalysis>();
+        for (;;) {
+            int index = -1;
+            {
+                std::unique_lock lock(mutex_);
+                workReady_.wait(lock, [this] { return stopped_ || inputEnded_ || !work_.empty(); });
+                if (stopped_ || work_.empty()) return;
+                index = work_.pop();
+            }
+            analyseBatch(batches_[static_cast<std::size_t>(index)], *workspace, *analysis);
+
+            std::lock_guard lock(mutex_);
+            batches_[static_cast<std::size_t>(index)].done = true;
+            if (!order_.empty() && order_.front() == index) batchDone_.notify_one();
+        }
+    }
+
+    // The rows of a batch's lines.
+    void analyseBatch(Batch& batch, AnalysisWorkspace& workspace, BeamAnalysis& analysis)
+    {
+        RowText out(batch.out.get(), batch.outCapacity);
+        for (std::size_t i = 0; i < batch.lineCount; ++i) {
+            const LineSlot& slot = batch.lines[i];
+            if (slot.tooLong) {
+                appendBadRow(slot.number, BadField::tooLong, options_.shape, out);
+                ++batch.failed;
+                continue;
+            }
+            const TableLine line = readTableLine(std::string_view(batch.text.get() + slot.offset, slot.length));
+            if (line.kind != LineKind::beam) {
+                appendBadRow(slot.number, line.badField, options_.shape, out);
+                ++batch.failed;
+                continue;
+            }
+            analyseBeam(line.beam, options_.shape.modeCount, workspace, analysis);
+            appendBeamRow(slot.number, line.beam, analysis, options_.shape, out);
+            if (analysis.status != AnalysisStatus::ok) ++batch.failed;
+        }
+        batch.outUsed = out.size();
+    }
+
+    // The writing thread: the header, then each batch in input order.
+    void write()
+    {
+        if (!writeHeader()) return;
+        for (;;) {
+            int index = -1;
+            {
+                std::unique_lock lock(mutex_);
+                batchDone_.wait(lock, [this] {
+                    return (!order_.empty() && batches_[static_cast<std::size_t>(order_.front())].done) ||
+                           (inputEnded_ && order_.empty());
+                });
+                if (order_.empty()) break;
+                index = order_.pop();
+            }
+            if (!writeBatch(batches_[static_cast<std::size_t>(index)])) return;
+            release(index);
+        }
+        if (progressShown_) clearProgress();
+    }
+
+    bool writeHeader()
+    {
+        std::vector<char> header(maxRowBytes(options_.shape) * 8);
+        RowText text(header.data(), header.size());
+        appendHeaderRow(options_.shape, text);
+        return writeOrStop(text.view());
+    }
+
+    // A batch's rows, counted, and the progress line when it is due.
+    bool writeBatch(const Batch& batch)
+    {
+        if (!writeOrStop(std::string_view(batch.out.get(), batch.outUsed))) return false;
+        outcome_.rows += batch.lineCount;
+        outcome_.failedRows += batch.failed;
+        const auto now = std::chrono::steady_clock::now();
+        if (streams_.progress >= 0 && streams_.inputSize > 0 && now - lastProgress_ >= kProgressInterval) {
+            showProgress(batch.inputEnd, now);
+            lastProgress_ = now;
+            progressShown_ = true;
+        }
+        return true;
+    }
+
+    bool writeOrStop(std::string_view bytes)
+    {
+        int error = 0;
+        if (writeAll(streams_.output, bytes.data(), bytes.size(), error)) return true;
+        std::lock_guard lock(mutex_);
+        outcome_.writeError = error;
+        stopped_ = true;
+        freeReady_.notify_all();
+        workReady_.notify_all();
+        return false;
+    }
+
+    // "  42.0 % done, 51234 beams/s, 0:01:23 left", rewritten in place.
+    void showProgress(std::uint64_t inputEnd, std::chrono::steady_clock::time_point now)
+    {
+        const double share = static_cast<double>(inputEnd) / static_cast<double>(streams_.inputSize);
+        const double seconds = std::chrono::duration<double>(now - started_).count();
+        const double rate = seconds > 0.0 ? static_cast<double>(outcome_.rows) / seconds : 0.0;
+        const double left = share > 0.0 ? seconds * (1.0 - share) / share : 0.0;
+        const long long whole = static_cast<long long>(left + 0.5);
+        std::array<char, 128> text{};
+        const int length = std::snprintf(text.data(), text.size(), "\r%5.1f %% done, %.0f beams/s, %lld:%02lld:%02lld left ",
+                                         100.0 * share, rate, whole / 3600, whole / 60 % 60, whole % 60);
+        if (length <= 0) return;
+        progressLength_ = static_cast<std::size_t>(length);
+        int ignored = 0;
+        writeAll(streams_.progress, text.data(), progressLength_, ignored);
+    }
+
+    void clearProgress()
+    {
+        std::array<char, 130> blank{};
+        blank.fill(' ');
+        blank[0] = '\r';
+        const std::size_t length = progressLength_ < blank.size() - 1 ? progressLength_ : blank.size() - 1;
+        blank[length] = '\r';
+        int ignored = 0;
+        writeAll(streams_.progress, blank.data(), length + 1, ignored);
+    }
+
+    const BatchOptions& options_;
+    const BatchStreams& streams_;
+    std::size_t batchLines_ = kBatchLines;
+
+    std::mutex mutex_;
+    std::condition_variable freeReady_;
+    std::condition_variable workReady_;
+    std::condition_variable batchDone_;
+    IndexRing free_;
+    IndexRing work_;
+    IndexRing order_; // submitted batches in input order, for the writer
+    std::vector<Batch> batches_;
+    bool inputEnded_ = false;
+    bool stopped_ = false;
+    BatchOutcome outcome_;
+
+    // The reading thread's own state.
+    std::vector<char> line_;
+    std::size_t lineLength_ = 0;
+    bool lineTooLong_ = false;
+    std::uint64_t lineNumber_ = 0;
+    bool seenContent_ = false;
+    int current_ = -1;
+    std::uint64_t consumed_ = 0; // input bytes read so far
+    std::uint64_t lineEnd_ = 0;  // input offset just after the line being ended
+
+    // The writer's own state.
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point lastProgress_ = started_ - kProgressInterval;
+    bool progressShown_ = false;
+    std::size_t progressLength_ = 0;
+
+    // One analysis thread: the reading thread analyses and writes each batch
+    // itself, with this workspace.
+    std::unique_ptr<AnalysisWorkspace> ownWorkspace_;
+    std::unique_ptr<BeamAnalysis> ownAnalysis_;
+};
+
+} // namespace
+
+BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams)
+{
+    const auto pipeline = std::make_unique<Pipeline>(options, streams);
+    return pipeline->run();
+}
+
+} // namespace beam

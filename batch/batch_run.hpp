@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "batch/batch_options.hpp"
+
+namespace beam {
+
+// Where a batch reads and writes: descriptors the caller opened.
+struct BatchStreams {
+    int input = 0;               // read to its end
+    int output = 1;              // the CSV
+    int progress = -1;           // the progress line, -1 for none
+    std::uint64_t inputSize = 0; // bytes of a regular input file, for the progress line
+};
+
+struct BatchOutcome {
+    std::uint64_t rows = 0;       // rows written after the header
+    std::uint64_t failedRows = 0; // rows whose status is not ok
+    int readError = 0;            // errno of a read the system refused, 0 when none
+    int writeError = 0;           // errno of a write the system refused, 0 when none
+};
+
+// Streams the input through options.jobs analysis threads and writes the
+// header and one row per beam line in input order, whatever the thread count.
+// Memory is fixed at the start by the thread count and the row shape: a
+// bounded window of lines is in flight, and no line is held beyond
+// kMaxLineBytes. A refused read or write stops the run; what was written
+// stays written.
+BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams);
+
+} // namespace beam

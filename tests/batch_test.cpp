@@ -1,0 +1,439 @@
+// beamvib-batch run as a user runs it, in a temporary folder with real
+// standard input: the exact bytes of its output, its messages and its exit
+// status, and for a thousand beams the same numbers as beamvib's own runs.
+
+#include <algorithm>
+#include <charconv>
+#include <csignal>
+#include <chrono>
+#include <cstdlib>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "report/result_records.hpp"
+#include "tests/console_bytes.hpp"
+#include "tests/run_program.hpp"
+
+namespace beam {
+namespace {
+
+using testing::ProgramRun;
+using testing::readFile;
+using testing::RunSettings;
+using testing::TempFolder;
+using testing::writeFile;
+
+const std::string kBatch = BEAMVIB_BATCH_EXECUTABLE;
+const std::string kProgram = BEAMVIB_EXECUTABLE;
+
+const std::string kHeader =
+    "line,L_mm,b_mm,H1_mm,H2_mm,H3_mm,H4_mm,H5_mm,H6_mm,H7_mm,H8_mm,f1_Hz,f2_Hz,f3_Hz,status\n";
+// The uniform beam 1000 x 50 mm, 10 mm thick: beamvib shows 8.249, 51.700, 144.837.
+const std::string kUniformValues =
+    "1000,50,10,10,10,10,10,10,10,10,8.24899848241568,51.69961694204882,144.83689293017613,ok\n";
+const std::string kUniformLine = "1000 50 10 10 10 10 10 10 10 10";
+
+std::string badRow(int line, const std::string& what)
+{
+    return std::to_string(line) + ",,,,,,,,,,,,,,bad-input:" + what + "\n";
+}
+
+std::vector<std::string> split(std::string_view text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1) {
+        parts.emplace_back(text.substr(start, end - start));
+    }
+    parts.emplace_back(text.substr(start));
+    return parts;
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    ProgramRun batch(std::string_view input, std::vector<std::string> arguments = {})
+    {
+        RunSettings settings;
+        settings.timeoutSeconds = 120;
+        return testing::runProgram(kBatch, folder.path(), input, settings, arguments);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(BatchTest, InputLinesAndTheirRows)
+{
+    const std::string tooLong = std::string(70'000, ' ') + kUniformLine;
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string rows; // after the header
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"empty input", "", "", 0},
+        {"a header, a comment, blank lines, CR LF, commas and no line end after the last",
+         "L,b,H1,H2,H3,H4,H5,H6,H7,H8\r\n# the uniform beam twice\r\n\r\n \t\r\n" + kUniformLine +
+             "\r\n1000, 50,10 ,10\t,10,10,10,10,10,10",
+         "5," + kUniformValues + "6," + kUniformValues, 0},
+        {"a byte order mark before the header", "\xEF\xBB\xBFL b H1 H2 H3 H4 H5 H6 H7 H8\n" + kUniformLine + "\n",
+         "2," + kUniformValues, 0},
+        {"a first line with a number is no header", "L b 10 10 10 10 10 10 10 10\n" + kUniformLine + "\n",
+         badRow(1, "L") + "2," + kUniformValues, 8},
+        {"a header after the first line is a bad row", kUniformLine + "\nL b H1 H2 H3 H4 H5 H6 H7 H8\n",
+         "1," + kUniformValues + badRow(2, "L"), 8},
+        {"each kind of bad field, and the beam after them",
+         "1000 50 10 10 10 10 10 10 10\n"      // nine fields: H8 missing
+         "1000,,10,10,10,10,10,10,10,10\n"     // an empty field
+         "1000 50 10 10 1O 10 10 10 10 10\n"   // a letter O for a zero
+         "1000 50 8*10\n"                      // a repeat form of the dialogue
+         "1e400 50 10 10 10 10 10 10 10 10\n"  // beyond the largest double
+         "1000 1e-400 10 10 10 10 10 10 10 10\n" // below the smallest normal
+         "1000 50 10 10 10 10 10 10 10 10 10\n"  // eleven fields
+         "1000,50,10,10,10,10,10,10,10,10,\n"    // a trailing comma
+         "1000 50 10 10 10 10 10 10 10 -\n"      // a sign without digits
+         + std::string("\0 50 10 10 10 10 10 10 10 10\n", 29) // a NUL byte, not a blank
+         + tooLong + "\n#" + tooLong + "\n" + kUniformLine,
+         badRow(1, "H8") + badRow(2, "b") + badRow(3, "H3") + badRow(4, "H1") + badRow(5, "L") + badRow(6, "b") +
+             badRow(7, "too-many-fields") + badRow(8, "too-many-fields") + badRow(9, "H8") + badRow(10, "L") +
+             badRow(11, "too-long") + "13," + kUniformValues,
+         8},
+        {"failed analyses keep their values as computed",
+         "1000 50 10 10 10 10 10 10 10 0\n1000 50 10 10 10 0 10 10 10 10\n0 50 10 10 10 10 10 10 10 10\n",
+         "1,1000,50,10,10,10,10,10,10,10,0,nan,nan,nan,singular-mass\n"
+         "2,1000,50,10,10,10,0,10,10,10,10,-nan,-nan,58.66536720322146,broken-beam\n"
+         "3,0,50,10,10,10,10,10,10,10,10,nan,nan,nan,singular-mass\n",
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = batch(c.input, {"-j", "2"});
+        EXPECT_EQ(r.out, kHeader + c.rows);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
+    }
+}
+
+TEST_F(BatchTest, ModesShapesAndShards)
+{
+    const std::string input = "# three beams\n" + kUniformLine + "\n1000 50 12 12 10.5 10 8.25 8 6 5\n" +
+                              "500,20,9,8,7,6,5,4,3,3\n";
+    const ProgramRun lowest = batch(input, {"--modes", "1"});
+    EXPECT_EQ(lowest.out, "line,L_mm,b_mm,H1_mm,H2_mm,H3_mm,H4_mm,H5_mm,H6_mm,H7_mm,H8_mm,f1_Hz,status\n"
+                          "2,1000,50,10,10,10,10,10,10,10,10,8.24899848241568,ok\n"
+                          "3,1000,50,12,12,10.5,10,8.25,8,6,5,12.274149280980483,ok\n"
+                          "4,500,20,9,8,7,6,5,4,3,3,35.54745115635601,ok\n");
+
+    // Sixteen modes with shapes: 1 + 10 + 16 + 16 * 8 + 1 columns, the
+    // frequencies ascending, the first one as above, shapes normalised.
+    const ProgramRun all = batch(input, {"--modes=16", "--shapes", "-j1"});
+    EXPECT_EQ(all.exitStatus, 0);
+    const std::vector<std::string> rows = split(all.out, '\n');
+    ASSERT_EQ(rows.size(), 5u);
+    const std::vector<std::string> header = split(rows[0], ',');
+    ASSERT_EQ(header.size(), 156u);
+    EXPECT_EQ(header[26], "f16_Hz");
+    EXPECT_EQ(header[27], "m1_w1");
+    EXPECT_EQ(header[154], "m16_w8");
+    const std::vector<std::string> uniform = split(rows[1], ',');
+    ASSERT_EQ(uniform.size(), 156u);
+    EXPECT_EQ(uniform[11], "8.24899848241568");
+    for (int k = 12; k <= 26; ++k) EXPECT_LT(std::stod(uniform[k - 1]), std::stod(uniform[k])) << header[k];
+    EXPECT_EQ(uniform[34], "1"); // mode 1: the free end moves most
+    EXPECT_EQ(rows[4], "");
+
+    // Shards of the lines: together exactly the rows of the whole run, each
+    // with its own line number.
+    const ProgramRun whole = batch(input);
+    std::string merged;
+    for (const char* shard : {"1/2", "2/2"}) {
+        const ProgramRun part = batch(input, {"--shard", shard});
+        EXPECT_EQ(part.exitStatus, 0);
+        ASSERT_EQ(part.out.substr(0, kHeader.size()), kHeader);
+        merged += part.out.substr(kHeader.size());
+    }
+    std::vector<std::string> mergedRows = split(merged, '\n');
+    mergedRows.pop_back();
+    std::sort(mergedRows.begin(), mergedRows.end());
+    std::string sorted;
+    for (const std::string& row : mergedRows) sorted += row + "\n";
+    EXPECT_EQ(kHeader + sorted, whole.out);
+}
+
+TEST_F(BatchTest, OutputFileReplacedOnlyWhenComplete)
+{
+    const std::string out = folder.file("study.csv");
+    writeFile(out, "an older study\n");
+    ::chmod(out.c_str(), 0640);
+
+    const ProgramRun done = batch(kUniformLine + "\n", {"-o", "study.csv"});
+    EXPECT_EQ(done.exitStatus, 0);
+    EXPECT_EQ(done.out, "");
+    EXPECT_EQ(readFile(out), kHeader + "1," + kUniformValues);
+    struct stat status {};
+    ASSERT_EQ(::stat(out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+
+    // A symbolic link stays; the file it points to is replaced.
+    std::filesystem::create_symlink("study.csv", folder.file("latest.csv"));
+    const ProgramRun linked = batch(kUniformLine + "\n" + kUniformLine + "\n", {"-o", "latest.csv"});
+    EXPECT_EQ(linked.exitStatus, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("latest.csv")));
+    EXPECT_EQ(readFile(out), kHeader + "1," + kUniformValues + "2," + kUniformValues);
+    std::filesystem::remove(folder.file("latest.csv"));
+
+    // A refused read leaves the older file and nothing beside it.
+    std::filesystem::create_directory(folder.file("beams"));
+    writeFile(out, "an older study\n");
+    const ProgramRun refused = batch("", {"beams", "--output=study.csv"});
+    EXPECT_EQ(refused.exitStatus, 16);
+    EXPECT_EQ(refused.err, "beamvib-batch: cannot read 'beams': Is a directory\n");
+    EXPECT_EQ(readFile(out), "an older study\n");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++entries;
+    EXPECT_EQ(entries, 2u);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"missing.txt"}, "beamvib-batch: cannot open 'missing.txt': No such file or directory\n"},
+        {{"-o", "no/such/folder.csv"}, "beamvib-batch: cannot create 'no/such/folder.csv': No such file or directory\n"},
+        {{"-o", "/dev/full"}, "beamvib-batch: cannot write '/dev/full': No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const ProgramRun r = batch(kUniformLine + "\n", c.arguments);
+        EXPECT_EQ(r.exitStatus, 16);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// A run ended by a signal leaves the older output and no temporary file.
+TEST_F(BatchTest, ASignalLeavesTheOlderOutputAndNoTemporaryFile)
+{
+    std::string input;
+    for (int i = 0; i < 200'000; ++i) input += kUniformLine + "\n";
+    writeFile(folder.file("beams.txt"), input);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        writeFile(folder.file("study.csv"), "an older study\n");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
+            ::execl(kBatch.c_str(), kBatch.c_str(), "-j", "1", "beams.txt", "-o", "study.csv",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Well within the run, which takes seconds on one thread.
+        ::usleep(300'000);
+        ::kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(readFile(folder.file("study.csv")), "an older study\n");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"beams.txt", "study.csv"}));
+    }
+}
+
+TEST_F(BatchTest, HelpVersionAndUsageErrors)
+{
+    const ProgramRun version = batch("", {"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out, "beamvib-batch 1.0.0\nCopyright (c) 2026 the beamvib developers. MIT License.\n");
+    const ProgramRun help = batch("", {"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.out.substr(0, 40), "Usage: beamvib-batch [OPTION]... [FILE]\n");
+    EXPECT_EQ(help.out.find('\r'), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{"-x"}, "unknown option '-x'"},
+        {{"--frequencies"}, "unknown option '--frequencies'"},
+        {{"--shapes=yes"}, "option '--shapes' takes no argument"},
+        {{"-j"}, "option '-j' needs an argument"},
+        {{"--modes"}, "option '--modes' needs an argument"},
+        {{"-j", "0"}, "-j needs a whole number of threads from 1 to 1024, not '0'"},
+        {{"--jobs=4x"}, "-j needs a whole number of threads from 1 to 1024, not '4x'"},
+        {{"--modes", "17"}, "--modes needs a whole number from 1 to 16, not '17'"},
+        {{"--shard", "3/2"}, "--shard needs K/N with 1 <= K <= N, not '3/2'"},
+        {{"--shard", "1"}, "--shard needs K/N with 1 <= K <= N, not '1'"},
+        {{"a.txt", "b.txt"}, "one input file at most, not also 'b.txt'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const ProgramRun r = batch(kUniformLine + "\n", c.arguments);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "beamvib-batch: " + c.problem + "\nTry 'beamvib-batch --help'.\n");
+    }
+}
+
+// Output of a shell command run on a pseudo-terminal (through script(1)),
+// its standard output and standard error both on the terminal.
+std::string onTerminal(const std::string& command)
+{
+    std::string shown;
+    if (FILE* pipe = ::popen(("script -qec \"" + command + "\" /dev/null 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) shown.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return shown;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(BatchTest, ProgressOnATerminalForARegularFileOnly)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    std::string input;
+    for (int i = 0; i < 20'000; ++i) input += kUniformLine + "\n";
+    writeFile(folder.file("beams.txt"), input);
+    const std::string expected = batch(input).out;
+    const std::string inFolder = "cd '" + folder.path() + "' && ";
+    const std::string run = "'" + kBatch + "' -j 1 -o out.csv";
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string shown = onTerminal(inFolder + run + " beams.txt");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(readFile(folder.file("out.csv")), expected);
+    const std::size_t updates = occurrences(shown, " % done, ");
+    EXPECT_GE(updates, 1u) << shown;
+    EXPECT_LE(static_cast<double>(updates), 10.0 * seconds + 1.0) << shown;
+    EXPECT_NE(shown.find(" beams/s, "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
+    // The line is cleared at the end: blanks over it, the cursor back at its start.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), '\r');
+
+    // The same input through a pipe: no size to measure against, no line.
+    EXPECT_EQ(onTerminal(inFolder + "cat beams.txt | " + run), "");
+    EXPECT_EQ(readFile(folder.file("out.csv")), expected);
+}
+
+// The ten values of a beam as text, the same digits for both programs.
+struct BeamText {
+    std::string length, width;
+    std::vector<std::string> thickness;
+    std::string line() const
+    {
+        std::string text = length + " " + width;
+        for (const std::string& h : thickness) text += " " + h;
+        return text;
+    }
+    std::string dialogue() const
+    {
+        std::string text = length + " " + width + "\n";
+        for (const std::string& h : thickness) text += h + " ";
+        return text + "\n";
+    }
+};
+
+std::string decimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5g", value);
+    return text;
+}
+
+// Uniform, stepped and random beams, and ones that fail in each way.
+std::vector<BeamText> thousandBeams()
+{
+    std::mt19937_64 random(20261220);
+    const auto uniformIn = [&random](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    std::vector<BeamText> beams;
+    for (int i = 0; i < 1000; ++i) {
+        BeamText beam{decimal(uniformIn(100, 3000)), decimal(uniformIn(5, 200)), {}};
+        const double h = uniformIn(1, 40);
+        for (int j = 0; j < 8; ++j) {
+            double value = h;
+            if (i % 4 == 1) value = h * (1.0 - 0.1 * j);           // stepped, thinner to the free end
+            if (i % 4 == 2 || i % 4 == 3) value = uniformIn(0.5, 60); // random
+            beam.thickness.push_back(decimal(value));
+        }
+        if (i % 20 == 3) beam.thickness[static_cast<std::size_t>(i / 20 % 8)] = "0"; // a segment missing
+        if (i % 50 == 7) beam.width = "0";
+        if (i % 50 == 11) beam.length = "0";
+        if (i % 50 == 13) beam.thickness[2] = "-" + beam.thickness[2];
+        if (i % 100 == 17) beam.length = "1e400";
+        if (i % 100 == 19) beam.thickness[5] = "nan";
+        beams.push_back(beam);
+    }
+    return beams;
+}
+
+TEST_F(BatchTest, AThousandBeamsGiveTheNumbersOfBeamvibOnEveryThreadCount)
+{
+    const std::vector<BeamText> beams = thousandBeams();
+    std::string input;
+    for (const BeamText& beam : beams) input += beam.line() + "\n";
+    writeFile(folder.file("beams.txt"), input);
+
+    const ProgramRun one = batch("", {"-j", "1", "beams.txt"});
+    const ProgramRun fifteen = batch("", {"beams.txt", "-j15"});
+    EXPECT_EQ(one.exitStatus, 8);
+    EXPECT_EQ(one.err, "");
+    ASSERT_EQ(one.out, fifteen.out);
+    std::vector<std::string> rows = split(one.out, '\n');
+    ASSERT_EQ(rows.size(), beams.size() + 2);
+    ASSERT_EQ(rows[0] + "\n", kHeader);
+
+    TempFolder runs;
+    int failed = 0;
+    for (std::size_t i = 0; i < beams.size(); ++i) {
+        SCOPED_TRACE(beams[i].line());
+        const std::vector<std::string> fields = split(rows[i + 1], ',');
+        ASSERT_EQ(fields.size(), 15u);
+        EXPECT_EQ(fields[0], std::to_string(i + 1));
+        const ProgramRun run = testing::runProgram(kProgram, runs.path(), beams[i].dialogue());
+        const std::string& status = fields[14];
+        EXPECT_EQ(run.exitStatus, status == "ok" ? 0 : 8) << status;
+        failed += status == "ok" ? 0 : 1;
+        if (status.rfind("bad-input:", 0) == 0) continue; // no frequencies to compare
+
+        std::string console;
+        for (std::int32_t k = 1; k <= 3; ++k) {
+            const std::string& text = fields[static_cast<std::size_t>(10 + k)];
+            double frequency = 0.0;
+            const auto parsed = std::from_chars(text.data(), text.data() + text.size(), frequency);
+            ASSERT_EQ(parsed.ptr, text.data() + text.size()) << text;
+            const RecordItem items[] = {k, frequency};
+            console += std::string(editRecord(kConsoleFrequencyLayout, items).view()) + "\r\n";
+        }
+        EXPECT_EQ(run.out, testing::kDialogue + testing::kElementCount + console);
+    }
+    EXPECT_GT(failed, 100); // every kind of failure took part
+}
+
+} // namespace
+} // namespace beam

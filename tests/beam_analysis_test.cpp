@@ -1,0 +1,177 @@
+// The one analysis both executables call: its statuses, the number of modes
+// it reports, and that a workspace carries nothing from one beam to the next
+// or from one thread to another.
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "solve/beam_analysis.hpp"
+
+namespace beam {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+BeamMillimetres beam(double length, double width, std::array<double, kElementCount> thickness)
+{
+    return {length, width, thickness};
+}
+
+const BeamMillimetres kStepped = beam(1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5});
+
+// Every bit of what an analysis reports.
+void expectSameAnalysis(const BeamAnalysis& a, const BeamAnalysis& b)
+{
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.luStatus, b.luStatus);
+    EXPECT_EQ(a.conditionCode, b.conditionCode);
+    EXPECT_EQ(a.modeCount, b.modeCount);
+    EXPECT_EQ(a.brokenModes, b.brokenModes);
+    for (int i = 0; i < kReducedOrder; ++i) {
+        EXPECT_EQ(bits(a.realParts[i]), bits(b.realParts[i])) << "eigenvalue " << i + 1;
+        EXPECT_EQ(bits(a.imagParts[i]), bits(b.imagParts[i])) << "eigenvalue " << i + 1;
+    }
+    for (int k = 0; k < a.modeCount && k < b.modeCount; ++k) {
+        EXPECT_EQ(a.modes[k].ordinal, b.modes[k].ordinal);
+        EXPECT_EQ(bits(a.modes[k].frequency), bits(b.modes[k].frequency)) << "mode " << k + 1;
+        for (int j = 0; j < kElementCount; ++j) {
+            EXPECT_EQ(bits(a.modes[k].shape[j]), bits(b.modes[k].shape[j])) << "mode " << k + 1;
+        }
+    }
+}
+
+TEST(BeamAnalysisTest, StatusOfEachKindOfBeam)
+{
+    struct Case {
+        const char* name;
+        BeamMillimetres beam;
+        AnalysisStatus status;
+        int luStatus;
+        std::uint32_t brokenModes;
+    };
+    const Case cases[] = {
+        {"the stepped beam of the example", kStepped, AnalysisStatus::ok, 0, 0},
+        {"element 8 without thickness: no pivot at step 15", beam(1000, 50, {10, 10, 10, 10, 10, 10, 10, 0}),
+         AnalysisStatus::singularMass, 15, 0},
+        {"zero width: no pivot at step 1", beam(1000, 0, {10, 10, 10, 10, 10, 10, 10, 10}),
+         AnalysisStatus::singularMass, 1, 0},
+        {"element 4 without thickness: two loose modes", beam(1000, 50, {10, 10, 10, 0, 10, 10, 10, 10}),
+         AnalysisStatus::brokenBeam, 0, 0b011},
+        {"a negative thickness", beam(1000, 50, {-10, 10, 10, 10, 10, 10, 10, 10}), AnalysisStatus::brokenBeam, 0,
+         0b001},
+        {"the largest double as length", beam(std::numeric_limits<double>::max(), 50, {10, 10, 10, 10, 10, 10, 10, 10}),
+         AnalysisStatus::brokenBeam, 0, 0b111},
+    };
+    AnalysisWorkspace workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeamAnalysis result;
+        analyseBeam(c.beam, 3, workspace, result);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.luStatus, c.luStatus);
+        EXPECT_EQ(result.conditionCode, 0);
+        EXPECT_EQ(result.brokenModes, c.brokenModes);
+        if (c.status == AnalysisStatus::singularMass) {
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isnan(result.modes[k].frequency));
+        }
+    }
+}
+
+TEST(BeamAnalysisTest, MoreModesExtendTheFewerLowestFirst)
+{
+    AnalysisWorkspace workspace;
+    BeamAnalysis three, all;
+    analyseBeam(kStepped, 3, workspace, three);
+    analyseBeam(kStepped, kMaxModeCount, workspace, all);
+    ASSERT_EQ(three.modeCount, 3);
+    ASSERT_EQ(all.modeCount, 16);
+    // The three are the first three of the sixteen, bit for bit.
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(bits(three.modes[k].frequency), bits(all.modes[k].frequency));
+    for (int k = 1; k < 16; ++k) {
+        EXPECT_LT(all.modes[k - 1].frequency, all.modes[k].frequency) << "mode " << k + 1;
+        EXPECT_EQ(all.modes[k].ordinal, k + 1);
+    }
+    EXPECT_EQ(all.status, AnalysisStatus::ok);
+}
+
+// A workspace left by a failed beam, and workspaces on many threads at once,
+// give every bit a fresh workspace gives.
+TEST(BeamAnalysisTest, NothingCarriesOverBetweenBeamsOrThreads)
+{
+    AnalysisWorkspace fresh;
+    BeamAnalysis expected;
+    analyseBeam(kStepped, 16, fresh, expected);
+
+    AnalysisWorkspace used;
+    BeamAnalysis ignored, reused;
+    analyseBeam(beam(kNaN, -kInf, {0, 0, 0, 0, 0, 0, 0, 0}), 16, used, ignored);
+    analyseBeam(kStepped, 16, used, reused);
+    expectSameAnalysis(reused, expected);
+
+    constexpr int kThreads = 8;
+    std::vector<BeamAnalysis> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&results, t] {
+            AnalysisWorkspace own;
+            for (int repeat = 0; repeat < 200; ++repeat) analyseBeam(kStepped, 16, own, results[t]);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const BeamAnalysis& result : results) expectSameAnalysis(result, expected);
+}
+
+TEST(BrokenModesTest, AnEigenvalueThatIsNotAPositiveRealNumberOrAValueThatIsNotFinite)
+{
+    struct Case {
+        const char* name;
+        double real;
+        double imag;
+        double frequency;
+        double deflection;
+        bool broken;
+    };
+    const Case cases[] = {
+        {"a positive real eigenvalue", 4.0, 0.0, 0.3, 1.0, false},
+        {"the smallest positive double", 4.9e-324, 0.0, 1e-162, 1.0, false},
+        {"zero", 0.0, 0.0, 0.0, 1.0, true},
+        {"negative zero", -0.0, 0.0, -0.0, 1.0, true},
+        {"negative", -4.0, 0.0, kNaN, 1.0, true},
+        {"NaN", kNaN, 0.0, kNaN, 1.0, true},
+        {"infinite", kInf, 0.0, kInf, 1.0, true},
+        {"one of a complex pair", 4.0, 1e-9, 0.3, 1.0, true},
+        {"an imaginary part that is NaN", 4.0, kNaN, 0.3, 1.0, true},
+        {"a deflection that is NaN", 4.0, 0.0, 0.3, kNaN, true},
+        {"a deflection that is infinite", 4.0, 0.0, 0.3, -kInf, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Mode 2 at position 7 carries the case; modes 1 and 3 are sound.
+        std::array<double, 16> real{}, imag{};
+        real.fill(1.0);
+        real[6] = c.real;
+        imag[6] = c.imag;
+        std::array<ModeResult, 3> modes{};
+        for (ModeResult& mode : modes) {
+            mode.frequency = 0.2;
+            mode.shape.fill(0.5);
+        }
+        modes[1].frequency = c.frequency;
+        modes[1].shape[5] = c.deflection;
+        const std::array<int, 3> positions{16, 7, 15};
+        EXPECT_EQ(brokenModes(modes, positions, real.data(), imag.data()), c.broken ? 0b010u : 0u);
+    }
+}
+
+} // namespace
+} // namespace beam
