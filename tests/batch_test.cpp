@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/version.hpp"
 #include "report/result_records.hpp"
 #include "tests/console_bytes.hpp"
 #include "tests/run_program.hpp"
@@ -259,7 +260,8 @@ TEST_F(BatchTest, HelpVersionAndUsageErrors)
 {
     const ProgramRun version = batch("", {"--version"});
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.out, "beamvib-batch 1.0.0\nCopyright (c) 2026 the beamvib developers. MIT License.\n");
+    EXPECT_EQ(version.out, "beamvib-batch " + std::string(kProgramVersion) +
+                               "\nCopyright (c) 2026 the beamvib developers. MIT License.\n");
     const ProgramRun help = batch("", {"--help"});
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.out.substr(0, 40), "Usage: beamvib-batch [OPTION]... [FILE]\n");
