@@ -61,6 +61,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kMaxLinkHops = 40;     // as the system's own limit for a path
 constexpr int kNameAttempts = 100;   // new-file names tried before giving up
 constexpr mode_t kPermissionBits = 0777;
+constexpr std::size_t kRecordsPerWrite = 4;  // the buffer of one write, in records of the longest kind
 
 // The new result file of this process while a run writes it, for the
 // handlers of the ending signals: the path is complete before the flag is
@@ -280,24 +281,27 @@ int ResultFile::makeReplacement(const struct stat* old)
     return 0;
 }
 
-bool ResultFile::write(const RecordText& text)
+bool ResultFile::write(std::span<const RecordText> records)
 {
-    char bytes[kMaxRecordLength + 2];
-    std::size_t length = 0;
-    for (char c : text.view()) bytes[length++] = c;
-    bytes[length++] = '\r';
-    bytes[length++] = '\n';
-
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(fd_, bytes + done, length - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(Operation::write, errno);
+    char bytes[kRecordsPerWrite * (kMaxRecordLength + 2)];
+    while (!records.empty()) {
+        std::size_t length = 0;
+        for (; !records.empty() && length + records.front().length + 2 <= sizeof bytes; records = records.subspan(1)) {
+            for (char c : records.front().view()) bytes[length++] = c;
+            bytes[length++] = '\r';
+            bytes[length++] = '\n';
         }
-        done += static_cast<std::size_t>(n);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::write(fd_, bytes + done, length - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(Operation::write, errno);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        written_ += static_cast<long long>(length);
     }
-    written_ += static_cast<long long>(length);
     return true;
 }
 
