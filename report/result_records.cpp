@@ -201,8 +201,7 @@ bool ResultFile::open(const char* path)
         return error == 0 || fail(Operation::open, error);
     }
     struct stat old{};
-    const int flags = ::fcntl(oldFd, F_GETFL);
-    if (flags < 0 || ::fcntl(oldFd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::fstat(oldFd, &old) != 0) {
+    if (::fstat(oldFd, &old) != 0) {
         const int error = errno;
         ::close(oldFd);
         return fail(Operation::open, error);
@@ -210,6 +209,13 @@ bool ResultFile::open(const char* path)
     if (S_ISREG(old.st_mode) && linkError == 0 && mayReplace(old) && makeReplacement(&old) == 0) {
         ::close(oldFd);
         return true;
+    }
+    // Written in place: from here on a write waits, as any other write.
+    const int flags = ::fcntl(oldFd, F_GETFL);
+    if (flags < 0 || ::fcntl(oldFd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(oldFd);
+        return fail(Operation::open, error);
     }
     fd_ = aboveStandardStreams(oldFd);
     if (fd_ < 0) return fail(Operation::open, errno);
