@@ -137,21 +137,23 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
     writeFreeRecord(console, {utf8 ? kSecondPromptUtf8 : kSecondPrompt});
     if (readFreeValues(input, run.typed.thickness, log) == ReadOutcome::endOfRun) return endOfRun(log);
 
+    // The records of the file go out in groups, one write each: the echo,
+    // then each mode's three records, after that mode's console line. A
+    // refusal is thus said at the same place among the console's lines as
+    // if every record had its own write.
     ResultFile file;
     const auto refused = [&] { return refusedFileOperation(file, options.resultPath, log); };
-    const auto toFile = [&](RecordLayout layout, std::span<const RecordItem> items) {
-        return file.write(editRecord(layout, items));
-    };
     if (!file.open(options.resultPath)) return refused();
 
     // Echo of the dimensions as typed, in millimetres.
     {
         const auto& t = run.typed;
         const RecordItem dimensions[] = {t.lengthAndWidth[0], t.lengthAndWidth[1]};
-        if (!toFile(kDimensionEchoLayout, dimensions)) return refused();
         const RecordItem thicknesses[] = {t.thickness[0], t.thickness[1], t.thickness[2], t.thickness[3],
                                           t.thickness[4], t.thickness[5], t.thickness[6], t.thickness[7]};
-        if (!toFile(kThicknessEchoLayout, thicknesses)) return refused();
+        const RecordText echo[] = {editRecord(kDimensionEchoLayout, dimensions),
+                                   editRecord(kThicknessEchoLayout, thicknesses)};
+        if (!file.write(echo)) return refused();
     }
 
     writeFreeRecord(console, {kElementCountLabel, std::int32_t{kElementCount}});
@@ -167,15 +169,14 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
     for (const ModeResult& mode : modes) {
         const RecordItem frequency[] = {mode.ordinal, mode.frequency};
         writeRecord(console, editRecord(kConsoleFrequencyLayout, frequency));
-        if (!toFile(kFileFrequencyLayout, frequency)) return refused();
 
         const auto& p = mode.positions;
         const RecordItem positionRow[] = {0.0, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]};
-        if (!toFile(kNodeRowLayout, positionRow)) return refused();
-
         const auto& w = mode.shape;
         const RecordItem shapeRow[] = {0.0, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
-        if (!toFile(kNodeRowLayout, shapeRow)) return refused();
+        const RecordText records[] = {editRecord(kFileFrequencyLayout, frequency),
+                                      editRecord(kNodeRowLayout, positionRow), editRecord(kNodeRowLayout, shapeRow)};
+        if (!file.write(records)) return refused();
     }
 
     if (!file.close()) return refused();

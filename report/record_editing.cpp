@@ -1,6 +1,8 @@
 #include "report/record_editing.hpp"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <system_error>
 
@@ -21,6 +23,54 @@ void fill(char* out, int width, char c)
 
 // The field of a value that does not fit.
 void fillAsterisks(char* out, int width) { fill(out, width, '*'); }
+
+// The text to_chars gives for `magnitude` in fixed notation with `decimals`
+// digits after the point (integer digits, "0" for none, then "." and the
+// decimals when there are any), for magnitudes below 2^52 and at most three
+// decimals; nullptr for any other, left to to_chars. The magnitude is
+// m / 2^s exactly, with an integer m below 2^53 and s >= 1, so m * 10^d stays
+// below 2^63 and the rounding is done on integers: the quotient by 2^s, up
+// when the remainder is more than half of 2^s, or exactly half and the
+// quotient odd.
+char* smallFixedDigits(double magnitude, int decimals, char* out)
+{
+    if (decimals < 0 || decimals > 3 || !(magnitude < 0x1p52)) return nullptr;
+    constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000};
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biasedExponent = static_cast<int>(bits >> 52); // the sign bit is clear
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int shift = 1074; // subnormal
+    if (biasedExponent != 0) {
+        m |= std::uint64_t{1} << 52;
+        shift = 1075 - biasedExponent;
+    }
+    const std::uint64_t scaled = m * kPowersOfTen[decimals];
+    // From 2^64 on, half of 2^s exceeds `scaled`: the quotient 0 stays.
+    std::uint64_t rounded = 0;
+    if (shift < 64) {
+        rounded = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+    }
+
+    std::uint64_t integerPart = rounded / kPowersOfTen[decimals];
+    std::uint64_t fraction = rounded % kPowersOfTen[decimals];
+    std::array<char, 20> reversed;
+    int count = 0;
+    do {
+        reversed[static_cast<std::size_t>(count++)] = static_cast<char>('0' + integerPart % 10);
+        integerPart /= 10;
+    } while (integerPart != 0);
+    while (count > 0) *out++ = reversed[static_cast<std::size_t>(--count)];
+    if (decimals == 0) return out;
+    *out++ = '.';
+    for (int i = decimals - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + decimals;
+}
 
 // Walks one layout, or the body of one repeat group, appending to `text`.
 // Items are taken in order from `items`; `next` is the first one not taken.
@@ -200,16 +250,22 @@ void editFixed(double value, int width, int decimals, char* out)
         return;
     }
 
-    // The magnitude rounded to d decimals. to_chars in fixed notation with a
-    // precision gives the correctly rounded text of the double's exact value,
-    // halfway cases to even; the buffer holds the widest possible result.
-    std::array<char, kConversionLength> converted{};
-    const auto [end, error] = std::to_chars(converted.data(), converted.data() + converted.size(),
-                                            std::fabs(value), std::chars_format::fixed, decimals);
-    if (error != std::errc{}) {
-        // Only for a field wider than a record.
-        fillAsterisks(out, width);
-        return;
+    // The magnitude rounded to d decimals: the fields of the records by
+    // integer arithmetic, any other by to_chars in fixed notation with a
+    // precision, which gives the correctly rounded text of the double's exact
+    // value, halfway cases to even; the buffer holds the widest possible
+    // result. Only the bytes before `end` are read.
+    std::array<char, kConversionLength> converted;
+    const char* end = smallFixedDigits(std::fabs(value), decimals, converted.data());
+    if (end == nullptr) {
+        const auto result = std::to_chars(converted.data(), converted.data() + converted.size(), std::fabs(value),
+                                          std::chars_format::fixed, decimals);
+        if (result.ec != std::errc{}) {
+            // Only for a field wider than a record.
+            fillAsterisks(out, width);
+            return;
+        }
+        end = result.ptr;
     }
 
     // Split into integer digits (leading zeros dropped) and fraction digits;

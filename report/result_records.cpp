@@ -61,6 +61,7 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kMaxLinkHops = 40;     // as the system's own limit for a path
 constexpr int kNameAttempts = 100;   // new-file names tried before giving up
 constexpr mode_t kPermissionBits = 0777;
+constexpr std::size_t kRecordsPerWrite = 4;  // the buffer of one write, in records of the longest kind
 
 // The new result file of this process while a run writes it, for the
 // handlers of the ending signals: the path is complete before the flag is
@@ -200,8 +201,7 @@ bool ResultFile::open(const char* path)
         return error == 0 || fail(Operation::open, error);
     }
     struct stat old{};
-    const int flags = ::fcntl(oldFd, F_GETFL);
-    if (flags < 0 || ::fcntl(oldFd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::fstat(oldFd, &old) != 0) {
+    if (::fstat(oldFd, &old) != 0) {
         const int error = errno;
         ::close(oldFd);
         return fail(Operation::open, error);
@@ -209,6 +209,13 @@ bool ResultFile::open(const char* path)
     if (S_ISREG(old.st_mode) && linkError == 0 && mayReplace(old) && makeReplacement(&old) == 0) {
         ::close(oldFd);
         return true;
+    }
+    // Written in place: from here on a write waits, as any other write.
+    const int flags = ::fcntl(oldFd, F_GETFL);
+    if (flags < 0 || ::fcntl(oldFd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(oldFd);
+        return fail(Operation::open, error);
     }
     fd_ = aboveStandardStreams(oldFd);
     if (fd_ < 0) return fail(Operation::open, errno);
@@ -280,24 +287,27 @@ int ResultFile::makeReplacement(const struct stat* old)
     return 0;
 }
 
-bool ResultFile::write(const RecordText& text)
+bool ResultFile::write(std::span<const RecordText> records)
 {
-    char bytes[kMaxRecordLength + 2];
-    std::size_t length = 0;
-    for (char c : text.view()) bytes[length++] = c;
-    bytes[length++] = '\r';
-    bytes[length++] = '\n';
-
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(fd_, bytes + done, length - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(Operation::write, errno);
+    char bytes[kRecordsPerWrite * (kMaxRecordLength + 2)];
+    while (!records.empty()) {
+        std::size_t length = 0;
+        for (; !records.empty() && length + records.front().length + 2 <= sizeof bytes; records = records.subspan(1)) {
+            for (char c : records.front().view()) bytes[length++] = c;
+            bytes[length++] = '\r';
+            bytes[length++] = '\n';
         }
-        done += static_cast<std::size_t>(n);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::write(fd_, bytes + done, length - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return fail(Operation::write, errno);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        written_ += static_cast<long long>(length);
     }
-    written_ += static_cast<long long>(length);
     return true;
 }
 

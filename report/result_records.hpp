@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include <sys/stat.h>
@@ -18,10 +19,14 @@ extern const RecordLayout kConsoleFrequencyLayout;  // " ", I5, F10.3
 extern const RecordLayout kFileFrequencyLayout;     // " ", I5, ",", F10.3
 extern const RecordLayout kNodeRowLayout;           // " ", F7.3, 8(",", F7.3)
 
-// A file system path in fixed storage: nothing is allocated for it.
+// A file system path in fixed storage: nothing is allocated for it. Only
+// the bytes of the path are ever written, so the pages of the storage past
+// it are never touched.
 struct ResultPath {
-    std::array<char, PATH_MAX> text{}; // NUL-terminated
+    ResultPath() { text[0] = '\0'; }
+
     std::size_t length = 0;
+    std::array<char, PATH_MAX> text; // NUL-terminated
 
     bool assign(std::string_view part);
     bool append(std::string_view part);
@@ -33,7 +38,8 @@ struct ResultPath {
 // the path names (a symbolic link is followed to the file it points to), with
 // that file's permission bits (and, for root, its owner and group), or the
 // usual ones when there is none; the
-// records go into the new file one write each; the close forces them to the
+// records go into the new file, each group of records given to write() in
+// one write; the close forces them to the
 // disk and renames the new file over the old one. Until that rename the old
 // file keeps every byte; a refused write or close, abandon() and the
 // destructor remove the new file. A hard link to the old file keeps the old
@@ -57,7 +63,10 @@ public:
     ~ResultFile();
 
     bool open(const char* path);
-    bool write(const RecordText& text);
+    bool write(const RecordText& text) { return write(std::span(&text, 1)); }
+    // The records one after another, each with its line end, in as few
+    // writes as the bytes take (one for a few records).
+    bool write(std::span<const RecordText> records);
     bool close();
 
     // Gives the records up: the new file is removed and the old file stays

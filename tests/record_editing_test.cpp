@@ -377,6 +377,24 @@ TEST_F(FixedAgreesWithExactReference, HalfwayCasesAndTheirNeighbours)
     EXPECT_EQ(mismatches, 0) << "of " << checked;
 }
 
+TEST_F(FixedAgreesWithExactReference, AroundTheBinadesWhereTheRoundingChangesItsArithmetic)
+{
+    // The fields of up to three decimals are rounded on 64-bit integers for
+    // magnitudes below 2^52: the binades where the exponent reaches the width
+    // of the integers (2^-12 .. 2^-10), where the fraction bits end (2^51 ..
+    // 2^53), and the subnormals, each at its ends and at random inside.
+    for (int exponent : {-13, -12, -11, -10, -9, 50, 51, 52, 53, -1022, -1060, -1074}) {
+        const double low = std::ldexp(1.0, exponent);
+        const double high = std::ldexp(1.0, exponent + 1);
+        for (double v : {low, std::nextafter(low, 0.0), std::nextafter(low, kInf), std::nextafter(high, 0.0)}) {
+            check(v);
+            check(-v);
+        }
+        for (int i = 0; i < 200; ++i) check(randomSign(low + (high - low) * unit()));
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << checked;
+}
+
 // ---- Records ----
 
 // The five layouts of the program's results, built here from the field lists.
