@@ -5,11 +5,13 @@
 // resident memory of the beamvib-batch executable fed ten million beams
 // through a pipe.
 //
-//   batch_bench [BEAMS] [MEMORY_BEAMS] [BEAMVIB_BATCH]
+//   batch_bench [BEAMS] [MEMORY_BEAMS] [BEAMVIB_BATCH] [MOST_JOBS]
 //
 // BEAMS (1000000) are timed at -j 1, 2, 4, 8 and every core, and in the
 // two dsygv loops, in five rounds of a fifth each; MEMORY_BEAMS (10000000) go through the executable, when given, with
-// its default thread count. The beams are uniform, stepped and random, from a
+// its default thread count; MEMORY_BEAMS 0 skips that part. MOST_JOBS
+// (every core) bounds the thread counts timed: 1 times -j 1 and the dsygv
+// loops alone. The beams are uniform, stepped and random, from a
 // fixed seed; each value is written in its shortest form, so that the batch
 // reads back exactly the doubles the dsygv loop uses.
 #include <algorithm>
@@ -284,7 +286,11 @@ int main(int argc, char** argv)
     const long beams = argc > 1 ? std::atol(argv[1]) : 1'000'000;
     const long memoryBeams = argc > 2 ? std::atol(argv[2]) : 10'000'000;
     const char* executable = argc > 3 ? argv[3] : nullptr;
-    const unsigned cores = std::thread::hardware_concurrency() == 0 ? 1 : std::thread::hardware_concurrency();
+    const unsigned hardware = std::thread::hardware_concurrency() == 0 ? 1 : std::thread::hardware_concurrency();
+    const long mostJobs = argc > 4 ? std::atol(argv[4]) : 0;
+    const unsigned cores = mostJobs > 0 && static_cast<unsigned long>(mostJobs) < hardware
+                               ? static_cast<unsigned>(mostJobs)
+                               : hardware;
 
     // The beams go in rounds of the same lines; within a round every way of
     // solving them takes its turn, so a change in the load of a shared
@@ -302,7 +308,7 @@ int main(int argc, char** argv)
     for (unsigned jobs = 2; jobs < cores; jobs *= 2) threadCounts.push_back(static_cast<int>(jobs));
     if (cores > 1) threadCounts.push_back(static_cast<int>(cores));
 
-    std::printf("cores (hardware_concurrency): %u; %d rounds of %ld beams, median round shown\n\n", cores, kRounds,
+    std::printf("cores (hardware_concurrency): %u; %d rounds of %ld beams, median round shown\n\n", hardware, kRounds,
                 perRound);
     std::vector<std::vector<double>> batchRates(threadCounts.size());
     std::vector<double> bareRates, scriptRates;

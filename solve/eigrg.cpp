@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/dense_matrix.hpp"
+#include "solve/fixed_order.hpp"
 
 namespace beam {
 
@@ -55,8 +56,11 @@ Quotient complexDivide(double ar, double ai, double br, double bi)
 // divided and column i multiplied by the same factor until no such scaling
 // lowers the sum of the off-diagonal magnitudes of row and column i by 5 %.
 // The factors of D go to scale(1 .. n).
+template <int N>
 void balanceMatrix(double* a, int lda, int n, double* scale)
 {
+    n = fixedOr<N>(n);
+    lda = fixedOr<N>(lda);
     const double radixSquared = kRadix * kRadix;
     for (int j = 1; j <= n; ++j) {
         scale[j - 1] = 1.0;
@@ -120,8 +124,11 @@ void balanceMatrix(double* a, int lda, int n, double* scale)
 // Householder reflection annihilates column m - 1 below row m. The vector u of
 // each reflection stays in ort(m) (times the column scale) and in the
 // annihilated part of column m - 1 of a.
+template <int N>
 void reduceToHessenberg(double* a, int lda, int n, double* ort)
 {
+    n = fixedOr<N>(n);
+    lda = fixedOr<N>(lda);
     const int low = 1;
     const int igh = n;
     for (int m = low + 1; m <= igh - 1; ++m) {
@@ -204,8 +211,11 @@ void reduceToHessenberg(double* a, int lda, int n, double* ort)
 // Accumulate the transformations: z = P(2) P(3) ... P(n - 1), the product of
 // the reflections of the reduction, applied to the identity from the last
 // reflection back. ort(m + 1 .. n) is overwritten with the rest of each u.
+template <int N>
 void accumulateTransformations(const double* a, int lda, int n, double* ort, double* z)
 {
+    n = fixedOr<N>(n);
+    lda = fixedOr<N>(lda);
     const int low = 1;
     const int igh = n;
 
@@ -296,8 +306,11 @@ inline void reflectRows(double* column, const RowReflector& f)
 // Each eigenvalue (pair) is stored at the position at which it splits off.
 // Returns false, at once, when one has not split off after 100 * n iterations:
 // wr and wi are then valid only above the failing position.
+template <int N>
 bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi, double* z)
 {
+    n = fixedOr<N>(n);
+    lda = fixedOr<N>(lda);
     const int low = 1;
     const int igh = n;
     const int iterationLimit = 100 * n;
@@ -453,7 +466,10 @@ bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi,
             // formed, and the rows of the columns beyond at the end of the
             // batch, column by column, each reflector in turn; every element
             // sees the same modifications in the same order as step by step.
-            RowReflector batch[kReflectorBatch];
+            // At a fixed order (the beam's 16) each reflector modifies all its
+            // columns at once: the batches pay off for large matrices only.
+            constexpr bool batched = N == 0;
+            RowReflector batch[batched ? kReflectorBatch : 1];
             int batchStart = m;
             int batchEnd = std::min(na, batchStart + kReflectorBatch - 1);
             for (int k = m; k <= na; ++k) {
@@ -491,11 +507,13 @@ bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi,
                     r = r / p;
                 }
                 const RowReflector reflector{x, y, zz, q, r, k, notLast, reflects};
-                batch[k - batchStart] = reflector;
+                if constexpr (batched) {
+                    batch[k - batchStart] = reflector;
+                }
 
                 if (reflects) {
                     // row modification of the columns near the diagonal
-                    const int nearEnd = std::min(n, batchEnd + 2);
+                    const int nearEnd = batched ? std::min(n, batchEnd + 2) : n;
                     for (int j = k; j <= nearEnd; ++j) {
                         reflectRows(&at(h, lda, 1, j), reflector);
                     }
@@ -524,7 +542,7 @@ bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi,
                     }
                 }
 
-                if (k == batchEnd) {
+                if (batched && k == batchEnd) {
                     // row modification of the columns beyond the batch
                     // (four columns side by side: each column's steps form one
                     // chain, the columns are independent)
@@ -563,8 +581,11 @@ bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi,
 // triangle of h, then multiplied by z into z. A complex pair at na, en (the
 // negative imaginary part at en) gets the real part of its vector in column na
 // and the imaginary part in column en, for the eigenvalue at na.
+template <int N>
 void formEigenvectors(double* h, int lda, int n, const double* wr, const double* wi, double* z)
 {
+    n = fixedOr<N>(n);
+    lda = fixedOr<N>(lda);
     const int low = 1;
     const int igh = n;
 
@@ -717,8 +738,11 @@ void formEigenvectors(double* h, int lda, int n, const double* wr, const double*
 }
 
 // Undo the balancing on the vectors: row i times the factor of D at i.
+template <int N>
 void unbalanceVectors(double* z, int lda, int n, const double* scale)
 {
+    n = fixedOr<N>(n);
+    lda = fixedOr<N>(lda);
     for (int i = 1; i <= n; ++i) {
         const double s = scale[i - 1];
         for (int j = 1; j <= n; ++j) {
@@ -729,8 +753,11 @@ void unbalanceVectors(double* z, int lda, int n, const double* scale)
 
 // Scale each real vector, and each complex pair's two columns together, to unit
 // Euclidean norm. A zero column (pair) is left as it is.
+template <int N>
 void scaleToUnitNorm(double* z, int lda, int n, const double* wi)
 {
+    n = fixedOr<N>(n);
+    lda = fixedOr<N>(lda);
     for (int j = 1; j <= n; ++j) {
         if (wi[j - 1] == 0.0) {
             double s = 0.0;
@@ -766,6 +793,38 @@ void scaleToUnitNorm(double* z, int lda, int n, const double* wi)
     }
 }
 
+// The steps of eigrg after the checks, for order N (0: any order).
+template <int N>
+void solveGeneral(double* a, int lda, int n, int balance, double* realParts, double* imagParts, double* vectors,
+                  double* work, int& conditionCode)
+{
+    // balance by powers of 2, unless switched off
+    const bool balanced = balance != 1;
+    if (balanced) {
+        balanceMatrix<N>(a, lda, n, work);
+    }
+    // reduce to Hessenberg form by orthogonal similarity
+    reduceToHessenberg<N>(a, lda, n, imagParts);
+    // accumulate the transformations
+    accumulateTransformations<N>(a, lda, n, imagParts, vectors);
+    // eigenvalues by the double-shift QR iteration; on failure no vectors
+    if (!iterateToQuasiTriangular<N>(a, lda, n, realParts, imagParts, vectors)) {
+        conditionCode = kEigrgNoConvergence;
+        return;
+    }
+    // eigenvectors of the quasi-triangular form, then of the matrix
+    formEigenvectors<N>(a, lda, n, realParts, imagParts, vectors);
+    // undo the balancing, then scale each vector to unit length
+    if (balanced) {
+        unbalanceVectors<N>(vectors, lda, n, work);
+    }
+    scaleToUnitNorm<N>(vectors, lda, n, imagParts);
+    conditionCode = 0;
+}
+
+// The beam's reduced system, order and leading dimension 16.
+constexpr int kBeamOrder = 16;
+
 } // namespace
 
 // Storage: the Householder vector of the reduction lives in imagParts until
@@ -786,29 +845,11 @@ void eigrg(double* a, int lda, int n, int balance, double* realParts, double* im
         conditionCode = kEigrgOrderOne;
         return;
     }
-
-    // balance by powers of 2, unless switched off
-    const bool balanced = balance != 1;
-    if (balanced) {
-        balanceMatrix(a, lda, n, work);
+    if (n == kBeamOrder && lda == kBeamOrder) {
+        solveGeneral<kBeamOrder>(a, lda, n, balance, realParts, imagParts, vectors, work, conditionCode);
+    } else {
+        solveGeneral<0>(a, lda, n, balance, realParts, imagParts, vectors, work, conditionCode);
     }
-    // reduce to Hessenberg form by orthogonal similarity
-    reduceToHessenberg(a, lda, n, imagParts);
-    // accumulate the transformations
-    accumulateTransformations(a, lda, n, imagParts, vectors);
-    // eigenvalues by the double-shift QR iteration; on failure no vectors
-    if (!iterateToQuasiTriangular(a, lda, n, realParts, imagParts, vectors)) {
-        conditionCode = kEigrgNoConvergence;
-        return;
-    }
-    // eigenvectors of the quasi-triangular form, then of the matrix
-    formEigenvectors(a, lda, n, realParts, imagParts, vectors);
-    // undo the balancing, then scale each vector to unit length
-    if (balanced) {
-        unbalanceVectors(vectors, lda, n, work);
-    }
-    scaleToUnitNorm(vectors, lda, n, imagParts);
-    conditionCode = 0;
 }
 
 } // namespace beam

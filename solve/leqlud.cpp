@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/dense_matrix.hpp"
+#include "solve/fixed_order.hpp"
 
 namespace beam {
 
@@ -29,8 +30,11 @@ constexpr int kRhsGroup = 8;
 // Each S starts at 0 and takes its terms in ascending k, as the formula reads;
 // only the loops are turned so that column k of A is read downwards for a block
 // of rows at once, each row keeping its own sum.
+template <int N>
 void applyEarlierColumns(const double* a, int lda, int n, int p, const int* piv, double* x)
 {
+    n = fixedOr<N>(n);
+    lda = fixedOr<N>(lda);
     for (int r0 = 1; r0 <= n; r0 += kRowBlock) {
         const int r1 = std::min(n, r0 + kRowBlock - 1);
         double sum[kRowBlock]; // sum[i - r0]: S of row i so far
@@ -96,9 +100,11 @@ void applyEarlierColumns(const double* a, int lda, int n, int p, const int* piv,
 // x(n) = x(n) / A(n, n), then for i = n - 1 .. 1:
 // x(i) = (x(i) - S) / A(i, i), S = sum over k = i + 1 .. n of A(i, k) x(k) in
 // ascending k. Each column keeps its own chain of sums.
-template <int G>
+template <int N, int G>
 void backSubstitute(const double* a, int lda, int n, double* const* x)
 {
+    n = fixedOr<N>(n);
+    lda = fixedOr<N>(lda);
     for (int t = 0; t < G; ++t) x[t][n - 1] = x[t][n - 1] / at(a, lda, n, n);
     for (int i = n - 1; i >= 1; --i) {
         double s[G];
@@ -115,20 +121,15 @@ void backSubstitute(const double* a, int lda, int n, double* const* x)
     }
 }
 
-} // namespace
-
-// The factors are kept with the multipliers' sign reversed (-L below the
-// diagonal), so every update below adds products of stored values. Each sum
-// starts at 0 and takes its terms in ascending k; the last bit of the dynamic
-// matrix depends on that order.
-void leqlud(double* a, int lda, int n, double* b, int ldb, int m, double& det, int* piv,
-            double tol, int& status)
+// The decomposition and the solves of leqlud after the checks, for order and
+// leading dimensions N (0: any).
+template <int N>
+void factorAndSolve(double* a, int lda, int n, double* b, int ldb, int m, double& det, int* piv, double tol,
+                    int& status)
 {
-    // Refuse the call before anything is written.
-    if (n < 2 || n > lda || n > ldb || m < 0 || tol <= 0.0) {
-        status = kLeqludInvalidArguments;
-        return;
-    }
+    n = fixedOr<N>(n);
+    lda = fixedOr<N>(lda);
+    ldb = fixedOr<N>(ldb);
 
     // Start the determinant only when the caller asked for one. A zero is
     // still multiplied and negated below and stays a zero of either sign,
@@ -148,7 +149,7 @@ void leqlud(double* a, int lda, int n, double* b, int ldb, int m, double& det, i
             // take their updates. The first column has no updates and is not
             // touched (adding a zero sum would turn a -0 into +0).
             if (j >= 2) {
-                applyEarlierColumns(a, lda, n, j - 1, piv, column);
+                applyEarlierColumns<N>(a, lda, n, j - 1, piv, column);
             }
 
             // Look for the largest candidate. Only a strictly larger magnitude
@@ -201,7 +202,7 @@ void leqlud(double* a, int lda, int n, double* b, int ldb, int m, double& det, i
     // Forward substitution, exchanging rows of B as the decomposition did:
     // every row of each column is completed in turn.
     for (int c = 1; c <= m; ++c) {
-        applyEarlierColumns(a, lda, n, n, piv, &at(b, ldb, 1, c));
+        applyEarlierColumns<N>(a, lda, n, n, piv, &at(b, ldb, 1, c));
     }
 
     // Back substitution with U, a group of columns at a time. The columns are
@@ -211,18 +212,43 @@ void leqlud(double* a, int lda, int n, double* b, int ldb, int m, double& det, i
         const int g = std::min(kRhsGroup, m - c + 1);
         for (int t = 0; t < g; ++t) x[t] = &at(b, ldb, 1, c + t);
         switch (g) {
-        case 8: backSubstitute<8>(a, lda, n, x); break;
-        case 7: backSubstitute<7>(a, lda, n, x); break;
-        case 6: backSubstitute<6>(a, lda, n, x); break;
-        case 5: backSubstitute<5>(a, lda, n, x); break;
-        case 4: backSubstitute<4>(a, lda, n, x); break;
-        case 3: backSubstitute<3>(a, lda, n, x); break;
-        case 2: backSubstitute<2>(a, lda, n, x); break;
-        default: backSubstitute<1>(a, lda, n, x); break;
+        case 8: backSubstitute<N, 8>(a, lda, n, x); break;
+        case 7: backSubstitute<N, 7>(a, lda, n, x); break;
+        case 6: backSubstitute<N, 6>(a, lda, n, x); break;
+        case 5: backSubstitute<N, 5>(a, lda, n, x); break;
+        case 4: backSubstitute<N, 4>(a, lda, n, x); break;
+        case 3: backSubstitute<N, 3>(a, lda, n, x); break;
+        case 2: backSubstitute<N, 2>(a, lda, n, x); break;
+        default: backSubstitute<N, 1>(a, lda, n, x); break;
         }
     }
 
     status = 0;
+}
+
+// The beam's reduced system, order and leading dimensions 16.
+constexpr int kBeamOrder = 16;
+
+} // namespace
+
+// The factors are kept with the multipliers' sign reversed (-L below the
+// diagonal), so every update below adds products of stored values. Each sum
+// starts at 0 and takes its terms in ascending k; the last bit of the dynamic
+// matrix depends on that order.
+void leqlud(double* a, int lda, int n, double* b, int ldb, int m, double& det, int* piv,
+            double tol, int& status)
+{
+    // Refuse the call before anything is written.
+    if (n < 2 || n > lda || n > ldb || m < 0 || tol <= 0.0) {
+        status = kLeqludInvalidArguments;
+        return;
+    }
+
+    if (n == kBeamOrder && lda == kBeamOrder && ldb == kBeamOrder) {
+        factorAndSolve<kBeamOrder>(a, lda, n, b, ldb, m, det, piv, tol, status);
+    } else {
+        factorAndSolve<0>(a, lda, n, b, ldb, m, det, piv, tol, status);
+    }
 }
 
 } // namespace beam

@@ -122,6 +122,20 @@ testing::ReducedBeam beamMatrices(const Beam& beam)
 
 std::vector<double> asVector(const ReducedMatrix& m) { return {m.begin(), m.end()}; }
 
+// A beam of random dimensions within what the batch sees: length, width and
+// eight thicknesses in millimetres, uniform, stepped or irregular.
+Beam randomBeam(Uniform& next)
+{
+    const auto in = [&next](double low, double high) { return low + (high - low) * (next() + 1.0) / 2.0; };
+    Beam beam{"random", in(200.0, 2000.0), in(10.0, 100.0), {}};
+    const double h = in(2.0, 30.0);
+    const int kind = next.below(3);
+    for (int j = 0; j < kElementCount; ++j) {
+        beam.thickness[j] = kind == 0 ? h : kind == 1 ? h * (1.0 - 0.08 * j) : in(1.0, 30.0);
+    }
+    return beam;
+}
+
 // ---------------------------------------------------------------- leqlud
 
 struct LuCall {
@@ -250,6 +264,33 @@ TEST(OptimisedLeqlud, TiesZerosAndNonFiniteEntries)
     }
 }
 
+// The beam's own shape, order 16 with leading dimensions 16, on many systems:
+// beams from a range of dimensions, random and small-integer ones.
+TEST(OptimisedLeqlud, ManySystemsOfTheBeamsOrder)
+{
+    constexpr int n = kReducedOrder;
+    Uniform next(1616u);
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const Beam beam = randomBeam(next);
+        const testing::ReducedBeam matrices = beamMatrices(beam);
+        expectSameLu(luCall(n, n, n, n, asVector(matrices.mass), asVector(matrices.stiffness)));
+
+        const LuCall factored = expectSameLu(luCall(n, n, n, n, randomColumns(n, n, next), randomColumns(n, n, next)));
+        if (factored.status == 0) {
+            LuCall again = factored;
+            again.b = luCall(n, n, n, n, randomColumns(n, n, next), randomColumns(n, n, next)).b;
+            again.status = 1;
+            expectSameLu(again);
+        }
+        LuCall integers = luCall(n, n, n, 1 + trial % n, integerColumns(n, n, 1 + trial % 3, next),
+                                 integerColumns(n, 1 + trial % n, 2, next));
+        integers.tol = 0.5;
+        integers.det = trial % 2 == 0 ? 1.0 : 0.0;
+        expectSameLu(integers);
+    }
+}
+
 // ---------------------------------------------------------------- eigrg
 
 struct EigenCall {
@@ -371,6 +412,43 @@ TEST(OptimisedEigrg, StructuredScaledAndNonFiniteMatrices)
     const std::vector<double> stuck = {kNaN, 0, 0, 0, 0, 1, 3, 0, 0, 2, 4, 0, 0, 0, 0, 5};
     expectSameEigen(eigenCall(4, 4, 1, stuck));
     expectSameEigen(eigenCall(4, 6, 1, stuck));
+}
+
+// The beam's own shape, order 16 with leading dimension 16, on many matrices:
+// dynamic matrices of beams from a range of dimensions, random matrices (most
+// with complex pairs), small integers, and matrices on which the plain shifts
+// stall until the exceptional ones move them: a cyclic permutation and a
+// rotation with tiny perturbations.
+TEST(OptimisedEigrg, ManyMatricesOfTheBeamsOrder)
+{
+    constexpr int n = kReducedOrder;
+    Uniform next(161616u);
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const int balance = trial % 4 == 3 ? 0 : 1;
+        testing::ReducedBeam matrices = beamMatrices(randomBeam(next));
+        std::array<int, kReducedOrder> piv{};
+        double det = 1.0;
+        int status = 0;
+        leqludReference(matrices.mass.data(), n, n, matrices.stiffness.data(), n, n, det, piv.data(), 1.0e-12,
+                        status);
+        expectSameEigen(eigenCall(n, n, balance, asVector(matrices.stiffness)));
+
+        std::vector<double> random = randomColumns(n, n, next);
+        const double scale = std::ldexp(1.0, next.below(41) - 20);
+        for (double& x : random) x *= scale;
+        expectSameEigen(eigenCall(n, n, balance, random));
+        expectSameEigen(eigenCall(n, n, balance, integerColumns(n, n, 1 + trial % 3, next)));
+    }
+
+    std::vector<double> cyclic(static_cast<std::size_t>(n) * n, 0.0);
+    for (int j = 0; j < n; ++j) cyclic[static_cast<std::size_t>(j) * n + (j + 1) % n] = 1.0;
+    std::vector<double> nearlyCyclic = cyclic;
+    for (double& x : nearlyCyclic) x = x + 1.0e-9 * next();
+    for (const auto& a : {cyclic, nearlyCyclic}) {
+        expectSameEigen(eigenCall(n, n, 1, a));
+        expectSameEigen(eigenCall(n, n, 0, a));
+    }
 }
 
 TEST(OptimisedEigrg, ArgumentsRefusedAlike)
