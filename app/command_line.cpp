@@ -1,6 +1,5 @@
 #include "app/command_line.hpp"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/version.hpp"
+#include "report/whole_write.hpp"
 
 namespace beam {
 
@@ -43,18 +43,6 @@ constexpr std::string_view kBeamvibHelp =
     "\n"
     "See beamvib(1) for the input rules.\n";
 
-// Writes all of `text` to `fd`, resuming after a signal or a partial write.
-bool writeAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // An argument as the user typed it, in quotes, with control bytes shown as
 // \xhh so that none reaches the terminal.
 std::string quotedArgument(std::string_view argument)
@@ -78,18 +66,18 @@ std::string quotedArgument(std::string_view argument)
 // written is said on standard error, as a run that was ended.
 int answer(std::string_view program, std::string_view text)
 {
-    if (writeAll(STDOUT_FILENO, text)) return 0;
-    const int reason = errno;
+    const int reason = writeWhole(STDOUT_FILENO, text);
+    if (reason == 0) return 0;
     const std::string line =
         std::string(program) + ": standard output could not be written: " + std::strerror(reason) + "\n";
-    writeAll(STDERR_FILENO, line);
+    writeWhole(STDERR_FILENO, line);
     return kAnswerNotWrittenStatus;
 }
 
 int usageError(std::string_view program, const std::string& problem)
 {
     const std::string lines = std::string(program) + ": " + problem + "\nTry '" + std::string(program) + " --help'.\n";
-    writeAll(STDERR_FILENO, lines);
+    writeWhole(STDERR_FILENO, lines);
     return kUsageErrorStatus;
 }
 

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "report/whole_write.hpp"
+
 namespace beam {
 
 ReadResult DescriptorSource::read(std::span<char> into)
@@ -16,18 +18,7 @@ ReadResult DescriptorSource::read(std::span<char> into)
     }
 }
 
-bool DescriptorSink::write(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(descriptor_, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
+bool DescriptorSink::write(std::string_view bytes) { return writeWhole(descriptor_, bytes) == 0; }
 
 ReadResult MemorySource::read(std::span<char> into)
 {

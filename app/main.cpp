@@ -1,5 +1,4 @@
 #include <clocale>
-#include <csignal>
 #include <cstring>
 
 #include <langinfo.h>
@@ -38,12 +37,9 @@ int main(int argc, char** argv)
         return line.exitStatus;
     }
 
-    // A write past the file size limit is refused like any other write to the
-    // result file (diagnostic 950), instead of ending the process by signal
-    // with the file cut halfway and nothing said.
-    std::signal(SIGXFSZ, SIG_IGN);
-    // A console whose reader has gone is a refused console write; a run ended
-    // by a signal leaves no unfinished result file behind.
+    // A console whose reader has gone, or a write past the file size limit,
+    // is a refused write (953, 950); a run ended by a signal leaves no
+    // unfinished result file behind.
     beam::installSignalHandlers();
 
     beam::RunOptions options;

@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include "report/whole_write.hpp"
+
 namespace beam {
 
 namespace {
@@ -75,21 +77,6 @@ private:
     std::size_t head_ = 0;
     std::size_t count_ = 0;
 };
-
-bool writeAll(int fd, const char* bytes, std::size_t length, int& error)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, bytes, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -386,8 +373,10 @@ private:
 
     bool writeOrStop(std::string_view bytes)
     {
-        int error = 0;
-        if (writeAll(streams_.output, bytes.data(), bytes.size(), error)) return true;
+        ResultFile* const file = streams_.outputFile;
+        const int error = file == nullptr ? writeWhole(streams_.output, bytes)
+                                          : (file->write(bytes) ? 0 : file->failedError());
+        if (error == 0) return true;
         std::lock_guard lock(mutex_);
         outcome_.writeError = error;
         stopped_ = true;
@@ -409,8 +398,7 @@ private:
                                          100.0 * share, rate, whole / 3600, whole / 60 % 60, whole % 60);
         if (length <= 0) return;
         progressLength_ = static_cast<std::size_t>(length);
-        int ignored = 0;
-        writeAll(streams_.progress, text.data(), progressLength_, ignored);
+        writeWhole(streams_.progress, std::string_view(text.data(), progressLength_));
     }
 
     void clearProgress()
@@ -420,8 +408,7 @@ private:
         blank[0] = '\r';
         const std::size_t length = progressLength_ < blank.size() - 1 ? progressLength_ : blank.size() - 1;
         blank[length] = '\r';
-        int ignored = 0;
-        writeAll(streams_.progress, blank.data(), length + 1, ignored);
+        writeWhole(streams_.progress, std::string_view(blank.data(), length + 1));
     }
 
     const BatchOptions& options_;

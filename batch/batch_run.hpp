@@ -3,13 +3,15 @@
 #include <cstdint>
 
 #include "batch/batch_options.hpp"
+#include "report/result_records.hpp"
 
 namespace beam {
 
-// Where a batch reads and writes: descriptors the caller opened.
+// Where a batch reads and writes: descriptors and a file the caller opened.
 struct BatchStreams {
     int input = 0;               // read to its end
-    int output = 1;              // the CSV
+    ResultFile* outputFile = nullptr; // the CSV, replaced whole at its close (-o)
+    int output = 1;              // the CSV when there is no outputFile
     int progress = -1;           // the progress line, -1 for none
     std::uint64_t inputSize = 0; // bytes of a regular input file, for the progress line
 };

@@ -1,7 +1,5 @@
 // beamvib-batch: many beams, one per line, analysed as beamvib analyses one.
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,7 +11,8 @@
 
 #include "batch/batch_options.hpp"
 #include "batch/batch_run.hpp"
-#include "batch/output_file.hpp"
+#include "report/result_records.hpp"
+#include "report/whole_write.hpp"
 
 namespace {
 
@@ -21,51 +20,18 @@ constexpr int kUsageError = 2;
 constexpr int kRowFailed = 8;
 constexpr int kNotReadOrWritten = 16;
 
-// The temporary output file, for the signal handler to remove: a fixed
-// buffer, since a handler may not allocate.
-std::array<char, 4096> gTemporaryPath{};
-volatile std::sig_atomic_t gHaveTemporary = 0;
-
-extern "C" void removeTemporaryAndDie(int signal)
-{
-    if (gHaveTemporary != 0) ::unlink(gTemporaryPath.data());
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void noteTemporary(const std::string& path)
-{
-    gHaveTemporary = 0;
-    if (path.empty() || path.size() >= gTemporaryPath.size()) return;
-    std::memcpy(gTemporaryPath.data(), path.c_str(), path.size() + 1);
-    gHaveTemporary = 1;
-}
-
-bool writeText(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // "beamvib-batch: cannot read 'in.txt': Is a directory"
 int notReadOrWritten(const char* what, const std::string& name, int error)
 {
-    writeText(STDERR_FILENO, "beamvib-batch: cannot " + std::string(what) + " " + name + ": " +
+    beam::writeWhole(STDERR_FILENO, "beamvib-batch: cannot " + std::string(what) + " " + name + ": " +
                                  std::strerror(error) + "\n");
     return kNotReadOrWritten;
 }
 
 int answer(std::string_view text)
 {
-    if (writeText(STDOUT_FILENO, text)) return 0;
-    return notReadOrWritten("write", "standard output", errno);
+    const int error = beam::writeWhole(STDOUT_FILENO, text);
+    return error == 0 ? 0 : notReadOrWritten("write", "standard output", error);
 }
 
 std::string shown(const std::string& path) { return "'" + path + "'"; }
@@ -74,8 +40,10 @@ std::string shown(const std::string& path) { return "'" + path + "'"; }
 
 int main(int argc, char** argv)
 {
-    // A reader that goes away is a refused write like any other.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A reader that goes away, or a write past the file size limit, is a
+    // refused write like any other; a run ended by a signal leaves the older
+    // output and no temporary file.
+    beam::installSignalHandlers();
 
     const unsigned cores = std::thread::hardware_concurrency();
     const beam::CommandLine line = beam::parseCommandLine(argc, argv, cores == 0 ? 1 : static_cast<int>(cores));
@@ -83,7 +51,7 @@ int main(int argc, char** argv)
     case beam::CommandAction::help: return answer(beam::kBatchHelp);
     case beam::CommandAction::version: return answer(beam::batchVersionText());
     case beam::CommandAction::usageError:
-        writeText(STDERR_FILENO, line.problem + "\n" + beam::kTryHelp);
+        beam::writeWhole(STDERR_FILENO, line.problem + "\n" + beam::kTryHelp);
         return kUsageError;
     case beam::CommandAction::run: break;
     }
@@ -101,13 +69,11 @@ int main(int argc, char** argv)
     if (regularInput) streams.inputSize = static_cast<std::uint64_t>(input.st_size);
     if (regularInput && ::isatty(STDERR_FILENO) == 1) streams.progress = STDERR_FILENO;
 
-    beam::OutputFile file;
+    beam::ResultFile file;
     const std::string outputName = options.output.empty() ? "standard output" : shown(options.output);
     if (!options.output.empty()) {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, removeTemporaryAndDie);
-        if (!file.create(options.output)) return notReadOrWritten("create", outputName, file.error());
-        noteTemporary(file.temporaryPath());
-        streams.output = file.fd();
+        if (!file.open(options.output.c_str())) return notReadOrWritten("create", outputName, file.failedError());
+        streams.outputFile = &file;
     }
 
     const beam::BatchOutcome outcome = beam::runBatch(options, streams);
@@ -117,10 +83,10 @@ int main(int argc, char** argv)
         status = notReadOrWritten("read", inputName, outcome.readError);
     } else if (outcome.writeError != 0) {
         status = notReadOrWritten("write", outputName, outcome.writeError);
-    } else if (!options.output.empty() && !file.commit()) {
-        status = notReadOrWritten("write", outputName, file.error());
+    } else if (!options.output.empty() && !file.close()) {
+        status = notReadOrWritten("write", outputName, file.failedError());
     }
-    gHaveTemporary = 0;
-    file.discard();
+    // Anything but a complete output leaves the older file as it was: the
+    // file's destructor gives up what was not closed.
     return status;
 }

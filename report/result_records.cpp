@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "report/whole_write.hpp"
+
 namespace beam {
 
 namespace {
@@ -297,17 +299,15 @@ bool ResultFile::write(std::span<const RecordText> records)
             bytes[length++] = '\r';
             bytes[length++] = '\n';
         }
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t n = ::write(fd_, bytes + done, length - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return fail(Operation::write, errno);
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        written_ += static_cast<long long>(length);
+        if (!write(std::string_view(bytes, length))) return false;
     }
+    return true;
+}
+
+bool ResultFile::write(std::string_view bytes)
+{
+    if (const int error = writeWhole(fd_, bytes); error != 0) return fail(Operation::write, error);
+    written_ += static_cast<long long>(bytes.size());
     return true;
 }
 
@@ -375,6 +375,7 @@ void installSignalHandlers()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 
     struct sigaction removal{};
     removal.sa_handler = removeAndEnd;

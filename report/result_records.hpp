@@ -67,6 +67,8 @@ public:
     // The records one after another, each with its line end, in as few
     // writes as the bytes take (one for a few records).
     bool write(std::span<const RecordText> records);
+    // Bytes as they are, such as the rows of a table.
+    bool write(std::string_view bytes);
     bool close();
 
     // Gives the records up: the new file is removed and the old file stays
@@ -94,7 +96,9 @@ private:
 };
 
 // The signal set-up of a run. SIGPIPE is ignored, so a console whose reader
-// has gone is a refused console write like any other. SIGINT, SIGTERM and
+// has gone is a refused console write like any other; so is SIGXFSZ, so that
+// a write past the file size limit is refused like any other write to the
+// result file, instead of ending the process with nothing said. SIGINT, SIGTERM and
 // SIGHUP remove the new result file of an unfinished run, then end the
 // process by the same signal; a signal that was ignored when the program
 // started (nohup) stays ignored.

@@ -212,7 +212,10 @@ TEST_F(BatchTest, OutputFileReplacedOnlyWhenComplete)
         {{"missing.txt"}, "beamvib-batch: cannot open 'missing.txt': No such file or directory\n"},
         {{"-o", "no/such/folder.csv"}, "beamvib-batch: cannot create 'no/such/folder.csv': No such file or directory\n"},
         {{"-o", "/dev/full"}, "beamvib-batch: cannot write '/dev/full': No space left on device\n"},
+        // A named pipe nobody reads is refused at once, not waited on.
+        {{"-o", "pipe.csv"}, "beamvib-batch: cannot create 'pipe.csv': No such device or address\n"},
     };
+    ASSERT_EQ(::mkfifo(folder.file("pipe.csv").c_str(), 0644), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
         const ProgramRun r = batch(kUniformLine + "\n", c.arguments);
