@@ -13,8 +13,6 @@ namespace beam {
 
 namespace {
 
-constexpr std::string_view kCopyright = "Copyright (c) 2026 the beamvib developers. MIT License.\n";
-
 constexpr std::string_view kBeamvibHelp =
     "Usage: beamvib [OPTION]\n"
     "Free vibration of a stepped steel cantilever beam by the finite-element method\n"
@@ -97,6 +95,12 @@ std::string refusedOption(const char* element, int shortOption)
 
 } // namespace
 
+std::string versionText(std::string_view program)
+{
+    return std::string(program) + " " + std::string(kProgramVersion) +
+           "\nCopyright (c) 2026 the beamvib developers. MIT License.\n";
+}
+
 CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm& form)
 {
     static const option kLongOptions[] = {
@@ -146,9 +150,7 @@ CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm&
         reading.exitStatus = answer(form.program, form.help);
     } else if (request == 'V') {
         reading.answered = true;
-        const std::string text = std::string(form.program) + " " + std::string(kProgramVersion) + "\n"
-                                 + std::string(kCopyright);
-        reading.exitStatus = answer(form.program, text);
+        reading.exitStatus = answer(form.program, versionText(form.program));
     } else if (!fault.empty()) {
         reading.answered = true;
         reading.exitStatus = usageError(form.program, fault);

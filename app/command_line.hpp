@@ -6,6 +6,7 @@
 // standard error before anything else is done. The texts are command-line
 // texts, not console records: their lines end with LF.
 
+#include <string>
 #include <string_view>
 
 namespace beam {
@@ -33,6 +34,10 @@ struct CommandLineReading {
     int operandCount = 0;
     char** operands = nullptr;
 };
+
+// The --version text of `program`: its name and the project's version, then
+// the copyright and licence line.
+std::string versionText(std::string_view program);
 
 // Reads argv[1 .. argc-1] in the form of `form`, answering --help and
 // --version on standard output and usage errors on standard error. argv may

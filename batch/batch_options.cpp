@@ -6,8 +6,6 @@
 
 #include <getopt.h>
 
-#include "app/version.hpp"
-
 namespace beam {
 
 namespace {
@@ -66,12 +64,6 @@ const char* const kBatchHelp =
     "Exit status: 0 every row ok, 8 a row failed, 16 the input or the output\n"
     "could not be read or written, 2 a usage error.\n"
     "See beamvib-batch(1).\n";
-
-std::string batchVersionText()
-{
-    return "beamvib-batch " + std::string(kProgramVersion) +
-           "\nCopyright (c) 2026 the beamvib developers. MIT License.\n";
-}
 
 CommandLine parseCommandLine(int argc, char** argv, int defaultJobs)
 {

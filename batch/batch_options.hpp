@@ -29,10 +29,9 @@ struct CommandLine {
 // -j is not given (every core).
 CommandLine parseCommandLine(int argc, char** argv, int defaultJobs);
 
-// The texts of --help and --version and the line after a usage error, each
-// line ended by LF.
+// The text of --help and the line after a usage error, each line ended by
+// LF (--version is the project's versionText).
 extern const char* const kBatchHelp;
-std::string batchVersionText();
 inline constexpr const char* kTryHelp = "Try 'beamvib-batch --help'.\n";
 
 } // namespace beam

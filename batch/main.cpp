@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/command_line.hpp"
 #include "batch/batch_options.hpp"
 #include "batch/batch_run.hpp"
 #include "report/result_records.hpp"
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
     const beam::CommandLine line = beam::parseCommandLine(argc, argv, cores == 0 ? 1 : static_cast<int>(cores));
     switch (line.action) {
     case beam::CommandAction::help: return answer(beam::kBatchHelp);
-    case beam::CommandAction::version: return answer(beam::batchVersionText());
+    case beam::CommandAction::version: return answer(beam::versionText("beamvib-batch"));
     case beam::CommandAction::usageError:
         beam::writeWhole(STDERR_FILENO, line.problem + "\n" + beam::kTryHelp);
         return kUsageError;

@@ -49,6 +49,13 @@ void setField(BeamMillimetres& beam, int index, double value)
     }
 }
 
+// The columns of a row between its line number and its status: the ten
+// dimensions, each mode's frequency and, with shapes, its deflections.
+std::size_t valueColumns(const RowShape& shape)
+{
+    return kFieldCount + static_cast<std::size_t>(shape.modeCount) * (shape.shapes ? 1 + kElementCount : 1);
+}
+
 } // namespace
 
 TableLine readTableLine(std::string_view line)
@@ -92,10 +99,8 @@ TableLine readTableLine(std::string_view line)
 
 std::size_t maxRowBytes(const RowShape& shape)
 {
-    const std::size_t values =
-        kFieldCount + static_cast<std::size_t>(shape.modeCount) * (shape.shapes ? 1 + kElementCount : 1);
     constexpr std::size_t kStatusBytes = 32; // "bad-input:too-many-fields" and its comma
-    return kNumberBytes + 1 + values * (kNumberBytes + 1) + kStatusBytes + 1;
+    return kNumberBytes + 1 + valueColumns(shape) * (kNumberBytes + 1) + kStatusBytes + 1;
 }
 
 void RowText::append(std::string_view text)
@@ -175,8 +180,7 @@ void appendBeamRow(std::uint64_t lineNumber, const BeamMillimetres& beam, const 
 void appendBadRow(std::uint64_t lineNumber, BadField badField, const RowShape& shape, RowText& out)
 {
     out.appendNumber(lineNumber);
-    const int empty = kFieldCount + shape.modeCount * (shape.shapes ? 1 + kElementCount : 1);
-    for (int i = 0; i < empty; ++i) out.append(',');
+    for (std::size_t i = 0; i < valueColumns(shape); ++i) out.append(',');
     out.append(",bad-input:");
     out.append(badFieldText(badField));
     out.append('\n');
