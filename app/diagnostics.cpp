@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <charconv>
 
 namespace beam {
 
@@ -115,8 +114,7 @@ private:
     std::size_t length_ = 0;
 };
 
-// Decimal digits in fixed storage: a diagnostic number in four digits with
-// leading zeros, or a count as it is.
+// A diagnostic number in four digits with leading zeros, in fixed storage.
 class Digits {
 public:
     static Digits fourDigits(int number)
@@ -124,13 +122,6 @@ public:
         Digits d;
         const int written = std::snprintf(d.bytes_.data(), d.bytes_.size(), "%04d", number);
         d.length_ = static_cast<std::size_t>(std::max(written, 0));
-        return d;
-    }
-    static Digits of(std::int64_t value)
-    {
-        Digits d;
-        const auto result = std::to_chars(d.bytes_.data(), d.bytes_.data() + d.bytes_.size(), value);
-        d.length_ = static_cast<std::size_t>(result.ptr - d.bytes_.data());
         return d;
     }
     std::string_view view() const { return {bytes_.data(), length_}; }
@@ -199,9 +190,9 @@ std::string_view ShownValue::head() const
 std::string_view ShownValue::rest()
 {
     if (length_ <= static_cast<std::int64_t>(kShownLength)) return {};
-    char* const end = rest_.data() + rest_.size();
+    const std::string_view count = DecimalText(length_).view();
     char* at = std::copy_n("...(", 4, rest_.data());
-    at = std::to_chars(at, end, length_).ptr;
+    at = std::copy_n(count.data(), count.size(), at);
     at = std::copy_n(" characters)", 12, at);
     return {rest_.data(), static_cast<std::size_t>(at - rest_.data())};
 }
@@ -253,12 +244,12 @@ void DiagnosticLog::writeSummary() const
         lines.append("  ");
         lines.appendRightAligned(std::string_view(&kCatalogue[row].level, 1), 11);
         lines.append("  ");
-        lines.appendRightAligned(Digits::of(count).view(), 11);
+        lines.appendRightAligned(DecimalText(count).view(), 11);
         lines.append("\r\n");
         lines.flush();
     }
     lines.append("total error count = ");
-    lines.append(Digits::of(total).view());
+    lines.append(DecimalText(total).view());
     lines.append("\r\n");
     lines.flush();
 }

@@ -4,7 +4,6 @@
 #include <cfenv>
 #include <cstdint>
 #include <cstring>
-#include <charconv>
 #include <span>
 #include <string_view>
 
@@ -52,18 +51,6 @@ int refusedFileOperation(const ResultFile& file, const char* path, DiagnosticLog
     return log.exitStatus();
 }
 
-// Decimal digits of a status code, for a diagnostic's text.
-struct StatusText {
-    explicit StatusText(int value)
-    {
-        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-        length = static_cast<std::size_t>(result.ptr - digits.data());
-    }
-    std::string_view view() const { return {digits.data(), length}; }
-    std::array<char, 12> digits{};
-    std::size_t length = 0;
-};
-
 // The modes of a set of bits, bit k - 1 for mode k, in words: "mode 2",
 // "modes 1 and 2", "modes 1, 2 and 3".
 struct ModeListText {
@@ -76,7 +63,7 @@ struct ModeListText {
         for (int mode = 1; mode <= 32; ++mode) {
             if ((modeBits & (std::uint32_t{1} << (mode - 1))) == 0) continue;
             if (written > 0) append(written == count - 1 ? " and " : ", ");
-            append(StatusText(mode).view());
+            append(DecimalText(mode).view());
             ++written;
         }
     }
@@ -96,10 +83,10 @@ void reportAnalysisStatus(const BeamAnalysis& analysis, DiagnosticLog& log)
     switch (analysis.status) {
     case AnalysisStatus::ok: break;
     case AnalysisStatus::singularMass:
-        log.report(kMassMatrixSingular, {StatusText(analysis.luStatus).view()});
+        log.report(kMassMatrixSingular, {DecimalText(analysis.luStatus).view()});
         break;
     case AnalysisStatus::noConvergence:
-        log.report(kEigenNoConvergence, {StatusText(analysis.conditionCode).view()});
+        log.report(kEigenNoConvergence, {DecimalText(analysis.conditionCode).view()});
         break;
     case AnalysisStatus::brokenBeam:
         log.report(kBrokenBeam, {ModeListText(analysis.brokenModes).view()});

@@ -61,6 +61,18 @@ void editFixed(double value, int width, int decimals, char* out);
 // kMaxRecordLength is cut there.
 RecordText editRecord(RecordLayout layout, std::span<const RecordItem> items);
 
+// The decimal digits of an integer, a "-" before a negative one, in fixed
+// storage: a number within a message or a file name.
+class DecimalText {
+public:
+    explicit DecimalText(std::int64_t value);
+    std::string_view view() const { return {bytes_.data(), length_}; }
+
+private:
+    std::array<char, 24> bytes_{};
+    std::size_t length_ = 0;
+};
+
 // Where records go: the console or a file. Takes bytes in the order they are
 // written; false when the destination refused them.
 class ByteSink {

@@ -1,7 +1,6 @@
 #include "report/result_records.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -145,25 +144,14 @@ int followLinks(const char* path, ResultPath& resolved)
     return ELOOP;
 }
 
-struct Digits {
-    explicit Digits(long value)
-    {
-        length = static_cast<std::size_t>(std::to_chars(bytes.data(), bytes.data() + bytes.size(), value).ptr -
-                                          bytes.data());
-    }
-    std::string_view view() const { return {bytes.data(), length}; }
-    std::array<char, 24> bytes{};
-    std::size_t length = 0;
-};
-
 // The new file's name: the old one's, hidden, with the process id and the
 // attempt, in the old one's folder, so that the rename stays in one folder.
 bool newFileName(std::string_view target, int attempt, ResultPath& name)
 {
     const std::string_view folder = folderOf(target);
     return name.assign(folder) && name.append(".") && name.append(target.substr(folder.size())) &&
-           name.append(".") && name.append(Digits(::getpid()).view()) && name.append(".") &&
-           name.append(Digits(attempt).view());
+           name.append(".") && name.append(DecimalText(::getpid()).view()) && name.append(".") &&
+           name.append(DecimalText(attempt).view());
 }
 
 // A standard stream that was closed leaves its descriptor free, and open
