@@ -822,9 +822,6 @@ void solveGeneral(double* a, int lda, int n, int balance, double* realParts, dou
     conditionCode = 0;
 }
 
-// The beam's reduced system, order and leading dimension 16.
-constexpr int kBeamOrder = 16;
-
 } // namespace
 
 // Storage: the Householder vector of the reduction lives in imagParts until

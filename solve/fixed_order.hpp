@@ -1,6 +1,12 @@
 #pragma once
 
+#include "model/assembly.hpp"
+
 namespace beam {
+
+// The order the solvers are instantiated for besides any order: the beam's
+// reduced system, with leading dimensions of the same size.
+inline constexpr int kBeamOrder = kReducedOrder;
 
 // The solvers' loops are written once, for any order n and leading dimension
 // lda, and instantiated twice: with N = 0 they take n and lda as given; with

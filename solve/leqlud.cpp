@@ -226,9 +226,6 @@ void factorAndSolve(double* a, int lda, int n, double* b, int ldb, int m, double
     status = 0;
 }
 
-// The beam's reduced system, order and leading dimensions 16.
-constexpr int kBeamOrder = 16;
-
 } // namespace
 
 // The factors are kept with the multipliers' sign reversed (-L below the
