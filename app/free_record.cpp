@@ -1,8 +1,5 @@
 #include "app/free_record.hpp"
 
-#include <array>
-#include <charconv>
-
 namespace beam {
 
 void writeFreeRecord(ByteSink& out, std::initializer_list<FreeItem> items)
@@ -20,9 +17,7 @@ void writeFreeRecord(ByteSink& out, std::initializer_list<FreeItem> items)
             out.write(item.text);
             blankDue = false;
         } else {
-            std::array<char, 12> digits{}; // "-2147483648" is the longest
-            const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), item.integer);
-            out.write(std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data())));
+            out.write(DecimalText(item.integer).view());
             blankDue = true;
         }
     }
