@@ -190,9 +190,9 @@ std::string_view ShownValue::head() const
 std::string_view ShownValue::rest()
 {
     if (length_ <= static_cast<std::int64_t>(kShownLength)) return {};
-    const std::string_view count = DecimalText(length_).view();
+    const DecimalText count(length_);
     char* at = std::copy_n("...(", 4, rest_.data());
-    at = std::copy_n(count.data(), count.size(), at);
+    at = std::copy_n(count.view().data(), count.view().size(), at);
     at = std::copy_n(" characters)", 12, at);
     return {rest_.data(), static_cast<std::size_t>(at - rest_.data())};
 }
