@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "report/whole_write.hpp"
+#include "io/whole_write.hpp"
 
 namespace beam {
 

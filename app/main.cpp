@@ -4,7 +4,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include "app/command_line.hpp"
+#include "io/command_line.hpp"
 #include "app/run_sequence.hpp"
 #include "report/result_records.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "batch/table_row.hpp"
+#include "table/table_row.hpp"
 
 namespace beam {
 

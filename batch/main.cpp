@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/command_line.hpp"
+#include "io/command_line.hpp"
 #include "batch/batch_options.hpp"
 #include "batch/batch_run.hpp"
 #include "report/result_records.hpp"
-#include "report/whole_write.hpp"
+#include "io/whole_write.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/command_line.hpp"
-#include "plot/mode_picture.hpp"
-#include "plot/result_file_reader.hpp"
+#include "io/command_line.hpp"
+#include "picture/mode_picture.hpp"
+#include "report/result_file_reader.hpp"
 
 namespace beam::plot {
 namespace {

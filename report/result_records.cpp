@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "report/whole_write.hpp"
+#include "io/whole_write.hpp"
 
 namespace beam {
 

@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/version.hpp"
+#include "io/version.hpp"
 #include "report/result_records.hpp"
 #include "tests/console_bytes.hpp"
 #include "tests/run_program.hpp"

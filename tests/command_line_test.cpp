@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/version.hpp"
+#include "io/version.hpp"
 #include "tests/run_program.hpp"
 #include "tests/shell_run.hpp"
 

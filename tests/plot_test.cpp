@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plot/mode_picture.hpp"
-#include "plot/result_file_reader.hpp"
+#include "picture/mode_picture.hpp"
+#include "report/result_file_reader.hpp"
 #include "tests/run_program.hpp"
 #include "tests/shell_run.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "plot/result_file_reader.hpp"
+#include "report/result_file_reader.hpp"
 
 namespace beam::plot {
 

@@ -1,4 +1,4 @@
-#include "batch/table_row.hpp"
+#include "table/table_row.hpp"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "plot/result_file_reader.hpp"
+#include "report/result_file_reader.hpp"
 
 #include <charconv>
 #include <cstddef>

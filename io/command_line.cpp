@@ -1,4 +1,4 @@
-#include "app/command_line.hpp"
+#include "io/command_line.hpp"
 
 #include <cstring>
 #include <string>
@@ -6,8 +6,8 @@
 #include <getopt.h>
 #include <unistd.h>
 
-#include "app/version.hpp"
-#include "report/whole_write.hpp"
+#include "io/version.hpp"
+#include "io/whole_write.hpp"
 
 namespace beam {
 

@@ -1,4 +1,4 @@
-#include "plot/mode_picture.hpp"
+#include "picture/mode_picture.hpp"
 
 #include <algorithm>
 #include <array>
