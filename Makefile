@@ -11,6 +11,7 @@ CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build run test test-sanitize fuzz bench install clean
+.PHONY: web serve
 
 all: build
 
@@ -66,3 +67,20 @@ install: build
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD)
+
+# ---- The page ----------------------------------------------------------------
+# The page in build-web/site/ (index.html, beamvib.js, beamvib.wasm): the same
+# C++ compiled to WebAssembly by clang-14 for wasm32-wasi (web/wasm32-wasi.cmake).
+WEB_BUILD ?= build-web
+WEB_PORT  ?= 8000
+
+web:
+	@sh tools/deps.sh web
+	@cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=web/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the page on http://127.0.0.1:$(WEB_PORT)/ until interrupted.
+serve: web
+	@echo "the page: http://127.0.0.1:$(WEB_PORT)/"
+	@/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+# ---- end of the page's section -------------------------------------------------

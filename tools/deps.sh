@@ -3,7 +3,8 @@
 # machine. Without arguments: what building the programs needs (cmake, make,
 # a C++ compiler). With "test": also what the test suite uses (GoogleTest,
 # xmllint, man and col, script, git); with "benchmark" and "lapack": Google Benchmark
-# and reference LAPACK. As root it runs apt-get itself; otherwise it prints
+# and reference LAPACK; with "web": the WebAssembly toolchain of the page
+# ("test" adds it too, with the browser its tests use). As root it runs apt-get itself; otherwise it prints
 # the one command to run and stops. Every message goes to standard error, so
 # that `make run` shows nothing but the program on standard output.
 set -eu
@@ -23,6 +24,27 @@ links() {
   return $found
 }
 
+# ---- The page (web/) -------------------------------------------------------
+# clang-14 for wasm32-wasi with the WASI C library and libc++ (not emscripten,
+# see web/wasm32-wasi.cmake); the headless browser tests use Debian's chromium
+# and chromedriver through Debian's selenium and pytest, and a Japanese font
+# for the title in the page's screenshot.
+web_deps() {
+  command_from clang++-14 clang-14
+  command_from wasm-ld-14 lld-14
+  [ -f /usr/include/wasm32-wasi/stdio.h ] || need wasi-libc
+  [ -f /usr/lib/wasm32-wasi/libc++.a ] || need libc++-dev-wasm32
+  ls /usr/lib/llvm-14/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a >/dev/null 2>&1 || need libclang-rt-14-dev-wasm32
+}
+web_test_deps() {
+  [ -x /usr/bin/chromium ] || need chromium
+  [ -x /usr/bin/chromedriver ] || need chromium-driver
+  /usr/bin/python3 -c 'import selenium' >/dev/null 2>&1 || need python3-selenium
+  /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || need python3-pytest
+  [ -f /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf ] || need fonts-ipafont-gothic
+}
+# ---- end of the page's lines --------------------------------------------------
+
 command_from cmake cmake
 command_from make make
 command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 || need g++
@@ -34,10 +56,16 @@ for extra in "$@"; do
       command_from man man-db
       command_from col bsdextrautils
       command_from script bsdutils
-      command_from git git ;;
+      command_from git git
+      web_deps
+      web_test_deps ;;
     benchmark) [ -f /usr/include/benchmark/benchmark.h ] || need libbenchmark-dev ;;
+    # ---- The page (web/): its WebAssembly toolchain; with "test" also the
+    # browser, its driver and the client the page's tests drive it with.
+    web) web_deps ;;
+    # ---- end of the page's lines
     lapack) links lapack || need liblapack-dev ;;
-    *) echo "deps.sh: unknown set $extra (test, benchmark, lapack)"; exit 2 ;;
+    *) echo "deps.sh: unknown set $extra (test, benchmark, lapack, web)"; exit 2 ;;
   esac
 done
 
