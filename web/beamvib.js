@@ -251,10 +251,13 @@
       brokenBits = 7;
       say('No result: the eigenvalues did not converge.', true);
     } else {
-      brokenBits = module.brokenModes() & 7;
-      say(`Broken beam: ${modeList(brokenBits)} ${brokenBits & (brokenBits - 1) ? 'are' : 'is'} no result of a `
-          + 'supported beam. A segment of zero or negative thickness, or a zero, negative or out-of-range '
-          + 'length or width, leaves part of the beam free to move without bending.', true);
+      // Modes the rule lets through are no result either: they belong to a
+      // beam that is not held together.
+      brokenBits = 7;
+      const broken = module.brokenModes() & 7;
+      say(`Broken beam: ${modeList(broken)} ${broken & (broken - 1) ? 'are' : 'is'} no result of a `
+          + 'supported beam, so no mode of it is shown. A segment of zero or negative thickness, or a zero, '
+          + 'negative or out-of-range length or width, leaves part of the beam free to move without bending.', true);
     }
     showFrequencies(lines, fullValues, brokenBits);
 

@@ -36,7 +36,7 @@ namespace {
 enum Text : int {
     kResultFileText = 0,  // VERA01.CSV as beamvib writes it, 575 bytes
     kPictureText = 1,     // VERA01.SVG as beamvib-plot writes it from that file
-    kPagePictureText = 2, // the same picture, with a broken beam's modes drawn as "no result"
+    kPagePictureText = 2, // the same picture, every mode drawn as "no result" when the analysis failed
     kConsoleText = 3,     // the three frequency lines of beamvib's console, each ended by CR LF
     kFullValueText = 4,   // the three frequencies in their shortest exact form, each ended by LF
     kReadProblemText = 5, // why the result file could not be read back, when it could not
@@ -150,13 +150,11 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     page.texts[kReadProblemText] = reading.ok ? std::string() : reading.problem;
     if (reading.ok) {
         page.texts[kPictureText] = plot::drawModePicture(reading.summary, kResultFileName);
+        // A failed analysis has no mode to draw, not even one whose numbers
+        // pass: they belong to a beam that is not held together.
         plot::ResultSummary shown = reading.summary;
         if (analysis.status != AnalysisStatus::ok) {
-            for (int k = 0; k < kReportedModeCount; ++k) {
-                const bool broken = analysis.status != AnalysisStatus::brokenBeam ||
-                                    (analysis.brokenModes & (std::uint32_t{1} << k)) != 0;
-                if (broken) shown.modes[static_cast<std::size_t>(k)].hasResult = false;
-            }
+            for (plot::PlottedMode& mode : shown.modes) mode.hasResult = false;
         }
         page.texts[kPagePictureText] = plot::drawModePicture(shown, kResultFileName);
     } else {
