@@ -11,7 +11,7 @@ CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build run test test-sanitize fuzz bench install clean
-.PHONY: web serve
+.PHONY: web serve bench-web
 
 all: build
 
@@ -83,4 +83,11 @@ web:
 serve: web
 	@echo "the page: http://127.0.0.1:$(WEB_PORT)/"
 	@/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+# The page's figures (BENCHMARKS.md): its transfer, the time to its first
+# result in headless chromium, and one analysis in it beside the native one.
+bench-web: web
+	@sh tools/deps.sh test benchmark
+	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBEAMVIB_BENCH=ON -DBEAMVIB_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)-bench --target analysis_timer -j $(JOBS)
+	@/usr/bin/python3 tools/web_bench.py $(WEB_BUILD)/site $(BUILD)-bench/bench/analysis_timer
 # ---- end of the page's section -------------------------------------------------

@@ -110,20 +110,50 @@
   const downloadSvg = $('download-svg');
   let module = null;
   let hasGoodPicture = false;
-  const downloads = new Map(); // link -> its object URL
+  // The bytes behind each download link; the object URL is made when the
+  // link is followed, so that typing does not pay for it on every change.
+  const downloads = new Map(); // link -> { bytes, type, url }
 
   function setDownload(link, bytes, type) {
-    if (downloads.has(link)) URL.revokeObjectURL(downloads.get(link));
-    downloads.delete(link);
+    if (!downloads.has(link)) {
+      downloads.set(link, { bytes: null, type: '', url: null });
+      link.addEventListener('click', (event) => {
+        const current = downloads.get(link);
+        if (current.bytes === null) { event.preventDefault(); return; }
+        if (current.url === null) current.url = URL.createObjectURL(new Blob([current.bytes], { type: current.type }));
+        link.href = current.url;
+      });
+    }
+    const entry = downloads.get(link);
+    if (entry.url !== null) URL.revokeObjectURL(entry.url);
+    entry.bytes = bytes;
+    entry.type = type;
+    entry.url = null;
     if (bytes === null) {
       link.removeAttribute('href');
       link.setAttribute('aria-disabled', 'true');
-      return;
+    } else {
+      link.setAttribute('href', '#');
+      link.removeAttribute('aria-disabled');
     }
-    const url = URL.createObjectURL(new Blob([bytes], { type }));
-    downloads.set(link, url);
-    link.href = url;
-    link.removeAttribute('aria-disabled');
+  }
+
+  // The address follows every change, but at most every quarter of a second:
+  // browsers refuse a page that replaces its address too often (a slider
+  // dragged for a while would be one). The last change always gets there.
+  let addressWanted = null;
+  let addressTimer = 0;
+  let addressWritten = -Infinity;
+  function setAddress(query) {
+    addressWanted = query;
+    if (addressTimer !== 0) return;
+    const wait = Math.max(0, addressWritten + 250 - performance.now());
+    const write = () => {
+      addressTimer = 0;
+      addressWritten = performance.now();
+      if (addressWanted !== location.search) history.replaceState(null, '', addressWanted);
+    };
+    if (wait === 0) write(); else addressTimer = setTimeout(write, wait);
   }
 
   function say(words, problem) {
@@ -232,7 +262,7 @@
       return;
     }
 
-    history.replaceState(null, '', addressOf(texts));
+    setAddress(addressOf(texts));
     const outcome = module.analyse();
     const lines = module.text(Text.console).split('\r\n').slice(0, 3);
     const fullValues = module.text(Text.fullValues).split('\n').slice(0, 3);

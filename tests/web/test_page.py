@@ -81,6 +81,13 @@ def type_into(browser, name, text):
         field.send_keys(text)
 
 
+def settled_url(browser):
+    """The address once the page has written the last change into it (it
+    does so at most every quarter of a second)."""
+    time.sleep(0.4)
+    return browser.current_url
+
+
 def status_text(browser):
     return browser.find_element(By.ID, "status").text
 
@@ -107,6 +114,7 @@ def test_example_beam_equals_the_executables(browser, server, downloads, executa
     assert download(browser, downloads, "download-svg", "VERA01.SVG") == svg
 
     # The whole page, as the README shows it.
+    browser.execute_script("window.scrollTo(0, 0)")
     height = browser.execute_script("return document.documentElement.scrollHeight")
     browser.set_window_size(1200, height + 120)
     shot = Path(os.environ.get("BEAMVIB_SCREENSHOT", tmp_path / "page-example.png"))
@@ -197,7 +205,7 @@ def test_typing_and_dragging_update_the_result(browser, server, executables, tmp
     typed = EXAMPLE.copy()
     typed[4] = "9.75"
     type_into(browser, "H3", "9.75")
-    assert browser.current_url == server + "?L=1000&b=50&H=12,12,9.75,10,8.25,8,6,5"
+    assert settled_url(browser) == server + "?L=1000&b=50&H=12,12,9.75,10,8.25,8,6,5"
     _, after_typing = shown_lines(browser)
 
     # A drag of the H1 slider sets the field to the slider's value.
@@ -243,7 +251,7 @@ def test_a_field_without_a_number_keeps_the_last_picture_as_stale(browser, serve
     assert browser.find_element(By.ID, "stale-note").is_displayed()
     assert picture_text(browser) == picture_before
     assert browser.find_element(By.ID, "download-csv").get_attribute("aria-disabled") == "true"
-    assert browser.current_url == server + EXAMPLE_QUERY
+    assert settled_url(browser) == server + EXAMPLE_QUERY
 
     type_into(browser, "H2", "12")
     assert "stale" not in browser.find_element(By.ID, "picture-figure").get_attribute("class")
