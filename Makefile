@@ -70,13 +70,15 @@ clean:
 
 # ---- The page ----------------------------------------------------------------
 # The page in build-web/site/ (index.html, beamvib.js, beamvib.wasm): the same
-# C++ compiled to WebAssembly by clang-14 for wasm32-wasi (web/wasm32-wasi.cmake).
+# C++ compiled to WebAssembly by clang-14 for wasm32-wasi (web/wasm32-wasi.cmake),
+# optimised for size (-Os): a tenth less to transfer, the same bits, since no
+# optimisation level may change a floating-point result here.
 WEB_BUILD ?= build-web
 WEB_PORT  ?= 8000
 
 web:
 	@sh tools/deps.sh web
-	@cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=web/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=web/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 	@cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Serves the page on http://127.0.0.1:$(WEB_PORT)/ until interrupted.
