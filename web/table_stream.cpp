@@ -4,6 +4,8 @@ namespace beam::web {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The first character that is not a blank; -1 when there is none.
@@ -25,6 +27,7 @@ void TableStream::begin()
     line_.clear();
     lineTooLong_ = false;
     atStart_ = true;
+    bomMatched_ = 0;
     seenContent_ = false;
     lineNumber_ = 0;
     rows_ = 0;
@@ -37,9 +40,20 @@ void TableStream::begin()
 void TableStream::feed(std::string_view bytes, bool last)
 {
     output_.clear();
-    if (atStart_ && !bytes.empty()) {
-        // A byte order mark, as spreadsheets write it before UTF-8 text.
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    // A byte order mark at the start, as spreadsheets write it before UTF-8
+    // text, is dropped, in whatever pieces it comes; the bytes held while it
+    // may still be one belong to the first line when it is not.
+    while (atStart_ && !bytes.empty()) {
+        if (bytes.front() == kByteOrderMark[bomMatched_]) {
+            bytes.remove_prefix(1);
+            if (++bomMatched_ == kByteOrderMark.size()) atStart_ = false;
+        } else {
+            appendToLine(kByteOrderMark.substr(0, bomMatched_));
+            atStart_ = false;
+        }
+    }
+    if (last && atStart_) {
+        appendToLine(kByteOrderMark.substr(0, bomMatched_));
         atStart_ = false;
     }
     while (!bytes.empty()) {

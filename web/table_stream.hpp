@@ -40,7 +40,8 @@ private:
     std::string row_;  // storage of one row, maxRowBytes(shape_) long
     std::string line_; // the current line, at most kMaxLineBytes of it
     bool lineTooLong_ = false;
-    bool atStart_ = true;
+    bool atStart_ = true;          // no byte of the input taken yet, but those of a byte order mark
+    std::size_t bomMatched_ = 0;   // bytes of it held so far
     bool seenContent_ = false;
     std::uint64_t lineNumber_ = 0;
     std::uint64_t rows_ = 0;
