@@ -72,7 +72,7 @@ TEST(CommandLineTest, HelpVersionAndUsageErrorsAnswerAndTouchNothing)
         {"-V --help", Answer::Version, ""}, // the first of the two
         {"--frobnicate", Answer::UsageError, "unknown option '--frobnicate'"},
         {"-x", Answer::UsageError, "unknown option '-x'"},
-        {"--help=yes", Answer::UsageError, "option '--help' takes no value"},
+        {"--help=yes", Answer::UsageError, "option '--help' takes no argument"},
         {"{taken} beam.txt", Answer::UsageError, "unexpected argument 'beam.txt'"},
         {"-- {taken} -h", Answer::UsageError, "unexpected argument '-h'"},
         {"{taken} \"$(printf '\\033[2J\\177')\"", Answer::UsageError, "unexpected argument '\\x1b[2J\\x7f'"},
