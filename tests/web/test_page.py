@@ -145,12 +145,15 @@ def test_page_is_labelled_and_keyboard_usable(browser, server):
     full = browser.find_element(By.CSS_SELECTOR, "#frequencies li:first-child .full")
     assert full.is_displayed() and full.text == "12.274149280980483 Hz"
 
-    # Readable at 360 px: nothing wider than the window.
-    browser.set_window_size(360, 800)
+    # Readable at 360 px, as a phone shows it: nothing wider than the screen.
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                            {"width": 360, "height": 800, "deviceScaleFactor": 2, "mobile": True})
     try:
+        assert browser.execute_script("return window.innerWidth") == 360
         assert browser.execute_script("return document.documentElement.scrollWidth") <= 360
+        assert browser.find_element(By.ID, "H8-slider").is_displayed()
     finally:
-        browser.set_window_size(1200, 1000)
+        browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 # ---- beams by address --------------------------------------------------------
