@@ -309,8 +309,9 @@ def test_many_beams_equal_the_batch_and_the_page_answers_meanwhile(browser, serv
         const finish = arguments[arguments.length - 1];
         const field = document.getElementById('H8');
         const body = document.body;
+        const progress = document.getElementById('batch-progress');
         let ticks = 0, whileRunning = 0;
-        const frequencies = new Set();
+        const frequencies = new Set(), shares = new Set();
         function tick() {
           field.value = ticks % 2 ? '5' : '5.5';
           field.dispatchEvent(new Event('input'));
@@ -318,9 +319,10 @@ def test_many_beams_equal_the_batch_and_the_page_answers_meanwhile(browser, serv
           if (body.dataset.batch === 'running') {
             whileRunning++;
             frequencies.add(document.querySelector('#frequencies code').dataset.hz);
+            shares.add(progress.value);
           }
           if (body.dataset.batch === 'done' || body.dataset.batch === 'failed') {
-            finish({whileRunning, frequencies: [...frequencies], state: body.dataset.batch});
+            finish({whileRunning, frequencies: [...frequencies], shares: [...shares], state: body.dataset.batch});
           } else {
             setTimeout(tick, 2);
           }
@@ -331,6 +333,7 @@ def test_many_beams_equal_the_batch_and_the_page_answers_meanwhile(browser, serv
     assert seen["state"] == "done"
     assert seen["whileRunning"] >= 3, seen
     assert len(seen["frequencies"]) == 2, seen
+    assert any(0 < share < 1 for share in seen["shares"]), seen  # the bar moved on the way
     assert browser.find_element(By.ID, "batch-progress").get_attribute("value") == "1"
     assert "10000 rows" in browser.find_element(By.ID, "batch-status").text
 
