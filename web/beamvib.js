@@ -53,6 +53,9 @@
     // 3 not a number.
     convert(index, fieldText) { return this.x.bv_convert_field(this.put(utf8.encode(fieldText)), index); }
 
+    // Value `index` of the beam as the last conversion left it, in millimetres.
+    value(index) { return new Float64Array(this.x.memory.buffer, this.x.bv_beam(), 10)[index]; }
+
     analyse() { return this.x.bv_analyse(); }
     frequency(mode) { return this.x.bv_frequency(mode); }
     brokenModes() { return this.x.bv_broken_modes(); }
@@ -238,6 +241,7 @@
       } else {
         const kind = module.convert(i, value);
         outOfRange = kind === 1 || kind === 2;
+        if (kind === 0) followValue(i);
         if (kind === 1) problem = `${value} is beyond the range of a double (about 1.8e308): no result.`;
         else if (kind === 2) problem = `${value} is below the smallest normal double (about 2.2e-308): no result.`;
         else if (kind === 3) problem = `“${value}” is not a number: type the ${wordsOf[i]} in millimetres, such as ${example[i]}.`;
@@ -303,13 +307,12 @@
     }
   }
 
-  // The slider follows a typed value it can show; a slider sets the text.
-  function followSlider(i) {
-    const value = Number(fields[i].value.trim());
+  // The slider follows a value it can show, as the module converted it; a
+  // slider sets the text.
+  function followValue(i) {
+    const value = module.value(i);
     const slider = sliders[i];
-    if (fields[i].value.trim() !== '' && value >= Number(slider.min) && value <= Number(slider.max)) {
-      slider.value = String(value);
-    }
+    if (value >= Number(slider.min) && value <= Number(slider.max)) slider.value = String(value);
   }
 
   // The beam of the address, or the example with a message when the address
@@ -350,8 +353,8 @@
     window.beamvib = module; // for the page's benchmark and for the curious, from the console
     const start = beamOfAddress();
     $('address-message').textContent = start.problem;
-    start.texts.forEach((t, i) => { fields[i].value = t; followSlider(i); });
-    fields.forEach((field, i) => field.addEventListener('input', () => { followSlider(i); update(); }));
+    start.texts.forEach((t, i) => { fields[i].value = t; });
+    fields.forEach((field) => field.addEventListener('input', update));
     sliders.forEach((slider, i) => slider.addEventListener('input', () => {
       fields[i].value = slider.value;
       update();
