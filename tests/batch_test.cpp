@@ -110,10 +110,12 @@ TEST_F(BatchTest, InputLinesAndTheirRows)
              badRow(11, "too-long") + "13," + kUniformValues,
          8},
         {"failed analyses keep their values as computed",
-         "1000 50 10 10 10 10 10 10 10 0\n1000 50 10 10 10 0 10 10 10 10\n0 50 10 10 10 10 10 10 10 10\n",
-         "1,1000,50,10,10,10,10,10,10,10,0,nan,nan,nan,singular-mass\n"
+         "1000 50 10 10 10 10 10 10 10 0\n1000 50 10 10 10 0 10 10 10 10\n0 50 10 10 10 10 10 10 10 10\n"
+         "1000 50 10 10 10 10 10 10 10 1e-12\n",
+         "1,1000,50,10,10,10,10,10,10,10,0,nan,nan,nan,broken-beam\n"
          "2,1000,50,10,10,10,0,10,10,10,10,-nan,-nan,58.66536720322146,broken-beam\n"
-         "3,0,50,10,10,10,10,10,10,10,10,nan,nan,nan,singular-mass\n",
+         "3,0,50,10,10,10,10,10,10,10,10,nan,nan,nan,broken-beam\n"
+         "4,1000,50,10,10,10,10,10,10,10,1e-12,nan,nan,nan,singular-mass\n",
          8},
     };
     for (const Case& c : cases) {
@@ -438,6 +440,67 @@ TEST_F(BatchTest, AThousandBeamsGiveTheNumbersOfBeamvibOnEveryThreadCount)
         EXPECT_EQ(run.out, testing::kDialogue + testing::kElementCount + console);
     }
     EXPECT_GT(failed, 100); // every kind of failure took part
+}
+
+// Beams that are no beams, against the console records and result files a
+// run computes for them: a segment without thickness, in each place, on
+// three beams; each dimension negative in turn; then sound beams at the
+// corners of the working range (thickness ratio 120 : 1, L 100 and 3000 mm,
+// b 5 and 200 mm). Each case of the fixture is its ten values on one line,
+// then the three console frequency records and the 575 bytes of VERA01.CSV.
+// Both programs say that a broken beam is no result; the bytes stay those
+// computed, and the sound beams stay results.
+TEST_F(BatchTest, ABeamThatIsNotABeamIsNoResultInEitherProgram)
+{
+    const std::string fixture = readFile(std::string(BEAMVIB_FIXTURES) + "/broken_and_extreme_beams_as_computed.txt");
+    const std::string noBeam =
+        "qrz0954i-e No valid result for modes 1, 2 and 3: the length, the width or a thickness is zero, negative "
+        "or out of range, so the values shown are not results. A segment of zero or negative thickness, or a "
+        "zero, negative or out-of-range length or width, leaves part of the beam without support. Check the "
+        "dimensions and run again.\r\nerror summary\r\nerror number  error level  error count\r\n"
+        "        0954            e            1\r\ntotal error count = 1\r\n";
+    struct Case {
+        std::string line;
+        std::string console; // the three frequency records
+        std::string file;
+        bool broken;
+    };
+    std::vector<Case> cases;
+    for (std::size_t at = 0; at < fixture.size();) {
+        const std::size_t end = fixture.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        Case c{fixture.substr(at, end - at), fixture.substr(end + 1, 3 * 18), fixture.substr(end + 1 + 3 * 18, 575),
+               false};
+        ASSERT_EQ(c.file.size(), 575u);
+        for (const std::string& value : split(c.line, ' ')) c.broken = c.broken || std::stod(value) <= 0.0;
+        cases.push_back(c);
+        at = end + 1 + 3 * 18 + 575;
+    }
+    ASSERT_EQ(cases.size(), 40u);
+
+    std::string input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        input += c.line + "\n";
+        const std::size_t split = c.line.find(' ', c.line.find(' ') + 1);
+        const ProgramRun r =
+            testing::runProgram(kProgram, folder.path(), c.line.substr(0, split) + "\n" + c.line.substr(split + 1) + "\n");
+        EXPECT_EQ(r.exitStatus, c.broken ? 8 : 0);
+        EXPECT_EQ(r.err, c.broken ? noBeam : "");
+        EXPECT_EQ(r.out, testing::kDialogue + testing::kElementCount + c.console);
+        EXPECT_EQ(readFile(folder.file("VERA01.CSV")), c.file);
+    }
+
+    const ProgramRun rows = batch(input, {"-j", "3"});
+    EXPECT_EQ(rows.exitStatus, 8);
+    const std::vector<std::string> lines = split(rows.out, '\n');
+    ASSERT_EQ(lines.size(), cases.size() + 2);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        const std::vector<std::string> fields = split(lines[i + 1], ',');
+        ASSERT_EQ(fields.size(), 15u);
+        EXPECT_EQ(fields[14], cases[i].broken ? "broken-beam" : "ok");
+    }
 }
 
 } // namespace
