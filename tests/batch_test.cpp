@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,9 @@ protected:
 TEST_F(BatchTest, InputLinesAndTheirRows)
 {
     const std::string tooLong = std::string(70'000, ' ') + kUniformLine;
+    // The longest line held, 64 KiB, and one byte more; the line end is not
+    // counted.
+    const std::string longest = kUniformLine + std::string(64 * 1024 - kUniformLine.size(), ' ');
     struct Case {
         const char* name;
         std::string input;
@@ -109,6 +113,22 @@ TEST_F(BatchTest, InputLinesAndTheirRows)
              badRow(7, "too-many-fields") + badRow(8, "too-many-fields") + badRow(9, "H8") + badRow(10, "L") +
              badRow(11, "too-long") + "13," + kUniformValues,
          8},
+        {"a first line of quoted numbers is data, not a header",
+         "\"1000\",\"50\",\"10\",\"10\",\"10\",\"10\",\"10\",\"10\",\"10\",\"10\"\n" + kUniformLine + "\n",
+         badRow(1, "L") + "2," + kUniformValues, 8},
+        {"a line of 64 KiB ended by CR LF is held, one byte more is too long",
+         longest + "\r\n" + longest + " \r\n" + longest + "\n" + longest,
+         "1," + kUniformValues + badRow(2, "too-long") + "3," + kUniformValues + "4," + kUniformValues, 8},
+        {"lines of blanks and comments are skipped whatever their length",
+         std::string(70'000, ' ') + "\r\n" + std::string(70'000, '\t') + "# a comment\n" + kUniformLine + "\n" +
+             std::string(64 * 1024, ' ') + "#",
+         "3," + kUniformValues, 0},
+        {"a header's columns found by name, in any order and case, quoted or with _mm",
+         "\"b_mm\",\"L_MM\",h1,H2,H3,H4,H5,H6,H7,\"H8\"\n50,1000,12,12,10.5,10,8.25,8,6,5\n",
+         "2,1000,50,12,12,10.5,10,8.25,8,6,5,12.274149280980483,52.38199818883763,128.37644753392166,ok\n", 0},
+        {"an output fed back: its other columns passed over, a row past them too long",
+         kHeader + "1," + kUniformValues + "2,1000,50,10,10,10,10,10,10,10,10,1,2,3,ok,more\n" + "3,1000,50,10\n",
+         "2," + kUniformValues + badRow(3, "too-many-fields") + badRow(4, "H2"), 8},
         {"failed analyses keep their values as computed",
          "1000 50 10 10 10 10 10 10 10 0\n1000 50 10 10 10 0 10 10 10 10\n0 50 10 10 10 10 10 10 10 10\n"
          "1000 50 10 10 10 10 10 10 10 1e-12\n",
@@ -124,6 +144,69 @@ TEST_F(BatchTest, InputLinesAndTheirRows)
         EXPECT_EQ(r.out, kHeader + c.rows);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.exitStatus, c.exitStatus);
+    }
+}
+
+// A header that lacks the column of a field, or names one twice, leaves no
+// way to read the lines: a usage error, before anything is written.
+TEST_F(BatchTest, AHeaderThatCannotBeReadIsAUsageError)
+{
+    struct Case {
+        std::string input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"# a study\nL b H1 H2 H3 H4 H5 H6 H7\n" + kUniformLine + "\n",
+         "beamvib-batch: the header on line 2 of standard input has no column H8\n"},
+        {"L,b,H1,H2,H3,h3,H5,H6,H7,H8\n" + kUniformLine + "\n",
+         "beamvib-batch: the header on line 1 of standard input names the column H3 twice\n"},
+        {"length width H1 H2 H3 H4 H5 H6 H7 H8\n", "beamvib-batch: the header on line 1 of standard input has no column L\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const ProgramRun r = batch(c.input);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err + "Try 'beamvib-batch --help'.\n");
+    }
+    // An output file keeps its older content.
+    writeFile(folder.file("study.csv"), "an older study\n");
+    writeFile(folder.file("beams.txt"), cases[0].input);
+    const ProgramRun r = batch("", {"beams.txt", "-o", "study.csv"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, "beamvib-batch: the header on line 2 of 'beams.txt' has no column H8\n"
+                     "Try 'beamvib-batch --help'.\n");
+    EXPECT_EQ(readFile(folder.file("study.csv")), "an older study\n");
+}
+
+// A byte order mark whose bytes come in separate reads from a pipe is
+// still one, before a header or before the first beam.
+TEST_F(BatchTest, AByteOrderMarkInPiecesIsStillOne)
+{
+    for (const std::string& first : {std::string("L b H1 H2 H3 H4 H5 H6 H7 H8\n") + kUniformLine, kUniformLine}) {
+        SCOPED_TRACE(first);
+        int in[2], out[2];
+        ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        const int pid = testing::startProgram({kBatch, "-j", "1"}, folder.path(), in[0], out[1], 2);
+        ::close(in[0]);
+        ::close(out[1]);
+        // One byte, then the rest once the program has surely read it.
+        const std::string input = "\xEF\xBB\xBF" + first + "\n";
+        for (const std::string_view piece : {std::string_view(input).substr(0, 1), std::string_view(input).substr(1, 1),
+                                             std::string_view(input).substr(2)}) {
+            ASSERT_EQ(::write(in[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+            ::usleep(200'000);
+        }
+        ::close(in[1]);
+        std::string rows;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) rows.append(buffer, static_cast<std::size_t>(got));
+        ::close(out[0]);
+        const int status = testing::waitForProgram(pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const int line = first == kUniformLine ? 1 : 2;
+        EXPECT_EQ(rows, kHeader + std::to_string(line) + "," + kUniformValues);
     }
 }
 
