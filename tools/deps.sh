@@ -2,7 +2,8 @@
 # Installs what building, testing and benchmarking beamvib needs on a Debian
 # machine. Without arguments: what building the programs needs (cmake, make,
 # a C++ compiler). With "test": also what the test suite uses (GoogleTest,
-# xmllint, man and col, script, git); with "benchmark" and "lapack": Google Benchmark
+# xmllint, man and col, script, git, and for the README's commands pandas and
+# matplotlib of /usr/bin/python3 and iconv); with "benchmark" and "lapack": Google Benchmark
 # and reference LAPACK. As root it runs apt-get itself; otherwise it prints
 # the one command to run and stops. Every message goes to standard error, so
 # that `make run` shows nothing but the program on standard output.
@@ -34,7 +35,13 @@ for extra in "$@"; do
       command_from man man-db
       command_from col bsdextrautils
       command_from script bsdutils
-      command_from git git ;;
+      command_from git git
+      # The README's commands, which the tests run: its Python snippets with
+      # Debian's interpreter, and iconv for the saved console.
+      command_from bash bash
+      command_from iconv libc-bin
+      /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1 || need python3-pandas
+      /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need python3-matplotlib ;;
     benchmark) [ -f /usr/include/benchmark/benchmark.h ] || need libbenchmark-dev ;;
     lapack) links lapack || need liblapack-dev ;;
     *) echo "deps.sh: unknown set $extra (test, benchmark, lapack)"; exit 2 ;;
@@ -47,7 +54,8 @@ if [ "$(id -u)" -eq 0 ]; then
   echo "installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
   # shellcheck disable=SC2086
-  apt-get install -y -q $missing || { apt-get update -q && apt-get install -y -q $missing; }
+  apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing ||
+    { apt-get update -q && apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing; }
 else
   echo "beamvib needs:$missing"
   echo "run:  sudo apt-get install -y$missing"
