@@ -69,14 +69,12 @@ int main(int argc, char** argv)
     if (outcome.headerProblem != beam::HeaderProblem::none) {
         // "beamvib-batch: the header on line 1 of 'in.txt' has no column H3"
         const std::string column(beam::badFieldText(outcome.headerColumn));
-        beam::writeWhole(STDERR_FILENO,
-                         "beamvib-batch: the header on line " + std::to_string(outcome.headerLine) + " of " +
-                             inputName +
-                             (outcome.headerProblem == beam::HeaderProblem::missingColumn
-                                  ? " has no column " + column
-                                  : " names the column " + column + " twice") +
-                             "\n" + beam::kTryHelp);
-        status = kUsageError;
+        status = beam::reportUsageError("beamvib-batch",
+                                        "the header on line " + std::to_string(outcome.headerLine) + " of " +
+                                            inputName +
+                                            (outcome.headerProblem == beam::HeaderProblem::missingColumn
+                                                 ? " has no column " + column
+                                                 : " names the column " + column + " twice"));
     } else if (outcome.readError != 0) {
         status = notReadOrWritten("read", inputName, outcome.readError);
     } else if (outcome.writeError != 0) {
