@@ -92,7 +92,7 @@ def analyse_frame(df, *, modes=3, shapes=False, threads=0):
     for k, name in enumerate(frequency_names):
         data[name] = result.frequency_hz[:, k]
     if shapes:
-        flat = result.shape.reshape(len(df), -1)  # m1_w1 .. m1_w8, m2_w1, ..
+        flat = result.shape.reshape(len(df), modes * 8)  # m1_w1 .. m1_w8, m2_w1, ..
         for i, name in enumerate(shape_names):
             data[name] = flat[:, i]
     data["status"] = result.status
