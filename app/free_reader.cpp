@@ -12,6 +12,8 @@
 #include <optional>
 #include <string_view>
 
+#include "io/typed_number.hpp"
+
 namespace beam {
 
 bool ConsoleInput::fill()
@@ -56,28 +58,7 @@ bool ConsoleInput::nextLine()
 
 namespace {
 
-// Significant digits kept for the conversion. Any double, and any point
-// halfway between two doubles, is written exactly in at most 767 significant
-// digits, so the first 800 digits and one non-zero digit standing for the
-// dropped ones round exactly as the full value does.
-constexpr std::size_t kKeptDigits = 800;
-
-// Exponent digits accumulate up to here and no further (saturation): any
-// decimal exponent beyond it is far outside the range of a double.
-constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
-
-// A value whose leading digit stands at 10^e with |e| beyond this is out of
-// range without a conversion.
-constexpr std::int64_t kFarOutside = 400;
-
 bool endsValue(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSign(char c) { return c == '+' || c == '-'; }
-bool isExponentLetter(char c)
-{
-    return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';
-}
-bool beginsWord(char c) { return c == 'I' || c == 'i' || c == 'N' || c == 'n'; }
 
 // The offending character as diagnostic 173 shows it: itself when it is a
 // printable ASCII character, otherwise its byte in hexadecimal.
@@ -101,220 +82,6 @@ private:
     std::array<char, 8> text_{};
     std::size_t length_ = 0;
 };
-
-bool equalIgnoringCase(std::string_view text, std::string_view lowerWord)
-{
-    if (text.size() != lowerWord.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerWord[i]) return false;
-    }
-    return true;
-}
-
-// Infinity or NaN when `rest`, all that follows the sign, is one of the words.
-std::optional<double> namedMagnitude(std::string_view rest)
-{
-    if (equalIgnoringCase(rest, "inf") || equalIgnoringCase(rest, "infinity"))
-        return std::numeric_limits<double>::infinity();
-    if (equalIgnoringCase(rest, "nan")) return std::numeric_limits<double>::quiet_NaN();
-    return std::nullopt;
-}
-
-enum class Range { inside, tooLarge, tooSmall };
-
-struct Conversion {
-    double value;
-    Range range;
-};
-
-// The value a conversion that left its range stands for: the largest double
-// of its sign when too large, 0 when too small.
-double outOfRangeValue(Range range, bool negative)
-{
-    if (range == Range::tooSmall) return 0.0;
-    return negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
-}
-
-// Scans one number left to right. What may stand at a place depends only on
-// the characters before it, so a character that does not fit can be replaced
-// by the digit 0 where it stands and the scan goes on: the same result as
-// examining the corrected value again from its start.
-class NumberScan {
-public:
-    // Takes the next character; false when it does not fit where it stands
-    // (nothing is changed then).
-    bool take(char c);
-
-    // Before the first digit or point of the mantissa (a sign may stand before).
-    bool atMantissaStart() const { return place_ == Place::start || place_ == Place::afterSign; }
-    bool negative() const { return negative_; }
-    // What was taken is a whole number as written: digits in the mantissa
-    // and, after an exponent letter or sign, digits in the exponent.
-    bool complete() const
-    {
-        return place_ == Place::integerDigits || place_ == Place::fraction || place_ == Place::exponentDigits;
-    }
-
-    // The value of what was taken; digits still missing at the end count as 0.
-    Conversion finish() const;
-
-private:
-    enum class Place {
-        start,          // nothing yet
-        afterSign,      // sign of the mantissa
-        integerDigits,  // digits before any point
-        barePoint,      // a point with no digit before it: a digit must follow
-        fraction,       // a point after digits, or digits after the point
-        exponentLetter, // E, D or Q in either case
-        exponentSign,   // sign of the exponent
-        exponentDigits,
-    };
-
-    void mantissaDigit(char c, bool inFraction);
-    void exponentDigit(char c);
-
-    Place place_ = Place::start;
-    bool negative_ = false;
-    // Significant mantissa digits, the first kKeptDigits, in fixed storage:
-    // a value allocates nothing however many digits it has.
-    std::array<char, kKeptDigits> digits_; // only the first digitCount_ are set and read
-    std::size_t digitCount_ = 0;
-    bool droppedNonZero_ = false;     // a non-zero digit beyond those
-    std::int64_t integerDigits_ = 0;  // significant digits before the point
-    std::int64_t fractionZeros_ = 0;  // zeros after the point before the first significant digit
-    bool exponentNegative_ = false;
-    std::int64_t exponent_ = 0;       // saturated at kExponentCap
-};
-
-bool NumberScan::take(char c)
-{
-    switch (place_) {
-    case Place::start:
-        if (isSign(c)) {
-            negative_ = c == '-';
-            place_ = Place::afterSign;
-            return true;
-        }
-        [[fallthrough]];
-    case Place::afterSign:
-        if (isDigit(c)) {
-            mantissaDigit(c, false);
-            place_ = Place::integerDigits;
-            return true;
-        }
-        if (c == '.') {
-            place_ = Place::barePoint;
-            return true;
-        }
-        return false;
-    case Place::barePoint:
-        if (isDigit(c)) {
-            mantissaDigit(c, true);
-            place_ = Place::fraction;
-            return true;
-        }
-        return false;
-    case Place::integerDigits:
-    case Place::fraction:
-        if (isDigit(c)) {
-            mantissaDigit(c, place_ == Place::fraction);
-            return true;
-        }
-        if (c == '.' && place_ == Place::integerDigits) {
-            place_ = Place::fraction;
-            return true;
-        }
-        if (isExponentLetter(c)) {
-            place_ = Place::exponentLetter;
-            return true;
-        }
-        if (isSign(c)) { // exponent written as a sign directly after the mantissa
-            exponentNegative_ = c == '-';
-            place_ = Place::exponentSign;
-            return true;
-        }
-        return false;
-    case Place::exponentLetter:
-        if (isSign(c)) {
-            exponentNegative_ = c == '-';
-            place_ = Place::exponentSign;
-            return true;
-        }
-        [[fallthrough]];
-    case Place::exponentSign:
-    case Place::exponentDigits:
-        if (isDigit(c)) {
-            exponentDigit(c);
-            place_ = Place::exponentDigits;
-            return true;
-        }
-        return false;
-    }
-    return false;
-}
-
-void NumberScan::mantissaDigit(char c, bool inFraction)
-{
-    if (digitCount_ == 0 && c == '0') { // leading zero: changes nothing but the position
-        if (inFraction) ++fractionZeros_;
-        return;
-    }
-    if (!inFraction) ++integerDigits_;
-    if (digitCount_ < kKeptDigits) {
-        digits_[digitCount_++] = c;
-    } else if (c != '0') {
-        droppedNonZero_ = true;
-    }
-}
-
-void NumberScan::exponentDigit(char c)
-{
-    exponent_ = std::min(exponent_ * 10 + (c - '0'), kExponentCap);
-}
-
-Conversion NumberScan::finish() const
-{
-    if (digitCount_ == 0) return {negative_ ? -0.0 : 0.0, Range::inside};
-
-    // Decimal exponent of the leading significant digit.
-    const std::int64_t leading = integerDigits_ > 0 ? integerDigits_ - 1 : -(fractionZeros_ + 1);
-    const std::int64_t scale = leading + (exponentNegative_ ? -exponent_ : exponent_);
-    if (scale > kFarOutside) return {0.0, Range::tooLarge};
-    if (scale < -kFarOutside) return {0.0, Range::tooSmall};
-
-    // The kept digits as a whole number, a 1 after them for the dropped
-    // digits, and the exponent that puts the leading digit back at 10^scale:
-    // a text without a decimal point, which the C library's conversion rounds
-    // correctly in every locale. It is built on the stack.
-    std::array<char, kKeptDigits + 32> text; // only the first `length` are set and read
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < digitCount_; ++i) text[length++] = digits_[i];
-    if (droppedNonZero_) text[length++] = '1';
-    const auto lastDigitScale = scale - static_cast<std::int64_t>(length - 1);
-    text[length++] = 'e';
-    length = static_cast<std::size_t>(
-        std::to_chars(text.data() + length, text.data() + text.size() - 1, lastDigitScale).ptr - text.data());
-    text[length] = '\0';
-
-    // Beyond the range the conversion gives infinity or a number below the
-    // smallest normal double (0 included), whatever it says in errno.
-    const double magnitude = std::strtod(text.data(), nullptr);
-    if (std::isinf(magnitude)) return {0.0, Range::tooLarge};
-    if (magnitude < std::numeric_limits<double>::min()) return {0.0, Range::tooSmall};
-    return {negative_ ? -magnitude : magnitude, Range::inside};
-}
-
-// Whether `text`, the letters held so far, can still grow into one of the
-// words INF, INFINITY and NAN.
-bool beginsNamedWord(std::string_view text)
-{
-    for (const std::string_view word : {std::string_view("infinity"), std::string_view("nan")}) {
-        if (text.size() <= word.size() && equalIgnoringCase(text, word.substr(0, text.size()))) return true;
-    }
-    return false;
-}
 
 // Occurrences of 173 whose characters are kept while diagnostics are held
 // back: its print limit in a run, so no later occurrence is ever shown.
@@ -527,28 +294,6 @@ ReadOutcome noMoreInput(const ConsoleInput& input, DiagnosticLog& log)
 }
 
 } // namespace
-
-FieldValue convertField(std::string_view text)
-{
-    NumberScan scan;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (scan.atMantissaStart() && beginsWord(c)) {
-            if (const auto magnitude = namedMagnitude(text.substr(i))) {
-                return {std::copysign(*magnitude, scan.negative() ? -1.0 : 1.0), NumberKind::number};
-            }
-        }
-        if (!scan.take(c)) return {0.0, NumberKind::notANumber};
-    }
-    if (!scan.complete()) return {0.0, NumberKind::notANumber};
-    const Conversion conversion = scan.finish();
-    switch (conversion.range) {
-    case Range::inside: return {conversion.value, NumberKind::number};
-    case Range::tooLarge: return {outOfRangeValue(conversion.range, scan.negative()), NumberKind::tooLarge};
-    case Range::tooSmall: return {outOfRangeValue(conversion.range, scan.negative()), NumberKind::tooSmall};
-    }
-    return {0.0, NumberKind::notANumber};
-}
 
 ReadOutcome readFreeValues(ConsoleInput& input, std::span<double> targets, DiagnosticLog& log)
 {

@@ -78,18 +78,4 @@ enum class ReadOutcome { done, endOfRun };
 // could not be read, or a stop limit).
 ReadOutcome readFreeValues(ConsoleInput& input, std::span<double> targets, DiagnosticLog& log);
 
-// One field of a table of beams (a value without separators), converted
-// exactly as the dialogue converts a typed value, but strictly and without
-// diagnostics: a field that holds any character that does not fit a number
-// where it stands, a quote, a repeat count, or a number that ends where
-// digits are still due (`-`, `1e`) is not a number. A number beyond the
-// range of a double keeps the value the dialogue gives it (the largest
-// double of its sign, or 0), and says so.
-enum class NumberKind { number, tooLarge, tooSmall, notANumber };
-struct FieldValue {
-    double value;
-    NumberKind kind;
-};
-FieldValue convertField(std::string_view text);
-
 } // namespace beam

@@ -4,9 +4,9 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include "io/command_line.hpp"
 #include "app/run_sequence.hpp"
-#include "report/result_records.hpp"
+#include "io/command_line.hpp"
+#include "io/replaced_file.hpp"
 
 namespace {
 

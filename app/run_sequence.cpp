@@ -140,7 +140,7 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
                                           t.thickness[4], t.thickness[5], t.thickness[6], t.thickness[7]};
         const RecordText echo[] = {editRecord(kDimensionEchoLayout, dimensions),
                                    editRecord(kThicknessEchoLayout, thicknesses)};
-        if (!file.write(echo)) return refused();
+        if (!writeRecords(file, echo)) return refused();
     }
 
     writeFreeRecord(console, {kElementCountLabel, std::int32_t{kElementCount}});
@@ -163,7 +163,7 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
         const RecordItem shapeRow[] = {0.0, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
         const RecordText records[] = {editRecord(kFileFrequencyLayout, frequency),
                                       editRecord(kNodeRowLayout, positionRow), editRecord(kNodeRowLayout, shapeRow)};
-        if (!file.write(records)) return refused();
+        if (!writeRecords(file, records)) return refused();
     }
 
     if (!file.close()) return refused();

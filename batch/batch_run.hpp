@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "batch/batch_options.hpp"
-#include "report/result_records.hpp"
+#include "io/replaced_file.hpp"
 
 namespace beam {
 

@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "io/command_line.hpp"
 #include "batch/batch_options.hpp"
 #include "batch/batch_run.hpp"
-#include "report/result_records.hpp"
+#include "io/command_line.hpp"
+#include "io/replaced_file.hpp"
 #include "io/whole_write.hpp"
 
 namespace {

@@ -331,10 +331,4 @@ void writeRecord(ByteSink& destination, const RecordText& text)
     destination.write(std::string_view(line.data(), length + 2));
 }
 
-DecimalText::DecimalText(std::int64_t value)
-{
-    length_ = static_cast<std::size_t>(std::to_chars(bytes_.data(), bytes_.data() + bytes_.size(), value).ptr -
-                                       bytes_.data());
-}
-
 } // namespace beam

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "io/decimal_text.hpp"
+
 namespace beam {
 
 // One element of a record layout: literal text, an integer field Iw, a
@@ -60,18 +62,6 @@ void editFixed(double value, int width, int decimals, char* out);
 // missing or of the other kind shows asterisks, and a layout longer than
 // kMaxRecordLength is cut there.
 RecordText editRecord(RecordLayout layout, std::span<const RecordItem> items);
-
-// The decimal digits of an integer, a "-" before a negative one, in fixed
-// storage: a number within a message or a file name.
-class DecimalText {
-public:
-    explicit DecimalText(std::int64_t value);
-    std::string_view view() const { return {bytes_.data(), length_}; }
-
-private:
-    std::array<char, 24> bytes_{};
-    std::size_t length_ = 0;
-};
 
 // Where records go: the console or a file. Takes bytes in the order they are
 // written; false when the destination refused them.

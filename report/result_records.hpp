@@ -1,13 +1,10 @@
 #pragma once
 
-#include <array>
-#include <climits>
 #include <cstddef>
 #include <span>
 #include <string_view>
 
-#include <sys/stat.h>
-
+#include "io/replaced_file.hpp"
 #include "report/record_editing.hpp"
 
 namespace beam {
@@ -19,89 +16,9 @@ extern const RecordLayout kConsoleFrequencyLayout;  // " ", I5, F10.3
 extern const RecordLayout kFileFrequencyLayout;     // " ", I5, ",", F10.3
 extern const RecordLayout kNodeRowLayout;           // " ", F7.3, 8(",", F7.3)
 
-// A file system path in fixed storage: nothing is allocated for it. Only
-// the bytes of the path are ever written, so the pages of the storage past
-// it are never touched.
-struct ResultPath {
-    ResultPath() { text[0] = '\0'; }
-
-    std::size_t length = 0;
-    std::array<char, PATH_MAX> text; // NUL-terminated
-
-    bool assign(std::string_view part);
-    bool append(std::string_view part);
-    std::string_view view() const { return {text.data(), length}; }
-    const char* c_str() const { return text.data(); }
-};
-
-// The result file, replaced whole. The open makes a new file beside the file
-// the path names (a symbolic link is followed to the file it points to), with
-// that file's permission bits (and, for root, its owner and group), or the
-// usual ones when there is none; the
-// records go into the new file, each group of records given to write() in
-// one write; the close forces them to the
-// disk and renames the new file over the old one. Until that rename the old
-// file keeps every byte; a refused write or close, abandon() and the
-// destructor remove the new file. A hard link to the old file keeps the old
-// content, since the name then belongs to another file.
-//
-// An existing file that may not be written is refused at the open, as is a
-// folder of that name or a pipe without a reader. Where no new file can be
-// made beside a writable old one, or could not take its name (a folder the
-// user may not write; another user's file in a sticky folder), and for
-// what is not a regular file (a device, a pipe), the records are written in
-// place from the first byte, and the close cuts a regular file to them.
-//
-// Every operation reports the system's refusal as an errno value.
-class ResultFile {
-public:
-    enum class Operation { open, write, close };
-
-    ResultFile() = default;
-    ResultFile(const ResultFile&) = delete;
-    ResultFile& operator=(const ResultFile&) = delete;
-    ~ResultFile();
-
-    bool open(const char* path);
-    bool write(const RecordText& text) { return write(std::span(&text, 1)); }
-    // The records one after another, each with its line end, in as few
-    // writes as the bytes take (one for a few records).
-    bool write(std::span<const RecordText> records);
-    // Bytes as they are, such as the rows of a table.
-    bool write(std::string_view bytes);
-    bool close();
-
-    // Gives the records up: the new file is removed and the old file stays
-    // as it was (a file written in place keeps what it received).
-    void abandon();
-
-    // The refused operation and the system's reason, after a false return.
-    Operation failedOperation() const { return failedOperation_; }
-    int failedError() const { return failedError_; }
-
-private:
-    bool fail(Operation op, int error);
-    bool mayReplace(const struct stat& old) const;
-    int makeReplacement(const struct stat* old);
-    void forgetRemoval();
-
-    int fd_ = -1;
-    bool replacing_ = false;
-    bool removalRegistered_ = false;
-    long long written_ = 0;
-    ResultPath target_;    // the file the records are for, links followed
-    ResultPath temporary_; // the new file while it is being written
-    Operation failedOperation_ = Operation::open;
-    int failedError_ = 0;
-};
-
-// The signal set-up of a run. SIGPIPE is ignored, so a console whose reader
-// has gone is a refused console write like any other; so is SIGXFSZ, so that
-// a write past the file size limit is refused like any other write to the
-// result file, instead of ending the process with nothing said. SIGINT, SIGTERM and
-// SIGHUP remove the new result file of an unfinished run, then end the
-// process by the same signal; a signal that was ignored when the program
-// started (nohup) stays ignored.
-void installSignalHandlers();
+// The records one after another into `file`, each with its line end, in as
+// few writes as the bytes take (one for a few records). False when the
+// system refused a write; the file says which and why.
+bool writeRecords(ResultFile& file, std::span<const RecordText> records);
 
 } // namespace beam

@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "app/free_reader.hpp"
+#include "io/typed_number.hpp"
 
 namespace beam {
 

@@ -12,6 +12,7 @@
 
 #include "app/diagnostics.hpp"
 #include "app/free_reader.hpp"
+#include "io/typed_number.hpp"
 
 namespace beam {
 namespace {

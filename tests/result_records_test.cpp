@@ -25,6 +25,8 @@ RecordText recordOf(std::string_view text)
     return r;
 }
 
+bool writeRecord(ResultFile& file, const RecordText& record) { return writeRecords(file, std::span(&record, 1)); }
+
 TEST(ResultLayoutsTest, ExampleRecordsByteForByte)
 {
     struct Case {
@@ -59,8 +61,8 @@ TEST_F(ResultFileTest, CreatesTheFileAndEndsEveryRecordWithCrLf)
 {
     ResultFile file;
     ASSERT_TRUE(file.open(path.c_str()));
-    ASSERT_TRUE(file.write(recordOf(" first")));
-    ASSERT_TRUE(file.write(recordOf(" second")));
+    ASSERT_TRUE(writeRecord(file, recordOf(" first")));
+    ASSERT_TRUE(writeRecord(file, recordOf(" second")));
     ASSERT_TRUE(file.close());
     EXPECT_EQ(readFile(path), " first\r\n second\r\n");
 }
@@ -72,7 +74,7 @@ TEST_F(ResultFileTest, AnOlderFileKeepsEveryByteUntilTheCloseReplacesItWhole)
     std::filesystem::create_hard_link(path, folder.file("kept.csv"));
     ResultFile file;
     ASSERT_TRUE(file.open(path.c_str()));
-    ASSERT_TRUE(file.write(recordOf(" new")));
+    ASSERT_TRUE(writeRecord(file, recordOf(" new")));
     EXPECT_EQ(readFile(path), older);
     ASSERT_TRUE(file.close());
     EXPECT_EQ(readFile(path), " new\r\n");
@@ -98,7 +100,7 @@ TEST_F(ResultFileTest, GivingUpLeavesTheOlderFileAndNoNewOne)
         {
             ResultFile file;
             ASSERT_TRUE(file.open(path.c_str()));
-            ASSERT_TRUE(file.write(recordOf(" new")));
+            ASSERT_TRUE(writeRecord(file, recordOf(" new")));
             EXPECT_EQ(folderNames(folder.path()).size(), 2u) << "the new file is made at the open";
             c.giveUp(file);
         }
@@ -131,7 +133,7 @@ TEST_F(ResultFileTest, TheNewFileHasTheOlderFilesPermissionBitsOrTheUsualOnes)
         }
         ResultFile file;
         ASSERT_TRUE(file.open(path.c_str()));
-        ASSERT_TRUE(file.write(recordOf(" x")));
+        ASSERT_TRUE(writeRecord(file, recordOf(" x")));
         ASSERT_TRUE(file.close());
         EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), c.expected);
     }
@@ -146,7 +148,7 @@ TEST_F(ResultFileTest, RootGivesTheNewFileTheOlderFilesOwnerAndGroup)
     ASSERT_EQ(::chown(path.c_str(), testing::kNobody, testing::kNobody), 0);
     ResultFile file;
     ASSERT_TRUE(file.open(path.c_str()));
-    ASSERT_TRUE(file.write(recordOf(" x")));
+    ASSERT_TRUE(writeRecord(file, recordOf(" x")));
     ASSERT_TRUE(file.close());
     struct stat status{};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
@@ -176,7 +178,7 @@ TEST_F(ResultFileTest, ReportsTheRefusedOperationAndTheSystemsReason)
         const std::string p = own.file("VERA01.CSV");
         c.prepare(p);
         ResultFile file;
-        const bool ok = file.open(p.c_str()) && file.write(recordOf(" x")) && file.close();
+        const bool ok = file.open(p.c_str()) && writeRecord(file, recordOf(" x")) && file.close();
         EXPECT_FALSE(ok) << c.name;
         EXPECT_EQ(file.failedOperation(), c.operation) << c.name;
         EXPECT_EQ(file.failedError(), c.error) << c.name;
@@ -188,7 +190,7 @@ TEST_F(ResultFileTest, ADeviceIsWrittenWithoutCutting)
     std::filesystem::create_symlink("/dev/null", path);
     ResultFile file;
     ASSERT_TRUE(file.open(path.c_str()));
-    ASSERT_TRUE(file.write(recordOf(" x")));
+    ASSERT_TRUE(writeRecord(file, recordOf(" x")));
     EXPECT_TRUE(file.close());
 }
 

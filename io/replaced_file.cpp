@@ -1,0 +1,337 @@
+#include "io/replaced_file.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "io/decimal_text.hpp"
+#include "io/whole_write.hpp"
+
+namespace beam {
+
+bool ResultPath::assign(std::string_view part)
+{
+    length = 0;
+    text[0] = '\0';
+    return append(part);
+}
+
+bool ResultPath::append(std::string_view part)
+{
+    if (part.size() >= text.size() - length) return false;
+    if (!part.empty()) std::memcpy(text.data() + length, part.data(), part.size());
+    length += part.size();
+    text[length] = '\0';
+    return true;
+}
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kMaxLinkHops = 40;     // as the system's own limit for a path
+constexpr int kNameAttempts = 100;   // new-file names tried before giving up
+constexpr mode_t kPermissionBits = 0777;
+
+// The new result file of this process while a run writes it, for the
+// handlers of the ending signals: the path is complete before the flag is
+// set, and both change only while those signals are blocked.
+char pendingRemovalPath[PATH_MAX];
+volatile std::sig_atomic_t removalPending = 0;
+
+sigset_t endingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    return set;
+}
+
+// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime, so that the new
+// file and its entry for the handlers come and go together.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld()
+    {
+        const sigset_t set = endingSignals();
+        ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Removes the unfinished result file, then ends the process by the same
+// signal with its default action, so the parent sees a death by that
+// signal. Only async-signal-safe calls.
+void removeAndEnd(int signal)
+{
+    if (removalPending != 0) ::unlink(pendingRemovalPath);
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+// The part of a path up to and with its last slash; empty for a bare name.
+std::string_view folderOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+}
+
+// Follows the symbolic links that `path` names, one after another, to the
+// file they point to; a missing file ends the walk (it is the one to make).
+// Returns 0 or the system's reason.
+int followLinks(const char* path, ResultPath& resolved)
+{
+    if (!resolved.assign(path)) return ENAMETOOLONG;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat status{};
+        if (::lstat(resolved.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(status.st_mode)) return 0;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(resolved.c_str(), link, sizeof link);
+        if (n < 0) return errno;
+        if (static_cast<std::size_t>(n) == sizeof link) return ENAMETOOLONG;
+        const std::string_view pointed(link, static_cast<std::size_t>(n));
+        // A relative link is read from the folder that holds the link.
+        const std::string_view folder = pointed.starts_with('/') ? std::string_view{} : folderOf(resolved.view());
+        resolved.length = folder.size();
+        resolved.text[resolved.length] = '\0';
+        if (!resolved.append(pointed)) return ENAMETOOLONG;
+    }
+    return ELOOP;
+}
+
+// The new file's name: the old one's, hidden, with the process id and the
+// attempt, in the old one's folder, so that the rename stays in one folder.
+bool newFileName(std::string_view target, int attempt, ResultPath& name)
+{
+    const std::string_view folder = folderOf(target);
+    return name.assign(folder) && name.append(".") && name.append(target.substr(folder.size())) &&
+           name.append(".") && name.append(DecimalText(::getpid()).view()) && name.append(".") &&
+           name.append(DecimalText(attempt).view());
+}
+
+// A standard stream that was closed leaves its descriptor free, and open
+// takes the lowest free one: the file would then also receive the lines
+// meant for that stream. Moves `fd` above the three; -1 with errno set when
+// that fails.
+int aboveStandardStreams(int fd)
+{
+    if (fd > STDERR_FILENO) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return moved;
+}
+
+} // namespace
+
+ResultFile::~ResultFile()
+{
+    abandon();
+}
+
+bool ResultFile::open(const char* path)
+{
+    written_ = 0;
+    // Opening the path for writing, without emptying it and without waiting
+    // for the reader of a pipe, asks the system whether the file may be
+    // written, with every rule it applies to the links on the way; it
+    // changes nothing.
+    const int oldFd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (oldFd < 0 && errno != ENOENT) return fail(Operation::open, errno);
+    const int linkError = followLinks(path, target_);
+    if (oldFd < 0) {
+        if (linkError != 0) return fail(Operation::open, linkError);
+        const int error = makeReplacement(nullptr);
+        return error == 0 || fail(Operation::open, error);
+    }
+    struct stat old{};
+    if (::fstat(oldFd, &old) != 0) {
+        const int error = errno;
+        ::close(oldFd);
+        return fail(Operation::open, error);
+    }
+    if (S_ISREG(old.st_mode) && linkError == 0 && mayReplace(old) && makeReplacement(&old) == 0) {
+        ::close(oldFd);
+        return true;
+    }
+    // Written in place: from here on a write waits, as any other write.
+    const int flags = ::fcntl(oldFd, F_GETFL);
+    if (flags < 0 || ::fcntl(oldFd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(oldFd);
+        return fail(Operation::open, error);
+    }
+    fd_ = aboveStandardStreams(oldFd);
+    if (fd_ < 0) return fail(Operation::open, errno);
+    return true;
+}
+
+bool ResultFile::mayReplace(const struct stat& old) const
+{
+    // The links followed here must lead to the file the system opened.
+    struct stat named{};
+    if (::stat(target_.c_str(), &named) != 0 || named.st_dev != old.st_dev || named.st_ino != old.st_ino) {
+        return false;
+    }
+    // In a folder with the sticky bit (a shared folder such as /tmp) only the
+    // file's owner, the folder's owner and root may rename over the file.
+    const std::string_view folder = folderOf(target_.view());
+    ResultPath folderPath;
+    if (!folderPath.assign(folder.empty() ? std::string_view{"."} : folder)) return false;
+    struct stat holder{};
+    if (::stat(folderPath.c_str(), &holder) != 0) return false;
+    const uid_t user = ::geteuid();
+    return (holder.st_mode & S_ISVTX) == 0 || user == 0 || old.st_uid == user || holder.st_uid == user;
+}
+
+int ResultFile::makeReplacement(const struct stat* old)
+{
+    // Private until the old file's bits are given to it.
+    const mode_t mode = old != nullptr ? S_IRUSR | S_IWUSR : 0666;
+    int fd = -1;
+    int error = 0;
+    {
+        const EndingSignalsHeld held;
+        for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
+            if (!newFileName(target_.view(), attempt, temporary_)) {
+                error = ENAMETOOLONG;
+                break;
+            }
+            fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (fd < 0 && (error = errno) != EEXIST) break;
+        }
+        if (fd < 0) return error;
+        replacing_ = true;
+        if (removalPending == 0) {
+            std::memcpy(pendingRemovalPath, temporary_.text.data(), temporary_.length + 1);
+            removalPending = 1;
+            removalRegistered_ = true;
+        }
+    }
+    fd_ = aboveStandardStreams(fd);
+    if (fd_ < 0) {
+        error = errno;
+        abandon();
+        return error;
+    }
+    if (old != nullptr) {
+        // The old file's owner and group where the system allows it (only
+        // root may give a file away); a failure leaves the new file the
+        // runner's, like any file the runner makes.
+        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+            ::fchown(fd_, old->st_uid, old->st_gid) != 0) {
+            // Kept as made.
+        }
+        if (::fchmod(fd_, old->st_mode & kPermissionBits) != 0) {
+            error = errno;
+            abandon();
+            return error;
+        }
+    }
+    return 0;
+}
+
+bool ResultFile::write(std::string_view bytes)
+{
+    if (const int error = writeWhole(fd_, bytes); error != 0) return fail(Operation::write, error);
+    written_ += static_cast<long long>(bytes.size());
+    return true;
+}
+
+bool ResultFile::close()
+{
+    if (replacing_) {
+        // On the disk before it takes the name: after a crash the name holds
+        // the old file or the whole new one.
+        if (::fsync(fd_) != 0) return fail(Operation::close, errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) return fail(Operation::close, errno);
+        const EndingSignalsHeld held;
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(Operation::close, errno);
+        replacing_ = false;
+        forgetRemoval();
+        return true;
+    }
+
+    // Written in place: cut off what an older, longer file held beyond this
+    // run's records. Only a regular file has such a tail; a device or a pipe
+    // has none to cut.
+    struct stat status{};
+    if (::fstat(fd_, &status) != 0) return fail(Operation::close, errno);
+    if (S_ISREG(status.st_mode) && status.st_size > written_) {
+        if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) return fail(Operation::close, errno);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return fail(Operation::close, errno);
+    return true;
+}
+
+void ResultFile::abandon()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!replacing_) return;
+    const EndingSignalsHeld held;
+    ::unlink(temporary_.c_str());
+    replacing_ = false;
+    forgetRemoval();
+}
+
+void ResultFile::forgetRemoval()
+{
+    if (!removalRegistered_) return;
+    removalPending = 0;
+    removalRegistered_ = false;
+}
+
+bool ResultFile::fail(Operation op, int error)
+{
+    failedOperation_ = op;
+    failedError_ = error;
+    abandon();
+    return false;
+}
+
+void installSignalHandlers()
+{
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+
+    struct sigaction removal{};
+    removal.sa_handler = removeAndEnd;
+    removal.sa_mask = endingSignals();
+    for (int s : kEndingSignals) {
+        struct sigaction current{};
+        if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        ::sigaction(s, &removal, nullptr);
+    }
+}
+
+} // namespace beam
