@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfenv>
 #include <charconv>
 #include <cstddef>
@@ -36,12 +37,13 @@ using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 // Most threads one call starts, as for the batch's -j.
 constexpr long long kMaxThreads = 1024;
 
-// Fewer beams than this per thread and starting the thread costs more than
-// it saves; the result is the same either way.
-constexpr std::size_t kMinBeamsPerThread = 64;
+// Threads take the beams in blocks of this many, the next block free, so
+// that a thread the system holds back delays no other; a call starts no
+// more threads than there are blocks. The result is the same either way.
+constexpr std::size_t kBlockBeams = 256;
 
-// Status codes in the arrays are the values of AnalysisStatus; the words for
-// codes 0 .. kStatusCodes - 1 come from statusWord.
+// The status words are those of AnalysisStatus values 0 .. kStatusCodes - 1,
+// from statusWord.
 constexpr int kStatusCodes = 8;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -121,16 +123,20 @@ struct BeamInputs {
 
 // Where the results of beam i go: frequency[i * modeCount + k], shape[(i *
 // modeCount + k) * kElementCount + j] when shapes are asked for, status[i].
+// The status slots are those of a numpy object array; each gets the word of
+// its status from `words`, without a reference yet (no Python call is made
+// without the GIL; the caller counts the references afterwards).
 struct BeamOutputs {
     int modeCount = kReportedModeCount;
     double* frequency = nullptr;
     double* shape = nullptr; // null: no shapes
-    std::uint8_t* status = nullptr;
+    PyObject** status = nullptr;
+    const std::array<PyObject*, kStatusCodes>* words = nullptr;
 };
 
-std::uint8_t statusCode(AnalysisStatus status)
+std::size_t statusCode(AnalysisStatus status)
 {
-    return static_cast<std::uint8_t>(std::min(static_cast<int>(status), kStatusCodes - 1));
+    return static_cast<std::size_t>(std::min(static_cast<int>(status), kStatusCodes - 1));
 }
 
 // Beams begin .. end - 1, with one workspace for all of them. Rounding to
@@ -158,47 +164,51 @@ void analyseRange(const BeamInputs& in, const BeamOutputs& out, std::size_t begi
                           shape + k * kElementCount);
             }
         }
-        out.status[i] = statusCode(analysis.status);
+        out.status[i] = (*out.words)[statusCode(analysis.status)];
     }
 }
 
-// The beams in contiguous chunks, one thread each; the calling thread takes
-// the first chunk. The GIL is not held here.
+// Every block of beams, on this thread and threadCount - 1 more. The GIL is
+// not held here.
 void analyseAll(const BeamInputs& in, const BeamOutputs& out, std::size_t beamCount, std::size_t threadCount)
 {
+    std::atomic<std::size_t> nextBlock{0};
+    const std::size_t blockCount = (beamCount + kBlockBeams - 1) / kBlockBeams;
+    const auto work = [&in, &out, &nextBlock, blockCount, beamCount] {
+        for (std::size_t block = nextBlock++; block < blockCount; block = nextBlock++) {
+            const std::size_t begin = block * kBlockBeams;
+            analyseRange(in, out, begin, std::min(beamCount, begin + kBlockBeams));
+        }
+    };
+
     const int callerRounding = std::fegetround();
     std::fesetround(FE_TONEAREST);
     std::vector<std::thread> workers;
-    std::size_t started = 1; // chunks 0 .. started - 1 have a thread; chunk 0 is this one's
     try {
         workers.reserve(threadCount - 1);
         for (std::size_t t = 1; t < threadCount; ++t) {
-            const std::size_t begin = beamCount * t / threadCount;
-            const std::size_t end = beamCount * (t + 1) / threadCount;
-            workers.emplace_back([&in, &out, begin, end] {
+            workers.emplace_back([&work] {
                 std::fesetround(FE_TONEAREST);
-                analyseRange(in, out, begin, end);
+                work();
             });
-            started = t + 1;
         }
     } catch (const std::system_error&) {
-        // No more threads to be had: this thread does what is left.
+        // No more threads to be had: those that started and this one share the blocks.
     }
-    analyseRange(in, out, 0, beamCount / threadCount);
-    if (started < threadCount) analyseRange(in, out, beamCount * started / threadCount, beamCount);
+    work();
     for (std::thread& worker : workers) worker.join();
     std::fesetround(callerRounding);
 }
 
-// The status words by code, as a numpy object array: a beam's status is then
-// one of these few str objects, shared by every beam with that status.
-py::array statusWords()
+// The status words by value of AnalysisStatus, each one str object that
+// every beam of that status shares.
+py::list statusWords()
 {
     py::list words;
     for (int code = 0; code < kStatusCodes; ++code) {
         words.append(py::str(std::string(statusWord(static_cast<AnalysisStatus>(code)))));
     }
-    return py::module_::import("numpy").attr("array")(words, py::arg("dtype") = "object");
+    return words;
 }
 
 // x / L of nodes 2 .. 9, the same for every beam.
@@ -275,7 +285,12 @@ Analysis analyse(py::handle lengthArg, py::handle widthArg, py::handle thickness
     py::array_t<double> frequency({beams, modeCount});
     py::array_t<double> shape;
     if (shapes) shape = py::array_t<double>({beams, modeCount, static_cast<py::ssize_t>(kElementCount)});
-    py::array_t<std::uint8_t> codes(beams);
+    // Its slots start empty (null): numpy zero-fills the storage of an
+    // object array it allocates without data.
+    py::array status(py::dtype("O"), std::vector<py::ssize_t>{beams});
+    const py::list words = statusWords();
+    std::array<PyObject*, kStatusCodes> wordObjects{};
+    for (int code = 0; code < kStatusCodes; ++code) wordObjects[static_cast<std::size_t>(code)] = words[code].ptr();
 
     BeamInputs in;
     in.length = length.data();
@@ -288,19 +303,22 @@ Analysis analyse(py::handle lengthArg, py::handle widthArg, py::handle thickness
     out.modeCount = static_cast<int>(modes);
     out.frequency = frequency.mutable_data();
     out.shape = shapes ? shape.mutable_data() : nullptr;
-    out.status = codes.mutable_data();
+    out.status = static_cast<PyObject**>(status.mutable_data());
+    out.words = &wordObjects;
 
     std::size_t threadCount = threads == 0 ? std::max(1U, std::thread::hardware_concurrency())
                                            : static_cast<std::size_t>(threads);
-    threadCount = std::max<std::size_t>(1, std::min(threadCount, beamCount / kMinBeamsPerThread));
+    threadCount = std::max<std::size_t>(1, std::min(threadCount, (beamCount + kBlockBeams - 1) / kBlockBeams));
     {
         py::gil_scoped_release unlocked;
         analyseAll(in, out, beamCount, threadCount);
     }
+    // The references the status slots hold, counted now that the GIL is back.
+    for (std::size_t i = 0; i < beamCount; ++i) Py_INCREF(out.status[i]);
 
     Analysis result;
     result.frequency = std::move(frequency);
-    result.status = statusWords().attr("take")(codes);
+    result.status = std::move(status);
     if (shapes) result.shape = std::move(shape);
     result.positions = nodePositions();
     return result;
