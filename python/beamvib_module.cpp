@@ -431,8 +431,9 @@ float64 is accepted, broadcasting as numpy does):
                 clamp: shape (8,) for one profile, or (N, 8).
   modes         how many of the lowest modes to report, 1 .. 16 (default 3).
   shapes        True: also the normalised deflections of each mode.
-  threads       threads to analyse on; 0 (default) uses every core. The
-                result does not depend on it; the GIL is released meanwhile.
+  threads       threads to analyse on, 0 (default) for every core, at most
+                1024. The result does not depend on it; the GIL is released
+                while the beams are analysed.
 
 A scalar beam gives N = 1.
 
