@@ -139,8 +139,7 @@ std::size_t statusCode(AnalysisStatus status)
     return static_cast<std::size_t>(std::min(static_cast<int>(status), kStatusCodes - 1));
 }
 
-// Beams begin .. end - 1, with one workspace for all of them. Rounding to
-// nearest, as every analysis of the project runs.
+// Beams begin .. end - 1, with one workspace for all of them.
 void analyseRange(const BeamInputs& in, const BeamOutputs& out, std::size_t begin, std::size_t end)
 {
     AnalysisWorkspace workspace;
@@ -168,8 +167,9 @@ void analyseRange(const BeamInputs& in, const BeamOutputs& out, std::size_t begi
     }
 }
 
-// Every block of beams, on this thread and threadCount - 1 more. The GIL is
-// not held here.
+// Every block of beams, on this thread and threadCount - 1 more, each
+// rounding to nearest as every analysis of the project runs. The GIL is not
+// held here.
 void analyseAll(const BeamInputs& in, const BeamOutputs& out, std::size_t beamCount, std::size_t threadCount)
 {
     std::atomic<std::size_t> nextBlock{0};
