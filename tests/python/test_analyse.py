@@ -72,7 +72,7 @@ def test_failing_beams_give_their_status_and_the_batch_values():
 
 
 def test_thread_count_does_not_change_a_bit():
-    length, width, thickness = random_beams(3000, seed=7)
+    length, width, thickness = random_beams(5000, seed=7)  # 20 blocks of beams: every thread busy
     results = [beamvib.analyse(length, width, thickness, modes=5, shapes=True, threads=t) for t in (1, 15, 0)]
     for other in results[1:]:
         assert other.frequency_hz.tobytes() == results[0].frequency_hz.tobytes()
