@@ -444,8 +444,8 @@ Returns an Analysis:
                   singular-mass   the mass matrix had no usable pivot
                   no-convergence  the eigenvalue iteration gave up
                   broken-beam     a reported mode is no result of a supported
-                                  beam (a zero, negative or non-finite
-                                  dimension leaves part of it free to move)
+                                  beam: its eigenvalue is not a positive real
+                                  number, or its values are not finite
   shape         float64 (N, modes, 8) with shapes=True, else None: the
                 deflections of nodes 2 .. 9, node 2 positive, the largest
                 magnitude 1.
@@ -454,9 +454,10 @@ Returns an Analysis:
 A failing beam is a row with its status word and the values the analysis
 left (NaN where nothing was computed), as beamvib-batch writes it; it never
 raises. An infinite or NaN dimension is analysed as beamvib-batch analyses
-the typed words inf and nan. (A typed number beyond the range of a double,
-such as 1e400, is a bad-input row in the batch; as a float it is already
-infinite here.)
+the typed words inf and nan, and its row has the status that analysis gives,
+never ok. (A typed number beyond the range of a double, such as 1e400, or
+below the smallest normal double is a bad-input row in the batch; as a float
+it is already infinite, or subnormal, here, and analysed.)
 
 Raises TypeError or ValueError, naming the argument, for an argument of the
 wrong type or shape, modes outside 1 .. 16 or a negative thread count.

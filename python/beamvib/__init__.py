@@ -29,10 +29,18 @@ ValueError naming the argument.
 import numpy as _np
 
 from . import _beamvib
-from ._beamvib import Analysis, analyse
+from ._beamvib import Analysis
 
 __version__ = _beamvib.__version__
 __all__ = ["Analysis", "analyse", "analyse_frame", "frame_meta", "read_result_file", "__version__"]
+
+
+def analyse(length_mm, width_mm, thickness_mm, *, modes=3, shapes=False, threads=0):
+    return _beamvib.analyse(length_mm, width_mm, thickness_mm, modes=modes, shapes=shapes, threads=threads)
+
+
+# The compiled function's documentation, below the signature Python now shows.
+analyse.__doc__ = _beamvib.analyse.__doc__.split("\n", 2)[2]
 
 
 def _columns(modes, shapes):
