@@ -10,31 +10,37 @@ CMAKE_FLAGS ?=
 # make's own "Entering directory" lines would land among the program's bytes.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build run test test-sanitize fuzz bench install clean
+.PHONY: all deps programs build run test test-sanitize fuzz bench install clean
 
-all: build
+# A plain `make` builds the three executables, as `make run` does:
+# build-run/app/beamvib, build-run/batch/beamvib-batch, build-run/plot/beamvib-plot.
+all: programs
 
 deps:
 	@sh tools/deps.sh test
 
+# The whole build with the test suite, in $(BUILD).
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Runs the program in the current folder: it asks for the dimensions and
-# writes VERA01.CSV here. Only beamvib is built, in a folder of its own and
-# without the tests; the build says nothing unless it fails (then its output
-# goes to standard error), so standard output holds the program's bytes
-# alone. The folder is configured once; a later build reconfigures by itself
-# when a CMakeLists.txt changed.
-run:
+# The three executables alone, in a folder of their own without the tests
+# (no GoogleTest needed). The build says nothing unless it fails (then its
+# output goes to standard error), so that `make run` puts the program's
+# bytes alone on standard output. The folder is configured once; a later
+# build reconfigures by itself when a CMakeLists.txt changed.
+programs:
 	@sh tools/deps.sh
 	@mkdir -p $(RUN_BUILD); log=$(RUN_BUILD)/make-run.log; \
 	if ! test -f $(RUN_BUILD)/CMakeCache.txt && \
 	   ! cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release -DBEAMVIB_TESTS=OFF $(CMAKE_FLAGS) >$$log 2>&1; then \
 	  rm -f $(RUN_BUILD)/CMakeCache.txt; cat $$log >&2; exit 1; \
 	fi; \
-	cmake --build $(RUN_BUILD) --target beamvib -j $(JOBS) >$$log 2>&1 || { cat $$log >&2; exit 1; }
+	cmake --build $(RUN_BUILD) -j $(JOBS) >$$log 2>&1 || { cat $$log >&2; exit 1; }
+
+# Runs beamvib in the current folder: it asks for the dimensions and writes
+# VERA01.CSV here.
+run: programs
 	@./$(RUN_BUILD)/app/beamvib
 
 test: build
@@ -59,10 +65,12 @@ bench:
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@bash tools/run_benchmarks.sh $(BUILD)-bench
 
-# Installs beamvib, beamvib-plot, their manual pages, the README and the
-# licence under PREFIX.
-install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+# Installs the three executables, their manual pages, the README with its
+# picture, the changelog and the licence under PREFIX (below DESTDIR when
+# that is given, for packaging). Only what is installed is built: no tests,
+# no GoogleTest.
+install: programs
+	@DESTDIR="$(DESTDIR)" cmake --install $(RUN_BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD)

@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kRowFailed = 8;
 constexpr int kNotReadOrWritten = 16;
 
@@ -29,13 +27,7 @@ int notReadOrWritten(const char* what, const std::string& name, int error)
     return kNotReadOrWritten;
 }
 
-int answer(std::string_view text)
-{
-    const int error = beam::writeWhole(STDOUT_FILENO, text);
-    return error == 0 ? 0 : notReadOrWritten("write", "standard output", error);
-}
-
-std::string shown(const std::string& path) { return "'" + path + "'"; }
+std::string shown(const std::string& path) { return beam::quotedArgument(path); }
 
 } // namespace
 
@@ -47,15 +39,9 @@ int main(int argc, char** argv)
     beam::installSignalHandlers();
 
     const unsigned cores = std::thread::hardware_concurrency();
-    const beam::CommandLine line = beam::parseCommandLine(argc, argv, cores == 0 ? 1 : static_cast<int>(cores));
-    switch (line.action) {
-    case beam::CommandAction::help: return answer(beam::kBatchHelp);
-    case beam::CommandAction::version: return answer(beam::versionText("beamvib-batch"));
-    case beam::CommandAction::usageError:
-        beam::writeWhole(STDERR_FILENO, line.problem + "\n" + beam::kTryHelp);
-        return kUsageError;
-    case beam::CommandAction::run: break;
-    }
+    const beam::BatchCommandLine line =
+        beam::readBatchCommandLine(argc, argv, cores == 0 ? 1 : static_cast<int>(cores));
+    if (line.answered) return line.exitStatus;
     const beam::BatchOptions& options = line.options;
 
     beam::BatchStreams streams;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <getopt.h>
 #include <unistd.h>
@@ -41,25 +42,6 @@ constexpr std::string_view kBeamvibHelp =
     "\n"
     "See beamvib(1) for the input rules.\n";
 
-// An argument as the user typed it, in quotes, with control bytes shown as
-// \xhh so that none reaches the terminal.
-std::string quotedArgument(std::string_view argument)
-{
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string text = "'";
-    for (const char c : argument) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            text += "\\x";
-            text += kHex[byte >> 4];
-            text += kHex[byte & 0x0f];
-        } else {
-            text += c;
-        }
-    }
-    return text + "'";
-}
-
 // The help or the version text on standard output; one that cannot be
 // written is said on standard error, as a run that was ended.
 int answer(std::string_view program, std::string_view text)
@@ -72,28 +54,74 @@ int answer(std::string_view program, std::string_view text)
     return kAnswerNotWrittenStatus;
 }
 
-int usageError(std::string_view program, const std::string& problem)
+// The option of the form that getopt_long returned as `value`: each has
+// its letter or, without one, kFirstLongOnly and its place in the form.
+constexpr int kFirstLongOnly = 1000;
+
+const CommandLineOption* formOption(const CommandLineForm& form, int value)
 {
-    const std::string lines = std::string(program) + ": " + problem + "\nTry '" + std::string(program) + " --help'.\n";
-    writeWhole(STDERR_FILENO, lines);
-    return kUsageErrorStatus;
+    for (std::size_t i = 0; i < form.options.size(); ++i) {
+        const CommandLineOption& o = form.options[i];
+        if ((o.letter != 0 && value == static_cast<unsigned char>(o.letter)) ||
+            (o.letter == 0 && value == kFirstLongOnly + static_cast<int>(i)))
+            return &o;
+    }
+    return nullptr;
 }
 
-// What getopt_long refused at argv[at]: an unknown option, or one of ours
-// with a value attached.
-std::string refusedOption(const char* element, int shortOption)
+// The option named in the element at fault: a long option as typed, up to
+// any '=', a short one by its letter (it may stand in a cluster).
+std::string optionAsTyped(std::string_view element, int letter)
 {
-    const std::string_view text = element;
-    if (text.starts_with("--")) {
-        const std::size_t equals = text.find('=');
-        if (shortOption != 0 && equals != std::string_view::npos)
-            return "option " + quotedArgument(text.substr(0, equals)) + " takes no value";
-        return "unknown option " + quotedArgument(text);
-    }
-    return "unknown option " + quotedArgument(std::string("-") + static_cast<char>(shortOption));
+    if (element.starts_with("--")) return quotedArgument(element.substr(0, element.find('=')));
+    return quotedArgument(std::string("-") + static_cast<char>(letter));
+}
+
+// What getopt_long refused in `element`: an unknown option, one of ours with
+// a value attached that takes none, or one whose value is missing.
+std::string refusedOption(std::string_view element, int option, int letter)
+{
+    if (option == ':') return "option " + optionAsTyped(element, letter) + " needs an argument";
+    if (element.starts_with("--") && letter != 0 && element.find('=') != std::string_view::npos)
+        return "option " + optionAsTyped(element, letter) + " takes no argument";
+    if (element.starts_with("--")) return "unknown option " + quotedArgument(element);
+    return "unknown option " + optionAsTyped(element, letter);
 }
 
 } // namespace
+
+std::string shownText(std::string_view text)
+{
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0x0f];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+std::string quotedArgument(std::string_view text)
+{
+    std::string quoted(1, '\'');
+    quoted += shownText(text);
+    quoted += '\'';
+    return quoted;
+}
+
+int reportUsageError(std::string_view program, std::string_view problem)
+{
+    const std::string lines =
+        std::string(program) + ": " + std::string(problem) + "\nTry '" + std::string(program) + " --help'.\n";
+    writeWhole(STDERR_FILENO, lines);
+    return kUsageErrorStatus;
+}
 
 std::string versionText(std::string_view program)
 {
@@ -103,16 +131,32 @@ std::string versionText(std::string_view program)
 
 CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm& form)
 {
-    static const option kLongOptions[] = {
+    // The options getopt_long is to know: help and version, then the form's.
+    // The long names are kept as NUL-terminated copies while it reads.
+    std::vector<std::string> names;
+    names.reserve(form.options.size());
+    std::vector<option> longOptions = {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
     };
+    // "+": getopt stops at each operand; ":": a missing value is told apart.
+    std::string letters = "+:hV";
+    for (std::size_t i = 0; i < form.options.size(); ++i) {
+        const CommandLineOption& o = form.options[i];
+        const int value = o.letter != 0 ? static_cast<unsigned char>(o.letter) : kFirstLongOnly + static_cast<int>(i);
+        names.emplace_back(o.name);
+        longOptions.push_back({names.back().c_str(), o.takesValue ? required_argument : no_argument, nullptr, value});
+        if (o.letter != 0) {
+            letters += o.letter;
+            if (o.takesValue) letters += ':';
+        }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
 
     // One pass over the whole line: the first of --help and --version wins
     // wherever it stands, otherwise the first fault is the one said. getopt
-    // stops at each operand ("+"), which is then moved down to the front of
-    // argv past the program name, in its order.
+    // stops at each operand, which is then moved down to the front of argv
+    // past the program name, in its order.
     int request = 0;
     std::string fault;
     int operandCount = 0;
@@ -125,7 +169,7 @@ CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm&
         const int element = ::optind == 0 ? 1 : ::optind;
         int option = -1;
         if (!optionsEnded) {
-            option = ::getopt_long(argc, argv, "+hV", kLongOptions, nullptr);
+            option = ::getopt_long(argc, argv, letters.c_str(), longOptions.data(), nullptr);
             if (option == -1 && ::optind > element) optionsEnded = true; // "--" was taken
         }
         if (option == -1) {
@@ -134,14 +178,20 @@ CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm&
             if (operandCount < form.maxOperands) {
                 argv[1 + operandCount] = argv[operand];
             } else if (fault.empty()) {
-                fault = "unexpected argument " + quotedArgument(argv[operand]);
+                fault = std::string(form.surplusOperand) + " " + quotedArgument(argv[operand]);
             }
             ++operandCount;
             ::optind = operand + 1;
             continue;
         }
-        if ((option == 'h' || option == 'V') && request == 0) request = option;
-        if (option == '?' && fault.empty()) fault = refusedOption(argv[element], ::optopt);
+        if (option == 'h' || option == 'V') {
+            if (request == 0) request = option;
+        } else if (option == '?' || option == ':') {
+            if (fault.empty()) fault = refusedOption(argv[element], option, ::optopt);
+        } else if (const CommandLineOption* taken = formOption(form, option); taken != nullptr && fault.empty()) {
+            // After a fault the line is only searched for --help and --version.
+            fault = taken->take(::optarg != nullptr ? std::string_view(::optarg) : std::string_view());
+        }
     }
 
     CommandLineReading reading;
@@ -153,7 +203,7 @@ CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm&
         reading.exitStatus = answer(form.program, versionText(form.program));
     } else if (!fault.empty()) {
         reading.answered = true;
-        reading.exitStatus = usageError(form.program, fault);
+        reading.exitStatus = reportUsageError(form.program, fault);
     } else {
         reading.operandCount = operandCount;
         reading.operands = argv + 1;

@@ -6,6 +6,8 @@
 // standard error before anything else is done. The texts are command-line
 // texts, not console records: their lines end with LF.
 
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,11 +20,26 @@ inline constexpr int kUsageErrorStatus = 2;
 // a run that was ended.
 inline constexpr int kAnswerNotWrittenStatus = 16;
 
+// An option an executable takes besides -h/--help and -V/--version. One
+// with a value is given as -o FILE, -oFILE, --output FILE or --output=FILE.
+struct CommandLineOption {
+    std::string_view name;   // the long name: "output" for --output
+    char letter = 0;         // the short form: 'o' for -o; 0 when it has none
+    bool takesValue = false;
+    // Takes the option as it is met on the line, with its value (empty for
+    // an option without one). Returns the usage error's text when the value
+    // is not one the option takes, otherwise an empty text.
+    std::function<std::string(std::string_view value)> take;
+};
+
 // What an executable takes on its command line.
 struct CommandLineForm {
     std::string_view program;  // its name, as in "Try 'beamvib --help'."
     std::string_view help;     // the whole --help text, LF ended lines
     int maxOperands = 0;       // arguments that are not options
+    std::span<const CommandLineOption> options = {};
+    // The start of the usage error for an operand beyond maxOperands.
+    std::string_view surplusOperand = "unexpected argument";
 };
 
 // What the command line asks. When `answered` is set the executable leaves
@@ -35,13 +52,27 @@ struct CommandLineReading {
     char** operands = nullptr;
 };
 
+// An argument or a file name as it goes into a message: every byte below
+// 0x20 and 0x7f shown as \xhh, so that no control byte reaches the terminal.
+std::string shownText(std::string_view text);
+
+// The same in single quotes: 'beam.txt'.
+std::string quotedArgument(std::string_view text);
+
+// Says a usage error of `program` on standard error: "program: problem" and
+// the line "Try 'program --help'."; returns kUsageErrorStatus.
+int reportUsageError(std::string_view program, std::string_view problem);
+
 // The --version text of `program`: its name and the project's version, then
 // the copyright and licence line.
 std::string versionText(std::string_view program);
 
 // Reads argv[1 .. argc-1] in the form of `form`, answering --help and
-// --version on standard output and usage errors on standard error. argv may
-// be reordered (operands after options), as getopt_long does.
+// --version on standard output and usage errors on standard error. Each
+// option of the form is taken in the order of the line; the first fault
+// met (an unknown option, a missing or refused value, a surplus operand) is
+// the one said, unless --help or --version stands anywhere on the line. argv
+// may be reordered (operands after options), as getopt_long does.
 CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm& form);
 
 // beamvib's command line: it takes no operands, the beam comes from

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "io/command_line.hpp"
+#include "io/replaced_file.hpp"
 #include "picture/mode_picture.hpp"
 #include "report/result_file_reader.hpp"
 
@@ -57,7 +56,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& pro
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         const int reason = errno;
-        problem = "cannot read " + path + ": " + std::strerror(reason);
+        problem = "cannot read " + shownText(path) + ": " + std::strerror(reason);
         if (reason == ENOENT) problem += " (run beamvib first to write it, or give the result file's path)";
         return false;
     }
@@ -76,68 +75,34 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& pro
     const int reason = errno;
     std::fclose(file);
     if (failed) {
-        problem = "cannot read " + path + ": " + std::strerror(reason);
+        problem = "cannot read " + shownText(path) + ": " + std::strerror(reason);
         return false;
     }
     if (tooLarge) {
-        problem = path + " is more than " + std::to_string(kMaxReadBytes / 1024)
+        problem = shownText(path) + " is more than " + std::to_string(kMaxReadBytes / 1024)
                   + " KiB long; a result file has eleven short lines";
         return false;
     }
     return true;
 }
 
-// Writes the picture under a fresh temporary name in the target's folder and
-// renames it over the target, so that a failure never leaves half a picture
-// and an older picture stays as it was until the new one is complete.
-bool writeAtomically(const std::filesystem::path& target, const std::string& bytes, std::string& problem)
+// Writes the picture through the file replacement of the result file: a new
+// file beside the old picture, renamed over it once complete, so that a
+// failure or a signal never leaves half a picture and an older picture stays
+// as it was until the new one is complete.
+bool writePicture(const std::string& target, const std::string& bytes, std::string& problem)
 {
-    std::random_device entropy;
-    std::filesystem::path temporary;
-    std::FILE* file = nullptr;
-    int reason = 0;
-    for (int attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(entropy()));
-        temporary = target;
-        temporary += suffix;
-        file = std::fopen(temporary.c_str(), "wbx"); // x: never take over an existing file
-        reason = errno;
-        if (file == nullptr && reason != EEXIST) break;
-    }
-    if (file == nullptr) {
-        problem = "cannot write the picture " + target.string() + ": " + std::strerror(reason);
-        return false;
-    }
-
-    errno = 0;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fflush(file) != 0) written = false;
-    reason = errno;
-    if (std::fclose(file) != 0) {
-        written = false;
-        if (reason == 0) reason = errno;
-    }
-    if (!written) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        problem = "cannot write the picture " + target.string() + ": " + std::strerror(reason != 0 ? reason : EIO);
-        return false;
-    }
-
-    std::error_code renamed;
-    std::filesystem::rename(temporary, target, renamed);
-    if (renamed) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        problem = "cannot write the picture " + target.string() + ": " + renamed.message();
-        return false;
-    }
-    return true;
+    ResultFile file;
+    if (file.open(target.c_str()) && file.write(bytes) && file.close()) return true;
+    problem = "cannot write the picture " + shownText(target) + ": " + std::strerror(file.failedError());
+    return false;
 }
 
 int run(int argc, char** argv)
 {
+    // A signal during the write removes the new picture, as it removes a new
+    // result file of beamvib.
+    installSignalHandlers();
     const CommandLineReading line = readCommandLine(argc, argv, {kProgram, kHelp, 1});
     if (line.answered) return line.exitStatus;
     // A file whose name begins with - is given after -- or as ./-name.
@@ -151,16 +116,16 @@ int run(int argc, char** argv)
     }
     const ResultReading reading = readResultText(bytes);
     if (!reading.ok) {
-        complain(path + " line " + std::to_string(reading.line) + ": " + reading.problem);
+        complain(shownText(path) + " line " + std::to_string(reading.line) + ": " + reading.problem);
         return 1;
     }
 
-    const std::filesystem::path target = std::filesystem::path(path).parent_path() / kPictureFile;
-    if (!writeAtomically(target, drawModePicture(reading.summary, path), problem)) {
+    const std::string target = (std::filesystem::path(path).parent_path() / kPictureFile).string();
+    if (!writePicture(target, drawModePicture(reading.summary, path), problem)) {
         complain(problem);
         return 1;
     }
-    const std::string done = "wrote " + target.string() + "\r\n";
+    const std::string done = "wrote " + shownText(target) + "\r\n";
     std::fwrite(done.data(), 1, done.size(), stdout);
     return 0;
 }

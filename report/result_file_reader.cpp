@@ -258,36 +258,53 @@ private:
     ResultReading& out_;
 };
 
-// Splits the bytes into lines at each line feed. Every line must end with
-// CR LF; the text after the last line feed, if any, is a line without its end.
-bool splitLines(std::string_view bytes, std::vector<std::string_view>& lines, Reader& reader)
+// A line of the file without its line end: LF, or CR LF as beamvib writes
+// it (an editor or a copy may have dropped the CRs; the records are the same).
+struct FileLine {
+    std::string_view text;
+    bool ended = true; // false for text after the last line feed
+};
+
+// Splits the bytes into lines at each line feed, as far as one line past a
+// result file's last: the faults of each line are looked at in line order
+// (see lineAt), so that the first line at fault is the one named.
+std::vector<FileLine> splitLines(std::string_view bytes)
 {
+    std::vector<FileLine> lines;
     std::size_t start = 0;
-    while (start < bytes.size()) {
-        const int line = static_cast<int>(lines.size()) + 1;
-        if (line > kResultLineCount) {
-            return reader.fail(line, "one line too many: a result file ends after line "
-                                         + std::to_string(kResultLineCount));
-        }
+    while (start < bytes.size() && static_cast<int>(lines.size()) <= kResultLineCount) {
         const std::size_t feed = bytes.find('\n', start);
-        if (feed == std::string_view::npos)
-            return reader.fail(line, "no CR LF at the end: the file ends inside the line");
-        if (feed == start || bytes[feed - 1] != '\r')
-            return reader.fail(line, "ends with a line feed alone, not CR LF");
-        const std::string_view text = bytes.substr(start, feed - 1 - start);
-        if (text.find('\r') != std::string_view::npos)
-            return reader.fail(line, "carriage return inside the line");
-        lines.push_back(text);
+        if (feed == std::string_view::npos) {
+            lines.push_back({bytes.substr(start), false});
+            break;
+        }
+        std::string_view text = bytes.substr(start, feed - start);
+        if (text.ends_with('\r')) text.remove_suffix(1);
+        lines.push_back({text, true});
         start = feed + 1;
     }
-    if (static_cast<int>(lines.size()) < kResultLineCount) {
+    return lines;
+}
+
+// Line k (1-based) of the file, when it is there and whole.
+std::optional<std::string_view> lineAt(const std::vector<FileLine>& lines, int k, Reader& reader)
+{
+    if (k > static_cast<int>(lines.size())) {
         const std::string after = lines.empty() ? "the file is empty"
                                                 : "the file ends after line " + std::to_string(lines.size());
-        return reader.fail(static_cast<int>(lines.size()) + 1,
-                           "missing: " + after + "; a result file has " + std::to_string(kResultLineCount)
-                               + " lines");
+        reader.fail(k, "missing: " + after + "; a result file has " + std::to_string(kResultLineCount) + " lines");
+        return std::nullopt;
     }
-    return true;
+    const FileLine& line = lines[static_cast<std::size_t>(k - 1)];
+    if (line.text.find('\r') != std::string_view::npos) {
+        reader.fail(k, "carriage return inside the line");
+        return std::nullopt;
+    }
+    if (!line.ended) {
+        reader.fail(k, "no line end at the end: the file ends inside the line");
+        return std::nullopt;
+    }
+    return line.text;
 }
 
 } // namespace
@@ -296,15 +313,18 @@ ResultReading readResultText(std::string_view bytes)
 {
     ResultReading out;
     Reader reader(out);
-    std::vector<std::string_view> lines;
-    if (!splitLines(bytes, lines, reader)) return out;
-    const auto lineText = [&lines](int line) { return lines[static_cast<std::size_t>(line - 1)]; };
+    const std::vector<FileLine> lines = splitLines(bytes);
+    // Each line is split into its fields once it is known to be there and whole.
+    const auto splitLine = [&lines, &reader](int k, std::vector<std::string_view>& fields) {
+        const std::optional<std::string_view> text = lineAt(lines, k, reader);
+        return text && reader.splitFields(k, *text, fields);
+    };
     std::vector<std::string_view> fields;
     const auto field = [&fields](int f) { return fields[static_cast<std::size_t>(f - 1)]; };
 
     // Lines 1 and 2: the dimensions as typed; the picture needs every one of them.
     EchoedBeam& beam = out.summary.beam;
-    if (!reader.splitFields(1, lineText(1), fields)) return out;
+    if (!splitLine(1, fields)) return out;
     const auto length = reader.requiredNumber(1, 1, field(1));
     if (!length) return out;
     const auto width = reader.requiredNumber(1, 2, field(2));
@@ -314,7 +334,7 @@ ResultReading readResultText(std::string_view bytes)
     beam.lengthText = trimmed(field(1));
     beam.widthText = trimmed(field(2));
 
-    if (!reader.splitFields(2, lineText(2), fields)) return out;
+    if (!splitLine(2, fields)) return out;
     for (int f = 1; f <= kSegmentCount; ++f) {
         const auto thickness = reader.requiredNumber(2, f, field(f));
         if (!thickness) return out;
@@ -331,7 +351,7 @@ ResultReading readResultText(std::string_view bytes)
 
         // Ordinal k, then the frequency; a frequency without a value leaves
         // the mode without a result.
-        if (!reader.splitFields(frequencyLine, lineText(frequencyLine), fields)) return out;
+        if (!splitLine(frequencyLine, fields)) return out;
         const auto ordinal = reader.requiredNumber(frequencyLine, 1, field(1));
         if (!ordinal) return out;
         if (*ordinal != k) {
@@ -345,7 +365,7 @@ ResultReading readResultText(std::string_view bytes)
         mode.frequencyText = trimmed(field(2));
 
         // Node positions: 0 at the clamp, then rising from node to node up to at most 1.
-        if (!reader.splitFields(positionLine, lineText(positionLine), fields)) return out;
+        if (!splitLine(positionLine, fields)) return out;
         for (int f = 1; f <= kRowNodeCount; ++f) {
             const auto n = static_cast<std::size_t>(f - 1);
             const auto position = reader.requiredNumber(positionLine, f, field(f));
@@ -362,7 +382,7 @@ ResultReading readResultText(std::string_view bytes)
 
         // Deflections: 0 at the clamp, then any numbers; a node without a
         // value leaves the mode without a result.
-        if (!reader.splitFields(deflectionLine, lineText(deflectionLine), fields)) return out;
+        if (!splitLine(deflectionLine, fields)) return out;
         const auto clamp = reader.requiredNumber(deflectionLine, 1, field(1));
         if (!clamp) return out;
         if (*clamp != 0.0) {
@@ -377,6 +397,11 @@ ResultReading readResultText(std::string_view bytes)
             mode.deflections[static_cast<std::size_t>(f - 1)] = *deflection;
         }
         mode.hasResult = !noResult;
+    }
+    if (static_cast<int>(lines.size()) > kResultLineCount) {
+        reader.fail(kResultLineCount + 1, "one line too many: a result file ends after line "
+                                              + std::to_string(kResultLineCount));
+        return out;
     }
     out.ok = true;
     return out;

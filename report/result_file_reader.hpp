@@ -1,7 +1,7 @@
 #pragma once
 
-// Reading the result file VERA01.CSV back for the picture: eleven CR LF lines
-// of fixed-width fields, the beam's echoed dimensions and three modes.
+// Reading the result file VERA01.CSV back for the picture: eleven lines of
+// fixed-width fields, the beam's echoed dimensions and three modes.
 
 #include <array>
 #include <string>
@@ -42,7 +42,8 @@ struct ResultSummary {
 };
 
 // Outcome of reading the file's bytes. When `ok` is false, `line` is the
-// 1-based line at fault and `problem` says what is wrong with it.
+// 1-based line at fault, the first one in the file, and `problem` says what
+// is wrong with it.
 struct ResultReading {
     bool ok = false;
     int line = 0;
@@ -51,7 +52,8 @@ struct ResultReading {
 };
 
 // Checks and reads the bytes of a result file, strictly: exactly eleven lines
-// each ended by CR LF (the last one too), every line a leading blank and its
+// each ended by CR LF as beamvib writes them, or by LF alone (the last one
+// too), every line a leading blank and its
 // fixed-width fields separated by commas, every field a number of its own
 // form (or, in a mode's frequency and deflection lines, "NaN", "-NaN",
 // "Inf", "-Inf" left-aligned or a field of asterisks), ordinals 1, 2, 3.

@@ -185,6 +185,17 @@ TEST_F(BatchTest, OutputFileReplacedOnlyWhenComplete)
     ASSERT_EQ(::stat(out.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 
+    // "-" names standard output for -o as it names standard input for the input.
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-o", "-"}, {"-", "--output=-"}, {"-o-", "-j", "2"}}) {
+        SCOPED_TRACE(arguments.back());
+        const ProgramRun toStandardOutput = batch(kUniformLine + "\n", arguments);
+        EXPECT_EQ(toStandardOutput.exitStatus, 0);
+        EXPECT_EQ(toStandardOutput.out, kHeader + "1," + kUniformValues);
+        EXPECT_EQ(toStandardOutput.err, "");
+        EXPECT_FALSE(std::filesystem::exists(folder.file("-")));
+    }
+
     // A symbolic link stays; the file it points to is replaced.
     std::filesystem::create_symlink("study.csv", folder.file("latest.csv"));
     const ProgramRun linked = batch(kUniformLine + "\n" + kUniformLine + "\n", {"-o", "latest.csv"});
@@ -269,6 +280,27 @@ TEST_F(BatchTest, HelpVersionAndUsageErrors)
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_EQ(help.out.substr(0, 40), "Usage: beamvib-batch [OPTION]... [FILE]\n");
     EXPECT_EQ(help.out.find('\r'), std::string::npos);
+    EXPECT_NE(help.out.find("\n  -h, --help "), std::string::npos);
+    EXPECT_NE(help.out.find("\n  -V, --version "), std::string::npos);
+
+    // The short forms, and --help or --version wherever they stand: after a
+    // bad option, a bad value or a second file, the answer wins and nothing
+    // is read or written.
+    const std::vector<std::vector<std::string>> answered = {
+        {"-h"}, {"-o", "study.csv", "-x", "--help"}, {"-j", "0", "beams.txt", "-h"}, {"a.txt", "b.txt", "--he"},
+        {"-V"}, {"--modes=17", "--version"}, {"--shapes=yes", "-V", "-o", "study.csv"}, {"-x", "-j", "4", "-V"},
+    };
+    for (const std::vector<std::string>& arguments : answered) {
+        SCOPED_TRACE(arguments.front() + " ... " + arguments.back());
+        const bool asksVersion = std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) {
+                                     return a == "-V" || a == "--version";
+                                 }) != arguments.end();
+        const ProgramRun r = batch(kUniformLine + "\n", arguments);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.out, asksVersion ? version.out : help.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(std::filesystem::exists(folder.file("study.csv")));
+    }
 
     struct Case {
         std::vector<std::string> arguments;
@@ -286,6 +318,14 @@ TEST_F(BatchTest, HelpVersionAndUsageErrors)
         {{"--shard", "3/2"}, "--shard needs K/N with 1 <= K <= N, not '3/2'"},
         {{"--shard", "1"}, "--shard needs K/N with 1 <= K <= N, not '1'"},
         {{"a.txt", "b.txt"}, "one input file at most, not also 'b.txt'"},
+        {{"-o", ""}, "the output file name is empty"},
+        {{""}, "the input file name is empty"},
+        {{"-o", "study.csv", "-x"}, "unknown option '-x'"},
+        {{"-xj", "4"}, "unknown option '-x'"},
+        {{"-j", "2", "--modes=0", "--shard=9"}, "--modes needs a whole number from 1 to 16, not '0'"},
+        {{"--output"}, "option '--output' needs an argument"},
+        {{"--s"}, "unknown option '--s'"}, // --shapes or --shard
+        {{"--jobs=\x1b[2J"}, "-j needs a whole number of threads from 1 to 1024, not '\\x1b[2J'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -293,6 +333,7 @@ TEST_F(BatchTest, HelpVersionAndUsageErrors)
         EXPECT_EQ(r.exitStatus, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "beamvib-batch: " + c.problem + "\nTry 'beamvib-batch --help'.\n");
+        EXPECT_FALSE(std::filesystem::exists(folder.file("study.csv")));
     }
 }
 

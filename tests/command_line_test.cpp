@@ -1,4 +1,5 @@
-// The command line of beamvib and beamvib-plot, end to end: each executable
+// The command line of beamvib and beamvib-plot (and, where it reads the same,
+// beamvib-batch, whose options batch_test covers), end to end: each executable
 // in a temporary folder with real arguments and, for beamvib, a beam on
 // standard input that a dialogue would compute. An answer or a usage error
 // leaves the folder as it was.
@@ -72,7 +73,7 @@ TEST(CommandLineTest, HelpVersionAndUsageErrorsAnswerAndTouchNothing)
         {"-V --help", Answer::Version, ""}, // the first of the two
         {"--frobnicate", Answer::UsageError, "unknown option '--frobnicate'"},
         {"-x", Answer::UsageError, "unknown option '-x'"},
-        {"--help=yes", Answer::UsageError, "option '--help' takes no value"},
+        {"--help=yes", Answer::UsageError, "option '--help' takes no argument"},
         {"{taken} beam.txt", Answer::UsageError, "unexpected argument 'beam.txt'"},
         {"-- {taken} -h", Answer::UsageError, "unexpected argument '-h'"},
         {"{taken} \"$(printf '\\033[2J\\177')\"", Answer::UsageError, "unexpected argument '\\x1b[2J\\x7f'"},
@@ -151,7 +152,9 @@ TEST(CommandLineTest, HelpSaysWhatIsReadAndWrittenTheOptionsAndTheExitStatuses)
 // with the status of a run that was ended.
 TEST(CommandLineTest, AnswerThatCannotBeWrittenEndsWithStatus16)
 {
-    for (const Executable& e : kExecutables) {
+    std::vector<Executable> executables = kExecutables;
+    executables.push_back({"beamvib-batch", BEAMVIB_BATCH_EXECUTABLE, ""});
+    for (const Executable& e : executables) {
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(e.name + " " + option);
             TempFolder folder;

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what lands there:
 # the three programs, runnable, their manual pages, which man renders, and the
-# README, changelog and licence; the programs statically linked when the
+# README with the files it links to, changelog and licence; the programs statically linked when the
 # third argument is ON.
 #
 #   sh install_test.sh BUILD-FOLDER VERSION [STATIC]
@@ -19,6 +19,12 @@ for program in beamvib beamvib-plot beamvib-batch; do
 done
 for file in README.md CHANGELOG.md LICENSE; do test -s "$prefix/share/doc/beamvib/$file"; done
 grep -q '^MIT License' "$prefix/share/doc/beamvib/LICENSE"
+# Every file the installed README links to is installed beside it.
+links=$(grep -o '](\([^)#:]*\))' "$prefix/share/doc/beamvib/README.md" | sed 's/^](//; s/)$//')
+test -n "$links"
+for link in $links; do
+  test -s "$prefix/share/doc/beamvib/$link" || { echo "README.md links $link, which is not installed"; exit 1; }
+done
 
 # Each page renders, names itself and its version, and points to what is installed.
 for page in beamvib beamvib-plot beamvib-batch; do
@@ -31,6 +37,7 @@ for page in beamvib beamvib-plot beamvib-batch; do
   done
   echo "$text" | grep -q "^ *$page - " || { echo "$page(1): no NAME line"; exit 1; }
   echo "$text" | grep -q 'share/doc/beamvib' || { echo "$page(1): SEE ALSO misses the documents"; exit 1; }
+  if echo "$text" | grep -q '\.\.$'; then echo "$page(1): a sentence ends in two periods"; exit 1; fi
 done
 
 if [ "$static" = ON ]; then

@@ -1,8 +1,10 @@
 #!/bin/sh
 # `make run` in a fresh clone of the project, with a beam piped in, as a user
 # types it: standard output holds exactly the program's bytes, the result file
-# is the program's, only beamvib was built (no tests, no GoogleTest), and a
-# second call configures and builds nothing again.
+# is the program's, only the three executables were built (no tests, and
+# GoogleTest is never looked for), and a second call configures and builds
+# nothing again. Then `make install DESTDIR=...` in that clone installs from
+# the same build, still without the tests.
 #
 #   sh make_run_test.sh SOURCE-FOLDER BEAMVIB FIXTURES
 set -eu
@@ -14,21 +16,34 @@ trap 'rm -rf "$work"' EXIT
 # Not a sub-make of the make that runs the tests: a user's shell.
 unset MAKEFLAGS MAKELEVEL MFLAGS
 input='1000 50\n8*10\n'
+# A find_package(GTest) would fail the configuration.
+without_gtest='CMAKE_FLAGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE'
 
 mkdir "$work/direct"
 (cd "$work/direct" && printf "$input" | "$program" >out 2>err)
 
+# A clone holds the committed files only.
 git clone -q "$source" "$work/clone"
 cd "$work/clone"
-printf "$input" | make run JOBS=4 >"$work/out" 2>"$work/err"
+printf "$input" | make run JOBS=4 "$without_gtest" >"$work/out" 2>"$work/err"
 cmp "$work/out" "$work/direct/out"
 cmp "$work/err" "$work/direct/err"
 cmp VERA01.CSV "$fixtures/uniform_1000x50x10.csv"
 grep -q '^BEAMVIB_TESTS:BOOL=OFF$' build-run/CMakeCache.txt
 test ! -e build-run/tests
+for executable in build-run/app/beamvib build-run/batch/beamvib-batch build-run/plot/beamvib-plot; do
+  test -x "$executable"
+done
 
 before=$(stat -c '%y' build-run/CMakeCache.txt build-run/app/beamvib)
 printf "$input" | make run JOBS=4 >"$work/again" 2>&1
 cmp "$work/again" "$work/direct/out"
 test "$(stat -c '%y' build-run/CMakeCache.txt build-run/app/beamvib)" = "$before"
-echo "make run: the program's bytes alone, from a fresh clone"
+
+make install JOBS=4 PREFIX=/usr DESTDIR="$work/stage" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+for file in bin/beamvib bin/beamvib-batch bin/beamvib-plot share/man/man1/beamvib-batch.1 \
+            share/doc/beamvib/README.md share/doc/beamvib/docs/example-modes.png; do
+  test -s "$work/stage/usr/$file" || { echo "make install left out /usr/$file"; exit 1; }
+done
+test ! -e build && test ! -e build-run/tests
+echo "make run: the program's bytes alone, from a fresh clone; make install without the tests"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "picture/mode_picture.hpp"
 #include "report/result_file_reader.hpp"
@@ -202,9 +203,58 @@ TEST(PlotProgramTest, OlderPictureIsReplacedOnlyByACompleteNewOne)
     EXPECT_EQ(readFile(folder.file("VERA01.SVG")), "older picture");
 
     writeFile(folder.file("VERA01.CSV"), fixture("plot_uniform_beam.csv"));
+    ::chmod(folder.file("VERA01.SVG").c_str(), 0604);
     EXPECT_EQ(testing::runProgram(kPlot, folder.path(), "").exitStatus, 0);
     EXPECT_TRUE(readFile(folder.file("VERA01.SVG")).starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<svg "));
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"VERA01.CSV", "VERA01.SVG"}));
+    // Replaced as the result file is: the older picture's permission bits stay.
+    struct stat picture {};
+    ASSERT_EQ(::stat(folder.file("VERA01.SVG").c_str(), &picture), 0);
+    EXPECT_EQ(picture.st_mode & 0777, 0604u);
+
+    // A symbolic link stays and the picture it points to is replaced; a
+    // folder of the picture's name is refused, and nothing is left beside it.
+    TempFolder linked;
+    writeFile(linked.file("VERA01.CSV"), fixture("plot_stepped_beam.csv"));
+    writeFile(linked.file("latest.svg"), "older picture");
+    std::filesystem::create_symlink("latest.svg", linked.file("VERA01.SVG"));
+    EXPECT_EQ(testing::runProgram(kPlot, linked.path(), "").exitStatus, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(linked.file("VERA01.SVG")));
+    EXPECT_NE(readFile(linked.file("latest.svg")).find(">mode 1: 12.274 Hz</text>"), std::string::npos);
+
+    TempFolder refused;
+    writeFile(refused.file("VERA01.CSV"), fixture("plot_uniform_beam.csv"));
+    std::filesystem::create_directory(refused.file("VERA01.SVG"));
+    const ProgramRun folderOfThatName = testing::runProgram(kPlot, refused.path(), "");
+    EXPECT_EQ(folderOfThatName.exitStatus, 1);
+    EXPECT_EQ(folderOfThatName.err, "beamvib-plot: cannot write the picture VERA01.SVG: Is a directory\r\n");
+    EXPECT_EQ(folderOfThatName.out, "");
+    EXPECT_EQ(namesIn(refused.path()), (std::vector<std::string>{"VERA01.CSV", "VERA01.SVG"}));
+    EXPECT_TRUE(std::filesystem::is_empty(refused.file("VERA01.SVG")));
+}
+
+// A file name goes into a message with its control bytes shown as \xhh, so
+// that none reaches the terminal.
+TEST(PlotProgramTest, FileNamesInMessagesShowControlBytes)
+{
+    TempFolder folder;
+    const ProgramRun missing = runPlotWith(folder.path(), "\"$(printf 'a\\033[2Jb.csv')\"");
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.err, "beamvib-plot: cannot read a\\x1b[2Jb.csv: No such file or directory (run beamvib first "
+                           "to write it, or give the result file's path)\r\n");
+
+    std::filesystem::create_directory(folder.file("run\x01"));
+    writeFile(folder.file("run\x01/VERA01.CSV"), fixture("plot_uniform_beam.csv"));
+    const ProgramRun drawn = runPlotWith(folder.path(), "\"$(printf 'run\\001')/VERA01.CSV\"");
+    EXPECT_EQ(drawn.exitStatus, 0) << drawn.err;
+    EXPECT_EQ(drawn.out, "wrote run\\x01/VERA01.SVG\r\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.file("run\x01/VERA01.SVG")));
+
+    writeFile(folder.file("bad\x7f.csv"), "hello\n");
+    const ProgramRun bad = runPlotWith(folder.path(), "\"$(printf 'bad\\177.csv')\"");
+    EXPECT_EQ(bad.exitStatus, 1);
+    EXPECT_EQ(bad.err, "beamvib-plot: bad\\x7f.csv line 1: no blank at the start, where every line of a result file "
+                       "has one\r\n");
 }
 
 // ------------------------------------------------------------- the reader
@@ -286,6 +336,27 @@ TEST(ResultFileReaderTest, FieldsAreNumbersOfTheirExactFormOrMarkAModeWithoutRes
     }
 }
 
+// A file whose CR LF became LF (an editor, a copy through git) holds the
+// same records, and so does one with both line ends.
+TEST(ResultFileReaderTest, LineFeedsAloneReadAsTheSameRecords)
+{
+    const std::string valid = fixture("plot_stepped_beam.csv");
+    const std::vector<std::string> lines = linesOf(valid);
+    std::string lineFeeds;
+    std::string mixed;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        lineFeeds += lines[k] + "\n";
+        mixed += lines[k] + (k % 2 == 0 ? "\n" : "\r\n");
+    }
+    const ResultReading expected = readResultText(valid);
+    ASSERT_TRUE(expected.ok);
+    for (const std::string& bytes : {lineFeeds, mixed}) {
+        const ResultReading reading = readResultText(bytes);
+        ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.problem;
+        EXPECT_EQ(drawModePicture(reading.summary, "VERA01.CSV"), drawModePicture(expected.summary, "VERA01.CSV"));
+    }
+}
+
 TEST(ResultFileReaderTest, FaultsOfTheFileAsAWholeNameTheirLine)
 {
     struct Case {
@@ -301,13 +372,17 @@ TEST(ResultFileReaderTest, FaultsOfTheFileAsAWholeNameTheirLine)
         copy[static_cast<std::size_t>(line - 1)] = std::move(text);
         return joined(copy);
     };
-    std::string lineFeedsOnly;
-    for (const std::string& line : lines) lineFeedsOnly += line + "\n";
-
     const std::vector<Case> cases = {
         {"empty file", "", 1, "missing: the file is empty; a result file has 11 lines"},
-        {"line feeds alone", lineFeedsOnly, 1, "ends with a line feed alone, not CR LF"},
-        {"last line unended", valid.substr(0, valid.size() - 2), 11, "no CR LF at the end: the file ends inside the line"},
+        {"last line unended", valid.substr(0, valid.size() - 2), 11,
+         "no line end at the end: the file ends inside the line"},
+        // The first line at fault is named, not the count of lines.
+        {"one line of something else", "hello\n", 1,
+         "no blank at the start, where every line of a result file has one"},
+        {"a table of beamvib-batch", "line,L_mm,b_mm\n1,1000,50\n", 1,
+         "no blank at the start, where every line of a result file has one"},
+        {"a dimension line alone", lines[0] + "\r\n", 2, "missing: the file ends after line 1; a result file has 11 lines"},
+        {"a bad line 3 of twelve", edited(3, " x") + "\r\n", 3, "1 fields; a frequency line has 2"},
         {"an empty twelfth line", valid + "\r\n", 12, "one line too many: a result file ends after line 11"},
         {"carriage return inside", edited(4, lines[3].substr(0, 20) + "\r" + lines[3].substr(21)), 4,
          "carriage return inside the line"},

@@ -2,9 +2,10 @@
 # Installs what building, testing and benchmarking beamvib needs on a Debian
 # machine. Without arguments: what building the programs needs (cmake, make,
 # a C++ compiler). With "test": also what the test suite uses (GoogleTest,
-# xmllint, man and col, script, git, and for the Python module python3-dev,
-# pybind11, numpy, pandas, pytest and Dask); with "benchmark" and "lapack":
-# Google Benchmark (and scipy for the Python module's benchmark) and
+# xmllint, man and col, script, git, for the README's commands pandas and
+# matplotlib of /usr/bin/python3 and iconv, and for the Python module
+# python3-dev, pybind11, numpy, pandas, pytest and Dask); with "benchmark" and
+# "lapack": Google Benchmark (and scipy for the Python module's benchmark) and
 # reference LAPACK. As root it runs apt-get itself; otherwise it prints
 # the one command to run and stops. Every message goes to standard error, so
 # that `make run` shows nothing but the program on standard output.
@@ -39,6 +40,12 @@ for extra in "$@"; do
       command_from col bsdextrautils
       command_from script bsdutils
       command_from git git
+      # The README's commands, which the tests run: its Python snippets with
+      # Debian's interpreter, and iconv for the saved console.
+      command_from bash bash
+      command_from iconv libc-bin
+      /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1 || need python3-pandas
+      /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need python3-matplotlib
       # The Python module (python/) and its tests, for Debian's /usr/bin/python3.
       for module_package in python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest \
                             python3-dask python3-distributed; do
@@ -59,7 +66,8 @@ if [ "$(id -u)" -eq 0 ]; then
   echo "installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
   # shellcheck disable=SC2086
-  apt-get install -y -q $missing || { apt-get update -q && apt-get install -y -q $missing; }
+  apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing ||
+    { apt-get update -q && apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing; }
 else
   echo "beamvib needs:$missing"
   echo "run:  sudo apt-get install -y$missing"
