@@ -57,8 +57,7 @@ constexpr std::array<CatalogueRow, 12> kCatalogue{{
      "Standard output could not be written, so the console lines of this run are missing; the results are in "
      "{0}. Check where standard output goes, then run again."},
     {kBrokenBeam, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven,
-     "No valid result for {0}: the eigenvalue is not a positive real number, or the frequency or shape is "
-     "not finite, so the values shown are not results. A segment of zero or negative thickness, or a zero, "
+     "No valid result for {0}: {1}, so the values shown are not results. A segment of zero or negative thickness, or a zero, "
      "negative or out-of-range length or width, leaves part of the beam without support. Check the "
      "dimensions and run again."},
     {kInputUnreadable, 'u', 16, kAlwaysShown, 0, DetailForm::asGiven,

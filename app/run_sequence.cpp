@@ -89,7 +89,9 @@ void reportAnalysisStatus(const BeamAnalysis& analysis, DiagnosticLog& log)
         log.report(kEigenNoConvergence, {DecimalText(analysis.conditionCode).view()});
         break;
     case AnalysisStatus::brokenBeam:
-        log.report(kBrokenBeam, {ModeListText(analysis.brokenModes).view()});
+        log.report(kBrokenBeam, {ModeListText(analysis.brokenModes).view(),
+                                 analysis.brokenCause == BrokenCause::dimension ? kBrokenDimensionCause
+                                                                                : kBrokenModesCause});
         break;
     }
 }

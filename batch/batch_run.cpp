@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "io/whole_write.hpp"
+#include "table/table_reader.hpp"
 
 namespace beam {
 
@@ -78,17 +79,6 @@ private:
     std::size_t count_ = 0;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// The first character that is not a blank; -1 when there is none.
-int firstNonBlank(std::string_view line)
-{
-    for (const char c : line) {
-        if (!isBlank(c)) return static_cast<unsigned char>(c);
-    }
-    return -1;
-}
-
 class Pipeline {
 public:
     Pipeline(const BatchOptions& options, const BatchStreams& streams)
@@ -104,13 +94,15 @@ public:
             batches_[i].outCapacity = outBytes;
             free_.push(static_cast<int>(i));
         }
-        line_.resize(kMaxLineBytes);
     }
 
     BatchOutcome run()
     {
         started_ = std::chrono::steady_clock::now();
         lastProgress_ = started_ - kProgressInterval;
+        // Nothing is written before the first line has said whether it is
+        // a header, and a header that cannot be read ends the run.
+        if (!readFirstItem()) return outcome_;
         if (options_.jobs == 1) {
             // One thread reads, analyses and writes: no hand-over between
             // threads for each batch.
@@ -144,41 +136,68 @@ private:
         return jobs + std::min<std::size_t>(15 * jobs, 512) + 2;
     }
 
-    // The reading thread: splits the input into lines, drops the skipped
-    // ones, the header and the other shards' lines, and fills batches.
-    void read()
+    // The next bytes of the input for the reader, or its end; false when
+    // the system refused the read.
+    bool fill()
     {
-        std::array<char, kReadBytes> chunk{};
-        current_ = takeFree();
-        bool first = true;
-        while (current_ >= 0) {
-            const ssize_t got = ::read(streams_.input, chunk.data(), chunk.size());
+        for (;;) {
+            const ssize_t got = ::read(streams_.input, chunk_.data(), chunk_.size());
             if (got < 0) {
                 if (errno == EINTR) continue;
                 std::lock_guard lock(mutex_);
                 outcome_.readError = errno;
-                break;
+                return false;
             }
             if (got == 0) {
-                lineEnd_ = consumed_;
-                if (lineLength_ > 0 || lineTooLong_) endLine();
+                reader_.finish();
+            } else {
+                reader_.feed(std::string_view(chunk_.data(), static_cast<std::size_t>(got)));
+            }
+            return true;
+        }
+    }
+
+    // Reads up to the first line that is not skipped: a header gives the
+    // columns, a line of data is kept for read(). False when the run ends
+    // here: a refused read, or a header that cannot be read.
+    bool readFirstItem()
+    {
+        for (;;) {
+            switch (reader_.next(firstItem_)) {
+            case TableReader::Step::item:
+                if (firstItem_.kind == TableItemKind::badHeader) {
+                    outcome_.headerProblem = firstItem_.problem;
+                    outcome_.headerColumn = firstItem_.column;
+                    outcome_.headerLine = firstItem_.lineNumber;
+                    return false;
+                }
+                if (firstItem_.kind == TableItemKind::header) {
+                    columns_ = reader_.columns();
+                } else {
+                    haveFirstItem_ = true;
+                }
+                return true;
+            case TableReader::Step::end: return true;
+            case TableReader::Step::needInput:
+                if (!fill()) return false;
                 break;
             }
-            const std::uint64_t chunkStart = consumed_;
-            consumed_ += static_cast<std::uint64_t>(got);
-            std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
-            if (first) {
-                // A byte order mark, as spreadsheets write it before UTF-8 text.
-                if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-                first = false;
-            }
-            while (!bytes.empty() && current_ >= 0) {
-                const std::size_t end = bytes.find('\n');
-                appendToLine(bytes.substr(0, end));
-                if (end == std::string_view::npos) break;
-                lineEnd_ = chunkStart + static_cast<std::uint64_t>(bytes.data() + end + 1 - chunk.data());
-                endLine();
-                bytes.remove_prefix(end + 1);
+        }
+    }
+
+    // The reading thread: the reader's lines, less the other shards', go
+    // into batches.
+    void read()
+    {
+        current_ = takeFree();
+        if (current_ >= 0 && haveFirstItem_) take(firstItem_);
+        while (current_ >= 0) {
+            TableItem item;
+            const TableReader::Step step = reader_.next(item);
+            if (step == TableReader::Step::item) {
+                take(item);
+            } else if (step == TableReader::Step::end || !fill()) {
+                break;
             }
         }
         if (current_ >= 0) {
@@ -194,39 +213,16 @@ private:
         batchDone_.notify_all();
     }
 
-    void appendToLine(std::string_view part)
+    void take(const TableItem& item)
     {
-        if (lineTooLong_) return;
-        if (part.size() > kMaxLineBytes - lineLength_) {
-            lineTooLong_ = true;
-            part = part.substr(0, kMaxLineBytes - lineLength_);
-        }
-        std::memcpy(line_.data() + lineLength_, part.data(), part.size());
-        lineLength_ += part.size();
-    }
-
-    void endLine()
-    {
-        ++lineNumber_;
-        const std::string_view line(line_.data(), lineLength_);
-        const bool tooLong = lineTooLong_;
-        lineLength_ = 0;
-        lineTooLong_ = false;
-
-        // Empty lines and comments are skipped; a line too long to hold is a
-        // comment when its kept start says so, and otherwise a bad row.
-        const int first = firstNonBlank(line);
-        if (first == '#' || (first < 0 && !tooLong)) return;
-        if (!seenContent_) {
-            seenContent_ = true;
-            if (!tooLong && readTableLine(line).noNumbers) return; // the header
-        }
-        if ((lineNumber_ - 1) % static_cast<std::uint64_t>(options_.shardCount) !=
+        if (item.kind != TableItemKind::beamLine && item.kind != TableItemKind::tooLong) return;
+        if ((item.lineNumber - 1) % static_cast<std::uint64_t>(options_.shardCount) !=
             static_cast<std::uint64_t>(options_.shardIndex - 1)) {
             return;
         }
 
-        const std::size_t kept = tooLong ? 0 : line.size();
+        const bool tooLong = item.kind == TableItemKind::tooLong;
+        const std::size_t kept = tooLong ? 0 : item.text.size();
         Batch* batch = &batches_[static_cast<std::size_t>(current_)];
         if (batch->lineCount == batchLines_ || kept > kBatchTextBytes - batch->textUsed) {
             submit(current_);
@@ -235,12 +231,12 @@ private:
             batch = &batches_[static_cast<std::size_t>(current_)];
         }
         LineSlot& slot = batch->lines[batch->lineCount++];
-        slot.number = lineNumber_;
+        slot.number = item.lineNumber;
         slot.offset = static_cast<std::uint32_t>(batch->textUsed);
         slot.length = static_cast<std::uint32_t>(kept);
         slot.tooLong = tooLong;
-        batch->inputEnd = lineEnd_;
-        std::memcpy(batch->text.get() + batch->textUsed, line.data(), kept);
+        batch->inputEnd = item.lineEnd;
+        if (kept > 0) std::memcpy(batch->text.get() + batch->textUsed, item.text.data(), kept);
         batch->textUsed += kept;
     }
 
@@ -314,7 +310,8 @@ private:
                 ++batch.failed;
                 continue;
             }
-            const TableLine line = readTableLine(std::string_view(batch.text.get() + slot.offset, slot.length));
+            const TableLine line =
+                readTableLine(std::string_view(batch.text.get() + slot.offset, slot.length), columns_);
             if (line.kind != LineKind::beam) {
                 appendBadRow(slot.number, line.badField, options_.shape, out);
                 ++batch.failed;
@@ -428,14 +425,14 @@ private:
     BatchOutcome outcome_;
 
     // The reading thread's own state.
-    std::vector<char> line_;
-    std::size_t lineLength_ = 0;
-    bool lineTooLong_ = false;
-    std::uint64_t lineNumber_ = 0;
-    bool seenContent_ = false;
+    std::array<char, kReadBytes> chunk_{}; // the reader's view of the input lies in it
+    TableReader reader_;
+    TableItem firstItem_;
+    bool haveFirstItem_ = false;
     int current_ = -1;
-    std::uint64_t consumed_ = 0; // input bytes read so far
-    std::uint64_t lineEnd_ = 0;  // input offset just after the line being ended
+
+    // Where the fields stand in a line; set before any other thread starts.
+    ColumnMap columns_;
 
     // The writer's own state.
     std::chrono::steady_clock::time_point started_;

@@ -4,6 +4,7 @@
 
 #include "batch/batch_options.hpp"
 #include "io/replaced_file.hpp"
+#include "table/table_reader.hpp"
 
 namespace beam {
 
@@ -21,14 +22,20 @@ struct BatchOutcome {
     std::uint64_t failedRows = 0; // rows whose status is not ok
     int readError = 0;            // errno of a read the system refused, 0 when none
     int writeError = 0;           // errno of a write the system refused, 0 when none
+    // A header that cannot be read: nothing was written.
+    HeaderProblem headerProblem = HeaderProblem::none;
+    BadField headerColumn = BadField::none; // the field whose column is missing or named twice
+    std::uint64_t headerLine = 0;
 };
 
 // Streams the input through options.jobs analysis threads and writes the
 // header and one row per beam line in input order, whatever the thread count.
 // Memory is fixed at the start by the thread count and the row shape: a
 // bounded window of lines is in flight, and no line is held beyond
-// kMaxLineBytes. A refused read or write stops the run; what was written
-// stays written.
+// kMaxLineBytes. The lines, the header and the columns are those
+// TableReader finds. A refused read or write stops the run; what was
+// written stays written. A header that cannot be read stops it before
+// anything is written.
 BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams);
 
 } // namespace beam

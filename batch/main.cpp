@@ -66,7 +66,16 @@ int main(int argc, char** argv)
     const beam::BatchOutcome outcome = beam::runBatch(options, streams);
 
     int status = outcome.failedRows > 0 ? kRowFailed : 0;
-    if (outcome.readError != 0) {
+    if (outcome.headerProblem != beam::HeaderProblem::none) {
+        // "beamvib-batch: the header on line 1 of 'in.txt' has no column H3"
+        const std::string column(beam::badFieldText(outcome.headerColumn));
+        status = beam::reportUsageError("beamvib-batch",
+                                        "the header on line " + std::to_string(outcome.headerLine) + " of " +
+                                            inputName +
+                                            (outcome.headerProblem == beam::HeaderProblem::missingColumn
+                                                 ? " has no column " + column
+                                                 : " names the column " + column + " twice"));
+    } else if (outcome.readError != 0) {
         status = notReadOrWritten("read", inputName, outcome.readError);
     } else if (outcome.writeError != 0) {
         status = notReadOrWritten("write", outputName, outcome.writeError);

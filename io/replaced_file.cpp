@@ -38,6 +38,8 @@ constexpr int kMaxLinkHops = 40;     // as the system's own limit for a path
 constexpr int kNameAttempts = 100;   // new-file names tried before giving up
 constexpr mode_t kPermissionBits = 0777;
 
+DiskSync diskSync = ::fsync;
+
 // The new result file of this process while a run writes it, for the
 // handlers of the ending signals: the path is complete before the flag is
 // set, and both change only while those signals are blocked.
@@ -92,6 +94,21 @@ std::string_view folderOf(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+}
+
+// Forces the folder entry of `path` to the disk, so that a rename into it
+// lasts. A folder that cannot be opened or synced (some file systems refuse
+// fsync on a folder) leaves the entry to the system's own time: the file's
+// bytes are on the disk already, and the rename has happened.
+void syncFolderOf(std::string_view path)
+{
+    ResultPath folder;
+    const std::string_view part = folderOf(path);
+    if (!folder.assign(part.empty() ? std::string_view(".") : part)) return;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    diskSync(fd);
+    ::close(fd);
 }
 
 // Follows the symbolic links that `path` names, one after another, to the
@@ -263,14 +280,17 @@ bool ResultFile::close()
     if (replacing_) {
         // On the disk before it takes the name: after a crash the name holds
         // the old file or the whole new one.
-        if (::fsync(fd_) != 0) return fail(Operation::close, errno);
+        if (diskSync(fd_) != 0) return fail(Operation::close, errno);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) return fail(Operation::close, errno);
-        const EndingSignalsHeld held;
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(Operation::close, errno);
-        replacing_ = false;
-        forgetRemoval();
+        {
+            const EndingSignalsHeld held;
+            if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(Operation::close, errno);
+            replacing_ = false;
+            forgetRemoval();
+        }
+        syncFolderOf(target_.view());
         return true;
     }
 
@@ -333,5 +353,7 @@ void installSignalHandlers()
         ::sigaction(s, &removal, nullptr);
     }
 }
+
+void setDiskSyncForTesting(DiskSync sync) { diskSync = sync == nullptr ? ::fsync : sync; }
 
 } // namespace beam

@@ -30,7 +30,10 @@ struct ResultPath {
 // usual ones when there is none; the
 // records go into the new file, each group of records given to write() in
 // one write; the close forces them to the
-// disk and renames the new file over the old one. Until that rename the old
+// disk, renames the new file over the old one and forces the folder's new
+// entry to the disk too, so that a completed file survives a power cut (a
+// folder that refuses to be synced, as some file systems do, is no error:
+// the file itself is on the disk already). Until that rename the old
 // file keeps every byte; a refused write or close, abandon() and the
 // destructor remove the new file. A hard link to the old file keeps the old
 // content, since the name then belongs to another file.
@@ -89,5 +92,11 @@ private:
 // process by the same signal; a signal that was ignored when the program
 // started (nohup) stays ignored.
 void installSignalHandlers();
+
+// The call that forces a file or a folder to the disk: ::fsync, unless a test
+// puts its own in to watch the calls and their order; nullptr puts ::fsync
+// back. Not for use while a result file is being closed on another thread.
+using DiskSync = int (*)(int fd);
+void setDiskSyncForTesting(DiskSync sync);
 
 } // namespace beam

@@ -1,7 +1,10 @@
 #include "solve/beam_analysis.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
+#include "model/dense_matrix.hpp"
 #include "solve/eigrg.hpp"
 #include "solve/leqlud.hpp"
 
@@ -14,6 +17,20 @@ constexpr double kElementCountDivisor = 8.0;
 constexpr double kPivotTolerance = 1.0e-12;
 constexpr int kNoBalancing = 1;
 constexpr int kOrder = kReducedOrder; // N, order and leading dimension of the reduced system
+
+// An eigenvalue at or below kNegligibleMultiple * epsilon * ||D||_1 cannot be
+// told from zero at the precision of the dynamic matrix D: the Householder
+// reduction and the QR steps give the eigenvalues of a matrix within a small
+// multiple of n * epsilon * ||D|| of D, and D's eigenvalues are those of the
+// symmetric pencil (Kr, Mr), so a zero eigenvalue comes out anywhere in that
+// band, of either sign. A beam with a part nothing holds has two exact zeros;
+// over twenty thousand such beams (thickness ratios up to 120 : 1, lengths
+// 100 to 3000 mm, widths 5 to 200 mm) they came out below 3e-16 ||D||_1
+// (1.4 epsilon), while the lowest eigenvalue of every sound beam of that
+// range stayed above 9e-14 ||D||_1 (400 epsilon). 16 epsilon (3.6e-15) lies
+// between with more than a tenfold margin on each side, and within the
+// n * epsilon that the rounding analysis allows for order 16.
+constexpr double kNegligibleMultiple = 16.0;
 
 } // namespace
 
@@ -42,6 +59,10 @@ void analyseBeam(const BeamMillimetres& beam, int modeCount, AnalysisWorkspace& 
     leqlud(w.reducedMass.data(), kOrder, kOrder, w.dynamic.data(), kOrder, kOrder, determinant, w.pivots.data(),
            kPivotTolerance, result.luStatus);
 
+    // The rounding level of D, taken before eigrg destroys it.
+    result.negligibleEigenvalue =
+        kNegligibleMultiple * std::numeric_limits<double>::epsilon() * oneNorm(w.dynamic.data(), kOrder, kOrder);
+
     eigrg(w.dynamic.data(), kOrder, kOrder, kNoBalancing, result.realParts.data(), result.imagParts.data(),
           w.vectors.data(), w.work.data(), result.conditionCode);
 
@@ -63,29 +84,62 @@ void analyseBeam(const BeamMillimetres& beam, int modeCount, AnalysisWorkspace& 
                                            : unavailableMode(ordinal);
     }
 
-    // Modes of a beam with a part that nothing holds are no results either.
+    // A beam that is not a beam has no result, whatever came of the
+    // arithmetic; modes of a beam with a part that nothing holds are no
+    // results either.
     result.brokenModes = 0;
-    if (solved) {
+    result.brokenCause = BrokenCause::none;
+    if (!dimensionsArePositive(length, width, thickness)) {
+        result.brokenModes = result.modeCount >= 32 ? ~std::uint32_t{0}
+                                                     : (std::uint32_t{1} << result.modeCount) - 1;
+        result.brokenCause = BrokenCause::dimension;
+        result.status = AnalysisStatus::brokenBeam;
+    } else if (solved) {
         result.brokenModes =
             brokenModes(std::span<const ModeResult>(result.modes.data(), positions.size()), positions,
-                        result.realParts.data(), result.imagParts.data());
-        if (result.brokenModes != 0) result.status = AnalysisStatus::brokenBeam;
+                        result.realParts.data(), result.imagParts.data(), result.negligibleEigenvalue);
+        if (result.brokenModes != 0) {
+            result.brokenCause = BrokenCause::modes;
+            result.status = AnalysisStatus::brokenBeam;
+        }
     }
 }
 
 std::uint32_t brokenModes(std::span<const ModeResult> modes, std::span<const int> positions,
-                          const double* realParts, const double* imagParts)
+                          const double* realParts, const double* imagParts, double negligible)
 {
     std::uint32_t broken = 0;
     for (std::size_t k = 0; k < modes.size() && k < positions.size(); ++k) {
         const double eigenvalue = realParts[positions[k] - 1];
-        // Written so that NaN fails every test: it is never greater than 0.
-        bool sound = eigenvalue > 0.0 && std::isfinite(eigenvalue) && imagParts[positions[k] - 1] == 0.0 &&
-                     std::isfinite(modes[k].frequency);
+        // Written so that NaN fails every test: it is never greater than a
+        // bound, nor is anything greater than a NaN bound.
+        bool sound = eigenvalue > 0.0 && eigenvalue > negligible && std::isfinite(eigenvalue) &&
+                     imagParts[positions[k] - 1] == 0.0 && std::isfinite(modes[k].frequency);
         for (const double deflection : modes[k].shape) sound = sound && std::isfinite(deflection);
         if (!sound) broken |= std::uint32_t{1} << k;
     }
     return broken;
+}
+
+bool dimensionsArePositive(double length, double width, const Thicknesses& thickness)
+{
+    // Written so that NaN fails: it is never greater than 0.
+    const auto positive = [](double value) { return value > 0.0 && std::isfinite(value); };
+    bool all = positive(length) && positive(width);
+    for (const double h : thickness) all = all && positive(h);
+    return all;
+}
+
+double oneNorm(const double* a, int lda, int n)
+{
+    double norm = 0.0;
+    for (int col = 1; col <= n; ++col) {
+        double sum = 0.0;
+        for (int row = 1; row <= n; ++row) sum += std::fabs(at(a, lda, row, col));
+        // A NaN column makes the norm NaN: max() would pass it over.
+        if (sum > norm || std::isnan(sum)) norm = sum;
+    }
+    return norm;
 }
 
 } // namespace beam

@@ -35,10 +35,16 @@ struct AnalysisWorkspace {
     std::array<double, kReducedOrder> work{};
 };
 
-// What became of an analysis, first failure first: the mass matrix had no
-// usable pivot, the eigenvalues did not converge, or a reported mode is no
-// result of a supported beam (see brokenModes).
+// What became of an analysis. A beam whose length, width or a thickness is
+// not a positive finite number is a broken beam before anything else; then
+// the mass matrix had no usable pivot, the eigenvalues did not converge, or a
+// reported mode is no result of a supported beam (see brokenModes).
 enum class AnalysisStatus { ok, singularMass, noConvergence, brokenBeam };
+
+// Why a beam is broken: a dimension that is no dimension (every mode is then
+// no result, whatever was computed), or reported modes whose eigenvalues are
+// not positive real numbers distinguishable from zero.
+enum class BrokenCause { none, dimension, modes };
 
 struct BeamAnalysis {
     AnalysisStatus status = AnalysisStatus::ok;
@@ -50,6 +56,8 @@ struct BeamAnalysis {
     std::array<int, kMaxModeCount> positions{};     // eigen position (1-based) of each reported mode
     std::array<ModeResult, kMaxModeCount> modes{};  // lowest first, ordinals 1 .. modeCount
     std::uint32_t brokenModes = 0;                  // bit k - 1 for mode k, when status is brokenBeam
+    BrokenCause brokenCause = BrokenCause::none;    // set when status is brokenBeam
+    double negligibleEigenvalue = 0.0;              // no eigenvalue at or below this is told from zero
 };
 
 // One analysis of the beam, from the millimetre values to the reported
@@ -66,19 +74,33 @@ struct BeamAnalysis {
 // eigrg runs without balancing, and the modes are the eigenpairs of the
 // lowest eigenvalues, lowest first (positions n, n-1, ..., 1 stably sorted,
 // NaN last). When leqlud or eigrg failed every mode is unavailableMode: its
-// frequency and shape are NaN. Allocates nothing, keeps no state, and may run
-// on many threads at once with a workspace and a result for each.
+// frequency and shape are NaN. Everything is computed whatever the values;
+// only the status tells a result from what is none: a length, width or
+// thickness in metres that is not a positive finite number makes every mode
+// broken (status brokenBeam, cause dimension, before singularMass and
+// noConvergence), and so does, mode by mode, an eigenvalue that is not above
+// negligibleEigenvalue, the rounding level of the dynamic matrix. Allocates
+// nothing, keeps no state, and may run on many threads at once with a
+// workspace and a result for each.
 void analyseBeam(const BeamMillimetres& beam, int modeCount, AnalysisWorkspace& workspace, BeamAnalysis& result);
 
 // Which reported modes are no result of a supported beam: bit k - 1 is set
 // for the mode at modes[k - 1] when its eigenvalue (at positions[k - 1],
-// 1-based, in realParts and imagParts) is not a positive real number
-// (negative, zero, NaN, infinite, or one of a complex pair), or when its
-// frequency or one of its deflections is not finite. A segment without
-// thickness, or a length or width that is zero, negative or out of range,
-// leaves part of the beam free to move without bending, and its modes come
-// out this way.
+// 1-based, in realParts and imagParts) is not a real number above
+// `negligible` (negative, zero or within rounding of zero, NaN, infinite, or
+// one of a complex pair), or when its frequency or one of its deflections is
+// not finite. A segment without thickness, or a length or width that is zero,
+// negative or out of range, leaves part of the beam free to move without
+// bending, and its modes come out this way.
 std::uint32_t brokenModes(std::span<const ModeResult> modes, std::span<const int> positions,
-                          const double* realParts, const double* imagParts);
+                          const double* realParts, const double* imagParts, double negligible);
+
+// Whether every dimension, in metres as the analysis uses it, is a positive
+// finite number: NaN, infinity, zero and negative values are not.
+bool dimensionsArePositive(double length, double width, const Thicknesses& thickness);
+
+// One-norm of a column-major n x n matrix: the largest column sum of
+// magnitudes (NaN when an entry is NaN).
+double oneNorm(const double* a, int lda, int n);
 
 } // namespace beam

@@ -1,6 +1,7 @@
 #include "table/table_row.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -17,16 +18,9 @@ constexpr std::array<std::string_view, kFieldCount> kFieldNames = {"L", "b", "H1
 // and for any 64-bit count.
 constexpr std::size_t kNumberBytes = 24;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool endsField(char c) { return isBlank(c) || c == ','; }
-
-std::size_t skipBlanks(std::string_view line, std::size_t at)
-{
-    while (at < line.size() && isBlank(line[at])) ++at;
-    return at;
-}
-
 BadField fieldAt(int index) { return static_cast<BadField>(static_cast<int>(BadField::length) + index); }
+
+} // namespace
 
 std::string_view badFieldText(BadField field)
 {
@@ -38,6 +32,8 @@ std::string_view badFieldText(BadField field)
     }
     return kFieldNames[static_cast<std::size_t>(static_cast<int>(field) - static_cast<int>(BadField::length))];
 }
+
+namespace {
 
 void setField(BeamMillimetres& beam, int index, double value)
 {
@@ -59,42 +55,44 @@ std::size_t valueColumns(const RowShape& shape)
 
 } // namespace
 
-TableLine readTableLine(std::string_view line)
+TableLine readTableLine(std::string_view line, const ColumnMap& columns)
 {
     TableLine result;
-    std::size_t at = skipBlanks(line, 0);
-    if (at == line.size() || line[at] == '#') return result;
+    std::size_t first = 0;
+    while (first < line.size() && FieldCursor::isBlank(line[first])) ++first;
+    if (first == line.size() || line[first] == '#') return result;
 
-    int fields = 0;
-    int numbers = 0;
-    BadField firstBad = BadField::none;
-    for (;;) {
-        const std::size_t start = at;
-        while (at < line.size() && !endsField(line[at])) ++at;
-        const std::string_view text = line.substr(start, at - start);
-
-        const FieldValue field = text.empty() ? FieldValue{0.0, NumberKind::notANumber} : convertField(text);
-        if (field.kind != NumberKind::notANumber) ++numbers;
-        if (fields < kFieldCount) {
-            if (field.kind == NumberKind::number) {
-                setField(result.beam, fields, field.value);
-            } else if (firstBad == BadField::none) {
-                firstBad = fieldAt(fields);
+    // One pass over the columns: the next field of the beam stands in
+    // column columns.column[field]; the columns between are passed over.
+    std::uint32_t bad = 0; // bit i: field i missing, empty or not a number
+    std::int32_t column = 0;
+    int found = 0; // fields met so far, in column order
+    FieldCursor cursor(line);
+    std::string_view text;
+    while (cursor.next(text)) {
+        if (found < kFieldCount) {
+            const int field = columns.fieldsInColumnOrder[static_cast<std::size_t>(found)];
+            if (columns.column[static_cast<std::size_t>(field)] == column) {
+                const FieldValue value = text.empty() ? FieldValue{0.0, NumberKind::notANumber} : convertField(text);
+                if (value.kind == NumberKind::number) {
+                    setField(result.beam, field, value.value);
+                } else {
+                    bad |= std::uint32_t{1} << field;
+                }
+                ++found;
             }
-        } else if (firstBad == BadField::none) {
-            firstBad = BadField::tooManyFields;
         }
-        ++fields;
-
-        at = skipBlanks(line, at);
-        if (at == line.size()) break;
-        if (line[at] == ',') at = skipBlanks(line, at + 1);
+        ++column;
     }
-    if (firstBad == BadField::none && fields < kFieldCount) firstBad = fieldAt(fields);
+    // The fields whose columns the line does not reach are missing.
+    for (int k = found; k < kFieldCount; ++k) bad |= std::uint32_t{1} << columns.fieldsInColumnOrder[static_cast<std::size_t>(k)];
 
-    result.noNumbers = numbers == 0;
-    result.badField = firstBad;
-    result.kind = firstBad == BadField::none ? LineKind::beam : LineKind::bad;
+    if (bad != 0) {
+        result.badField = fieldAt(std::countr_zero(bad));
+    } else if (column > columns.columnCount) {
+        result.badField = BadField::tooManyFields;
+    }
+    result.kind = result.badField == BadField::none ? LineKind::beam : LineKind::bad;
     return result;
 }
 

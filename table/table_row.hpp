@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -36,14 +37,62 @@ struct TableLine {
     LineKind kind = LineKind::skipped;
     BeamMillimetres beam{};
     BadField badField = BadField::none;
-    bool noNumbers = false; // no field is a number: a header when it is the first line
 };
 
-// Splits a line (without its line end; a CR before it counts as a blank)
-// into fields separated by blanks, tabs or one comma with blanks around it,
-// and converts each as the dialogue converts a typed value, strictly. Two
-// commas in a row, or one at either end, enclose an empty field.
-TableLine readTableLine(std::string_view line);
+// Where the ten fields stand in a line: field i (L, b, H1 .. H8) in column
+// column[i], counted from 0; a line with more than columnCount fields has
+// too many. The default is by position: field i in column i, ten columns.
+struct ColumnMap {
+    std::array<std::int32_t, kFieldCount> column{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::int32_t columnCount = kFieldCount;
+    // The fields in the order of their columns, so that one pass over a
+    // line meets them in turn.
+    std::array<std::int8_t, kFieldCount> fieldsInColumnOrder{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+};
+
+// The fields of a line one after another: separated by blanks, tabs or one
+// comma with blanks around it (a CR counts as a blank); two commas in a row,
+// or one at either end, enclose an empty field. A line of blanks has none.
+class FieldCursor {
+public:
+    explicit FieldCursor(std::string_view line) : line_(line), at_(skipBlanks(0)), done_(at_ == line.size()) {}
+
+    bool next(std::string_view& field)
+    {
+        if (done_) return false;
+        const std::size_t start = at_;
+        while (at_ < line_.size() && !endsField(line_[at_])) ++at_;
+        field = line_.substr(start, at_ - start);
+        at_ = skipBlanks(at_);
+        if (at_ == line_.size()) {
+            done_ = true;
+        } else if (line_[at_] == ',') {
+            at_ = skipBlanks(at_ + 1);
+        }
+        return true;
+    }
+
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+private:
+    static bool endsField(char c) { return isBlank(c) || c == ','; }
+    std::size_t skipBlanks(std::size_t at) const
+    {
+        while (at < line_.size() && isBlank(line_[at])) ++at;
+        return at;
+    }
+
+    std::string_view line_;
+    std::size_t at_;
+    bool done_;
+};
+
+// Splits a line (without its line end) into its fields, takes the ten of
+// the beam from the columns `columns` names, and converts each as the
+// dialogue converts a typed value, strictly; the other columns are passed
+// over unread. A line is bad at the first of L, b, H1 .. H8 that is missing,
+// empty or not a number, and otherwise when it has more fields than columns.
+TableLine readTableLine(std::string_view line, const ColumnMap& columns = ColumnMap{});
 
 // The options that shape the output rows.
 struct RowShape {
@@ -88,6 +137,10 @@ void appendBeamRow(std::uint64_t lineNumber, const BeamMillimetres& beam, const 
 // The row of a line that is not a beam: its number, empty value columns and
 // "bad-input:" with the field or the reason.
 void appendBadRow(std::uint64_t lineNumber, BadField badField, const RowShape& shape, RowText& out);
+
+// The name of a field (L, b, H1 .. H8), or too-many-fields, too-long; the
+// text after "bad-input:".
+std::string_view badFieldText(BadField field);
 
 // The status word of an analysis: ok, singular-mass, no-convergence,
 // broken-beam.

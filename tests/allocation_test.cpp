@@ -184,7 +184,7 @@ const Case kCases[] = {
     {"stepped 500 x 20, lines ended by CR LF",
      "500,20                                   \r\n9,8,7,6,5,4,3,3\r\n", 0, ""},
     {"zero thickness of element 8: a diagnostic after the dialogue",
-     "1000 50                                  \n10 10 10 10 10 10 10 0\n", 8, "qrz0951i-e"},
+     "1000 50                                  \n10 10 10 10 10 10 10 0\n", 8, "qrz0954i-e"},
     {"a warning in the dialogue: the error summary after the last record",
      "1000 5x0                                 \n10 10 10 10 10 10 10 10\n", 4, "error summary"},
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,9 @@ protected:
 TEST_F(BatchTest, InputLinesAndTheirRows)
 {
     const std::string tooLong = std::string(70'000, ' ') + kUniformLine;
+    // The longest line held, 64 KiB, and one byte more; the line end is not
+    // counted.
+    const std::string longest = kUniformLine + std::string(64 * 1024 - kUniformLine.size(), ' ');
     struct Case {
         const char* name;
         std::string input;
@@ -109,11 +113,29 @@ TEST_F(BatchTest, InputLinesAndTheirRows)
              badRow(7, "too-many-fields") + badRow(8, "too-many-fields") + badRow(9, "H8") + badRow(10, "L") +
              badRow(11, "too-long") + "13," + kUniformValues,
          8},
+        {"a first line of quoted numbers is data, not a header",
+         "\"1000\",\"50\",\"10\",\"10\",\"10\",\"10\",\"10\",\"10\",\"10\",\"10\"\n" + kUniformLine + "\n",
+         badRow(1, "L") + "2," + kUniformValues, 8},
+        {"a line of 64 KiB ended by CR LF is held, one byte more is too long",
+         longest + "\r\n" + longest + " \r\n" + longest + "\n" + longest,
+         "1," + kUniformValues + badRow(2, "too-long") + "3," + kUniformValues + "4," + kUniformValues, 8},
+        {"lines of blanks and comments are skipped whatever their length",
+         std::string(70'000, ' ') + "\r\n" + std::string(70'000, '\t') + "# a comment\n" + kUniformLine + "\n" +
+             std::string(64 * 1024, ' ') + "#",
+         "3," + kUniformValues, 0},
+        {"a header's columns found by name, in any order and case, quoted or with _mm",
+         "\"b_mm\",\"L_MM\",h1,H2,H3,H4,H5,H6,H7,\"H8\"\n50,1000,12,12,10.5,10,8.25,8,6,5\n",
+         "2,1000,50,12,12,10.5,10,8.25,8,6,5,12.274149280980483,52.38199818883763,128.37644753392166,ok\n", 0},
+        {"an output fed back: its other columns passed over, a row past them too long",
+         kHeader + "1," + kUniformValues + "2,1000,50,10,10,10,10,10,10,10,10,1,2,3,ok,more\n" + "3,1000,50,10\n",
+         "2," + kUniformValues + badRow(3, "too-many-fields") + badRow(4, "H2"), 8},
         {"failed analyses keep their values as computed",
-         "1000 50 10 10 10 10 10 10 10 0\n1000 50 10 10 10 0 10 10 10 10\n0 50 10 10 10 10 10 10 10 10\n",
-         "1,1000,50,10,10,10,10,10,10,10,0,nan,nan,nan,singular-mass\n"
+         "1000 50 10 10 10 10 10 10 10 0\n1000 50 10 10 10 0 10 10 10 10\n0 50 10 10 10 10 10 10 10 10\n"
+         "1000 50 10 10 10 10 10 10 10 1e-12\n",
+         "1,1000,50,10,10,10,10,10,10,10,0,nan,nan,nan,broken-beam\n"
          "2,1000,50,10,10,10,0,10,10,10,10,-nan,-nan,58.66536720322146,broken-beam\n"
-         "3,0,50,10,10,10,10,10,10,10,10,nan,nan,nan,singular-mass\n",
+         "3,0,50,10,10,10,10,10,10,10,10,nan,nan,nan,broken-beam\n"
+         "4,1000,50,10,10,10,10,10,10,10,1e-12,nan,nan,nan,singular-mass\n",
          8},
     };
     for (const Case& c : cases) {
@@ -122,6 +144,69 @@ TEST_F(BatchTest, InputLinesAndTheirRows)
         EXPECT_EQ(r.out, kHeader + c.rows);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.exitStatus, c.exitStatus);
+    }
+}
+
+// A header that lacks the column of a field, or names one twice, leaves no
+// way to read the lines: a usage error, before anything is written.
+TEST_F(BatchTest, AHeaderThatCannotBeReadIsAUsageError)
+{
+    struct Case {
+        std::string input;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"# a study\nL b H1 H2 H3 H4 H5 H6 H7\n" + kUniformLine + "\n",
+         "beamvib-batch: the header on line 2 of standard input has no column H8\n"},
+        {"L,b,H1,H2,H3,h3,H5,H6,H7,H8\n" + kUniformLine + "\n",
+         "beamvib-batch: the header on line 1 of standard input names the column H3 twice\n"},
+        {"length width H1 H2 H3 H4 H5 H6 H7 H8\n", "beamvib-batch: the header on line 1 of standard input has no column L\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const ProgramRun r = batch(c.input);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err + "Try 'beamvib-batch --help'.\n");
+    }
+    // An output file keeps its older content.
+    writeFile(folder.file("study.csv"), "an older study\n");
+    writeFile(folder.file("beams.txt"), cases[0].input);
+    const ProgramRun r = batch("", {"beams.txt", "-o", "study.csv"});
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_EQ(r.err, "beamvib-batch: the header on line 2 of 'beams.txt' has no column H8\n"
+                     "Try 'beamvib-batch --help'.\n");
+    EXPECT_EQ(readFile(folder.file("study.csv")), "an older study\n");
+}
+
+// A byte order mark whose bytes come in separate reads from a pipe is
+// still one, before a header or before the first beam.
+TEST_F(BatchTest, AByteOrderMarkInPiecesIsStillOne)
+{
+    for (const std::string& first : {std::string("L b H1 H2 H3 H4 H5 H6 H7 H8\n") + kUniformLine, kUniformLine}) {
+        SCOPED_TRACE(first);
+        int in[2], out[2];
+        ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        const int pid = testing::startProgram({kBatch, "-j", "1"}, folder.path(), in[0], out[1], 2);
+        ::close(in[0]);
+        ::close(out[1]);
+        // One byte, then the rest once the program has surely read it.
+        const std::string input = "\xEF\xBB\xBF" + first + "\n";
+        for (const std::string_view piece : {std::string_view(input).substr(0, 1), std::string_view(input).substr(1, 1),
+                                             std::string_view(input).substr(2)}) {
+            ASSERT_EQ(::write(in[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+            ::usleep(200'000);
+        }
+        ::close(in[1]);
+        std::string rows;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) rows.append(buffer, static_cast<std::size_t>(got));
+        ::close(out[0]);
+        const int status = testing::waitForProgram(pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const int line = first == kUniformLine ? 1 : 2;
+        EXPECT_EQ(rows, kHeader + std::to_string(line) + "," + kUniformValues);
     }
 }
 
@@ -479,6 +564,67 @@ TEST_F(BatchTest, AThousandBeamsGiveTheNumbersOfBeamvibOnEveryThreadCount)
         EXPECT_EQ(run.out, testing::kDialogue + testing::kElementCount + console);
     }
     EXPECT_GT(failed, 100); // every kind of failure took part
+}
+
+// Beams that are no beams, against the console records and result files a
+// run computes for them: a segment without thickness, in each place, on
+// three beams; each dimension negative in turn; then sound beams at the
+// corners of the working range (thickness ratio 120 : 1, L 100 and 3000 mm,
+// b 5 and 200 mm). Each case of the fixture is its ten values on one line,
+// then the three console frequency records and the 575 bytes of VERA01.CSV.
+// Both programs say that a broken beam is no result; the bytes stay those
+// computed, and the sound beams stay results.
+TEST_F(BatchTest, ABeamThatIsNotABeamIsNoResultInEitherProgram)
+{
+    const std::string fixture = readFile(std::string(BEAMVIB_FIXTURES) + "/broken_and_extreme_beams_as_computed.txt");
+    const std::string noBeam =
+        "qrz0954i-e No valid result for modes 1, 2 and 3: the length, the width or a thickness is zero, negative "
+        "or out of range, so the values shown are not results. A segment of zero or negative thickness, or a "
+        "zero, negative or out-of-range length or width, leaves part of the beam without support. Check the "
+        "dimensions and run again.\r\nerror summary\r\nerror number  error level  error count\r\n"
+        "        0954            e            1\r\ntotal error count = 1\r\n";
+    struct Case {
+        std::string line;
+        std::string console; // the three frequency records
+        std::string file;
+        bool broken;
+    };
+    std::vector<Case> cases;
+    for (std::size_t at = 0; at < fixture.size();) {
+        const std::size_t end = fixture.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        Case c{fixture.substr(at, end - at), fixture.substr(end + 1, 3 * 18), fixture.substr(end + 1 + 3 * 18, 575),
+               false};
+        ASSERT_EQ(c.file.size(), 575u);
+        for (const std::string& value : split(c.line, ' ')) c.broken = c.broken || std::stod(value) <= 0.0;
+        cases.push_back(c);
+        at = end + 1 + 3 * 18 + 575;
+    }
+    ASSERT_EQ(cases.size(), 40u);
+
+    std::string input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        input += c.line + "\n";
+        const std::size_t split = c.line.find(' ', c.line.find(' ') + 1);
+        const ProgramRun r =
+            testing::runProgram(kProgram, folder.path(), c.line.substr(0, split) + "\n" + c.line.substr(split + 1) + "\n");
+        EXPECT_EQ(r.exitStatus, c.broken ? 8 : 0);
+        EXPECT_EQ(r.err, c.broken ? noBeam : "");
+        EXPECT_EQ(r.out, testing::kDialogue + testing::kElementCount + c.console);
+        EXPECT_EQ(readFile(folder.file("VERA01.CSV")), c.file);
+    }
+
+    const ProgramRun rows = batch(input, {"-j", "3"});
+    EXPECT_EQ(rows.exitStatus, 8);
+    const std::vector<std::string> lines = split(rows.out, '\n');
+    ASSERT_EQ(lines.size(), cases.size() + 2);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        const std::vector<std::string> fields = split(lines[i + 1], ',');
+        ASSERT_EQ(fields.size(), 15u);
+        EXPECT_EQ(fields[14], cases[i].broken ? "broken-beam" : "ok");
+    }
 }
 
 } // namespace

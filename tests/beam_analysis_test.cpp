@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -58,19 +59,37 @@ TEST(BeamAnalysisTest, StatusOfEachKindOfBeam)
         AnalysisStatus status;
         int luStatus;
         std::uint32_t brokenModes;
+        BrokenCause cause;
     };
+    constexpr auto dimension = BrokenCause::dimension;
     const Case cases[] = {
-        {"the stepped beam of the example", kStepped, AnalysisStatus::ok, 0, 0},
-        {"element 8 without thickness: no pivot at step 15", beam(1000, 50, {10, 10, 10, 10, 10, 10, 10, 0}),
-         AnalysisStatus::singularMass, 15, 0},
-        {"zero width: no pivot at step 1", beam(1000, 0, {10, 10, 10, 10, 10, 10, 10, 10}),
-         AnalysisStatus::singularMass, 1, 0},
-        {"element 4 without thickness: two loose modes", beam(1000, 50, {10, 10, 10, 0, 10, 10, 10, 10}),
-         AnalysisStatus::brokenBeam, 0, 0b011},
+        {"the stepped beam of the example", kStepped, AnalysisStatus::ok, 0, 0, BrokenCause::none},
+        {"element 8 a millionth of a micrometre thick: no pivot at step 15",
+         beam(1000, 50, {10, 10, 10, 10, 10, 10, 10, 1e-12}), AnalysisStatus::singularMass, 15, 0,
+         BrokenCause::none},
+        // A dimension that is no dimension comes before what the solvers say.
+        {"element 8 without thickness, no pivot at step 15", beam(1000, 50, {10, 10, 10, 10, 10, 10, 10, 0}),
+         AnalysisStatus::brokenBeam, 15, 0b111, dimension},
+        {"zero width, no pivot at step 1", beam(1000, 0, {10, 10, 10, 10, 10, 10, 10, 10}),
+         AnalysisStatus::brokenBeam, 1, 0b111, dimension},
+        {"element 4 without thickness", beam(1000, 50, {10, 10, 10, 0, 10, 10, 10, 10}),
+         AnalysisStatus::brokenBeam, 0, 0b111, dimension},
         {"a negative thickness", beam(1000, 50, {-10, 10, 10, 10, 10, 10, 10, 10}), AnalysisStatus::brokenBeam, 0,
-         0b001},
+         0b111, dimension},
+        {"a negative length", beam(-1000, 50, {10, 10, 10, 10, 10, 10, 10, 10}), AnalysisStatus::brokenBeam, 0,
+         0b111, dimension},
+        {"a NaN thickness, no pivot at step 9", beam(1000, 50, {10, 10, 10, 10, 10, kNaN, 10, 10}),
+         AnalysisStatus::brokenBeam, 9, 0b111, dimension},
+        {"an infinite width, no pivot at step 2", beam(1000, kInf, {10, 10, 10, 10, 10, 10, 10, 10}),
+         AnalysisStatus::brokenBeam, 2, 0b111, dimension},
+        {"a width that is zero in metres", beam(1000, 4.9e-324, {10, 10, 10, 10, 10, 10, 10, 10}),
+         AnalysisStatus::brokenBeam, 1, 0b111, dimension},
+        // Positive dimensions whose modes are none.
+        {"element 4 a millionth of a millimetre thick: two loose modes",
+         beam(1000, 50, {10, 10, 10, 1e-6, 10, 10, 10, 10}), AnalysisStatus::brokenBeam, 0, 0b011,
+         BrokenCause::modes},
         {"the largest double as length", beam(std::numeric_limits<double>::max(), 50, {10, 10, 10, 10, 10, 10, 10, 10}),
-         AnalysisStatus::brokenBeam, 0, 0b111},
+         AnalysisStatus::brokenBeam, 0, 0b111, BrokenCause::modes},
     };
     AnalysisWorkspace workspace;
     for (const Case& c : cases) {
@@ -79,11 +98,54 @@ TEST(BeamAnalysisTest, StatusOfEachKindOfBeam)
         analyseBeam(c.beam, 3, workspace, result);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.luStatus, c.luStatus);
-        EXPECT_EQ(result.conditionCode, 0);
+        // eigrg runs on what leqlud left; only a solved beam must converge.
+        if (c.luStatus == 0) {
+            EXPECT_EQ(result.conditionCode, 0);
+        }
         EXPECT_EQ(result.brokenModes, c.brokenModes);
+        EXPECT_EQ(result.brokenCause, c.cause);
         if (c.status == AnalysisStatus::singularMass) {
             for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isnan(result.modes[k].frequency));
         }
+    }
+}
+
+// The rule that tells an eigenvalue from rounding noise keeps every sound
+// beam of the working range a result, with room to spare, and a segment
+// without thickness makes a broken beam whatever the other values.
+TEST(BeamAnalysisTest, SoundBeamsOfTheWholeRangeStayResultsAndAMissingSegmentNever)
+{
+    // A fixed sequence of beams: lengths 100 .. 3000 mm, widths 5 .. 200 mm,
+    // thicknesses 1 .. 120 mm, and every third one at the corners of that
+    // range with thickness ratios of 120 : 1.
+    std::mt19937_64 random(20261220);
+    const auto within = [&random](double low, double high) {
+        return low + (high - low) * static_cast<double>(random() >> 11) * 0x1p-53;
+    };
+    AnalysisWorkspace workspace;
+    BeamAnalysis result;
+    for (int i = 0; i < 300; ++i) {
+        BeamMillimetres sound{within(100, 3000), within(5, 200), {}};
+        for (double& h : sound.thickness) h = within(1, 120);
+        if (i % 3 == 0) {
+            sound.length = random() % 2 == 0 ? 100 : 3000;
+            sound.width = random() % 2 == 0 ? 5 : 200;
+            for (double& h : sound.thickness) h = random() % 2 == 0 ? 1 : 120;
+        }
+        SCOPED_TRACE(testing::Message() << "beam " << i << ": L " << sound.length << ", b " << sound.width);
+        analyseBeam(sound, kMaxModeCount, workspace, result);
+        ASSERT_EQ(result.status, AnalysisStatus::ok);
+        // The lowest eigenvalue stays ten times above the rounding level.
+        EXPECT_GT(result.realParts[static_cast<std::size_t>(result.positions[0] - 1)],
+                  10.0 * result.negligibleEigenvalue);
+
+        const int missing = i % kElementCount;
+        BeamMillimetres loose = sound;
+        loose.thickness[static_cast<std::size_t>(missing)] = i % 2 == 0 ? 0.0 : -0.0;
+        analyseBeam(loose, 3, workspace, result);
+        EXPECT_EQ(result.status, AnalysisStatus::brokenBeam) << "element " << missing + 1;
+        EXPECT_EQ(result.brokenModes, 0b111u);
+        EXPECT_EQ(result.brokenCause, BrokenCause::dimension);
     }
 }
 
@@ -140,6 +202,7 @@ TEST(BrokenModesTest, AnEigenvalueThatIsNotAPositiveRealNumberOrAValueThatIsNotF
         double frequency;
         double deflection;
         bool broken;
+        double negligible = 0.0; // the rounding level of the dynamic matrix
     };
     const Case cases[] = {
         {"a positive real eigenvalue", 4.0, 0.0, 0.3, 1.0, false},
@@ -153,12 +216,14 @@ TEST(BrokenModesTest, AnEigenvalueThatIsNotAPositiveRealNumberOrAValueThatIsNotF
         {"an imaginary part that is NaN", 4.0, kNaN, 0.3, 1.0, true},
         {"a deflection that is NaN", 4.0, 0.0, 0.3, kNaN, true},
         {"a deflection that is infinite", 4.0, 0.0, 0.3, -kInf, true},
+        {"just above the rounding level", 4.0, 0.0, 0.3, 1.0, false, 3.9999999999999996},
+        {"at the rounding level", 4.0, 0.0, 0.3, 1.0, true, 4.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Mode 2 at position 7 carries the case; modes 1 and 3 are sound.
         std::array<double, 16> real{}, imag{};
-        real.fill(1.0);
+        real.fill(1e10);
         real[6] = c.real;
         imag[6] = c.imag;
         std::array<ModeResult, 3> modes{};
@@ -169,7 +234,7 @@ TEST(BrokenModesTest, AnEigenvalueThatIsNotAPositiveRealNumberOrAValueThatIsNotF
         modes[1].frequency = c.frequency;
         modes[1].shape[5] = c.deflection;
         const std::array<int, 3> positions{16, 7, 15};
-        EXPECT_EQ(brokenModes(modes, positions, real.data(), imag.data()), c.broken ? 0b010u : 0u);
+        EXPECT_EQ(brokenModes(modes, positions, real.data(), imag.data(), c.negligible), c.broken ? 0b010u : 0u);
     }
 }
 

@@ -89,6 +89,14 @@ std::string singularMassMatrix(int step)
            "that is zero, nearly zero or out of range, does this). Check the dimensions and run again.\r\n";
 }
 
+// A beam with a dimension that is no dimension: every mode is said to be no
+// result.
+const std::string kBrokenDimensions =
+    "qrz0954i-e No valid result for modes 1, 2 and 3: the length, the width or a thickness is zero, negative or "
+    "out of range, so the values shown are not results. A segment of zero or negative thickness, or a zero, "
+    "negative or out-of-range length or width, leaves part of the beam without support. Check the dimensions "
+    "and run again.\r\n";
+
 std::string refusedResultFile(const std::string& reason)
 {
     return "qrz0950i-u Result file VERA01.CSV could not be " + reason +
@@ -158,11 +166,11 @@ TEST_F(FaultTest, HostileInput)
     const Case cases[] = {
         // Bytes 0 .. 9 then LF: nine bad characters (the tab separates) give
         // L = 0; 11, 12 then CR give b = 0. The second read meets "!\"#$%&'()"
-        // as the repeat count before "*" and is abandoned: nothing has mass.
+        // as the repeat count before "*" and is abandoned: no thickness either.
         {"every byte value once, in order", everyByte, 8,
          invalidCharacter("X'00'") + invalidCharacter("X'01'") + invalidCharacter("X'02'") +
-             invalidCharacter("X'03'") + invalidCharacter("X'04'") + kInvalidRepeatCount + singularMassMatrix(1) +
-             summary({{"0173", 'w', 29}, {"0185", 'e', 1}, {"0951", 'e', 1}}),
+             invalidCharacter("X'03'") + invalidCharacter("X'04'") + kInvalidRepeatCount + kBrokenDimensions +
+             summary({{"0173", 'w', 29}, {"0185", 'e', 1}, {"0954", 'e', 1}}),
          unsolvedFile("        0.0,       0.0", "   0.0" + repeated(",  0.0", 7))},
         // Lines "\x89PNG", "\x1a", three NULs, "IHDR" (D is an exponent
         // letter): four values of bad characters, then the input ends.
@@ -194,8 +202,8 @@ TEST_F(FaultTest, HostileInput)
         // Each read is abandoned at its first invalid count, so the count of
         // 185 in one run never passes two.
         {"an invalid repeat count in each read", "0*5 100\n-2*5 7*5\n", 8,
-         kInvalidRepeatCount + kInvalidRepeatCount + singularMassMatrix(1) +
-             summary({{"0185", 'e', 2}, {"0951", 'e', 1}}),
+         kInvalidRepeatCount + kInvalidRepeatCount + kBrokenDimensions +
+             summary({{"0185", 'e', 2}, {"0954", 'e', 1}}),
          unsolvedFile("        0.0,       0.0", "   0.0" + repeated(",  0.0", 7))},
     };
     for (const Case& c : cases) {

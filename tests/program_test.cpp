@@ -157,7 +157,9 @@ TEST_F(ProgramTest, ValuesBeyondTheirFieldsKeepTheLineLengths)
 
 TEST_F(ProgramTest, ASingularMassMatrixGivesNaNResultsAndSaysSo)
 {
-    const ProgramRun r = run("1000 50\n10 10 10 10 10 10 10 0\n");
+    // A tip segment a millionth of a micrometre thick: a beam, but one whose
+    // mass matrix has no usable pivot.
+    const ProgramRun r = run("1000 50\n10 10 10 10 10 10 10 1e-12\n");
     EXPECT_EQ(r.exitStatus, 8);
     EXPECT_EQ(r.out, kDialogue + kElementCount + "     1NaN       \r\n     2NaN       \r\n     3NaN       \r\n");
     EXPECT_EQ(r.err,
@@ -180,48 +182,50 @@ TEST_F(ProgramTest, ASingularMassMatrixGivesNaNResultsAndSaysSo)
 // and why, and the run ends with status 8.
 TEST_F(ProgramTest, ABrokenBeamIsNotReportedAsASuccess)
 {
-    const auto brokenBeam = [](const char* modes) {
-        return std::string("qrz0954i-e No valid result for ") + modes +
-               ": the eigenvalue is not a positive real number, or the frequency or shape is not finite, so the "
-               "values shown are not results. A segment of zero or negative thickness, or a zero, negative or "
-               "out-of-range length or width, leaves part of the beam without support. Check the dimensions and "
-               "run again.\r\n";
+    const auto brokenBeam = [](const char* modes, const char* cause) {
+        return std::string("qrz0954i-e No valid result for ") + modes + ": " + cause +
+               ", so the values shown are not results. A segment of zero or negative thickness, or a zero, "
+               "negative or out-of-range length or width, leaves part of the beam without support. Check the "
+               "dimensions and run again.\r\n";
     };
-    const auto singularMass = [](const char* step) {
-        return std::string("qrz0951i-e The mass matrix is singular at elimination step ") + step +
-               ", so no frequencies were computed (a segment of zero or nearly zero thickness, or a length or "
-               "width that is zero, nearly zero or out of range, does this). Check the dimensions and run "
-               "again.\r\n";
-    };
+    const char* const notPositive = "the length, the width or a thickness is zero, negative or out of range";
+    const char* const noEigenvalue =
+        "the eigenvalue is not a positive real number, or the frequency or shape is not finite";
     const auto summary = [](const char* rows, int total) {
         return "error summary\r\nerror number  error level  error count\r\n" + std::string(rows) +
                "total error count = " + std::to_string(total) + "\r\n";
     };
     const std::string broken = "        0954            e            1\r\n";
-    const std::string singular = "        0951            e            1\r\n";
-    // A loose part of the beam moves without bending: its two rigid-body modes.
-    const std::string looseEnd = brokenBeam("modes 1 and 2") + summary(broken.c_str(), 1);
+    // A dimension that is not a positive number: no mode is a result.
+    const std::string noBeam = brokenBeam("modes 1, 2 and 3", notPositive) + summary(broken.c_str(), 1);
+    // A segment too thin to hold what lies beyond it: that part moves without
+    // bending, and its two rigid-body modes are zero at the precision of
+    // the dynamic matrix, of either sign.
+    const std::string looseEnd = brokenBeam("modes 1 and 2", noEigenvalue) + summary(broken.c_str(), 1);
     struct Case {
         const char* name;
         std::string input;
         std::string err;
     };
     const Case cases[] = {
-        {"element 1 without thickness", "1000 50\n0 7*10\n", looseEnd},
-        {"element 2 without thickness", "1000 50\n10 0 6*10\n",
-         brokenBeam("modes 1, 2 and 3") + summary(broken.c_str(), 1)},
-        {"element 3 without thickness", "1000 50\n2*10 0 5*10\n", looseEnd},
-        {"element 4 without thickness", "1000 50\n3*10 0 4*10\n", looseEnd},
-        {"element 5 without thickness", "1000 50\n4*10 0 3*10\n", looseEnd},
-        {"element 6 without thickness", "1000 50\n5*10 0 2*10\n", looseEnd},
-        {"element 7 without thickness", "1000 50\n6*10 0 10\n", looseEnd},
-        {"element 8 without thickness", "1000 50\n7*10 0\n", singularMass("15") + summary(singular.c_str(), 1)},
-        {"a negative thickness", "1000 50\n-10 7*10\n", brokenBeam("mode 1") + summary(broken.c_str(), 1)},
-        {"zero width", "1000 0\n8*10\n", singularMass("1") + summary(singular.c_str(), 1)},
-        {"zero length", "0 50\n8*10\n", singularMass("1") + summary(singular.c_str(), 1)},
-        {"a length beyond the range of a double", "1e400 50\n8*10\n",
-         "qrz0176i-e Real number (1e400)is out of range (unit=5).\r\n" + brokenBeam("modes 1, 2 and 3") +
+        {"element 1 without thickness", "1000 50\n0 7*10\n", noBeam},
+        {"element 2 without thickness", "1000 50\n10 0 6*10\n", noBeam},
+        {"element 4 without thickness", "1000 50\n3*10 0 4*10\n", noBeam},
+        {"element 7 without thickness", "1000 50\n6*10 0 10\n", noBeam},
+        {"element 8 without thickness, whose mass matrix has no pivot", "1000 50\n7*10 0\n", noBeam},
+        {"a negative thickness", "1000 50\n-10 7*10\n", noBeam},
+        {"zero width", "1000 0\n8*10\n", noBeam},
+        {"zero length", "0 50\n8*10\n", noBeam},
+        {"a width too small for a double", "1000 1e-400\n8*10\n",
+         "qrz0176i-e Real number (1e-400)is out of range (unit=5).\r\n" +
+             brokenBeam("modes 1, 2 and 3", notPositive) +
              summary(("        0176            e            1\r\n" + broken).c_str(), 2)},
+        {"a length beyond the range of a double", "1e400 50\n8*10\n",
+         "qrz0176i-e Real number (1e400)is out of range (unit=5).\r\n" +
+             brokenBeam("modes 1, 2 and 3", noEigenvalue) +
+             summary(("        0176            e            1\r\n" + broken).c_str(), 2)},
+        {"element 1 a millionth of a millimetre thick", "1000 50\n1e-6 7*10\n", looseEnd},
+        {"element 8 a millionth of a millimetre thick", "1000 50\n7*10 1e-6\n", looseEnd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,13 +266,14 @@ TEST_F(ProgramTest, DialogueDiagnosticsAndExitStatus)
          "qrz0173i-w Invalid decimal character x was detected (unit=5).\r\n" + summaryHead +
              "        0173            w            1\r\ntotal error count = 1\r\n",
          true},
-        // L and b stay 0, so the run goes on to a beam without mass.
+        // L and b stay 0, so the run goes on to a beam that is no beam.
         {"an invalid repeat count abandons the first read", "0*5\n8*10\n", 8,
          "qrz0185i-e The invalid REPEAT count was detected in LIST-DIRECTED or NAMELIST input data (unit=5).\r\n"
-         "qrz0951i-e The mass matrix is singular at elimination step 1, so no frequencies were computed (a segment "
-         "of zero or nearly zero thickness, or a length or width that is zero, nearly zero or out of range, does "
-         "this). Check the dimensions and run again.\r\n" +
-             summaryHead + "        0185            e            1\r\n        0951            e            1\r\n"
+         "qrz0954i-e No valid result for modes 1, 2 and 3: the length, the width or a thickness is zero, "
+         "negative or out of range, so the values shown are not results. A segment of zero or negative thickness, "
+         "or a zero, negative or out-of-range length or width, leaves part of the beam without support. Check the "
+         "dimensions and run again.\r\n" +
+             summaryHead + "        0185            e            1\r\n        0954            e            1\r\n"
              "total error count = 2\r\n",
          true},
         {"end of input at the first prompt", "", 16,

@@ -2,11 +2,13 @@
 # Installs what building, testing and benchmarking beamvib needs on a Debian
 # machine. Without arguments: what building the programs needs (cmake, make,
 # a C++ compiler). With "test": also what the test suite uses (GoogleTest,
-# xmllint, man and col, script, git, and for the README's commands pandas and
-# matplotlib of /usr/bin/python3 and iconv); with "benchmark" and "lapack": Google Benchmark
-# and reference LAPACK; with "web": the WebAssembly toolchain of the page
-# ("test" adds it too, with the browser its tests use). As root it runs apt-get itself; otherwise it prints
-# the one command to run and stops. Every message goes to standard error, so
+# xmllint, man and col, script, git, for the README's commands pandas and
+# matplotlib of /usr/bin/python3 and iconv, and for the Python module
+# python3-dev, pybind11, numpy, pandas, pytest and Dask); with "benchmark" and
+# "lapack": Google Benchmark (and scipy for the Python module's benchmark) and
+# reference LAPACK; with "web": the WebAssembly toolchain of the page ("test"
+# adds it too, with the browser its tests use). As root it runs apt-get
+# itself; otherwise it prints the one command to run and stops. Every message goes to standard error, so
 # that `make run` shows nothing but the program on standard output.
 set -eu
 exec 1>&2
@@ -24,6 +26,8 @@ links() {
   rm -rf "$scratch"
   return $found
 }
+# Whether Debian package $1 is installed.
+package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || need "$1"; }
 
 # ---- The page (web/) -------------------------------------------------------
 # clang-14 for wasm32-wasi with the WASI C library and libc++ (not emscripten,
@@ -64,9 +68,17 @@ for extra in "$@"; do
       command_from iconv libc-bin
       /usr/bin/python3 -c 'import pandas' >/dev/null 2>&1 || need python3-pandas
       /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need python3-matplotlib
+      # The Python module (python/) and its tests, for Debian's /usr/bin/python3.
+      for module_package in python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest \
+                            python3-dask python3-distributed; do
+        package "$module_package"
+      done
       web_deps
       web_test_deps ;;
-    benchmark) [ -f /usr/include/benchmark/benchmark.h ] || need libbenchmark-dev ;;
+    benchmark) [ -f /usr/include/benchmark/benchmark.h ] || need libbenchmark-dev
+      # bench/python_module_bench.py: the eigh loop it is timed beside.
+      package python3-scipy
+      package python3-threadpoolctl ;;
     # ---- The page (web/): its WebAssembly toolchain; with "test" also the
     # browser, its driver and the client the page's tests drive it with.
     web) web_deps ;;

@@ -7,7 +7,7 @@ set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
-targets=(fuzz_free_reader fuzz_record_editing fuzz_run_sequence)
+targets=(fuzz_free_reader fuzz_record_editing fuzz_run_sequence fuzz_table_reader)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "run_fuzzers: clang++ is not installed, so there is no libFuzzer; nothing was fuzzed" >&2
@@ -41,7 +41,7 @@ fi
 # long inputs are allowed, so that values and lines cross the read buffer.
 max_len() {
   case "$1" in
-    fuzz_free_reader | fuzz_run_sequence) echo 131072 ;;
+    fuzz_free_reader | fuzz_run_sequence | fuzz_table_reader) echo 131072 ;;
     *) echo 0 ;; # libFuzzer's own choice
   esac
 }

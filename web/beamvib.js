@@ -78,14 +78,20 @@
         const x = module.x;
         const output = () => module.bytesAt(x.bv_table_output(), x.bv_table_output_length()).slice();
         x.bv_table_begin();
-        self.postMessage({ kind: 'rows', rows: output(), done: 0, total: input.length });
         let done = 0;
         do {
           const piece = input.subarray(done, Math.min(done + chunkBytes, input.length));
           done += piece.length;
           x.bv_table_feed(module.put(piece), done === input.length ? 1 : 0);
+          if (x.bv_table_header_problem() !== 0) break;
           self.postMessage({ kind: 'rows', rows: output(), done, total: input.length });
         } while (done < input.length);
+        const headerProblem = x.bv_table_header_problem();
+        if (headerProblem !== 0) {
+          self.postMessage({ kind: 'header', problem: headerProblem, column: x.bv_table_header_column(),
+                             line: x.bv_table_header_line() });
+          return;
+        }
         self.postMessage({ kind: 'end', rowCount: x.bv_table_rows(), failedRows: x.bv_table_failed_rows() });
       } catch (error) {
         self.postMessage({ kind: 'error', message: String(error && error.message || error) });
@@ -423,6 +429,16 @@
           batchStatus.textContent = `${data.rowCount} row${data.rowCount === 1 ? '' : 's'}, `
             + `${data.failedRows === 0 ? 'all ok' : `${data.failedRows} not ok`}.`;
           document.body.dataset.batch = 'done';
+        } else if (data.kind === 'header') {
+          // As beamvib-batch: a header that cannot be read, no row at all.
+          worker.terminate();
+          worker = null;
+          preview.textContent = '';
+          const column = names[data.column - 1];
+          batchStatus.textContent = `No rows: the header on line ${data.line} `
+            + `${data.problem === 1 ? `has no column ${column}` : `names the column ${column} twice`}; `
+            + 'name the columns L, b and H1 … H8 once each, or leave the header out.';
+          document.body.dataset.batch = 'failed';
         } else {
           batchStatus.textContent = `The beams could not be analysed: ${data.message}.`;
           document.body.dataset.batch = 'failed';

@@ -221,3 +221,26 @@ BEAMVIB_EXPORT("bv_table_failed_rows") double bv_table_failed_rows()
 {
     return static_cast<double>(state().table.failedRows());
 }
+
+// A header that cannot be read ends the table with no row: 0 when the header
+// was read (or there was none), 1 when it lacks a field's column, 2 when it
+// names one twice; the field (1 L, 2 b, 3 .. 10 H1 .. H8) and the line.
+BEAMVIB_EXPORT("bv_table_header_problem") int bv_table_header_problem()
+{
+    switch (state().table.headerProblem()) {
+    case HeaderProblem::none: return 0;
+    case HeaderProblem::missingColumn: return 1;
+    case HeaderProblem::repeatedColumn: return 2;
+    }
+    return 0;
+}
+
+BEAMVIB_EXPORT("bv_table_header_column") int bv_table_header_column()
+{
+    return static_cast<int>(state().table.headerColumn());
+}
+
+BEAMVIB_EXPORT("bv_table_header_line") double bv_table_header_line()
+{
+    return static_cast<double>(state().table.headerLine());
+}

@@ -21,7 +21,7 @@ std::string streamed(const std::string& input, std::size_t pieceBytes)
 {
     TableStream table;
     table.begin();
-    std::string out(table.output());
+    std::string out;
     std::size_t done = 0;
     do {
         const std::size_t take = std::min(pieceBytes, input.size() - done);
@@ -50,12 +50,16 @@ TEST(TableStreamTest, GivesTheBytesOfTheBatchInPiecesOfAnySize)
         "\xEF\xBB\xBF" + kExample + "\n",                                   // a byte order mark before a beam
         "\xEF\xBB" + kExample + "\n",                                       // a mark begun, not one
         "\xEF\xBB\xBF\xEF\xBB\xBF" + kExample + "\n",                       // only the first is one
+        "h8 H7 \"H6\" h5_mm H4 H3 H2 H1 b L extra\n5 6 8 8.25 10 10.5 12 12 50 1000 x\n", // columns by name
+        "L b H1 H2 H3 H4 H5 H6 H7\n" + kExample + "\n",                     // no column H8: no rows
+        "L b H1 H2 H3 H4 H5 H6 H7 H8 L\n" + kExample + "\n",                // L twice: no rows
     };
     testing::TempFolder folder;
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         SCOPED_TRACE("input " + std::to_string(k));
         const testing::ProgramRun batch = testing::runProgram(kBatch, folder.path(), inputs[k]);
-        ASSERT_TRUE(batch.exitStatus == 0 || batch.exitStatus == 8) << batch.err;
+        ASSERT_TRUE(batch.exitStatus == 0 || batch.exitStatus == 8 || (batch.exitStatus == 2 && batch.out.empty()))
+            << batch.err;
         for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096},
                                         std::size_t{1} << 20}) {
             ASSERT_EQ(streamed(inputs[k], piece), batch.out) << "in pieces of " << piece;
@@ -70,9 +74,14 @@ TEST(TableStreamTest, CountsRowsAndTheRowsNotOk)
     table.feed("# two beams and a bad line\n" + kExample + "\n1000 50 12 12 10.5 10 0 8 6 5\nnot a beam 1\n", true);
     EXPECT_EQ(table.rows(), 3u);
     EXPECT_EQ(table.failedRows(), 2u);
+
     table.begin();
+    table.feed("L b H1 H2 H3 H4 H5 H6 H7\n" + kExample + "\n", true);
     EXPECT_EQ(table.rows(), 0u);
-    EXPECT_EQ(table.output().substr(0, 5), "line,");
+    EXPECT_EQ(table.output(), "");
+    EXPECT_EQ(table.headerProblem(), HeaderProblem::missingColumn);
+    EXPECT_EQ(table.headerColumn(), BadField::h8);
+    EXPECT_EQ(table.headerLine(), 1u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@ import os
 import random
 import shutil
 import struct
+import subprocess
 import time
 from pathlib import Path
 from urllib.parse import quote
@@ -354,3 +355,20 @@ def test_pasted_beams_equal_the_batch(browser, server, downloads, executables, t
     assert download(browser, downloads, "batch-download", "beamvib-batch.csv") == expected
     preview = browser.find_element(By.ID, "batch-preview").get_attribute("textContent")
     assert preview == expected.decode("ascii")
+
+
+def test_a_header_without_a_column_gives_no_rows_as_the_batch(browser, server, executables, tmp_path):
+    pasted = "L b H1 H2 H3 H4 H5 H6 H7\n1000 50 12 12 10.5 10 8.25 8 6 5\n"
+    source = tmp_path / "no-h8.txt"
+    source.write_text(pasted)
+    run = subprocess.run([executables.batch, str(source)], capture_output=True, timeout=60)
+    assert (run.returncode, run.stdout) == (2, b"")
+    assert b"has no column H8" in run.stderr
+
+    open_page(browser, server)
+    browser.find_element(By.ID, "batch-input").send_keys(pasted)
+    browser.find_element(By.ID, "batch-run").click()
+    wait_for(lambda: browser.execute_script("return document.body.dataset.batch") == "failed", what="the verdict")
+    assert "the header on line 1 has no column H8" in browser.find_element(By.ID, "batch-status").text
+    assert browser.find_element(By.ID, "batch-download").get_attribute("aria-disabled") == "true"
+    assert browser.find_element(By.ID, "batch-preview").get_attribute("textContent") == ""

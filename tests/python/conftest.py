@@ -1,0 +1,82 @@
+"""What the tests of the Python module share: beamvib-batch run on the same
+beams, random beams from a fixed seed, and exact comparison of doubles."""
+
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+STATUS_WORDS = {"ok", "singular-mass", "no-convergence", "broken-beam"}
+
+
+def batch_executable():
+    path = os.environ.get("BEAMVIB_BATCH")
+    if not path:
+        pytest.fail("BEAMVIB_BATCH must name the beamvib-batch executable (ctest sets it)")
+    return path
+
+
+def beam_lines(length, width, thickness):
+    """The beams as input lines, each value in its shortest round-trip form,
+    so that the batch reads the very doubles the module is given."""
+    n = len(length)
+    return "".join(
+        " ".join(repr(float(v)) for v in (length[i], width[i], *thickness[i])) + "\n" for i in range(n))
+
+
+def batch_text(length, width, thickness, *options):
+    """What beamvib-batch writes for the beams."""
+    done = subprocess.run([batch_executable(), *options], input=beam_lines(length, width, thickness).encode(),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, check=False)
+    assert done.returncode in (0, 8), done.stderr.decode()
+    return done.stdout.decode()
+
+
+def run_batch(length, width, thickness, *options):
+    """beamvib-batch on the beams: the header and the rows, split at commas."""
+    lines = batch_text(length, width, thickness, *options).splitlines()
+    return lines[0].split(","), [line.split(",") for line in lines[1:]]
+
+
+def batch_values(rows, first, count):
+    """Columns first .. first + count - 1 of the rows as doubles: the batch
+    writes the shortest form that reads back as the same double."""
+    return np.array([[float(text) for text in row[first:first + count]] for row in rows], dtype=np.float64)
+
+
+def assert_same_doubles(actual, expected):
+    """Equal bit for bit; a NaN, which the batch writes as nan or -nan, by its
+    sign."""
+    actual = np.asarray(actual, dtype=np.float64)
+    expected = np.asarray(expected, dtype=np.float64)
+    assert actual.shape == expected.shape
+    a_nan = np.isnan(actual)
+    assert np.array_equal(a_nan, np.isnan(expected)), "NaN in different places"
+    assert np.array_equal(np.signbit(actual), np.signbit(expected)), "signs differ"
+    a_bits = actual.view(np.uint64)[~a_nan]
+    e_bits = expected.view(np.uint64)[~a_nan]
+    differ = np.flatnonzero(a_bits != e_bits)
+    assert differ.size == 0, f"{differ.size} values differ, first {actual[~a_nan][differ[0]]!r} " \
+                             f"against {expected[~a_nan][differ[0]]!r}"
+
+
+def random_beams(count, seed):
+    """Beams of every kind a study holds: uniform, stepped down from the clamp
+    and random profiles over wide ranges, and a few with a segment of zero or
+    negative thickness, a zero width or a tiny length."""
+    rng = np.random.default_rng(seed)
+    length = np.exp(rng.uniform(np.log(20.0), np.log(5000.0), count))
+    width = np.exp(rng.uniform(np.log(1.0), np.log(300.0), count))
+    base = np.exp(rng.uniform(np.log(0.2), np.log(60.0), count))
+    kind = rng.integers(0, 3, count)
+    thickness = np.empty((count, 8))
+    thickness[kind == 0] = base[kind == 0, None]
+    steps = np.sort(rng.uniform(0.2, 1.0, (count, 8)), axis=1)[:, ::-1]
+    thickness[kind == 1] = (base[:, None] * steps)[kind == 1]
+    thickness[kind == 2] = (base[:, None] * rng.uniform(0.05, 1.5, (count, 8)))[kind == 2]
+    odd = rng.random(count) < 0.05
+    thickness[odd, rng.integers(0, 8, count)[odd]] = rng.choice([0.0, -1.0, -0.0], odd.sum())
+    width[rng.random(count) < 0.01] = 0.0
+    length[rng.random(count) < 0.01] = 1e-3
+    return length, width, thickness

@@ -1,0 +1,117 @@
+"""beamvib.analyse against beamvib-batch on the same beams: the same doubles,
+the same status words, and the same arrays whatever the thread count or the
+form the numbers come in."""
+
+import numpy as np
+import pytest
+
+import beamvib
+from conftest import STATUS_WORDS, assert_same_doubles, batch_values, random_beams, run_batch
+
+
+@pytest.mark.parametrize("modes, shapes", [(3, False), (16, True)])
+def test_random_beams_equal_the_batch_rows_bit_for_bit(modes, shapes):
+    length, width, thickness = random_beams(1000, seed=19)
+    options = ["-j", "4", "--modes", str(modes)] + (["--shapes"] if shapes else [])
+    header, rows = run_batch(length, width, thickness, *options)
+    result = beamvib.analyse(length, width, thickness, modes=modes, shapes=shapes)
+
+    assert len(rows) == 1000
+    first = header.index("f1_Hz")
+    assert_same_doubles(result.frequency_hz, batch_values(rows, first, modes))
+    assert list(result.status) == [row[-1] for row in rows]
+    if shapes:
+        expected = batch_values(rows, first + modes, modes * 8).reshape(1000, modes, 8)
+        assert_same_doubles(result.shape, expected)
+    else:
+        assert result.shape is None
+    # Both kinds of row are in the sample, whichever beams the rule fails.
+    assert "ok" in set(result.status) and len(set(result.status)) > 1
+    assert set(result.status) <= STATUS_WORDS
+
+
+# Beams the analysis cannot give modes of, and values at the edges of a
+# double (inf and nan are what the batch reads for the typed words). The
+# status of each is the batch's; none of those above the line can be ok.
+FAILING = {
+    "zero length": (0.0, 50.0, [10.0] * 8),
+    "zero width": (1000.0, 0.0, [10.0] * 8),
+    "segment 8 without thickness": (1000.0, 50.0, [10.0] * 7 + [0.0]),
+    "segment 1 without thickness": (1000.0, 50.0, [0.0] + [10.0] * 7),
+    "no thickness at all": (1000.0, 50.0, [0.0] * 8),
+    "infinite length": (np.inf, 50.0, [10.0] * 8),
+    "negative infinite width": (1000.0, -np.inf, [10.0] * 8),
+    "NaN thickness": (1000.0, 50.0, [10.0] * 5 + [np.nan] + [10.0] * 2),
+    # ----
+    "negative width": (1000.0, -50.0, [10.0] * 8),
+    "negative thickness": (1000.0, 50.0, [10.0] * 3 + [-4.0] + [10.0] * 4),
+    "largest double length": (1.7976931348623157e308, 50.0, [10.0] * 8),
+}
+
+
+def test_failing_beams_give_their_status_and_the_batch_values():
+    names = list(FAILING)
+    length = np.array([FAILING[n][0] for n in names])
+    width = np.array([FAILING[n][1] for n in names])
+    thickness = np.array([FAILING[n][2] for n in names])
+    header, rows = run_batch(length, width, thickness, "--shapes")
+    result = beamvib.analyse(length, width, thickness, shapes=True)
+
+    never_ok = names[:names.index("NaN thickness") + 1]
+    for i, name in enumerate(names):
+        assert result.status[i] == rows[i][-1], name
+        assert result.status[i] in (STATUS_WORDS - {"ok"} if name in never_ok else STATUS_WORDS), name
+    first = header.index("f1_Hz")
+    assert_same_doubles(result.frequency_hz, batch_values(rows, first, 3))
+    assert_same_doubles(result.shape, batch_values(rows, first + 3, 24).reshape(-1, 3, 8))
+
+    # Below the smallest normal double the batch refuses a typed value
+    # (bad-input); a float that small is analysed as it is.
+    tiny = beamvib.analyse([1000.0, 5e-324], [5e-324, 50.0], [10.0] * 8)
+    assert set(tiny.status) <= STATUS_WORDS
+
+
+def test_thread_count_does_not_change_a_bit():
+    length, width, thickness = random_beams(5000, seed=7)  # 20 blocks of beams: every thread busy
+    results = [beamvib.analyse(length, width, thickness, modes=5, shapes=True, threads=t) for t in (1, 15, 0)]
+    for other in results[1:]:
+        assert other.frequency_hz.tobytes() == results[0].frequency_hz.tobytes()
+        assert other.shape.tobytes() == results[0].shape.tobytes()
+        assert np.array_equal(other.status, results[0].status)
+
+
+def test_result_arrays_have_their_shapes_and_dtypes():
+    result = beamvib.analyse(1000, 50, [12, 12, 10.5, 10, 8.25, 8, 6, 5], modes=4, shapes=True)
+    assert result.frequency_hz.shape == (1, 4) and result.frequency_hz.dtype == np.float64
+    assert result.shape.shape == (1, 4, 8) and result.shape.dtype == np.float64
+    assert result.status.shape == (1,) and result.status[0] == "ok"
+    assert_same_doubles(result.positions, np.arange(1, 9) / 8)
+    assert len(result) == 1
+    # The example beam of beamvib's console, 12.274 52.382 128.376 Hz.
+    assert np.array_equal(np.round(result.frequency_hz[0, :3], 3), [12.274, 52.382, 128.376])
+
+    empty = beamvib.analyse(np.empty(0), 50, [10] * 8, shapes=True)
+    assert empty.frequency_hz.shape == (0, 3) and empty.shape.shape == (0, 3, 8) and empty.status.shape == (0,)
+
+
+def test_inputs_broadcast_and_convert_as_numpy_does():
+    length, width, thickness = random_beams(50, seed=3)
+    w = float(np.float32(width[0]))  # the same double as float32 and float64
+    full = beamvib.analyse(length, np.full(50, w), np.tile(thickness[0], (50, 1)), shapes=True)
+    cases = {
+        "scalar width, one profile": (length, w, thickness[0]),
+        "one-element width, one-row profile": (length, np.array([w]), thickness[:1]),
+        "lists": (list(length), w, [list(thickness[0])]),
+        "float32 width": (length, np.float32(w), thickness[0]),
+        "object arrays": (length.astype(object), w, thickness[0].astype(object)),
+        "strided length": (np.repeat(length, 2)[::2], w, thickness[0]),
+        "Fortran-ordered profile": (length, w, np.asfortranarray(np.tile(thickness[0], (50, 1)))),
+    }
+    for name, (l, b, h) in cases.items():
+        result = beamvib.analyse(l, b, h, shapes=True)
+        assert result.frequency_hz.tobytes() == full.frequency_hz.tobytes(), name
+        assert result.shape.tobytes() == full.shape.tobytes(), name
+
+    whole = beamvib.analyse(np.array([1000, 500]), np.array([50, 20]), np.array([[10] * 8, [5] * 8]))
+    floats = beamvib.analyse([1000.0, 500.0], [50.0, 20.0], [[10.0] * 8, [5.0] * 8])
+    assert whole.frequency_hz.tobytes() == floats.frequency_hz.tobytes()
