@@ -89,7 +89,7 @@ void analyseBeam(const BeamMillimetres& beam, int modeCount, AnalysisWorkspace& 
     // results either.
     result.brokenModes = 0;
     result.brokenCause = BrokenCause::none;
-    if (!dimensionsArePositive(length, width, thickness)) {
+    if (!dimensionsArePositive(length, width, thickness) || beyondRange(beam)) {
         result.brokenModes = result.modeCount >= 32 ? ~std::uint32_t{0}
                                                      : (std::uint32_t{1} << result.modeCount) - 1;
         result.brokenCause = BrokenCause::dimension;
@@ -128,6 +128,14 @@ bool dimensionsArePositive(double length, double width, const Thicknesses& thick
     bool all = positive(length) && positive(width);
     for (const double h : thickness) all = all && positive(h);
     return all;
+}
+
+bool beyondRange(const BeamMillimetres& beam)
+{
+    const auto largest = [](double value) { return std::fabs(value) == std::numeric_limits<double>::max(); };
+    bool any = largest(beam.length) || largest(beam.width);
+    for (const double h : beam.thickness) any = any || largest(h);
+    return any;
 }
 
 double oneNorm(const double* a, int lda, int n)

@@ -99,6 +99,11 @@ std::uint32_t brokenModes(std::span<const ModeResult> modes, std::span<const int
 // finite number: NaN, infinity, zero and negative values are not.
 bool dimensionsArePositive(double length, double width, const Thicknesses& thickness);
 
+// Whether a millimetre value stands for a number beyond the range of a
+// double: the reader of typed values gives such a number the largest double
+// of its sign (and says so), which is finite but no dimension of a beam.
+bool beyondRange(const BeamMillimetres& beam);
+
 // One-norm of a column-major n x n matrix: the largest column sum of
 // magnitudes (NaN when an entry is NaN).
 double oneNorm(const double* a, int lda, int n);

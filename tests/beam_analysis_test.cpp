@@ -88,8 +88,13 @@ TEST(BeamAnalysisTest, StatusOfEachKindOfBeam)
         {"element 4 a millionth of a millimetre thick: two loose modes",
          beam(1000, 50, {10, 10, 10, 1e-6, 10, 10, 10, 10}), AnalysisStatus::brokenBeam, 0, 0b011,
          BrokenCause::modes},
+        // The largest double is what a typed value beyond the range of a
+        // double becomes: no dimension, whatever its modes.
         {"the largest double as length", beam(std::numeric_limits<double>::max(), 50, {10, 10, 10, 10, 10, 10, 10, 10}),
-         AnalysisStatus::brokenBeam, 0, 0b111, BrokenCause::modes},
+         AnalysisStatus::brokenBeam, 0, 0b111, dimension},
+        {"the largest negative double as width, no pivot at step 2",
+         beam(1000, -std::numeric_limits<double>::max(), {10, 10, 10, 10, 10, 10, 10, 10}),
+         AnalysisStatus::brokenBeam, 2, 0b111, dimension},
     };
     AnalysisWorkspace workspace;
     for (const Case& c : cases) {
@@ -108,6 +113,16 @@ TEST(BeamAnalysisTest, StatusOfEachKindOfBeam)
             for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isnan(result.modes[k].frequency));
         }
     }
+
+    // A thickness beyond range leaves eigrg without convergence; the beam is
+    // still no beam, and says so before what the solver says.
+    BeamAnalysis result;
+    analyseBeam(beam(1000, 50, {std::numeric_limits<double>::max(), 10, 10, 10, 10, 10, 10, 10}), 3, workspace,
+                result);
+    EXPECT_EQ(result.conditionCode, 20000);
+    EXPECT_EQ(result.status, AnalysisStatus::brokenBeam);
+    EXPECT_EQ(result.brokenModes, 0b111u);
+    EXPECT_EQ(result.brokenCause, dimension);
 }
 
 // The rule that tells an eigenvalue from rounding noise keeps every sound

@@ -82,13 +82,6 @@ const std::string kEndOfInput = "qrz0021i-s An endfile record was detected in a 
 const std::string kInvalidRepeatCount =
     "qrz0185i-e The invalid REPEAT count was detected in LIST-DIRECTED or NAMELIST input data (unit=5).\r\n";
 
-std::string singularMassMatrix(int step)
-{
-    return "qrz0951i-e The mass matrix is singular at elimination step " + std::to_string(step) +
-           ", so no frequencies were computed (a segment of zero or nearly zero thickness, or a length or width "
-           "that is zero, nearly zero or out of range, does this). Check the dimensions and run again.\r\n";
-}
-
 // A beam with a dimension that is no dimension: every mode is said to be no
 // result.
 const std::string kBrokenDimensions =
@@ -194,10 +187,10 @@ TEST_F(FaultTest, HostileInput)
          "(unit=5).\r\n" + summary({{"0182", 'w', 3}}),
          kUniformFile},
         // One below the stop limit: the run goes on with the largest double
-        // everywhere, whose mass matrix has no usable pivot.
+        // everywhere, which stands for no dimension.
         {"nine values out of range stay below the stop limit",
          "1e999 50\n1e999 1e999 1e999 1e999 1e999 1e999 1e999 1e999\n", 8,
-         repeated(outOfRange, 5) + singularMassMatrix(2) + summary({{"0176", 'e', 9}, {"0951", 'e', 1}}),
+         repeated(outOfRange, 5) + kBrokenDimensions + summary({{"0176", 'e', 9}, {"0954", 'e', 1}}),
          unsolvedFile(" **********,      50.0", repeated(",*****", 8).replace(0, 1, " "))},
         // Each read is abandoned at its first invalid count, so the count of
         // 185 in one run never passes two.

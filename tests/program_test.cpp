@@ -222,7 +222,7 @@ TEST_F(ProgramTest, ABrokenBeamIsNotReportedAsASuccess)
              summary(("        0176            e            1\r\n" + broken).c_str(), 2)},
         {"a length beyond the range of a double", "1e400 50\n8*10\n",
          "qrz0176i-e Real number (1e400)is out of range (unit=5).\r\n" +
-             brokenBeam("modes 1, 2 and 3", noEigenvalue) +
+             brokenBeam("modes 1, 2 and 3", notPositive) +
              summary(("        0176            e            1\r\n" + broken).c_str(), 2)},
         {"element 1 a millionth of a millimetre thick", "1000 50\n1e-6 7*10\n", looseEnd},
         {"element 8 a millionth of a millimetre thick", "1000 50\n7*10 1e-6\n", looseEnd},
