@@ -11,6 +11,7 @@ CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps programs build run test test-sanitize fuzz bench install clean
+.PHONY: web serve bench-web
 
 # A plain `make` builds the three executables, as `make run` does:
 # build-run/app/beamvib, build-run/batch/beamvib-batch, build-run/plot/beamvib-plot.
@@ -74,3 +75,29 @@ install: programs
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD)
+
+# ---- The page ----------------------------------------------------------------
+# The page in build-web/site/ (index.html, beamvib.js, beamvib.wasm): the same
+# C++ compiled to WebAssembly by clang-14 for wasm32-wasi (web/wasm32-wasi.cmake),
+# optimised for size (-Os): a tenth less to transfer, the same bits, since no
+# optimisation level may change a floating-point result here.
+WEB_BUILD ?= build-web
+WEB_PORT  ?= 8000
+
+web:
+	@sh tools/deps.sh web
+	@cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=web/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+	@cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the page on http://127.0.0.1:$(WEB_PORT)/ until interrupted.
+serve: web
+	@echo "the page: http://127.0.0.1:$(WEB_PORT)/"
+	@/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+# The page's figures (BENCHMARKS.md): its transfer, the time to its first
+# result in headless chromium, and one analysis in it beside the native one.
+bench-web: web
+	@sh tools/deps.sh test benchmark
+	@cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBEAMVIB_BENCH=ON -DBEAMVIB_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD)-bench --target analysis_timer -j $(JOBS)
+	@/usr/bin/python3 tools/web_bench.py $(WEB_BUILD)/site $(BUILD)-bench/bench/analysis_timer
+# ---- end of the page's section -------------------------------------------------

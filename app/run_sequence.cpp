@@ -135,13 +135,10 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
     if (!file.open(options.resultPath)) return refused();
 
     // Echo of the dimensions as typed, in millimetres.
+    const BeamMillimetres beam{run.typed.lengthAndWidth[0], run.typed.lengthAndWidth[1], run.typed.thickness};
     {
-        const auto& t = run.typed;
-        const RecordItem dimensions[] = {t.lengthAndWidth[0], t.lengthAndWidth[1]};
-        const RecordItem thicknesses[] = {t.thickness[0], t.thickness[1], t.thickness[2], t.thickness[3],
-                                          t.thickness[4], t.thickness[5], t.thickness[6], t.thickness[7]};
-        const RecordText echo[] = {editRecord(kDimensionEchoLayout, dimensions),
-                                   editRecord(kThicknessEchoLayout, thicknesses)};
+        std::array<RecordText, kEchoRecordCount> echo;
+        editEchoRecords(beam, echo);
         if (!writeRecords(file, echo)) return refused();
     }
 
@@ -150,21 +147,14 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
     // The analysis, from the millimetres to the three lowest modes; a failure
     // is said in one line, and the records keep their form with the values
     // as computed.
-    const BeamMillimetres beam{run.typed.lengthAndWidth[0], run.typed.lengthAndWidth[1], run.typed.thickness};
     analyseBeam(beam, kReportedModeCount, run.workspace, run.analysis);
     reportAnalysisStatus(run.analysis, log);
 
     const std::span<const ModeResult> modes(run.analysis.modes.data(), kReportedModeCount);
     for (const ModeResult& mode : modes) {
-        const RecordItem frequency[] = {mode.ordinal, mode.frequency};
-        writeRecord(console, editRecord(kConsoleFrequencyLayout, frequency));
-
-        const auto& p = mode.positions;
-        const RecordItem positionRow[] = {0.0, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]};
-        const auto& w = mode.shape;
-        const RecordItem shapeRow[] = {0.0, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
-        const RecordText records[] = {editRecord(kFileFrequencyLayout, frequency),
-                                      editRecord(kNodeRowLayout, positionRow), editRecord(kNodeRowLayout, shapeRow)};
+        writeRecord(console, editConsoleFrequency(mode));
+        std::array<RecordText, kModeRecordCount> records;
+        editModeRecords(mode, records);
         if (!writeRecords(file, records)) return refused();
     }
 

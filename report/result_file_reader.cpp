@@ -1,6 +1,5 @@
 #include "report/result_file_reader.hpp"
 
-#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -164,9 +163,23 @@ FieldReading readField(std::string_view text, FieldForm form)
         return reading;
     }
 
-    // The text is now plain decimal, which from_chars converts exactly.
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), reading.value);
-    if (result.ec != std::errc() || result.ptr != number.data() + number.size()) return reading;
+    // The text is now plain decimal of a field's width: its digits as one
+    // whole number and the power of ten of its decimals, both exact in a
+    // double, so that the one division is the decimal value correctly
+    // rounded, the double any exact conversion of the text gives. (The
+    // WebAssembly build's C++ library has no from_chars for double.)
+    double digits = 0.0;
+    int digitCount = 0;
+    for (std::size_t k = integerStart; k < number.size(); ++k) {
+        if (number[k] == '.') continue;
+        digits = digits * 10.0 + static_cast<double>(number[k] - '0');
+        ++digitCount;
+    }
+    if (digitCount > 15) return reading; // beyond every field's width; not exact any more
+    double scale = 1.0;
+    for (int k = 0; k < form.decimals; ++k) scale *= 10.0;
+    const double magnitude = digits / scale;
+    reading.value = integerStart > 0 ? -magnitude : magnitude;
     reading.kind = FieldClass::Number;
     return reading;
 }

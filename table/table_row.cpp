@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 
 #include "io/typed_number.hpp"
 
@@ -108,6 +109,13 @@ void RowText::append(std::string_view text)
 
 void RowText::appendNumber(double value)
 {
+    // NaN in words of its own: the C++ libraries do not agree on its text
+    // (libc++ writes a negative one "-nan(ind)"), and every build writes the
+    // same rows.
+    if (std::isnan(value)) {
+        append(std::signbit(value) ? "-nan" : "nan");
+        return;
+    }
     std::array<char, kNumberBytes + 8> digits{};
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
     append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));

@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -333,6 +337,43 @@ TEST(ResultFileReaderTest, FieldsAreNumbersOfTheirExactFormOrMarkAModeWithoutRes
                 << reading.problem;
             break;
         }
+    }
+}
+
+// A field's value is the double nearest to its decimal text, as an exact
+// conversion of the text gives it (the C library's strtod here): every F7.3
+// deflection from -9.999 to 9.999, negative zero included, and widths in
+// F10.1 up to the widest the field holds.
+TEST(ResultFileReaderTest, EveryValueIsTheDoubleNearestToItsText)
+{
+    const std::vector<std::string> valid = linesOf(fixture("plot_uniform_beam.csv"));
+    const auto readAt = [&](std::size_t lineIndex, std::size_t width, const std::string& field) {
+        std::vector<std::string> lines = valid;
+        std::string& line = lines[lineIndex];
+        line.replace(line.size() - width, width, field);
+        return readResultText(joined(lines));
+    };
+    const auto sameBits = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+
+    for (int thousandths = -9999; thousandths <= 9999; ++thousandths) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%7.3f", thousandths / 1000.0);
+        const ResultReading reading = readAt(4, 7, text);
+        ASSERT_TRUE(reading.ok) << text << ": " << reading.problem;
+        ASSERT_TRUE(sameBits(reading.summary.modes[0].deflections[8], std::strtod(text, nullptr))) << text;
+    }
+    const ResultReading negativeZero = readAt(4, 7, " -0.000");
+    ASSERT_TRUE(negativeZero.ok);
+    EXPECT_TRUE(std::signbit(negativeZero.summary.modes[0].deflections[8]));
+
+    for (const std::string width : {"       0.1", "      50.0", "   12345.6", "99999999.9", "-9999999.9", "  -0.3    "}) {
+        const ResultReading reading = readAt(0, 10, width);
+        if (width == "  -0.3    ") {
+            EXPECT_FALSE(reading.ok);
+            continue;
+        }
+        ASSERT_TRUE(reading.ok) << width << ": " << reading.problem;
+        EXPECT_TRUE(sameBits(reading.summary.beam.width, std::strtod(width.c_str(), nullptr))) << width;
     }
 }
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -49,6 +50,22 @@ TEST(ResultLayoutsTest, ExampleRecordsByteForByte)
     for (const Case& c : cases) {
         EXPECT_EQ(editRecord(c.layout, c.items).view(), c.expected) << c.name;
     }
+}
+
+// The whole file of a beam from its analysis, as every front end edits it:
+// the bytes beamvib writes for the example session.
+TEST(ResultLayoutsTest, TheResultFileOfTheExampleBeam)
+{
+    const BeamMillimetres beam{1000.0, 50.0, {12.0, 12.0, 10.5, 10.0, 8.25, 8.0, 6.0, 5.0}};
+    AnalysisWorkspace workspace;
+    BeamAnalysis analysis;
+    analyseBeam(beam, kReportedModeCount, workspace, analysis);
+    std::array<RecordText, kResultRecordCount> records;
+    editResultRecords(beam, analysis, records);
+    std::string bytes;
+    for (const RecordText& record : records) bytes += std::string(record.view()) + "\r\n";
+    EXPECT_EQ(bytes, readFile(std::string(BEAMVIB_FIXTURES) + "/example_1000x50_stepped.csv"));
+    EXPECT_EQ(editConsoleFrequency(analysis.modes[2]).view(), "     3   128.376");
 }
 
 class ResultFileTest : public ::testing::Test {

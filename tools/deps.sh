@@ -6,8 +6,9 @@
 # matplotlib of /usr/bin/python3 and iconv, and for the Python module
 # python3-dev, pybind11, numpy, pandas, pytest and Dask); with "benchmark" and
 # "lapack": Google Benchmark (and scipy for the Python module's benchmark) and
-# reference LAPACK. As root it runs apt-get itself; otherwise it prints
-# the one command to run and stops. Every message goes to standard error, so
+# reference LAPACK; with "web": the WebAssembly toolchain of the page ("test"
+# adds it too, with the browser its tests use). As root it runs apt-get
+# itself; otherwise it prints the one command to run and stops. Every message goes to standard error, so
 # that `make run` shows nothing but the program on standard output.
 set -eu
 exec 1>&2
@@ -27,6 +28,27 @@ links() {
 }
 # Whether Debian package $1 is installed.
 package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || need "$1"; }
+
+# ---- The page (web/) -------------------------------------------------------
+# clang-14 for wasm32-wasi with the WASI C library and libc++ (not emscripten,
+# see web/wasm32-wasi.cmake); the headless browser tests use Debian's chromium
+# and chromedriver through Debian's selenium and pytest, and a Japanese font
+# for the title in the page's screenshot.
+web_deps() {
+  command_from clang++-14 clang-14
+  command_from wasm-ld-14 lld-14
+  [ -f /usr/include/wasm32-wasi/stdio.h ] || need wasi-libc
+  [ -f /usr/lib/wasm32-wasi/libc++.a ] || need libc++-dev-wasm32
+  ls /usr/lib/llvm-14/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a >/dev/null 2>&1 || need libclang-rt-14-dev-wasm32
+}
+web_test_deps() {
+  [ -x /usr/bin/chromium ] || need chromium
+  [ -x /usr/bin/chromedriver ] || need chromium-driver
+  /usr/bin/python3 -c 'import selenium' >/dev/null 2>&1 || need python3-selenium
+  /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || need python3-pytest
+  [ -f /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf ] || need fonts-ipafont-gothic
+}
+# ---- end of the page's lines --------------------------------------------------
 
 command_from cmake cmake
 command_from make make
@@ -50,13 +72,19 @@ for extra in "$@"; do
       for module_package in python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest \
                             python3-dask python3-distributed; do
         package "$module_package"
-      done ;;
+      done
+      web_deps
+      web_test_deps ;;
     benchmark) [ -f /usr/include/benchmark/benchmark.h ] || need libbenchmark-dev
       # bench/python_module_bench.py: the eigh loop it is timed beside.
       package python3-scipy
       package python3-threadpoolctl ;;
+    # ---- The page (web/): its WebAssembly toolchain; with "test" also the
+    # browser, its driver and the client the page's tests drive it with.
+    web) web_deps ;;
+    # ---- end of the page's lines
     lapack) links lapack || need liblapack-dev ;;
-    *) echo "deps.sh: unknown set $extra (test, benchmark, lapack)"; exit 2 ;;
+    *) echo "deps.sh: unknown set $extra (test, benchmark, lapack, web)"; exit 2 ;;
   esac
 done
 

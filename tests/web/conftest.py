@@ -1,0 +1,133 @@
+"""The page in a real browser: Debian's chromium, headless, driven through
+chromedriver by Debian's selenium, against the site served by
+`python3 -m http.server` on 127.0.0.1. The executables the page must agree
+with are the build's own; CTest names them in the environment:
+
+    BEAMVIB_SITE              the folder holding index.html, beamvib.js, beamvib.wasm
+    BEAMVIB_EXECUTABLE        beamvib
+    BEAMVIB_PLOT_EXECUTABLE   beamvib-plot
+    BEAMVIB_BATCH_EXECUTABLE  beamvib-batch
+    BEAMVIB_SCREENSHOT        where the screenshot of the example beam goes
+    BEAMVIB_CHROMIUM          the browser (default: chromium on PATH, then /usr/bin/chromium)
+    BEAMVIB_CHROMEDRIVER      its driver (default: chromedriver on PATH, then /usr/bin/chromedriver)
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+import pytest
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+PYTHON = "/usr/bin/python3"
+
+
+def setting(name):
+    value = os.environ.get(name)
+    if not value:
+        pytest.fail(f"{name} is not set; run these tests through ctest (make test)")
+    return value
+
+
+def program(name, default):
+    return os.environ.get(name) or shutil.which(default) or f"/usr/bin/{default}"
+
+
+@pytest.fixture(scope="session")
+def site():
+    folder = Path(setting("BEAMVIB_SITE"))
+    for name in ("index.html", "beamvib.js", "beamvib.wasm"):
+        assert (folder / name).is_file(), f"{folder / name} is missing: the page was not built"
+    return folder
+
+
+@pytest.fixture(scope="session")
+def server(site):
+    """The site on a free port of 127.0.0.1, stopped at the end of the session."""
+    process = subprocess.Popen(
+        [PYTHON, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", str(site)],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        # "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
+        line = process.stdout.readline()
+        assert " port " in line, f"http.server said: {line!r}"
+        port = int(line.split(" port ")[1].split()[0])
+        yield f"http://127.0.0.1:{port}/"
+    finally:
+        process.terminate()
+        process.wait(timeout=10)
+
+
+@pytest.fixture(scope="session")
+def downloads():
+    with tempfile.TemporaryDirectory(prefix="beamvib-page-downloads-") as folder:
+        yield Path(folder)
+
+
+@pytest.fixture(scope="session")
+def browser(downloads):
+    profile = tempfile.mkdtemp(prefix="beamvib-page-profile-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = program("BEAMVIB_CHROMIUM", "chromium")
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 f"--user-data-dir={profile}", "--window-size=1200,1000"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
+    options.add_experimental_option("prefs", {
+        "download.default_directory": str(downloads),
+        "download.prompt_for_download": False,
+        "download.directory_upgrade": True,
+        "safebrowsing.enabled": False,
+    })
+    driver = webdriver.Chrome(service=Service(program("BEAMVIB_CHROMEDRIVER", "chromedriver")), options=options)
+    try:
+        yield driver
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+class Executables:
+    """The build's beamvib, beamvib-plot and beamvib-batch, each run in a
+    fresh temporary folder."""
+
+    def __init__(self):
+        self.beamvib = setting("BEAMVIB_EXECUTABLE")
+        self.plot = setting("BEAMVIB_PLOT_EXECUTABLE")
+        self.batch = setting("BEAMVIB_BATCH_EXECUTABLE")
+
+    def run_beamvib(self, folder, typed):
+        """beamvib with `typed` on standard input; its standard output, its
+        VERA01.CSV, and VERA01.SVG from beamvib-plot run after it there."""
+        run = subprocess.run([self.beamvib], input=typed, cwd=folder, capture_output=True, timeout=60)
+        assert run.returncode == 0, run.stderr
+        plot = subprocess.run([self.plot], cwd=folder, capture_output=True, timeout=60)
+        assert plot.returncode == 0, plot.stderr
+        return run.stdout, (folder / "VERA01.CSV").read_bytes(), (folder / "VERA01.SVG").read_bytes()
+
+    def run_batch(self, input_path):
+        run = subprocess.run([self.batch, str(input_path)], capture_output=True, timeout=600)
+        assert run.returncode in (0, 8), run.stderr
+        return run.stdout
+
+
+@pytest.fixture(scope="session")
+def executables():
+    return Executables()
+
+
+def wait_for(condition, timeout=20.0, what="the page"):
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            pytest.fail(f"timed out waiting for {what}")
+        time.sleep(0.02)

@@ -1,0 +1,128 @@
+#!/usr/bin/python3
+"""The page's figures in headless chromium: what the browser transfers, the
+time from the start of the load to the first result drawn, and one analysis
+inside the page beside the native one.
+
+    /usr/bin/python3 tools/web_bench.py SITE [ANALYSIS_TIMER]
+
+SITE is the folder of index.html, beamvib.js and beamvib.wasm (make web:
+build-web/site); ANALYSIS_TIMER the native bench/analysis_timer, whose line
+is printed beside the page's. LOADS (default 15) sets the number of timed
+loads, each with the browser's cache off.
+"""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+PER_ROUND = 20000
+ROUNDS = 7
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    site = Path(sys.argv[1])
+    timer = sys.argv[2] if len(sys.argv) > 2 else None
+    loads = int(os.environ.get("LOADS", "15"))
+
+    files = {name: (site / name).stat().st_size for name in ("index.html", "beamvib.js", "beamvib.wasm")}
+    print("== the site")
+    for name, size in files.items():
+        print(f"{name:14} {size:7d} bytes")
+    print(f"{'total':14} {sum(files.values()):7d} bytes ({sum(files.values()) / 1024:.1f} KiB)")
+
+    server = subprocess.Popen(["/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                               "--directory", str(site)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              text=True)
+    profile = tempfile.mkdtemp(prefix="beamvib-bench-profile-")
+    driver = None
+    try:
+        port = int(server.stdout.readline().split(" port ")[1].split()[0])
+        url = f"http://127.0.0.1:{port}/"
+        options = webdriver.ChromeOptions()
+        options.binary_location = os.environ.get("BEAMVIB_CHROMIUM") or shutil.which("chromium") or "/usr/bin/chromium"
+        for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     f"--user-data-dir={profile}", "--window-size=1200,1000"):
+            options.add_argument(flag)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        driver_path = os.environ.get("BEAMVIB_CHROMEDRIVER") or shutil.which("chromedriver") or "/usr/bin/chromedriver"
+        driver = webdriver.Chrome(service=Service(driver_path), options=options)
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        print(f"\n== {loads} loads of {url} (cache off), chromium {driver.capabilities.get('browserVersion')}")
+
+        first_results, transfers = [], []
+        for _ in range(loads):
+            driver.get(url)
+            first = None
+            while first is None:
+                first = driver.execute_script("return document.body.dataset.firstResultMs || null")
+            first_results.append(float(first))
+            transfers.append(driver.execute_script("""
+                const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+                return entries.map(e => [e.name, e.transferSize, e.decodedBodySize]);"""))
+        transferred = [sum(t for _, t, _ in load) for load in transfers]
+        print("transferred per load (headers included): "
+              f"{statistics.median(transferred):.0f} bytes, in {len(transfers[-1])} requests:")
+        for name, size, body in transfers[-1]:
+            print(f"  {name}: {size} bytes ({body} of content)")
+        print(f"first result drawn, ms after the start of the load: median {statistics.median(first_results):.1f}, "
+              f"min {min(first_results):.1f}, max {max(first_results):.1f}")
+
+        driver.set_script_timeout(300)
+        timing = driver.execute_script(f"""
+            const x = window.beamvib.x;
+            const time = (call, perRound) => {{
+              const rounds = [];
+              for (let r = 0; r < {ROUNDS}; r++) {{
+                const start = performance.now();
+                for (let i = 0; i < perRound; i++) call();
+                rounds.push((performance.now() - start) * 1000 / perRound);
+              }}
+              rounds.sort((a, b) => a - b);
+              return rounds;
+            }};
+            const analysis = time(() => x.bv_analyse_only(), {PER_ROUND});
+            const whole = time(() => x.bv_analyse(), {PER_ROUND // 20});
+            const field = document.getElementById('H8');
+            const update = [];
+            for (let r = 0; r < 200; r++) {{
+              field.value = r % 2 ? '5' : '5.5';
+              const start = performance.now();
+              field.dispatchEvent(new Event('input'));
+              update.push((performance.now() - start) * 1000);
+            }}
+            update.sort((a, b) => a - b);
+            return {{analysis, whole, update}};""")
+        print(f"\n== one analysis of the example beam, {ROUNDS} rounds of {PER_ROUND}")
+        a = timing["analysis"]
+        print(f"analyseBeam (in the page): {a[len(a) // 2]:.2f} us per analysis, median (min {a[0]:.2f}, max {a[-1]:.2f})")
+        w = timing["whole"]
+        print(f"analysis, records and both pictures (bv_analyse, rounds of {PER_ROUND // 20}): {w[len(w) // 2]:.1f} us, median")
+        u = timing["update"]
+        print(f"a typed value to the page redrawn (input event handled): {u[len(u) // 2]:.0f} us, median of 200")
+        if timer:
+            print(subprocess.run([timer, str(PER_ROUND), str(ROUNDS)], capture_output=True, text=True,
+                                 check=True).stdout.strip())
+    finally:
+        if driver is not None:
+            driver.quit()
+        server.terminate()
+        server.wait(timeout=10)
+        shutil.rmtree(profile, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

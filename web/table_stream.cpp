@@ -1,0 +1,82 @@
+#include "web/table_stream.hpp"
+
+#include <memory>
+
+namespace beam::web {
+
+TableStream::TableStream() : reader_(std::make_unique<TableReader>()), row_(maxRowBytes(shape_), '\0') {}
+
+void TableStream::begin()
+{
+    reader_ = std::make_unique<TableReader>();
+    columns_ = ColumnMap{};
+    output_.clear();
+    headerWritten_ = false;
+    headerProblem_ = HeaderProblem::none;
+    headerColumn_ = BadField::none;
+    headerLine_ = 0;
+    rows_ = 0;
+    failedRows_ = 0;
+}
+
+void TableStream::feed(std::string_view bytes, bool last)
+{
+    output_.clear();
+    if (headerProblem_ != HeaderProblem::none) return;
+    if (!bytes.empty()) reader_->feed(bytes);
+    if (last) reader_->finish();
+    TableItem item;
+    for (;;) {
+        const TableReader::Step step = reader_->next(item);
+        if (step != TableReader::Step::item) break;
+        take(item);
+        if (headerProblem_ != HeaderProblem::none) return;
+    }
+    // An input without a line to analyse still gets its header row.
+    if (last && !headerWritten_) writeHeader();
+}
+
+void TableStream::writeHeader()
+{
+    RowText header(row_.data(), row_.size());
+    appendHeaderRow(shape_, header);
+    output_.append(header.view());
+    headerWritten_ = true;
+}
+
+// The items of the reader as beamvib-batch turns them into rows.
+void TableStream::take(const TableItem& item)
+{
+    switch (item.kind) {
+    case TableItemKind::badHeader:
+        headerProblem_ = item.problem;
+        headerColumn_ = item.column;
+        headerLine_ = item.lineNumber;
+        output_.clear();
+        return;
+    case TableItemKind::header:
+        columns_ = reader_->columns();
+        writeHeader();
+        return;
+    case TableItemKind::beamLine:
+    case TableItemKind::tooLong: break;
+    }
+    if (!headerWritten_) writeHeader();
+
+    RowText row(row_.data(), row_.size());
+    ++rows_;
+    if (item.kind == TableItemKind::tooLong) {
+        appendBadRow(item.lineNumber, BadField::tooLong, shape_, row);
+        ++failedRows_;
+    } else if (const TableLine line = readTableLine(item.text, columns_); line.kind != LineKind::beam) {
+        appendBadRow(item.lineNumber, line.badField, shape_, row);
+        ++failedRows_;
+    } else {
+        analyseBeam(line.beam, shape_.modeCount, workspace_, analysis_);
+        appendBeamRow(item.lineNumber, line.beam, analysis_, shape_, row);
+        if (analysis_.status != AnalysisStatus::ok) ++failedRows_;
+    }
+    output_.append(row.view());
+}
+
+} // namespace beam::web

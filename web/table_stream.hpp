@@ -1,0 +1,61 @@
+#pragma once
+
+// The many-beams panel's table: bytes of an input table in, the rows of
+// beamvib-batch's output out, chunk by chunk, with the batch's default shape
+// (three modes, no shapes). The lines, the byte order mark and the header
+// are the shared table reader's; this only turns its items into rows.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "solve/beam_analysis.hpp"
+#include "table/table_reader.hpp"
+#include "table/table_row.hpp"
+
+namespace beam::web {
+
+class TableStream {
+public:
+    TableStream();
+
+    // Starts a new table.
+    void begin();
+
+    // Takes the next bytes of the input; `last` after the final ones. The
+    // output then holds what these bytes completed: the header row once the
+    // first line has said whether it is a header, then the rows of the lines
+    // that ended.
+    void feed(std::string_view bytes, bool last);
+
+    std::string_view output() const { return output_; }
+    std::uint64_t rows() const { return rows_; }
+    std::uint64_t failedRows() const { return failedRows_; }
+
+    // A header that cannot be read ends the table with no row, as it ends
+    // beamvib-batch: which problem, the field concerned and the line.
+    HeaderProblem headerProblem() const { return headerProblem_; }
+    BadField headerColumn() const { return headerColumn_; }
+    std::uint64_t headerLine() const { return headerLine_; }
+
+private:
+    void take(const TableItem& item);
+    void writeHeader();
+
+    RowShape shape_{};
+    std::unique_ptr<TableReader> reader_;
+    ColumnMap columns_{};
+    std::string output_;
+    std::string row_; // storage of one row, maxRowBytes(shape_) long
+    bool headerWritten_ = false;
+    HeaderProblem headerProblem_ = HeaderProblem::none;
+    BadField headerColumn_ = BadField::none;
+    std::uint64_t headerLine_ = 0;
+    std::uint64_t rows_ = 0;
+    std::uint64_t failedRows_ = 0;
+    AnalysisWorkspace workspace_{};
+    BeamAnalysis analysis_{};
+};
+
+} // namespace beam::web
