@@ -74,7 +74,7 @@ install: programs
 	@DESTDIR="$(DESTDIR)" cmake --install $(RUN_BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(RUN_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(BUILD)-sanitize $(BUILD)-bench $(WEB_BUILD)
 
 # ---- The page ----------------------------------------------------------------
 # The page in build-web/site/ (index.html, beamvib.js, beamvib.wasm): the same

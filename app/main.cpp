@@ -1,5 +1,6 @@
 #include <clocale>
 #include <cstring>
+#include <string_view>
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -9,6 +10,34 @@
 #include "io/replaced_file.hpp"
 
 namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: beamvib [OPTION]\n"
+    "Free vibration of a stepped steel cantilever beam by the finite-element method\n"
+    "(eight elements, E = 206 GPa, density 7900 kg/m^3).\n"
+    "\n"
+    "Reads from standard input the length and the width in millimetres, then the\n"
+    "eight segment thicknesses H1 .. H8 in millimetres (H1 at the clamped end),\n"
+    "separated by blanks or commas. Writes the three lowest natural frequencies in\n"
+    "hertz to standard output, diagnostics to standard error, and the dimensions,\n"
+    "frequencies, node positions and mode shapes to VERA01.CSV in the current\n"
+    "folder.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this text and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   no diagnostics\n"
+    "  4   warnings only\n"
+    "  8   errors (values out of range, invalid repeat counts, no solution,\n"
+    "      a broken beam)\n"
+    "  16  the run was ended (end of input, standard input that cannot be read,\n"
+    "      too many errors, or the result file or standard output could not be\n"
+    "      written)\n"
+    "  2   usage error: an option or argument that beamvib does not take\n"
+    "\n"
+    "See beamvib(1) for the input rules.\n";
 
 // The stored code page 932 texts are right for a pipe, a file and a code
 // page 932 console; a terminal that shows UTF-8 gets them in UTF-8.
@@ -33,7 +62,9 @@ int main(int argc, char** argv)
 {
     // The beam comes from standard input; the command line only asks for
     // help or the version.
-    if (const beam::CommandLineReading line = beam::readBeamvibCommandLine(argc, argv); line.answered) {
+    // beamvib takes no operands.
+    if (const beam::CommandLineReading line = beam::readCommandLine(argc, argv, {"beamvib", kHelp, 0});
+        line.answered) {
         return line.exitStatus;
     }
 

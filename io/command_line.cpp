@@ -14,34 +14,6 @@ namespace beam {
 
 namespace {
 
-constexpr std::string_view kBeamvibHelp =
-    "Usage: beamvib [OPTION]\n"
-    "Free vibration of a stepped steel cantilever beam by the finite-element method\n"
-    "(eight elements, E = 206 GPa, density 7900 kg/m^3).\n"
-    "\n"
-    "Reads from standard input the length and the width in millimetres, then the\n"
-    "eight segment thicknesses H1 .. H8 in millimetres (H1 at the clamped end),\n"
-    "separated by blanks or commas. Writes the three lowest natural frequencies in\n"
-    "hertz to standard output, diagnostics to standard error, and the dimensions,\n"
-    "frequencies, node positions and mode shapes to VERA01.CSV in the current\n"
-    "folder.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     show this text and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0   no diagnostics\n"
-    "  4   warnings only\n"
-    "  8   errors (values out of range, invalid repeat counts, no solution,\n"
-    "      a broken beam)\n"
-    "  16  the run was ended (end of input, standard input that cannot be read,\n"
-    "      too many errors, or the result file or standard output could not be\n"
-    "      written)\n"
-    "  2   usage error: an option or argument that beamvib does not take\n"
-    "\n"
-    "See beamvib(1) for the input rules.\n";
-
 // The help or the version text on standard output; one that cannot be
 // written is said on standard error, as a run that was ended.
 int answer(std::string_view program, std::string_view text)
@@ -209,11 +181,6 @@ CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm&
         reading.operands = argv + 1;
     }
     return reading;
-}
-
-CommandLineReading readBeamvibCommandLine(int argc, char** argv)
-{
-    return readCommandLine(argc, argv, {"beamvib", kBeamvibHelp, 0});
 }
 
 } // namespace beam

@@ -75,8 +75,4 @@ std::string versionText(std::string_view program);
 // may be reordered (operands after options), as getopt_long does.
 CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm& form);
 
-// beamvib's command line: it takes no operands, the beam comes from
-// standard input.
-CommandLineReading readBeamvibCommandLine(int argc, char** argv);
-
 } // namespace beam
