@@ -443,9 +443,12 @@ Returns an Analysis:
                   ok              the modes are results of the beam
                   singular-mass   the mass matrix had no usable pivot
                   no-convergence  the eigenvalue iteration gave up
-                  broken-beam     a reported mode is no result of a supported
-                                  beam: its eigenvalue is not a positive real
-                                  number, or its values are not finite
+                  broken-beam     no beam, or a reported mode is no result
+                                  of a supported beam: a dimension is zero,
+                                  negative or not finite, or the mode's
+                                  eigenvalue is not a positive real number
+                                  (or within rounding of zero), or its values
+                                  are not finite
   shape         float64 (N, modes, 8) with shapes=True, else None: the
                 deflections of nodes 2 .. 9, node 2 positive, the largest
                 magnitude 1.
