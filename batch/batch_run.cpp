@@ -305,21 +305,10 @@ private:
         RowText out(batch.out.get(), batch.outCapacity);
         for (std::size_t i = 0; i < batch.lineCount; ++i) {
             const LineSlot& slot = batch.lines[i];
-            if (slot.tooLong) {
-                appendBadRow(slot.number, BadField::tooLong, options_.shape, out);
+            const std::string_view text(batch.text.get() + slot.offset, slot.length);
+            if (appendLineRow(slot.number, text, slot.tooLong, columns_, options_.shape, workspace, analysis, out)) {
                 ++batch.failed;
-                continue;
             }
-            const TableLine line =
-                readTableLine(std::string_view(batch.text.get() + slot.offset, slot.length), columns_);
-            if (line.kind != LineKind::beam) {
-                appendBadRow(slot.number, line.badField, options_.shape, out);
-                ++batch.failed;
-                continue;
-            }
-            analyseBeam(line.beam, options_.shape.modeCount, workspace, analysis);
-            appendBeamRow(slot.number, line.beam, analysis, options_.shape, out);
-            if (analysis.status != AnalysisStatus::ok) ++batch.failed;
         }
         batch.outUsed = out.size();
     }

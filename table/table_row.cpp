@@ -192,6 +192,23 @@ void appendBadRow(std::uint64_t lineNumber, BadField badField, const RowShape& s
     out.append('\n');
 }
 
+bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, const ColumnMap& columns,
+                   const RowShape& shape, AnalysisWorkspace& workspace, BeamAnalysis& analysis, RowText& out)
+{
+    if (tooLong) {
+        appendBadRow(lineNumber, BadField::tooLong, shape, out);
+        return true;
+    }
+    const TableLine line = readTableLine(text, columns);
+    if (line.kind != LineKind::beam) {
+        appendBadRow(lineNumber, line.badField, shape, out);
+        return true;
+    }
+    analyseBeam(line.beam, shape.modeCount, workspace, analysis);
+    appendBeamRow(lineNumber, line.beam, analysis, shape, out);
+    return analysis.status != AnalysisStatus::ok;
+}
+
 std::string_view statusWord(AnalysisStatus status)
 {
     switch (status) {

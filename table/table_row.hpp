@@ -138,6 +138,13 @@ void appendBeamRow(std::uint64_t lineNumber, const BeamMillimetres& beam, const 
 // "bad-input:" with the field or the reason.
 void appendBadRow(std::uint64_t lineNumber, BadField badField, const RowShape& shape, RowText& out);
 
+// The row of input line `lineNumber`, whatever it holds: a line too long to
+// be kept (`tooLong`, `text` unused), a line that is not a beam, or a beam,
+// read with `columns` and analysed in `workspace` and `analysis`. Returns
+// whether the row failed: its status is not ok.
+bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, const ColumnMap& columns,
+                   const RowShape& shape, AnalysisWorkspace& workspace, BeamAnalysis& analysis, RowText& out);
+
 // The name of a field (L, b, H1 .. H8), or too-many-fields, too-long; the
 // text after "bad-input:".
 std::string_view badFieldText(BadField field);

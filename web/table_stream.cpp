@@ -65,16 +65,9 @@ void TableStream::take(const TableItem& item)
 
     RowText row(row_.data(), row_.size());
     ++rows_;
-    if (item.kind == TableItemKind::tooLong) {
-        appendBadRow(item.lineNumber, BadField::tooLong, shape_, row);
+    const bool tooLong = item.kind == TableItemKind::tooLong;
+    if (appendLineRow(item.lineNumber, item.text, tooLong, columns_, shape_, workspace_, analysis_, row)) {
         ++failedRows_;
-    } else if (const TableLine line = readTableLine(item.text, columns_); line.kind != LineKind::beam) {
-        appendBadRow(item.lineNumber, line.badField, shape_, row);
-        ++failedRows_;
-    } else {
-        analyseBeam(line.beam, shape_.modeCount, workspace_, analysis_);
-        appendBeamRow(item.lineNumber, line.beam, analysis_, shape_, row);
-        if (analysis_.status != AnalysisStatus::ok) ++failedRows_;
     }
     output_.append(row.view());
 }
