@@ -147,7 +147,7 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
     // The analysis, from the millimetres to the three lowest modes; a failure
     // is said in one line, and the records keep their form with the values
     // as computed.
-    analyseBeam(beam, kReportedModeCount, run.workspace, run.analysis);
+    analyseBeam(beam, AnalysisSettings{}, run.workspace, run.analysis);
     reportAnalysisStatus(run.analysis, log);
 
     const std::span<const ModeResult> modes(run.analysis.modes.data(), kReportedModeCount);

@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < perRound; ++i) {
-            beam::analyseBeam(example, beam::kReportedModeCount, workspace, analysis);
+            beam::analyseBeam(example, beam::AnalysisSettings{}, workspace, analysis);
             sum += analysis.modes[0].frequency;
         }
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;

@@ -155,7 +155,7 @@ public:
         beam::Thicknesses h{};
         for (int j = 0; j < beam::kElementCount; ++j) h[static_cast<std::size_t>(j)] = b.thickness[j] / 1000.0;
         beam::fillElementTables(stiffnessTable_, massTable_);
-        const beam::SectionConstants section = beam::sectionConstants(b.width / 1000.0, b.length / 1000.0 / 8.0);
+        const beam::SectionConstants section = beam::sectionConstants(b.width / 1000.0, b.length / 1000.0 / 8.0, beam::kSteel);
         beam::assembleGlobal(stiffnessTable_, massTable_, h, section, k_, m_);
         beam::reduceClampedEnd(k_, m_, kr_, mr_);
         dsygv_(&kType, &kJobz, &kUplo, &kN, kr_.data(), &kN, mr_.data(), &kN, w_.data(), work_.data(), &lwork_,

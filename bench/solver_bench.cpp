@@ -60,7 +60,7 @@ struct BeamSystem {
         beam::ElementTable st{}, mt{};
         beam::fillElementTables(st, mt);
         beam::GlobalMatrix k{}, m{};
-        beam::assembleGlobal(st, mt, h, beam::sectionConstants(0.020, 0.500 / 8.0), k, m);
+        beam::assembleGlobal(st, mt, h, beam::sectionConstants(0.020, 0.500 / 8.0, beam::kSteel), k, m);
         beam::reduceClampedEnd(k, m, stiffness, mass);
         beam::ReducedMatrix factors = mass;
         dynamic = stiffness;

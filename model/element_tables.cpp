@@ -38,11 +38,11 @@ void fillElementTables(ElementTable& stiffness, ElementTable& mass)
     };
 }
 
-SectionConstants sectionConstants(double width, double elementLength)
+SectionConstants sectionConstants(double width, double elementLength, const Material& material)
 {
     SectionConstants c{};
-    c.widthTimesModulus = width * kYoungsModulus;
-    c.widthTimesDensity = width * kDensity;
+    c.widthTimesModulus = width * youngsModulusPa(material);
+    c.widthTimesDensity = width * material.densityKgM3;
     c.elementLength = elementLength;
     c.elementLengthCubed = (elementLength * elementLength) * elementLength;
     return c;

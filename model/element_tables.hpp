@@ -2,11 +2,9 @@
 
 #include <array>
 
-namespace beam {
+#include "model/material.hpp"
 
-// Material of the beam: structural steel.
-inline constexpr double kYoungsModulus = 2.06e11; // Pa
-inline constexpr double kDensity = 7900.0;        // kg/m^3
+namespace beam {
 
 // Mesh: eight bending elements of equal length, nine nodes, node 1 clamped.
 inline constexpr int kElementCount = 8;
@@ -22,7 +20,7 @@ using ElementTable = std::array<double, 16>;
 void fillElementTables(ElementTable& stiffness, ElementTable& mass);
 
 // Quantities formed once per run, before the first element, from the width b
-// and the element length le in metres.
+// and the element length le in metres and the material.
 struct SectionConstants {
     double widthTimesModulus; // b * E
     double widthTimesDensity; // b * rho
@@ -30,7 +28,7 @@ struct SectionConstants {
     double elementLengthCubed; // (le * le) * le
 };
 
-SectionConstants sectionConstants(double width, double elementLength);
+SectionConstants sectionConstants(double width, double elementLength, const Material& material);
 
 // Scale factors of one element of thickness h in metres:
 // stiffness = E * (b h^3 / 12) / le^3 in N/m, mass = rho * (b h) * le in kg.

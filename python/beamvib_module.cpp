@@ -152,7 +152,7 @@ void analyseRange(const BeamInputs& in, const BeamOutputs& out, std::size_t begi
         const double* thickness = in.thickness + i * in.thicknessStep;
         std::copy(thickness, thickness + kElementCount, beam.thickness.begin());
 
-        analyseBeam(beam, out.modeCount, workspace, analysis);
+        analyseBeam(beam, AnalysisSettings{.modeCount = out.modeCount}, workspace, analysis);
 
         double* frequency = out.frequency + i * modeCount;
         for (std::size_t k = 0; k < modeCount; ++k) frequency[k] = analysis.modes[k].frequency;

@@ -34,7 +34,8 @@ constexpr double kNegligibleMultiple = 16.0;
 
 } // namespace
 
-void analyseBeam(const BeamMillimetres& beam, int modeCount, AnalysisWorkspace& workspace, BeamAnalysis& result)
+void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,
+                 BeamAnalysis& result)
 {
     AnalysisWorkspace& w = workspace;
 
@@ -49,9 +50,13 @@ void analyseBeam(const BeamMillimetres& beam, int modeCount, AnalysisWorkspace& 
     // The beam model: element tables, global matrices, clamp at node 1.
     const double elementLength = length / kElementCountDivisor;
     fillElementTables(w.stiffnessTable, w.massTable);
-    const SectionConstants section = sectionConstants(width, elementLength);
+    const SectionConstants section = sectionConstants(width, elementLength, settings.material);
     assembleGlobal(w.stiffnessTable, w.massTable, thickness, section, w.stiffness, w.mass);
     reduceClampedEnd(w.stiffness, w.mass, w.dynamic, w.reducedMass);
+
+    // The mass of the beam, element by element from the clamp.
+    result.mass = 0.0;
+    for (const double h : thickness) result.mass += elementFactors(h, section).mass;
 
     // Dynamic matrix: solve Mr X = Kr for all sixteen columns; X replaces Kr.
     result.luStatus = 0;
@@ -74,6 +79,7 @@ void analyseBeam(const BeamMillimetres& beam, int modeCount, AnalysisWorkspace& 
                                                 : AnalysisStatus::ok;
 
     // Mode loop: the lowest eigenpairs, lowest first.
+    const int modeCount = settings.modeCount;
     result.modeCount = modeCount < 1 ? 1 : modeCount > kMaxModeCount ? kMaxModeCount : modeCount;
     const std::span<int> positions(result.positions.data(), static_cast<std::size_t>(result.modeCount));
     lowestModePositions(result.realParts.data(), kOrder, positions);
@@ -89,7 +95,8 @@ void analyseBeam(const BeamMillimetres& beam, int modeCount, AnalysisWorkspace& 
     // results either.
     result.brokenModes = 0;
     result.brokenCause = BrokenCause::none;
-    if (!dimensionsArePositive(length, width, thickness) || beyondRange(beam)) {
+    if (!dimensionsArePositive(length, width, thickness) || beyondRange(beam) ||
+        !materialIsSound(settings.material)) {
         result.brokenModes = result.modeCount >= 32 ? ~std::uint32_t{0}
                                                      : (std::uint32_t{1} << result.modeCount) - 1;
         result.brokenCause = BrokenCause::dimension;
@@ -123,10 +130,8 @@ std::uint32_t brokenModes(std::span<const ModeResult> modes, std::span<const int
 
 bool dimensionsArePositive(double length, double width, const Thicknesses& thickness)
 {
-    // Written so that NaN fails: it is never greater than 0.
-    const auto positive = [](double value) { return value > 0.0 && std::isfinite(value); };
-    bool all = positive(length) && positive(width);
-    for (const double h : thickness) all = all && positive(h);
+    bool all = positiveFinite(length) && positiveFinite(width);
+    for (const double h : thickness) all = all && positiveFinite(h);
     return all;
 }
 
@@ -136,6 +141,17 @@ bool beyondRange(const BeamMillimetres& beam)
     bool any = largest(beam.length) || largest(beam.width);
     for (const double h : beam.thickness) any = any || largest(h);
     return any;
+}
+
+std::string_view statusWord(AnalysisStatus status)
+{
+    switch (status) {
+    case AnalysisStatus::ok: return "ok";
+    case AnalysisStatus::singularMass: return "singular-mass";
+    case AnalysisStatus::noConvergence: return "no-convergence";
+    case AnalysisStatus::brokenBeam: return "broken-beam";
+    }
+    return "";
 }
 
 double oneNorm(const double* a, int lda, int n)

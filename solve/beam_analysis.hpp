@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "model/assembly.hpp"
 #include "model/element_tables.hpp"
+#include "model/material.hpp"
 #include "solve/mode_loop.hpp"
 
 namespace beam {
@@ -19,6 +21,13 @@ struct BeamMillimetres {
     double length = 0.0;
     double width = 0.0;
     std::array<double, kElementCount> thickness{};
+};
+
+// What an analysis depends on besides the beam. A new parameter of the
+// analysis is a field here, read where it is used.
+struct AnalysisSettings {
+    int modeCount = kReportedModeCount; // how many of the lowest modes to report, 1 .. 16
+    Material material = kSteel;
 };
 
 // The matrices and work arrays of one analysis. The caller owns them; one
@@ -41,7 +50,8 @@ struct AnalysisWorkspace {
 // reported mode is no result of a supported beam (see brokenModes).
 enum class AnalysisStatus { ok, singularMass, noConvergence, brokenBeam };
 
-// Why a beam is broken: a dimension that is no dimension (every mode is then
+// Why a beam is broken: a dimension or a material constant that is not a
+// positive finite number (every mode is then
 // no result, whatever was computed), or reported modes whose eigenvalues are
 // not positive real numbers distinguishable from zero.
 enum class BrokenCause { none, dimension, modes };
@@ -58,13 +68,14 @@ struct BeamAnalysis {
     std::uint32_t brokenModes = 0;                  // bit k - 1 for mode k, when status is brokenBeam
     BrokenCause brokenCause = BrokenCause::none;    // set when status is brokenBeam
     double negligibleEigenvalue = 0.0;              // no eigenvalue at or below this is told from zero
+    double mass = 0.0; // kg: the sum of the element masses, what the mass matrix moves in a rigid translation
 };
 
 // One analysis of the beam, from the millimetre values to the reported
 // modes:
 //
 //   beam       in      the ten values in millimetres.
-//   modeCount  in      how many of the lowest modes to report, 1 .. 16.
+//   settings   in      the mode count (1 .. 16) and the material.
 //   workspace  work    the matrices of the analysis; nothing else is used.
 //   result     out     statuses, all sixteen eigenvalues and the modes.
 //
@@ -76,13 +87,19 @@ struct BeamAnalysis {
 // NaN last). When leqlud or eigrg failed every mode is unavailableMode: its
 // frequency and shape are NaN. Everything is computed whatever the values;
 // only the status tells a result from what is none: a length, width or
-// thickness in metres that is not a positive finite number makes every mode
-// broken (status brokenBeam, cause dimension, before singularMass and
-// noConvergence), and so does, mode by mode, an eigenvalue that is not above
-// negligibleEigenvalue, the rounding level of the dynamic matrix. Allocates
+// thickness in metres, or a material constant, that is not a positive finite
+// number makes every mode broken (status brokenBeam, cause dimension, before
+// singularMass and noConvergence), and so does, mode by mode, an eigenvalue
+// that is not above negligibleEigenvalue, the rounding level of the dynamic
+// matrix. Allocates
 // nothing, keeps no state, and may run on many threads at once with a
 // workspace and a result for each.
-void analyseBeam(const BeamMillimetres& beam, int modeCount, AnalysisWorkspace& workspace, BeamAnalysis& result);
+void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,
+                 BeamAnalysis& result);
+
+// The word of a status, as every front end shows it: ok, singular-mass,
+// no-convergence, broken-beam.
+std::string_view statusWord(AnalysisStatus status);
 
 // Which reported modes are no result of a supported beam: bit k - 1 is set
 // for the mode at modes[k - 1] when its eigenvalue (at positions[k - 1],

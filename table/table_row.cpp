@@ -204,20 +204,9 @@ bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong
         appendBadRow(lineNumber, line.badField, shape, out);
         return true;
     }
-    analyseBeam(line.beam, shape.modeCount, workspace, analysis);
+    analyseBeam(line.beam, AnalysisSettings{.modeCount = shape.modeCount}, workspace, analysis);
     appendBeamRow(lineNumber, line.beam, analysis, shape, out);
     return analysis.status != AnalysisStatus::ok;
-}
-
-std::string_view statusWord(AnalysisStatus status)
-{
-    switch (status) {
-    case AnalysisStatus::ok: return "ok";
-    case AnalysisStatus::singularMass: return "singular-mass";
-    case AnalysisStatus::noConvergence: return "no-convergence";
-    case AnalysisStatus::brokenBeam: return "broken-beam";
-    }
-    return "";
 }
 
 } // namespace beam

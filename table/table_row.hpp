@@ -149,8 +149,4 @@ bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong
 // text after "bad-input:".
 std::string_view badFieldText(BadField field);
 
-// The status word of an analysis: ok, singular-mass, no-convergence,
-// broken-beam.
-std::string_view statusWord(AnalysisStatus status);
-
 } // namespace beam

@@ -16,7 +16,7 @@ struct Model {
     explicit Model(const Thicknesses& h, double width = 0.05, double length = 1.0)
     {
         fillElementTables(stiffnessTable, massTable);
-        section = sectionConstants(width, length / 8.0);
+        section = sectionConstants(width, length / 8.0, kSteel);
         assembleGlobal(stiffnessTable, massTable, h, section, k, m);
         reduceClampedEnd(k, m, kr, mr);
     }

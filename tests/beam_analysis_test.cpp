@@ -100,7 +100,7 @@ TEST(BeamAnalysisTest, StatusOfEachKindOfBeam)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BeamAnalysis result;
-        analyseBeam(c.beam, 3, workspace, result);
+        analyseBeam(c.beam, AnalysisSettings{.modeCount = 3}, workspace, result);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.luStatus, c.luStatus);
         // eigrg runs on what leqlud left; only a solved beam must converge.
@@ -117,8 +117,8 @@ TEST(BeamAnalysisTest, StatusOfEachKindOfBeam)
     // A thickness beyond range leaves eigrg without convergence; the beam is
     // still no beam, and says so before what the solver says.
     BeamAnalysis result;
-    analyseBeam(beam(1000, 50, {std::numeric_limits<double>::max(), 10, 10, 10, 10, 10, 10, 10}), 3, workspace,
-                result);
+    analyseBeam(beam(1000, 50, {std::numeric_limits<double>::max(), 10, 10, 10, 10, 10, 10, 10}),
+                AnalysisSettings{.modeCount = 3}, workspace, result);
     EXPECT_EQ(result.conditionCode, 20000);
     EXPECT_EQ(result.status, AnalysisStatus::brokenBeam);
     EXPECT_EQ(result.brokenModes, 0b111u);
@@ -148,7 +148,7 @@ TEST(BeamAnalysisTest, SoundBeamsOfTheWholeRangeStayResultsAndAMissingSegmentNev
             for (double& h : sound.thickness) h = random() % 2 == 0 ? 1 : 120;
         }
         SCOPED_TRACE(testing::Message() << "beam " << i << ": L " << sound.length << ", b " << sound.width);
-        analyseBeam(sound, kMaxModeCount, workspace, result);
+        analyseBeam(sound, AnalysisSettings{.modeCount = kMaxModeCount}, workspace, result);
         ASSERT_EQ(result.status, AnalysisStatus::ok);
         // The lowest eigenvalue stays ten times above the rounding level.
         EXPECT_GT(result.realParts[static_cast<std::size_t>(result.positions[0] - 1)],
@@ -157,7 +157,7 @@ TEST(BeamAnalysisTest, SoundBeamsOfTheWholeRangeStayResultsAndAMissingSegmentNev
         const int missing = i % kElementCount;
         BeamMillimetres loose = sound;
         loose.thickness[static_cast<std::size_t>(missing)] = i % 2 == 0 ? 0.0 : -0.0;
-        analyseBeam(loose, 3, workspace, result);
+        analyseBeam(loose, AnalysisSettings{.modeCount = 3}, workspace, result);
         EXPECT_EQ(result.status, AnalysisStatus::brokenBeam) << "element " << missing + 1;
         EXPECT_EQ(result.brokenModes, 0b111u);
         EXPECT_EQ(result.brokenCause, BrokenCause::dimension);
@@ -168,8 +168,8 @@ TEST(BeamAnalysisTest, MoreModesExtendTheFewerLowestFirst)
 {
     AnalysisWorkspace workspace;
     BeamAnalysis three, all;
-    analyseBeam(kStepped, 3, workspace, three);
-    analyseBeam(kStepped, kMaxModeCount, workspace, all);
+    analyseBeam(kStepped, AnalysisSettings{.modeCount = 3}, workspace, three);
+    analyseBeam(kStepped, AnalysisSettings{.modeCount = kMaxModeCount}, workspace, all);
     ASSERT_EQ(three.modeCount, 3);
     ASSERT_EQ(all.modeCount, 16);
     // The three are the first three of the sixteen, bit for bit.
@@ -187,12 +187,12 @@ TEST(BeamAnalysisTest, NothingCarriesOverBetweenBeamsOrThreads)
 {
     AnalysisWorkspace fresh;
     BeamAnalysis expected;
-    analyseBeam(kStepped, 16, fresh, expected);
+    analyseBeam(kStepped, AnalysisSettings{.modeCount = 16}, fresh, expected);
 
     AnalysisWorkspace used;
     BeamAnalysis ignored, reused;
-    analyseBeam(beam(kNaN, -kInf, {0, 0, 0, 0, 0, 0, 0, 0}), 16, used, ignored);
-    analyseBeam(kStepped, 16, used, reused);
+    analyseBeam(beam(kNaN, -kInf, {0, 0, 0, 0, 0, 0, 0, 0}), AnalysisSettings{.modeCount = 16}, used, ignored);
+    analyseBeam(kStepped, AnalysisSettings{.modeCount = 16}, used, reused);
     expectSameAnalysis(reused, expected);
 
     constexpr int kThreads = 8;
@@ -201,7 +201,9 @@ TEST(BeamAnalysisTest, NothingCarriesOverBetweenBeamsOrThreads)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&results, t] {
             AnalysisWorkspace own;
-            for (int repeat = 0; repeat < 200; ++repeat) analyseBeam(kStepped, 16, own, results[t]);
+            for (int repeat = 0; repeat < 200; ++repeat) {
+                analyseBeam(kStepped, AnalysisSettings{.modeCount = 16}, own, results[t]);
+            }
         });
     }
     for (std::thread& thread : threads) thread.join();

@@ -16,7 +16,7 @@ inline ReducedBeam reducedBeam(double length, double width, const Thicknesses& t
     ElementTable stiffnessTable{}, massTable{};
     fillElementTables(stiffnessTable, massTable);
     GlobalMatrix k{}, m{};
-    assembleGlobal(stiffnessTable, massTable, thickness, sectionConstants(width, length / 8.0), k, m);
+    assembleGlobal(stiffnessTable, massTable, thickness, sectionConstants(width, length / 8.0, kSteel), k, m);
     ReducedBeam beam;
     reduceClampedEnd(k, m, beam.stiffness, beam.mass);
     return beam;

@@ -75,7 +75,7 @@ TEST(BeamModesTest, UniformBeamMatchesTheContinuousCantileverWithinTheElementErr
     // (k le)^4 / 720 to leading order, k = x / L (its dispersion relation; the
     // next term is negative), so f lies above the continuous value by at most
     // half of that. The float mass coefficients move f by about 1e-8 only.
-    const double stiffnessPerMass = (kYoungsModulus * thickness * thickness) / (12.0 * kDensity);
+    const double stiffnessPerMass = (youngsModulusPa(kSteel) * thickness * thickness) / (12.0 * kSteel.densityKgM3);
     const double roots[] = {cantileverRoot(1.8751), cantileverRoot(4.6941), cantileverRoot(7.8548)};
     for (int k = 0; k < 3; ++k) {
         const double exact = roots[k] * roots[k] / (2.0 * kPi * length * length) * std::sqrt(stiffnessPerMass);

@@ -71,7 +71,7 @@ TEST(ElementFactorsTest, FollowTheStatedOrderOfEvaluation)
 {
     const double b = 50.0 / 1000.0;
     const double le = (1000.0 / 1000.0) / 8.0;
-    const SectionConstants section = sectionConstants(b, le);
+    const SectionConstants section = sectionConstants(b, le, kSteel);
     EXPECT_EQ(bits(section.widthTimesModulus), bits(b * 2.06e11));
     EXPECT_EQ(bits(section.widthTimesDensity), bits(b * 7900.0));
     EXPECT_EQ(bits(section.elementLengthCubed), bits((le * le) * le));
@@ -87,7 +87,7 @@ TEST(ElementFactorsTest, FollowTheStatedOrderOfEvaluation)
 
 TEST(ElementFactorsTest, ZeroThicknessAddsNothingAndNegativeIsNotRefused)
 {
-    const SectionConstants section = sectionConstants(0.02, 0.0625);
+    const SectionConstants section = sectionConstants(0.02, 0.0625, kSteel);
     const ElementFactors zero = elementFactors(0.0, section);
     EXPECT_EQ(zero.stiffness, 0.0);
     EXPECT_EQ(zero.mass, 0.0);

@@ -59,7 +59,7 @@ TEST(ResultLayoutsTest, TheResultFileOfTheExampleBeam)
     const BeamMillimetres beam{1000.0, 50.0, {12.0, 12.0, 10.5, 10.0, 8.25, 8.0, 6.0, 5.0}};
     AnalysisWorkspace workspace;
     BeamAnalysis analysis;
-    analyseBeam(beam, kReportedModeCount, workspace, analysis);
+    analyseBeam(beam, AnalysisSettings{}, workspace, analysis);
     std::array<RecordText, kResultRecordCount> records;
     editResultRecords(beam, analysis, records);
     std::string bytes;

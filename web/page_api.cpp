@@ -122,7 +122,7 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 {
     auto& page = state();
     const BeamMillimetres beam = beamOf(page.beam);
-    analyseBeam(beam, kReportedModeCount, page.workspace, page.analysis);
+    analyseBeam(beam, AnalysisSettings{}, page.workspace, page.analysis);
     const BeamAnalysis& analysis = page.analysis;
 
     std::array<RecordText, kResultRecordCount> records;
@@ -169,7 +169,7 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 BEAMVIB_EXPORT("bv_analyse_only") int bv_analyse_only()
 {
     auto& page = state();
-    analyseBeam(beamOf(page.beam), kReportedModeCount, page.workspace, page.analysis);
+    analyseBeam(beamOf(page.beam), AnalysisSettings{}, page.workspace, page.analysis);
     return static_cast<int>(page.analysis.status);
 }
 
