@@ -51,9 +51,9 @@ struct AnalysisWorkspace {
 enum class AnalysisStatus { ok, singularMass, noConvergence, brokenBeam };
 
 // Why a beam is broken: a dimension or a material constant that is not a
-// positive finite number (every mode is then
-// no result, whatever was computed), or reported modes whose eigenvalues are
-// not positive real numbers distinguishable from zero.
+// positive finite number (every mode is then no result, whatever was
+// computed), or reported modes whose eigenvalues are not positive real
+// numbers distinguishable from zero.
 enum class BrokenCause { none, dimension, modes };
 
 struct BeamAnalysis {
