@@ -69,13 +69,13 @@ BatchCommandLine readBatchCommandLine(int argc, char** argv, int defaultJobs)
          }},
         {"modes", 0, true,
          [&options](std::string_view count) -> std::string {
-             if (wholeNumber(count, 1, kMaxModeCount, options.shape.modeCount)) return {};
+             if (wholeNumber(count, 1, kMaxModeCount, options.table.analysis.modeCount)) return {};
              return "--modes needs a whole number from 1 to " + std::to_string(kMaxModeCount) + ", not " +
                     quotedArgument(count);
          }},
         {"shapes", 0, false,
          [&options](std::string_view) -> std::string {
-             options.shape.shapes = true;
+             options.table.shapes = true;
              return {};
          }},
         {"shard", 0, true,
