@@ -1,4 +1,4 @@
-#include "batch/batch_run.hpp"
+#include "table/table_pipeline.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -81,12 +82,13 @@ private:
 
 class Pipeline {
 public:
-    Pipeline(const BatchOptions& options, const BatchStreams& streams)
-        : options_(options), streams_(streams), free_(poolSize(options)), work_(poolSize(options)),
+    Pipeline(const TableRunSettings& options, RowMaker& rows, const TableStreams& streams)
+        : options_(options), rows_(rows), streams_(streams), free_(poolSize(options)), work_(poolSize(options)),
           order_(poolSize(options)), batches_(poolSize(options))
     {
-        const std::size_t rowBytes = maxRowBytes(options.table);
-        batchLines_ = std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / rowBytes));
+        const std::size_t rowBytes = rows.maxRowBytes();
+        batchLines_ = std::min(rows.batchLines(),
+                               std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / rowBytes)));
         const std::size_t outBytes = batchLines_ * rowBytes;
         for (std::size_t i = 0; i < batches_.size(); ++i) {
             batches_[i].text.reset(new char[kBatchTextBytes]);
@@ -96,19 +98,19 @@ public:
         }
     }
 
-    BatchOutcome run()
+    TableOutcome run()
     {
         started_ = std::chrono::steady_clock::now();
         lastProgress_ = started_ - kProgressInterval;
         // Nothing is written before the first line has said whether it is
         // a header, and a header that cannot be read ends the run.
         if (!readFirstItem()) return outcome_;
-        layout_ = std::make_unique<TableLayout>(options_.table, reader_.columns());
+        rows_.begin(reader_.columns());
         if (options_.jobs == 1) {
             // One thread reads, analyses and writes: no hand-over between
             // threads for each batch.
             std::fesetround(FE_TONEAREST);
-            ownWork_ = std::make_unique<RowWork>();
+            ownWork_ = rows_.newWork();
             if (writeHeader()) read();
             if (progressShown_) clearProgress();
             return outcome_;
@@ -129,7 +131,7 @@ private:
     // Batches in flight: besides one per thread, enough that a thread the
     // system holds back for a while on a busy machine does not stop the
     // others while the writer waits for its batch, the next in input order.
-    static std::size_t poolSize(const BatchOptions& options)
+    static std::size_t poolSize(const TableRunSettings& options)
     {
         if (options.jobs == 1) return 1;
         const auto jobs = static_cast<std::size_t>(options.jobs);
@@ -277,7 +279,7 @@ private:
     void analyse()
     {
         std::fesetround(FE_TONEAREST);
-        const auto work = std::make_unique<RowWork>();
+        const std::unique_ptr<RowThreadWork> work = rows_.newWork();
         for (;;) {
             int index = -1;
             {
@@ -295,13 +297,13 @@ private:
     }
 
     // The rows of a batch's lines.
-    void analyseBatch(Batch& batch, RowWork& work)
+    void analyseBatch(Batch& batch, RowThreadWork& work)
     {
         RowText out(batch.out.get(), batch.outCapacity);
         for (std::size_t i = 0; i < batch.lineCount; ++i) {
             const LineSlot& slot = batch.lines[i];
             const std::string_view text(batch.text.get() + slot.offset, slot.length);
-            if (appendLineRow(slot.number, text, slot.tooLong, *layout_, work, out)) {
+            if (rows_.appendRow(slot.number, text, slot.tooLong, work, out)) {
                 ++batch.failed;
             }
         }
@@ -331,9 +333,9 @@ private:
 
     bool writeHeader()
     {
-        std::vector<char> header(maxRowBytes(options_.table) * 8);
+        std::vector<char> header(rows_.maxRowBytes() * 8);
         RowText text(header.data(), header.size());
-        appendHeaderRow(layout_->output, text);
+        rows_.appendHeader(text);
         return writeOrStop(text.view());
     }
 
@@ -366,7 +368,8 @@ private:
         return false;
     }
 
-    // "  42.0 % done, 51234 beams/s, 0:01:23 left", rewritten in place.
+    // "  42.0 % done, 51234 beams/s, 0:01:23 left", rewritten in place
+    // (with the rows' own word for beams).
     void showProgress(std::uint64_t inputEnd, std::chrono::steady_clock::time_point now)
     {
         const double share = static_cast<double>(inputEnd) / static_cast<double>(streams_.inputSize);
@@ -375,8 +378,9 @@ private:
         const double left = share > 0.0 ? seconds * (1.0 - share) / share : 0.0;
         const long long whole = static_cast<long long>(left + 0.5);
         std::array<char, 128> text{};
-        const int length = std::snprintf(text.data(), text.size(), "\r%5.1f %% done, %.0f beams/s, %lld:%02lld:%02lld left ",
-                                         100.0 * share, rate, whole / 3600, whole / 60 % 60, whole % 60);
+        const std::string word(options_.rowsWord);
+        const int length = std::snprintf(text.data(), text.size(), "\r%5.1f %% done, %.0f %s/s, %lld:%02lld:%02lld left ",
+                                         100.0 * share, rate, word.c_str(), whole / 3600, whole / 60 % 60, whole % 60);
         if (length <= 0) return;
         progressLength_ = static_cast<std::size_t>(length);
         writeWhole(streams_.progress, std::string_view(text.data(), progressLength_));
@@ -392,8 +396,9 @@ private:
         writeWhole(streams_.progress, std::string_view(blank.data(), length + 1));
     }
 
-    const BatchOptions& options_;
-    const BatchStreams& streams_;
+    const TableRunSettings& options_;
+    RowMaker& rows_;
+    const TableStreams& streams_;
     std::size_t batchLines_ = kBatchLines;
 
     std::mutex mutex_;
@@ -406,7 +411,7 @@ private:
     std::vector<Batch> batches_;
     bool inputEnded_ = false;
     bool stopped_ = false;
-    BatchOutcome outcome_;
+    TableOutcome outcome_;
 
     // The reading thread's own state.
     std::array<char, kReadBytes> chunk_{}; // the reader's view of the input lies in it
@@ -414,10 +419,6 @@ private:
     TableItem firstItem_;
     bool haveFirstItem_ = false;
     int current_ = -1;
-
-    // Where the fields stand in a line and the output columns; set before
-    // any other thread starts.
-    std::unique_ptr<TableLayout> layout_;
 
     // The writer's own state.
     std::chrono::steady_clock::time_point started_;
@@ -427,14 +428,14 @@ private:
 
     // One analysis thread: the reading thread analyses and writes each batch
     // itself, with this workspace.
-    std::unique_ptr<RowWork> ownWork_;
+    std::unique_ptr<RowThreadWork> ownWork_;
 };
 
 } // namespace
 
-BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams)
+TableOutcome runTable(const TableRunSettings& settings, RowMaker& rows, const TableStreams& streams)
 {
-    const auto pipeline = std::make_unique<Pipeline>(options, streams);
+    const auto pipeline = std::make_unique<Pipeline>(settings, rows, streams);
     return pipeline->run();
 }
 

@@ -1,0 +1,82 @@
+#pragma once
+
+// A table's rows on many threads: the input's lines streamed through worker
+// threads, the rows written in input order. beamvib-batch makes an
+// analysis's row of each line, beamvib-design a design's; the reading, the
+// shards, the threads, the order and the progress line are this one
+// pipeline's.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "io/replaced_file.hpp"
+#include "table/table_reader.hpp"
+#include "table/table_row.hpp"
+
+namespace beam {
+
+// Where a table is read and written: descriptors and a file the caller opened.
+struct TableStreams {
+    int input = 0;               // read to its end
+    ResultFile* outputFile = nullptr; // the CSV, replaced whole at its close (-o)
+    int output = 1;              // the CSV when there is no outputFile
+    int progress = -1;           // the progress line, -1 for none
+    std::uint64_t inputSize = 0; // bytes of a regular input file, for the progress line
+};
+
+struct TableOutcome {
+    std::uint64_t rows = 0;       // rows written after the header
+    std::uint64_t failedRows = 0; // rows the row maker called failed
+    int readError = 0;            // errno of a read the system refused, 0 when none
+    int writeError = 0;           // errno of a write the system refused, 0 when none
+    // A header that cannot be read: nothing was written.
+    HeaderProblem headerProblem = HeaderProblem::none;
+    BadField headerColumn = BadField::none; // the field whose column is missing or named twice
+    std::uint64_t headerLine = 0;
+};
+
+// What one worker thread keeps for its rows: a program's own storage.
+struct RowThreadWork {
+    virtual ~RowThreadWork() = default;
+};
+
+// A program's part of a table run: the header and the row of each line.
+class RowMaker {
+public:
+    virtual ~RowMaker() = default;
+    // The header (or its absence) has said where the fields stand; called
+    // once, before any row and before any worker starts.
+    virtual void begin(const ColumnMap& columns) = 0;
+    // Most bytes of one row, its line end included.
+    virtual std::size_t maxRowBytes() const = 0;
+    // Most lines a thread takes at a time: fewer for rows that take long,
+    // so that the threads share a short table.
+    virtual std::size_t batchLines() const = 0;
+    virtual void appendHeader(RowText& out) const = 0;
+    virtual std::unique_ptr<RowThreadWork> newWork() const = 0;
+    // The row of input line `lineNumber` (a line too long to be kept when
+    // `tooLong`, then `text` is unused), with this thread's `work`. Called
+    // on many threads at once. Returns whether the row failed.
+    virtual bool appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,
+                           RowText& out) const = 0;
+};
+
+struct TableRunSettings {
+    int jobs = 1;           // worker threads
+    int shardIndex = 1;     // this run makes the rows of the data lines n with
+    int shardCount = 1;     // (n - 1) mod shardCount = shardIndex - 1
+    std::string_view rowsWord = "beams"; // what the progress line counts per second
+};
+
+// Streams the input through settings.jobs threads and writes the header and
+// one row per data line in input order, whatever the thread count. Memory
+// is fixed at the start by the thread count and the row shape: a bounded
+// window of lines is in flight, and no line is held beyond kMaxLineBytes.
+// The lines, the header and the columns are those TableReader finds. A
+// refused read or write stops the run; what was written stays written. A
+// header that cannot be read stops it before anything is written.
+TableOutcome runTable(const TableRunSettings& settings, RowMaker& rows, const TableStreams& streams);
+
+} // namespace beam
