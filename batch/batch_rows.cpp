@@ -35,11 +35,25 @@ private:
 
 } // namespace
 
+namespace {
+
+TableRunSettings runSettings(const BatchOptions& options)
+{
+    return TableRunSettings{options.jobs, options.shardIndex, options.shardCount, "beams"};
+}
+
+} // namespace
+
 BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams)
 {
     BatchRows rows(options.table);
-    const TableRunSettings settings{options.jobs, options.shardIndex, options.shardCount, "beams"};
-    return runTable(settings, rows, streams);
+    return runTable(runSettings(options), rows, streams);
+}
+
+int runBatchFiles(const BatchOptions& options)
+{
+    BatchRows rows(options.table);
+    return runTableFiles("beamvib-batch", options.input, options.output, runSettings(options), rows);
 }
 
 } // namespace beam

@@ -15,4 +15,8 @@ using BatchOutcome = TableOutcome;
 // its line as appendLineRow makes it.
 BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams);
 
+// The same between the files the options name (runTableFiles); returns the
+// exit status.
+int runBatchFiles(const BatchOptions& options);
+
 } // namespace beam

@@ -15,8 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/command_line.hpp"
 #include "io/whole_write.hpp"
 #include "table/table_reader.hpp"
 
@@ -437,6 +440,71 @@ TableOutcome runTable(const TableRunSettings& settings, RowMaker& rows, const Ta
 {
     const auto pipeline = std::make_unique<Pipeline>(settings, rows, streams);
     return pipeline->run();
+}
+
+} // namespace beam
+
+namespace beam {
+
+namespace {
+
+constexpr int kRowFailed = 8;
+constexpr int kNotReadOrWritten = 16;
+
+// "beamvib-batch: cannot read 'in.txt': Is a directory"
+int notReadOrWritten(std::string_view program, const char* what, const std::string& name, int error)
+{
+    writeWhole(STDERR_FILENO, std::string(program) + ": cannot " + std::string(what) + " " + name + ": " +
+                                  std::strerror(error) + "\n");
+    return kNotReadOrWritten;
+}
+
+} // namespace
+
+int runTableFiles(std::string_view program, const std::string& input, const std::string& output,
+                  const TableRunSettings& settings, RowMaker& rows)
+{
+    TableStreams streams;
+    const bool fromStandardInput = input == "-";
+    const std::string inputName = fromStandardInput ? "standard input" : quotedArgument(input);
+    if (!fromStandardInput) {
+        streams.input = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        if (streams.input < 0) return notReadOrWritten(program, "open", inputName, errno);
+    }
+    struct stat inputStatus {};
+    const bool regularInput = ::fstat(streams.input, &inputStatus) == 0 && S_ISREG(inputStatus.st_mode);
+    if (regularInput) streams.inputSize = static_cast<std::uint64_t>(inputStatus.st_size);
+    if (regularInput && ::isatty(STDERR_FILENO) == 1) streams.progress = STDERR_FILENO;
+
+    ResultFile file;
+    const std::string outputName = output.empty() ? "standard output" : quotedArgument(output);
+    if (!output.empty()) {
+        if (!file.open(output.c_str())) return notReadOrWritten(program, "create", outputName, file.failedError());
+        streams.outputFile = &file;
+    }
+
+    const TableOutcome outcome = runTable(settings, rows, streams);
+
+    int status = outcome.failedRows > 0 ? kRowFailed : 0;
+    if (outcome.headerProblem != HeaderProblem::none) {
+        // "beamvib-batch: the header on line 1 of 'in.txt' has no column H3"
+        const std::string column(badFieldText(outcome.headerColumn));
+        status = reportUsageError(program, "the header on line " + std::to_string(outcome.headerLine) + " of " +
+                                               inputName +
+                                               (outcome.headerProblem == HeaderProblem::missingColumn
+                                                    ? " has no column " + column
+                                                    : " names the column " + column + " twice"));
+    } else if (outcome.readError != 0) {
+        status = notReadOrWritten(program, "read", inputName, outcome.readError);
+    } else if (outcome.writeError != 0) {
+        status = notReadOrWritten(program, "write", outputName, outcome.writeError);
+    } else if (!output.empty() && !file.close()) {
+        status = notReadOrWritten(program, "write", outputName, file.failedError());
+    }
+    // Anything but a complete output leaves the older file as it was: the
+    // file's destructor gives up what was not closed.
+    if (!fromStandardInput) ::close(streams.input);
+    return status;
 }
 
 } // namespace beam

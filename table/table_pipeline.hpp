@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "io/replaced_file.hpp"
@@ -78,5 +79,20 @@ struct TableRunSettings {
 // refused read or write stops the run; what was written stays written. A
 // header that cannot be read stops it before anything is written.
 TableOutcome runTable(const TableRunSettings& settings, RowMaker& rows, const TableStreams& streams);
+
+} // namespace beam
+
+namespace beam {
+
+// A table run between the files a command line names, as beamvib-batch and
+// beamvib-design make it: `input` ("-" for standard input) read to its end,
+// the CSV into `output` (replaced only when complete; empty for standard
+// output), the progress line on standard error when it is a terminal and
+// the input a regular file. Each failure is said on standard error as
+// "program: cannot read 'in.txt': Is a directory". Returns the exit status:
+// 0 every row ok, 8 a row failed, 2 a header that cannot be read (a usage
+// error), 16 the input or the output could not be read or written.
+int runTableFiles(std::string_view program, const std::string& input, const std::string& output,
+                  const TableRunSettings& settings, RowMaker& rows);
 
 } // namespace beam
