@@ -153,10 +153,13 @@ struct UnmetConstraint {
     // cannot be met alone.
     int withCount = 0;
     bool withMass = false;
-    // For a band: the gap nearest to clearing it. Mode gapMode (0: none)
-    // below the band, gapMode + 1 above it; `reach` is then the highest
-    // f_{gapMode+1} with f_gapMode <= low (gapLowHeld) or without it, and
-    // `lowest` the least f1 when gapMode is 0.
+    // For a band: the gap nearest to clearing it, modes 1 .. gapMode below
+    // the band and gapMode + 1 above it. Either mode gapMode + 1 stays in
+    // the band whatever the profile (lowest is its least frequency within
+    // the bounds, reach its highest); or (lowest NaN) reach is the highest
+    // f_gapMode+1 with the limits held, and with f_gapMode <= low when
+    // gapLowHeld; or (reach NaN) mode gapMode cannot go below the band with
+    // the limits held, lowest being its least frequency.
     int gapMode = 0;
     bool gapLowHeld = false;
     double lowest = 0.0;

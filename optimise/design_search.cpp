@@ -231,38 +231,41 @@ bool Search::screenBands()
     bands_ = mergedBands(problem_);
     for (int b = 0; b < bands_.count; ++b) {
         Band& band = bands_.band[static_cast<std::size_t>(b)];
-        // The most modes that can lie below the band.
+        // The most modes that can lie below the band: f_most+1 cannot go
+        // below it (its lowest within the bounds is `stuckLowest`).
         double lowest = 0.0;
-        double firstLowest = kNaN;
+        double stuckLowest = kNaN;
         int most = 0;
         while (most < kMaxModeCount) {
             const Reach below = reachAlone(Quantity{most + 1}, false, band.low, lowest);
-            if (most == 0) firstLowest = lowest;
-            if (below == Reach::missed) break;
+            if (below == Reach::missed) {
+                stuckLowest = lowest;
+                break;
+            }
             ++most; // an unknown reach keeps the gap: the search decides
         }
         // The fewest: mode m + 1 must reach above the band.
         double highest = 0.0;
-        double lastHighest = kNaN;
+        double stuckHighest = kNaN;
         int fewest = 0;
         while (fewest < kMaxModeCount) {
             const Reach above = reachAlone(Quantity{fewest + 1}, true, band.high, highest);
-            if (fewest == most) lastHighest = highest;
+            if (fewest == most) stuckHighest = highest;
             if (above != Reach::missed) break;
             ++fewest;
             if (fewest > most) break;
         }
         if (fewest > most) {
-            // Even the gap with the most modes below cannot clear the band
-            // from above.
+            // Mode most + 1 can neither go below the band nor above it: it
+            // stays in it, whatever the profile.
             UnmetConstraint unmet;
             unmet.kind = UnmetKind::band;
             unmet.index = band.index;
             unmet.low = band.low;
             unmet.high = band.high;
             unmet.gapMode = most;
-            unmet.reach = lastHighest;
-            unmet.lowest = firstLowest;
+            unmet.reach = stuckHighest;
+            unmet.lowest = stuckLowest;
             infeasible(unmet);
             return false;
         }
@@ -363,34 +366,49 @@ void Search::explainFailure()
         }
     }
     // The limits can be met together: a band stops them. With one band,
-    // each of its gaps is sought with the limits held.
+    // each of its gaps is sought with the limits held: first whether mode m
+    // can go below the band, then how high mode m + 1 can go with it there.
     if (bands_.count != 1) return;
     const Band& band = bands_.band[0];
     const SmoothProblem all = baseProblem(problem_.limitCount, hasMassLimit());
-    double bestReach = -std::numeric_limits<double>::infinity();
-    int bestGap = 0;
-    for (int m = band.most; m >= band.fewest; --m) {
-        if (m == kMaxModeCount) return; // f16 <= low alone: left to not-converged
-        SmoothProblem within = all;
-        if (m >= 1) within.add(SmoothLimit{Quantity{m}, false, band.low});
-        double best = 0.0;
-        if (!reach(Quantity{m + 1}, true, within, best)) return;
-        if (meetsWithMargin(SmoothLimit{Quantity{m + 1}, true, band.high}, best)) return; // reachable: the search failed
-        if (best > bestReach) {
-            bestReach = best;
-            bestGap = m;
-        }
-    }
     UnmetConstraint unmet;
     unmet.kind = UnmetKind::band;
     unmet.index = band.index;
     unmet.low = band.low;
     unmet.high = band.high;
-    unmet.gapMode = bestGap;
-    unmet.gapLowHeld = bestGap >= 1;
-    unmet.reach = bestReach;
     unmet.withCount = problem_.limitCount;
     unmet.withMass = hasMassLimit();
+    unmet.reach = kNaN;
+    unmet.lowest = kNaN;
+    double bestReach = -std::numeric_limits<double>::infinity();
+    for (int m = band.most; m >= band.fewest; --m) {
+        if (m == kMaxModeCount) return; // f16 <= low alone: left to not-converged
+        SmoothProblem within = all;
+        if (m >= 1) {
+            const SmoothLimit below{Quantity{m}, false, band.low};
+            double lowest = 0.0;
+            if (!reach(below.quantity, false, all, lowest)) return;
+            if (!meetsWithMargin(below, lowest)) {
+                // Mode m cannot go below the band with the limits held.
+                if (std::isnan(unmet.reach)) {
+                    unmet.gapMode = m;
+                    unmet.lowest = lowest;
+                }
+                continue;
+            }
+            within.add(below);
+        }
+        double best = 0.0;
+        if (!reach(Quantity{m + 1}, true, within, best)) return;
+        if (meetsWithMargin(SmoothLimit{Quantity{m + 1}, true, band.high}, best)) return; // reachable: the search failed
+        if (best > bestReach) {
+            bestReach = best;
+            unmet.gapMode = m;
+            unmet.gapLowHeld = m >= 1;
+            unmet.reach = best;
+            unmet.lowest = kNaN;
+        }
+    }
     infeasible(unmet);
 }
 

@@ -24,6 +24,8 @@ constexpr double kStepTolerance = 1.0e-10;
 // A run that has not stopped by then is not converged; the prototype's
 // runs took 57 analyses in the median.
 constexpr int kMaxEvaluations = 400;
+// A variable this close to its bound in the unit box is at the bound.
+constexpr double kAtBound = 1.0e-12;
 // A monotone pair is a linear limit: met to rounding.
 constexpr double kMonotoneTolerance = 1.0e-12;
 
@@ -359,6 +361,12 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
     nlopt_destroy(opt);
 
     outcome.result = result;
+    // SLSQP leaves a variable at its bound to within rounding of the unit
+    // box (1e-16): such a thickness is the bound's, to the last digit.
+    for (unsigned i = 0; i < n; ++i) {
+        if (x[i] < kAtBound) x[i] = 0.0;
+        if (x[i] > 1.0 - kAtBound) x[i] = 1.0;
+    }
     std::array<double, kElementCount> thickness = profileOf(space, n, x.data());
     // A monotone pair met to rounding is made exact: the profile an engineer
     // reads never rises, not even in its last digit. A pair that is broken

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building, testing and benchmarking beamvib needs on a Debian
 # machine. Without arguments: what building the programs needs (cmake, make,
-# a C++ compiler). With "test": also what the test suite uses (GoogleTest,
+# a C++ compiler, NLopt for beamvib-design). With "test": also what the test suite uses (GoogleTest,
 # xmllint, man and col, script, git, for the README's commands pandas and
 # matplotlib of /usr/bin/python3 and iconv, and for the Python module
 # python3-dev, pybind11, numpy, pandas, pytest and Dask); with "benchmark" and
@@ -53,6 +53,8 @@ web_test_deps() {
 command_from cmake cmake
 command_from make make
 command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 || need g++
+# beamvib-design's optimiser: NLopt's C library and its CMake package.
+package libnlopt-dev
 for extra in "$@"; do
   case "$extra" in
     test)
