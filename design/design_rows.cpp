@@ -92,7 +92,7 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
         if (design && k < answer.analysis.modeCount) appendValue(answer.analysis.modes[static_cast<std::size_t>(k)].frequency, out);
         out.append(',');
     }
-    out.append(activeWords(answer));
+    out.append(activeWords(answer, ';'));
     out.append(',');
     out.appendNumber(answer.analyses);
     out.append(',');

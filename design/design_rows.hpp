@@ -17,7 +17,8 @@ namespace beam {
 //
 // H1_mm .. H8_mm, mass_kg and the frequencies are the design's, empty when
 // the answer is no design; start_mass_kg is the start's, empty without one.
-// `active` lists the active constraints (activeWords), `reason` says why an
+// `active` lists the active constraints (activeWords, separated by ';'),
+// `reason` says why an
 // answer is no design (answerText), in quotes. The row reads back into
 // beamvib-batch as the design's beam.
 struct DesignColumns {

@@ -103,11 +103,11 @@ std::string activeWord(const ActiveConstraint& active)
     return {};
 }
 
-std::string activeWords(const DesignAnswer& answer)
+std::string activeWords(const DesignAnswer& answer, char separator)
 {
     std::string words;
     for (int k = 0; k < answer.activeCount; ++k) {
-        if (k > 0) words += ' ';
+        if (k > 0) words += separator;
         words += activeWord(answer.active[static_cast<std::size_t>(k)]);
     }
     return words;

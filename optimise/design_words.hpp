@@ -15,8 +15,10 @@ namespace beam {
 // exact form.
 std::string activeWord(const ActiveConstraint& active);
 
-// Every active constraint of the answer, separated by one blank.
-std::string activeWords(const DesignAnswer& answer);
+// Every active constraint of the answer, each after the first preceded by
+// `separator`: a blank for a person, ';' in a CSV field that a table reader
+// splitting at blanks keeps whole.
+std::string activeWords(const DesignAnswer& answer, char separator = ' ');
 
 // The thicknesses the search could use: "within 2-30 mm", or "within the
 // segments' bounds" when they differ, then ", monotone" and each fixed
