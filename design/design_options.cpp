@@ -113,12 +113,7 @@ std::string wholeLineFault(const DesignOptions& options, const Gathered& gathere
 
 int shownModeCount(const DesignOptions& options)
 {
-    if (options.modeCount > 0) return options.modeCount;
-    int modes = kReportedModeCount;
-    for (int k = 0; k < options.problem.limitCount; ++k) {
-        modes = std::max(modes, options.problem.limits[static_cast<std::size_t>(k)].mode);
-    }
-    return modes;
+    return options.modeCount > 0 ? options.modeCount : shownModeCount(options.problem);
 }
 
 DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)

@@ -182,6 +182,10 @@ struct DesignAnswer {
     int optimiserResult = 0;    // notConverged: the last NLopt result code met (nlopt_result)
 };
 
+// The modes a front end shows of a design: beamvib's three, and every mode
+// a limit names.
+int shownModeCount(const DesignProblem& problem);
+
 // The words of a status, as every front end shows them: optimal,
 // infeasible, not-converged.
 const char* designStatusWord(DesignStatus status);

@@ -542,6 +542,15 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
     return fault(ProblemFault::none);
 }
 
+int shownModeCount(const DesignProblem& problem)
+{
+    int modes = kReportedModeCount;
+    for (int k = 0; k < problem.limitCount && k < kMaxFrequencyLimits; ++k) {
+        modes = std::max(modes, problem.limits[static_cast<std::size_t>(k)].mode);
+    }
+    return std::min(modes, kMaxModeCount);
+}
+
 const char* designStatusWord(DesignStatus status)
 {
     switch (status) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "io/version.hpp"
+#include "python/design_binding.hpp"
 #include "report/result_file_reader.hpp"
 #include "solve/beam_analysis.hpp"
 #include "table/table_row.hpp"
@@ -528,6 +529,7 @@ PYBIND11_MODULE(_beamvib, m)
     m.def("analyse", &beam::analyse, beam::kAnalyseDoc, py::arg("length_mm"), py::arg("width_mm"),
           py::arg("thickness_mm"), py::kw_only(), py::arg("modes") = 3, py::arg("shapes") = false,
           py::arg("threads") = 0);
+    beam::registerDesign(m); // beamvib.design, in design_binding.cpp
     m.def("read_result_text", &beam::readResultText,
           "read_result_text(data: bytes) -> Analysis\n\nThe records of a result file's bytes as one beam; "
           "ValueError naming the line at fault when they are not a well-formed result file.",

@@ -30,9 +30,10 @@ import numpy as _np
 
 from . import _beamvib
 from ._beamvib import Analysis
+from ._beamvib import Design, design
 
 __version__ = _beamvib.__version__
-__all__ = ["Analysis", "analyse", "analyse_frame", "frame_meta", "read_result_file", "__version__"]
+__all__ = ["Analysis", "Design", "analyse", "design", "analyse_frame", "frame_meta", "read_result_file", "__version__"]
 
 
 def analyse(length_mm, width_mm, thickness_mm, *, modes=3, shapes=False, threads=0):
