@@ -40,6 +40,9 @@ web_deps() {
   [ -f /usr/include/wasm32-wasi/stdio.h ] || need wasi-libc
   [ -f /usr/lib/wasm32-wasi/libc++.a ] || need libc++-dev-wasm32
   ls /usr/lib/llvm-14/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a >/dev/null 2>&1 || need libclang-rt-14-dev-wasm32
+  # The design panel's optimiser: NLopt's sources (below), unpacked by dpkg-source.
+  command_from dpkg-source dpkg-dev
+  want_nlopt_source=yes
 }
 web_test_deps() {
   [ -x /usr/bin/chromium ] || need chromium
@@ -49,6 +52,41 @@ web_test_deps() {
   [ -f /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf ] || need fonts-ipafont-gothic
 }
 # ---- end of the page's lines --------------------------------------------------
+
+# ---- The page's optimiser: NLopt's C sources, of the version of the
+# libnlopt-dev the programs link, from Debian's source package nlopt, into
+# NLOPT_SOURCE (where web/nlopt_wasm.cmake looks: BEAMVIB_NLOPT_SOURCE).
+# apt-get source reads a sources list of its own in a scratch folder, so the
+# machine's sources and package lists stay as they are.
+NLOPT_SOURCE=${NLOPT_SOURCE:-/usr/local/src/nlopt}
+want_nlopt_source=no
+nlopt_sources() {
+  version=$(dpkg-query -W -f='${Version}' libnlopt-dev)
+  [ -f "$NLOPT_SOURCE/debian-version" ] && [ "$(cat "$NLOPT_SOURCE/debian-version")" = "$version" ] && return 0
+  if [ "$(id -u)" -ne 0 ] && ! { mkdir -p "$NLOPT_SOURCE" && [ -w "$NLOPT_SOURCE" ]; } 2>/dev/null; then
+    echo "beamvib needs NLopt's sources (Debian's nlopt $version) in $NLOPT_SOURCE"
+    echo "run:  sudo sh tools/deps.sh web   (or NLOPT_SOURCE=a-folder-of-yours sh tools/deps.sh web)"
+    exit 1
+  fi
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  scratch=$(mktemp -d)
+  mkdir -p "$scratch/lists/partial" "$scratch/cache/archives/partial" "$scratch/unpacked"
+  echo "deb-src http://deb.debian.org/debian $codename main" >"$scratch/sources.list"
+  echo "fetching Debian's source package nlopt $version into $NLOPT_SOURCE"
+  set -- -q -o Dir::Etc::SourceList="$scratch/sources.list" -o Dir::Etc::SourceParts=/dev/null \
+         -o Dir::State::Lists="$scratch/lists" -o Dir::Cache="$scratch/cache" -o APT::Sandbox::User="$(id -un)"
+  if ! { apt-get "$@" update >/dev/null && (cd "$scratch/unpacked" && apt-get "$@" source "nlopt=$version" >/dev/null); }; then
+    rm -rf "$scratch"
+    echo "deps.sh: apt-get source nlopt=$version failed"
+    exit 1
+  fi
+  rm -rf "$NLOPT_SOURCE"
+  mkdir -p "$(dirname "$NLOPT_SOURCE")"
+  mv "$scratch/unpacked/nlopt-"*/ "$NLOPT_SOURCE"
+  echo "$version" >"$NLOPT_SOURCE/debian-version"
+  rm -rf "$scratch"
+}
+# ---- end of the page's optimiser ------------------------------------------
 
 command_from cmake cmake
 command_from make make
@@ -90,7 +128,10 @@ for extra in "$@"; do
   esac
 done
 
-[ -z "$missing" ] && exit 0
+if [ -z "$missing" ]; then
+  if [ "$want_nlopt_source" = yes ]; then nlopt_sources; fi
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing:$missing"
@@ -98,6 +139,7 @@ if [ "$(id -u)" -eq 0 ]; then
   # shellcheck disable=SC2086
   apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing ||
     { apt-get update -q && apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing; }
+  if [ "$want_nlopt_source" = yes ]; then nlopt_sources; fi
 else
   echo "beamvib needs:$missing"
   echo "run:  sudo apt-get install -y$missing"
