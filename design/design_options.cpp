@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "io/command_line.hpp"
 #include "table/table_options.hpp"
@@ -136,6 +137,21 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
     modes.help = "show the K lowest modes, 1 .. " + std::to_string(kMaxModeCount) + " (default " +
                  std::to_string(kReportedModeCount) + ",\nor the highest mode a limit names)";
 
+    // --fk-min and --fk-max: f_K at least or at most HZ.
+    const auto modeLimitOption = [&problem, &gathered](std::string_view name, bool atLeast, std::string help) {
+        return CommandLineOption{name, 0, "K=HZ", std::move(help),
+                                 [&problem, &gathered, name, atLeast](std::string_view text) -> std::string {
+                                     FrequencyLimit limit{1, atLeast, 0.0};
+                                     if (!modeLimit(text, limit)) {
+                                         return "--" + std::string(name) +
+                                                " needs K=HZ, a mode from 1 to 16 and a positive finite number "
+                                                "of hertz, not " +
+                                                quotedArgument(text);
+                                     }
+                                     return addLimit(problem, gathered, limit);
+                                 }};
+    };
+
     const CommandLineOption taken[] = {
         {"min-mass", 0, {}, "find the lightest profile that meets the limits\n(the default)",
          [&objective](std::string_view) { return objective(DesignObjective::minimumMass); }},
@@ -155,24 +171,8 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              }
              return addLimit(problem, gathered, limit);
          }},
-        {"fk-min", 0, "K=HZ", "mode K (1 .. 16) at least HZ hertz, as f2=40;\nrepeatable, as are --fk-max and --band",
-         [&problem, &gathered](std::string_view text) -> std::string {
-             FrequencyLimit limit{1, true, 0.0};
-             if (!modeLimit(text, limit)) {
-                 return "--fk-min needs K=HZ, a mode from 1 to 16 and a positive finite number of hertz, not " +
-                        quotedArgument(text);
-             }
-             return addLimit(problem, gathered, limit);
-         }},
-        {"fk-max", 0, "K=HZ", "mode K (1 .. 16) at most HZ hertz",
-         [&problem, &gathered](std::string_view text) -> std::string {
-             FrequencyLimit limit{1, false, 0.0};
-             if (!modeLimit(text, limit)) {
-                 return "--fk-max needs K=HZ, a mode from 1 to 16 and a positive finite number of hertz, not " +
-                        quotedArgument(text);
-             }
-             return addLimit(problem, gathered, limit);
-         }},
+        modeLimitOption("fk-min", true, "mode K (1 .. 16) at least HZ hertz, as f2=40;\nrepeatable, as are --fk-max and --band"),
+        modeLimitOption("fk-max", false, "mode K (1 .. 16) at most HZ hertz"),
         {"band", 0, "LO:HI", "no mode from LO to HI hertz",
          [&problem](std::string_view text) -> std::string {
              FrequencyBand band;
