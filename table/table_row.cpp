@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "io/decimal_text.hpp"
 #include "io/typed_number.hpp"
 
 namespace beam {
@@ -107,19 +108,7 @@ void RowText::append(std::string_view text)
     for (const char c : text) append(c);
 }
 
-void RowText::appendNumber(double value)
-{
-    // NaN in words of its own: the C++ libraries do not agree on its text
-    // (libc++ writes a negative one "-nan(ind)"), and every build writes the
-    // same rows.
-    if (std::isnan(value)) {
-        append(std::signbit(value) ? "-nan" : "nan");
-        return;
-    }
-    std::array<char, kNumberBytes + 8> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
-}
+void RowText::appendNumber(double value) { append(ShortestDecimal(value).view()); }
 
 void RowText::appendNumber(std::uint64_t value)
 {
