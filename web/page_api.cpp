@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/decimal_text.hpp"
 #include "io/typed_number.hpp"
 #include "picture/mode_picture.hpp"
 #include "report/record_editing.hpp"
@@ -135,13 +136,10 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     std::string& full = page.texts[kFullValueText];
     console.clear();
     full.clear();
-    std::array<char, 64> digits;
     for (int k = 0; k < kReportedModeCount; ++k) {
         const ModeResult& mode = analysis.modes[static_cast<std::size_t>(k)];
         appendRecord(console, editConsoleFrequency(mode));
-        RowText number(digits.data(), digits.size());
-        number.appendNumber(mode.frequency);
-        full.append(number.view());
+        full.append(ShortestDecimal(mode.frequency).view());
         full.push_back('\n');
     }
 
