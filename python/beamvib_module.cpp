@@ -9,7 +9,6 @@
 #include <array>
 #include <atomic>
 #include <cfenv>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -324,18 +323,6 @@ Analysis analyse(py::handle lengthArg, py::handle widthArg, py::handle thickness
     return result;
 }
 
-// A frequency or deflection field of the result file as a number; NaN for a
-// field of asterisks.
-double fieldValue(std::string_view text)
-{
-    double value = kNaN;
-    const char* first = text.data();
-    if (!text.empty() && text.front() == '+') ++first;
-    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return kNaN;
-    return value;
-}
-
 // The status of a beam read from a result file: the file holds no status,
 // only whether each mode has numbers.
 constexpr const char* kNoResultWord = "no-result";
@@ -356,7 +343,7 @@ Analysis readResultText(const py::bytes& bytes)
     for (py::ssize_t k = 0; k < kModes; ++k) {
         const plot::PlottedMode& mode = summary.modes[static_cast<std::size_t>(k)];
         everyModeHasResult = everyModeHasResult && mode.hasResult;
-        frequency.mutable_at(0, k) = fieldValue(mode.frequencyText);
+        frequency.mutable_at(0, k) = mode.frequency;
         for (py::ssize_t j = 0; j < kNodes; ++j) {
             // Entry 0 of the file's rows is the clamped node.
             shape.mutable_at(0, k, j) = mode.hasResult ? mode.deflections[static_cast<std::size_t>(j + 1)] : kNaN;

@@ -27,10 +27,12 @@ struct EchoedBeam {
 
 // One mode's three lines. `hasResult` is false when its frequency line or its
 // deflection line holds a NaN, an infinity or a field of asterisks; the
-// numbers of such a mode are then not to be drawn.
+// numbers of such a mode are then not to be drawn. Each value is the double
+// nearest to its field's text; a field of asterisks stands for NaN.
 struct PlottedMode {
     int ordinal = 0;
     bool hasResult = false;
+    double frequency = 0.0;    // Hz
     std::string frequencyText; // the frequency field with the blanks trimmed, e.g. "8.120"
     std::array<double, kRowNodeCount> positions{};   // x/L: 0 for the clamp, then nodes 2 .. 9
     std::array<double, kRowNodeCount> deflections{}; // 0 for the clamp, then nodes 2 .. 9

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -338,6 +339,38 @@ TEST(ResultFileReaderTest, FieldsAreNumbersOfTheirExactFormOrMarkAModeWithoutRes
             break;
         }
     }
+}
+
+// The frequency a mode's line stands for: the number of its field, or NaN
+// and the infinities for the words and the asterisks of a mode without a result.
+TEST(ResultFileReaderTest, FrequencyIsTheValueItsFieldStandsFor)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* field;
+        double frequency;
+    };
+    const Case cases[] = {
+        {"     8.120", 8.12},  {"    -8.120", -8.12}, {"    -0.000", -0.0}, {"999999.999", 999999.999},
+        {"NaN       ", kNaN},  {"-NaN      ", -kNaN}, {"Inf       ", kInf}, {"-Inf      ", -kInf},
+        {"**********", kNaN},
+    };
+    const std::vector<std::string> valid = linesOf(fixture("plot_uniform_beam.csv"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::vector<std::string> lines = valid;
+        std::string& line = lines[2];
+        line.replace(line.size() - 10, 10, c.field);
+        const ResultReading reading = readResultText(joined(lines));
+        ASSERT_TRUE(reading.ok) << reading.problem;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(reading.summary.modes[0].frequency),
+                  std::bit_cast<std::uint64_t>(c.frequency));
+    }
+    // the other modes keep the file's numbers
+    const ResultReading reading = readResultText(joined(valid));
+    ASSERT_TRUE(reading.ok);
+    EXPECT_EQ(reading.summary.modes[1].frequency, std::strtod(reading.summary.modes[1].frequencyText.c_str(), nullptr));
 }
 
 // A field's value is the double nearest to its decimal text, as an exact
