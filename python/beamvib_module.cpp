@@ -334,8 +334,8 @@ Analysis readResultText(const py::bytes& bytes)
     if (!reading.ok) throw py::value_error("line " + std::to_string(reading.line) + ": " + reading.problem);
     const plot::ResultSummary& summary = reading.summary;
 
-    constexpr py::ssize_t kModes = plot::kModeCount;
-    constexpr py::ssize_t kNodes = plot::kSegmentCount;
+    constexpr py::ssize_t kModes = kReportedModeCount;
+    constexpr py::ssize_t kNodes = kElementCount;
     py::array_t<double> frequency({py::ssize_t{1}, kModes});
     py::array_t<double> shape({py::ssize_t{1}, kModes, kNodes});
     py::array_t<double> positions(kNodes);

@@ -34,7 +34,7 @@ LineForm lineForm(LineKind kind)
 {
     switch (kind) {
     case LineKind::Dimensions: return {"dimension line", 2};
-    case LineKind::Thicknesses: return {"thickness line", kSegmentCount};
+    case LineKind::Thicknesses: return {"thickness line", kElementCount};
     case LineKind::Frequency: return {"frequency line", 2};
     case LineKind::Positions: return {"position line", kRowNodeCount};
     case LineKind::Deflections: return {"deflection line", kRowNodeCount};
@@ -357,14 +357,14 @@ ResultReading readResultText(std::string_view bytes)
     beam.widthText = trimmed(field(2));
 
     if (!splitLine(2, fields)) return out;
-    for (int f = 1; f <= kSegmentCount; ++f) {
+    for (int f = 1; f <= kElementCount; ++f) {
         const auto thickness = reader.requiredNumber(2, f, field(f));
         if (!thickness) return out;
         beam.thickness[static_cast<std::size_t>(f - 1)] = *thickness;
         beam.thicknessText[static_cast<std::size_t>(f - 1)] = trimmed(field(f));
     }
 
-    for (int k = 1; k <= kModeCount; ++k) {
+    for (int k = 1; k <= kReportedModeCount; ++k) {
         PlottedMode& mode = out.summary.modes[static_cast<std::size_t>(k - 1)];
         const int frequencyLine = 3 * k;
         const int positionLine = frequencyLine + 1;

@@ -7,22 +7,23 @@
 #include <string>
 #include <string_view>
 
+#include "model/element_tables.hpp"
+#include "solve/mode_loop.hpp"
+
 namespace beam::plot {
 
-inline constexpr int kSegmentCount = 8;                 // elements of the beam, H1 at the clamp
-inline constexpr int kRowNodeCount = kSegmentCount + 1; // node rows: the clamp, then nodes 2 .. 9
-inline constexpr int kModeCount = 3;
-inline constexpr int kResultLineCount = 2 + 3 * kModeCount;
+inline constexpr int kRowNodeCount = kElementCount + 1; // node rows: the clamp, then nodes 2 .. 9
+inline constexpr int kResultLineCount = 2 + 3 * kReportedModeCount;
 
 // The two echo lines, each value with the text it has in the file (its field
 // with the blanks trimmed), so that labels show exactly what the file holds.
 struct EchoedBeam {
     double length = 0.0; // mm
     double width = 0.0;  // mm
-    std::array<double, kSegmentCount> thickness{}; // mm, H1 .. H8
+    std::array<double, kElementCount> thickness{}; // mm, H1 .. H8
     std::string lengthText;
     std::string widthText;
-    std::array<std::string, kSegmentCount> thicknessText;
+    std::array<std::string, kElementCount> thicknessText;
 };
 
 // One mode's three lines. `hasResult` is false when its frequency line or its
@@ -40,7 +41,7 @@ struct PlottedMode {
 
 struct ResultSummary {
     EchoedBeam beam;
-    std::array<PlottedMode, kModeCount> modes;
+    std::array<PlottedMode, kReportedModeCount> modes;
 };
 
 // Outcome of reading the file's bytes. When `ok` is false, `line` is the
