@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstddef>
 
-namespace beam::plot {
+namespace beam::picture {
+
+using report::EchoedBeam;
+using report::kRowNodeCount;
+using report::PlottedMode;
+using report::ResultSummary;
 
 namespace {
 
@@ -535,4 +540,4 @@ std::string drawModePicture(const ResultSummary& result, std::string_view result
     return svg.text();
 }
 
-} // namespace beam::plot
+} // namespace beam::picture

@@ -8,7 +8,7 @@
 
 #include "report/result_file_reader.hpp"
 
-namespace beam::plot {
+namespace beam::picture {
 
 // `text` with &, <, >, " and ' replaced by their XML entities, fit for both
 // element content and attribute values.
@@ -18,6 +18,6 @@ std::string escapeXml(std::string_view text);
 // is one path with class="mode-curve"; a mode without one is only a legend
 // entry "mode k: no result". The caption names the material and
 // `resultFile`, the file the results were read from.
-std::string drawModePicture(const ResultSummary& result, std::string_view resultFile);
+std::string drawModePicture(const report::ResultSummary& result, std::string_view resultFile);
 
-} // namespace beam::plot
+} // namespace beam::picture

@@ -330,9 +330,9 @@ constexpr const char* kNoResultWord = "no-result";
 Analysis readResultText(const py::bytes& bytes)
 {
     const std::string_view text = bytes;
-    const plot::ResultReading reading = plot::readResultText(text);
+    const report::ResultReading reading = report::readResultText(text);
     if (!reading.ok) throw py::value_error("line " + std::to_string(reading.line) + ": " + reading.problem);
-    const plot::ResultSummary& summary = reading.summary;
+    const report::ResultSummary& summary = reading.summary;
 
     constexpr py::ssize_t kModes = kReportedModeCount;
     constexpr py::ssize_t kNodes = kElementCount;
@@ -341,7 +341,7 @@ Analysis readResultText(const py::bytes& bytes)
     py::array_t<double> positions(kNodes);
     bool everyModeHasResult = true;
     for (py::ssize_t k = 0; k < kModes; ++k) {
-        const plot::PlottedMode& mode = summary.modes[static_cast<std::size_t>(k)];
+        const report::PlottedMode& mode = summary.modes[static_cast<std::size_t>(k)];
         everyModeHasResult = everyModeHasResult && mode.hasResult;
         frequency.mutable_at(0, k) = mode.frequency;
         for (py::ssize_t j = 0; j < kNodes; ++j) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace beam::plot {
+namespace beam::report {
 
 namespace {
 
@@ -431,4 +431,4 @@ ResultReading readResultText(std::string_view bytes)
     return out;
 }
 
-} // namespace beam::plot
+} // namespace beam::report

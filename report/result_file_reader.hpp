@@ -10,7 +10,7 @@
 #include "model/element_tables.hpp"
 #include "solve/mode_loop.hpp"
 
-namespace beam::plot {
+namespace beam::report {
 
 inline constexpr int kRowNodeCount = kElementCount + 1; // node rows: the clamp, then nodes 2 .. 9
 inline constexpr int kResultLineCount = 2 + 3 * kReportedModeCount;
@@ -62,4 +62,4 @@ struct ResultReading {
 // "Inf", "-Inf" left-aligned or a field of asterisks), ordinals 1, 2, 3.
 ResultReading readResultText(std::string_view bytes);
 
-} // namespace beam::plot
+} // namespace beam::report

@@ -144,17 +144,17 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     }
 
     // The picture from the file read back, as beamvib-plot draws it.
-    const plot::ResultReading reading = plot::readResultText(file);
+    const report::ResultReading reading = report::readResultText(file);
     page.texts[kReadProblemText] = reading.ok ? std::string() : reading.problem;
     if (reading.ok) {
-        page.texts[kPictureText] = plot::drawModePicture(reading.summary, kResultFileName);
+        page.texts[kPictureText] = picture::drawModePicture(reading.summary, kResultFileName);
         // A failed analysis has no mode to draw, not even one whose numbers
         // pass: they belong to a beam that is not held together.
-        plot::ResultSummary shown = reading.summary;
+        report::ResultSummary shown = reading.summary;
         if (analysis.status != AnalysisStatus::ok) {
-            for (plot::PlottedMode& mode : shown.modes) mode.hasResult = false;
+            for (report::PlottedMode& mode : shown.modes) mode.hasResult = false;
         }
-        page.texts[kPagePictureText] = plot::drawModePicture(shown, kResultFileName);
+        page.texts[kPagePictureText] = picture::drawModePicture(shown, kResultFileName);
     } else {
         page.texts[kPictureText].clear();
         page.texts[kPagePictureText].clear();
