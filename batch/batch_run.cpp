@@ -85,7 +85,7 @@ public:
         : options_(options), streams_(streams), free_(poolSize(options)), work_(poolSize(options)),
           order_(poolSize(options)), batches_(poolSize(options))
     {
-        const std::size_t rowBytes = maxRowBytes(options.shape);
+        const std::size_t rowBytes = maxRowBytes(options.table);
         batchLines_ = std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / rowBytes));
         const std::size_t outBytes = batchLines_ * rowBytes;
         for (std::size_t i = 0; i < batches_.size(); ++i) {
@@ -103,12 +103,12 @@ public:
         // Nothing is written before the first line has said whether it is
         // a header, and a header that cannot be read ends the run.
         if (!readFirstItem()) return outcome_;
+        layout_ = std::make_unique<TableLayout>(options_.table, reader_.columns());
         if (options_.jobs == 1) {
             // One thread reads, analyses and writes: no hand-over between
             // threads for each batch.
             std::fesetround(FE_TONEAREST);
-            ownWorkspace_ = std::make_unique<AnalysisWorkspace>();
-            ownAnalysis_ = std::make_unique<BeamAnalysis>();
+            ownWork_ = std::make_unique<RowWork>();
             if (writeHeader()) read();
             if (progressShown_) clearProgress();
             return outcome_;
@@ -171,11 +171,7 @@ private:
                     outcome_.headerLine = firstItem_.lineNumber;
                     return false;
                 }
-                if (firstItem_.kind == TableItemKind::header) {
-                    columns_ = reader_.columns();
-                } else {
-                    haveFirstItem_ = true;
-                }
+                if (firstItem_.kind != TableItemKind::header) haveFirstItem_ = true;
                 return true;
             case TableReader::Step::end: return true;
             case TableReader::Step::needInput:
@@ -257,9 +253,9 @@ private:
 
     void submit(int index)
     {
-        if (ownWorkspace_) {
+        if (ownWork_) {
             Batch& batch = batches_[static_cast<std::size_t>(index)];
-            analyseBatch(batch, *ownWorkspace_, *ownAnalysis_);
+            analyseBatch(batch, *ownWork_);
             writeBatch(batch);
             release(index);
             return;
@@ -281,8 +277,7 @@ private:
     void analyse()
     {
         std::fesetround(FE_TONEAREST);
-        const auto workspace = std::make_unique<AnalysisWorkspace>();
-        const auto analysis = std::make_unique<BeamAnalysis>();
+        const auto work = std::make_unique<RowWork>();
         for (;;) {
             int index = -1;
             {
@@ -291,7 +286,7 @@ private:
                 if (stopped_ || work_.empty()) return;
                 index = work_.pop();
             }
-            analyseBatch(batches_[static_cast<std::size_t>(index)], *workspace, *analysis);
+            analyseBatch(batches_[static_cast<std::size_t>(index)], *work);
 
             std::lock_guard lock(mutex_);
             batches_[static_cast<std::size_t>(index)].done = true;
@@ -300,13 +295,13 @@ private:
     }
 
     // The rows of a batch's lines.
-    void analyseBatch(Batch& batch, AnalysisWorkspace& workspace, BeamAnalysis& analysis)
+    void analyseBatch(Batch& batch, RowWork& work)
     {
         RowText out(batch.out.get(), batch.outCapacity);
         for (std::size_t i = 0; i < batch.lineCount; ++i) {
             const LineSlot& slot = batch.lines[i];
             const std::string_view text(batch.text.get() + slot.offset, slot.length);
-            if (appendLineRow(slot.number, text, slot.tooLong, columns_, options_.shape, workspace, analysis, out)) {
+            if (appendLineRow(slot.number, text, slot.tooLong, *layout_, work, out)) {
                 ++batch.failed;
             }
         }
@@ -336,9 +331,9 @@ private:
 
     bool writeHeader()
     {
-        std::vector<char> header(maxRowBytes(options_.shape) * 8);
+        std::vector<char> header(maxRowBytes(options_.table) * 8);
         RowText text(header.data(), header.size());
-        appendHeaderRow(options_.shape, text);
+        appendHeaderRow(layout_->output, text);
         return writeOrStop(text.view());
     }
 
@@ -420,8 +415,9 @@ private:
     bool haveFirstItem_ = false;
     int current_ = -1;
 
-    // Where the fields stand in a line; set before any other thread starts.
-    ColumnMap columns_;
+    // Where the fields stand in a line and the output columns; set before
+    // any other thread starts.
+    std::unique_ptr<TableLayout> layout_;
 
     // The writer's own state.
     std::chrono::steady_clock::time_point started_;
@@ -431,8 +427,7 @@ private:
 
     // One analysis thread: the reading thread analyses and writes each batch
     // itself, with this workspace.
-    std::unique_ptr<AnalysisWorkspace> ownWorkspace_;
-    std::unique_ptr<BeamAnalysis> ownAnalysis_;
+    std::unique_ptr<RowWork> ownWork_;
 };
 
 } // namespace

@@ -46,7 +46,7 @@ public:
     std::string_view view() const { return {bytes_.data(), length_}; }
 
 private:
-    // "-2.2250738585072014e-308", the longest, has 24 characters.
+    // Enough for the longest, "-2.2250738585072014e-308".
     std::array<char, 32> bytes_{};
     std::size_t length_ = 0;
 };

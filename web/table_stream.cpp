@@ -4,12 +4,17 @@
 
 namespace beam::web {
 
-TableStream::TableStream() : reader_(std::make_unique<TableReader>()), row_(maxRowBytes(shape_), '\0') {}
+TableStream::TableStream()
+    : reader_(std::make_unique<TableReader>()), layout_(std::make_unique<TableLayout>(TableSettings{}, ColumnMap{})),
+      row_(maxRowBytes(TableSettings{}), '\0')
+{
+}
 
-void TableStream::begin()
+void TableStream::begin(const TableSettings& settings)
 {
     reader_ = std::make_unique<TableReader>();
-    columns_ = ColumnMap{};
+    layout_ = std::make_unique<TableLayout>(settings, ColumnMap{});
+    row_.assign(maxRowBytes(settings), '\0');
     output_.clear();
     headerWritten_ = false;
     headerProblem_ = HeaderProblem::none;
@@ -39,7 +44,7 @@ void TableStream::feed(std::string_view bytes, bool last)
 void TableStream::writeHeader()
 {
     RowText header(row_.data(), row_.size());
-    appendHeaderRow(shape_, header);
+    appendHeaderRow(layout_->output, header);
     output_.append(header.view());
     headerWritten_ = true;
 }
@@ -55,7 +60,7 @@ void TableStream::take(const TableItem& item)
         output_.clear();
         return;
     case TableItemKind::header:
-        columns_ = reader_->columns();
+        layout_ = std::make_unique<TableLayout>(layout_->settings, reader_->columns());
         writeHeader();
         return;
     case TableItemKind::beamLine:
@@ -66,7 +71,7 @@ void TableStream::take(const TableItem& item)
     RowText row(row_.data(), row_.size());
     ++rows_;
     const bool tooLong = item.kind == TableItemKind::tooLong;
-    if (appendLineRow(item.lineNumber, item.text, tooLong, columns_, shape_, workspace_, analysis_, row)) {
+    if (appendLineRow(item.lineNumber, item.text, tooLong, *layout_, work_, row)) {
         ++failedRows_;
     }
     output_.append(row.view());

@@ -1,12 +1,13 @@
 #pragma once
 
 // The many-beams panel's table: bytes of an input table in, the rows of
-// beamvib-batch's output out, chunk by chunk, with the batch's default shape
-// (three modes, no shapes). The lines, the byte order mark and the header
+// beamvib-batch's output out, chunk by chunk, with the settings the batch
+// takes from its options. The lines, the byte order mark and the header
 // are the shared table reader's; this only turns its items into rows.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,8 @@ class TableStream {
 public:
     TableStream();
 
-    // Starts a new table.
-    void begin();
+    // Starts a new table with these settings.
+    void begin(const TableSettings& settings = TableSettings{});
 
     // Takes the next bytes of the input; `last` after the final ones. The
     // output then holds what these bytes completed: the header row once the
@@ -43,19 +44,17 @@ private:
     void take(const TableItem& item);
     void writeHeader();
 
-    RowShape shape_{};
     std::unique_ptr<TableReader> reader_;
-    ColumnMap columns_{};
+    std::unique_ptr<TableLayout> layout_; // the settings, and the columns once the header is known
     std::string output_;
-    std::string row_; // storage of one row, maxRowBytes(shape_) long
+    std::string row_; // storage of one row, maxRowBytes of the settings long
     bool headerWritten_ = false;
     HeaderProblem headerProblem_ = HeaderProblem::none;
     BadField headerColumn_ = BadField::none;
     std::uint64_t headerLine_ = 0;
     std::uint64_t rows_ = 0;
     std::uint64_t failedRows_ = 0;
-    AnalysisWorkspace workspace_{};
-    BeamAnalysis analysis_{};
+    RowWork work_{};
 };
 
 } // namespace beam::web
