@@ -62,6 +62,7 @@ for extra in "$@"; do
       command_from col bsdextrautils
       command_from script bsdutils
       command_from git git
+      command_from taskset util-linux
       # The README's commands, which the tests run: its Python snippets with
       # Debian's interpreter, and iconv for the saved console.
       command_from bash bash
