@@ -1,7 +1,6 @@
 """analyse_frame with the batch's columns, and the same frames from Dask
 workers in other processes."""
 
-import io
 import os
 
 import numpy as np
@@ -9,7 +8,7 @@ import pandas as pd
 import pytest
 
 import beamvib
-from conftest import batch_text, random_beams
+from conftest import batch_frame, random_beams
 
 
 def beam_frame(count, seed):
@@ -20,15 +19,18 @@ def beam_frame(count, seed):
     return frame
 
 
-@pytest.mark.parametrize("modes, shapes", [(3, False), (2, True)])
-def test_frame_holds_the_batch_columns_and_values(modes, shapes):
+@pytest.mark.parametrize("modes, shapes, sensitivities, material",
+                         [(3, False, False, None), (2, True, False, None), (2, False, True, "titanium")])
+def test_frame_holds_the_batch_columns_and_values(modes, shapes, sensitivities, material):
     length, width, thickness = random_beams(200, seed=5)
-    options = ["--modes", str(modes)] + (["--shapes"] if shapes else [])
-    # round_trip: the exact doubles of the shortest texts, not pandas' faster guess.
-    study = pd.read_csv(io.StringIO(batch_text(length, width, thickness, *options)), float_precision="round_trip")
+    options = ["--modes", str(modes), "--mass"] + (["--shapes"] if shapes else []) \
+        + (["--sensitivities"] if sensitivities else []) + (["--material", material] if material else [])
+    study = batch_frame(length, width, thickness, *options)
     inputs = study[study.columns[:11]]  # line and the ten dimensions, as the batch echoes them
+    chosen = beamvib.materials[material] if material else None
+    given = {"modulus_gpa": chosen.modulus_gpa, "density_kg_m3": chosen.density_kg_m3} if chosen else {}
 
-    frame = beamvib.analyse_frame(inputs, modes=modes, shapes=shapes)
+    frame = beamvib.analyse_frame(inputs, modes=modes, shapes=shapes, sensitivities=sensitivities, **given)
 
     assert list(frame.columns) == list(study.columns)
     pd.testing.assert_frame_equal(frame, study, check_exact=True)
