@@ -39,15 +39,19 @@ def batch_text_of(lines, *options):
     return done.stdout.decode()
 
 
-def batch_frame(length, width, thickness, *options, lines=None):
-    """What beamvib-batch writes for the beams (or for the input `lines`) as
-    pandas reads it: the exact doubles of the shortest texts (round_trip, not
-    pandas' faster guess), and the material columns as float64 even where
-    every value is whole."""
+def batch_frame(length, width, thickness, *options):
+    """What beamvib-batch writes for the beams, as pandas reads it."""
+    return batch_frame_of(beam_lines(length, width, thickness), *options)
+
+
+def batch_frame_of(lines, *options):
+    """What beamvib-batch writes for the input text `lines` as pandas reads
+    it: the exact doubles of the shortest texts (round_trip, not pandas'
+    faster guess), and the material columns as float64 even where every
+    value is whole."""
     import pandas as pd
 
-    text = batch_text(length, width, thickness, *options) if lines is None else batch_text_of(lines, *options)
-    frame = pd.read_csv(io.StringIO(text), float_precision="round_trip")
+    frame = pd.read_csv(io.StringIO(batch_text_of(lines, *options)), float_precision="round_trip")
     return frame.astype({name: np.float64 for name in ("E_GPa", "rho_kg_m3") if name in frame.columns})
 
 
