@@ -59,7 +59,8 @@ def _signature(compiled: Callable[..., Any]) -> inspect.Signature:
     parameters = []
     positional = arguments.args
     defaults = [None] * (len(positional) - len(arguments.defaults)) + list(arguments.defaults)
-    kinds = [(a, d, inspect.Parameter.POSITIONAL_OR_KEYWORD) for a, d in zip(positional, defaults)]
+    kinds: list[tuple[ast.arg, Optional[ast.expr], Any]] = [
+        (a, d, inspect.Parameter.POSITIONAL_OR_KEYWORD) for a, d in zip(positional, defaults)]
     kinds += [(a, d, inspect.Parameter.KEYWORD_ONLY) for a, d in zip(arguments.kwonlyargs, arguments.kw_defaults)]
     for argument, default, kind in kinds:
         parameters.append(inspect.Parameter(
@@ -155,7 +156,7 @@ def _input_columns(df: Any) -> dict[int, Any]:
 def _column_numbers(series: Any, name: Any) -> Any:
     """A column's values as numbers, where they lie when they are; pandas'
     nullable Int64 or Float64 with NA as NaN (so that beam is broken-beam)."""
-    import pandas as pd
+    import pandas as pd  # type: ignore[import]
 
     dtype = series.dtype
     if pd.api.types.is_bool_dtype(dtype):
@@ -229,7 +230,7 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
         ddf.map_partitions(beamvib.analyse_frame, modes=3,
                            meta=beamvib.frame_meta(ddf, modes=3))
     """
-    import pandas as pd
+    import pandas as pd  # type: ignore[import]
 
     if not isinstance(df, pd.DataFrame):
         raise TypeError(f"df must be a pandas DataFrame, not {type(df).__name__}")
@@ -272,7 +273,7 @@ def frame_meta(frame: Optional[_Table] = None, **settings: Any) -> Any:
     modes, shapes, sensitivities, modulus_gpa, density_kg_m3
               as for analyse_frame.
     """
-    import pandas as pd
+    import pandas as pd  # type: ignore[import]
 
     if frame is None:
         names = _input_names()
@@ -318,6 +319,6 @@ def read_result_file(path: Any) -> Analysis:
     with open(path, "rb") as file:
         data = file.read()
     try:
-        return cast(Analysis, _beamvib.read_result_text(data))
+        return _beamvib.read_result_text(data)
     except ValueError as error:
         raise ValueError(f"{path}: {error}") from None

@@ -66,7 +66,7 @@ class Analysis:
         L_mm .. H8_mm, E_GPa, rho_kg_m3, f1_Hz .., m1_w1 .. with shapes,
         df1_dH1 .. with sensitivities, mass_kg, and status as a pandas
         Categorical of the status words."""
-        import pandas as pd
+        import pandas as pd  # type: ignore[import]
 
         columns = output_columns(self, material=True, mass=True)
         data = {}
@@ -84,7 +84,7 @@ class Analysis:
         "mode", "node" (nodes 2 .. 9, with their positions x/L), "segment"
         (1 .. 8) and "parameter" (H1 .. H8, L, b; E, rho) as coordinates,
         each variable with its units as an attribute."""
-        import xarray as xr
+        import xarray as xr  # type: ignore[import]
 
         beams = self.status.shape
         dims = ("beam",) if len(beams) == 1 else tuple(f"beam_{d}" for d in range(len(beams)))
