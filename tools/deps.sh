@@ -6,8 +6,7 @@
 # matplotlib of /usr/bin/python3 and iconv, and for the Python module
 # python3-dev, pybind11, numpy, pandas, pytest, Dask, xarray, mypy,
 # hypothesis, and setuptools, wheel, pip and venv for its wheel); with
-# "benchmark" and
-# "lapack": Google Benchmark (and scipy for the Python module's benchmark) and
+# "benchmark" and "lapack": Google Benchmark (and scipy for the Python module's benchmark) and
 # reference LAPACK; with "web": the WebAssembly toolchain of the page ("test"
 # adds it too, with the browser its tests use). As root it runs apt-get
 # itself; otherwise it prints the one command to run and stops. Every message goes to standard error, so
