@@ -248,14 +248,18 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
     material = any(name in settings for name in _MATERIAL_SETTINGS) or 10 in fields or 11 in fields
     columns = _beamvib.output_columns(options["modes"], options["shapes"], material, True, options["sensitivities"])
     outputs = [column for column in columns if column[1] not in ("line", "dimension")]
-    data = {name: _column_values(result, kind, mode, index) for name, kind, mode, index in outputs}
-    out = pd.DataFrame(data, index=df.index, columns=[column[0] for column in outputs], copy=False)
 
     # Every output column of any settings is replaced: none is left stale.
     every = {name for name, kind, _, _ in _beamvib.output_columns(16, True, True, True, True)
              if kind not in ("line", "dimension")}
-    kept = df.drop(columns=[name for name in df.columns if name in every])
-    return pd.concat([kept, out], axis=1, copy=False)
+    kept = [i for i, name in enumerate(df.columns) if name not in every]
+    # df's columns copied one at a time, the results as they lie: the frame
+    # holds no memory of df's, and nothing is copied twice.
+    arrays = [df.iloc[:, i].array.copy() for i in kept]
+    arrays += [_column_values(result, kind, mode, index) for _, kind, mode, index in outputs]
+    frame = pd.DataFrame(dict(enumerate(arrays)), index=df.index, copy=False)
+    frame.columns = [df.columns[i] for i in kept] + [column[0] for column in outputs]
+    return frame
 
 
 analyse_frame.__signature__ = _settings_signature(  # type: ignore[attr-defined]
