@@ -13,7 +13,8 @@ of its own.
 
 Options: --beams N (per timing of analyse and the batch, default 200 000),
 --eigh-beams N (per timing of the eigh loop, default 20 000), --rounds R
-(default 5), --memory-beams N (default 10 000 000; 0: no memory run).
+(default 5; 0: the memory runs alone), --memory-beams N (default 10 000 000;
+0: no memory run).
 """
 
 import argparse
@@ -168,7 +169,7 @@ start = time.perf_counter()
 result = beamvib.analyse(length, width, thickness)
 seconds = time.perf_counter() - start
 after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-outputs = result.frequency_hz.nbytes + result.status.nbytes
+outputs = result.frequency_hz.nbytes + result.status.nbytes + result.mass_kg.nbytes
 print(before, after, outputs, seconds, sorted(set(result.status)))
 """
     done = subprocess.run([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True, check=True)
@@ -239,6 +240,9 @@ def main():
     except ImportError:
         one_blas_thread = None
 
+    if args.rounds == 0:
+        memory(args.memory_beams)
+        return
     with tempfile.TemporaryDirectory() as folder:
         lines = os.path.join(folder, "beams.txt")
         write_lines(lines, length, width, thickness)
@@ -278,19 +282,24 @@ def main():
     print(f"analyse threads=1 / vectorised numpy: {median[names[0]] / median[names[5]]:.2f}")
     print(f"cost of sensitivities at one thread: {median[names[0]] / median[names[4]]:.2f} x (goal <= 1.3)")
 
-    if args.memory_beams:
-        before, after, outputs, seconds, words = memory_run(args.memory_beams)
+    memory(args.memory_beams)
+
+
+def memory(beams):
+    """The two memory runs, each in a process of its own."""
+    if beams:
+        before, after, outputs, seconds, words = memory_run(beams)
         grown = (after - before) * 1024
         print()
-        print(f"memory, {args.memory_beams:,} beams, threads=0: {seconds:.1f} s "
-              f"({args.memory_beams / seconds:,.0f} beams/s), statuses {words}")
+        print(f"memory, {beams:,} beams, threads=0: {seconds:.1f} s "
+              f"({beams / seconds:,.0f} beams/s), statuses {words}")
         print(f"  ru_maxrss before the call {before:,} KiB, after {after:,} KiB: grew {grown / 2**20:,.1f} MiB")
         print(f"  output arrays {outputs / 2**20:,.1f} MiB; growth beyond them {(grown - outputs) / 2**20:,.1f} MiB "
               f"(goal <= 64 MB)")
-        before, after, inputs, outputs, seconds = frame_memory_run(args.memory_beams)
+        before, after, inputs, outputs, seconds = frame_memory_run(beams)
         grown = (after - before) * 1024
-        print(f"analyse_frame memory, {args.memory_beams:,} beams, threads=0: {seconds:.1f} s "
-              f"({args.memory_beams / seconds:,.0f} beams/s)")
+        print(f"analyse_frame memory, {beams:,} beams, threads=0: {seconds:.1f} s "
+              f"({beams / seconds:,.0f} beams/s)")
         print(f"  ru_maxrss before the call {before:,} KiB (input frame {inputs / 2**20:,.1f} MiB), "
               f"after {after:,} KiB: grew {grown / 2**20:,.1f} MiB")
         print(f"  result frame {outputs / 2**20:,.1f} MiB; growth beyond it {(grown - outputs) / 2**20:,.1f} MiB "

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <concepts>
 #include <cfenv>
 #include <cstddef>
 #include <cstring>
@@ -31,18 +32,28 @@ namespace py = pybind11;
 // Each is taken as the caller gave it, so that its conversion can name it;
 // its C++ type only tells pybind11 which Python type to write in the
 // signature, and so in help(), inspect.signature and the type stub.
-struct ArrayLikeArgument { // numpy.typing.ArrayLike
+struct ArrayLikeArgument {
+    static constexpr char kPythonType[] = "numpy.typing.ArrayLike";
     py::object value;
 };
-struct IntArgument { // int
+struct IntArgument {
+    static constexpr char kPythonType[] = "int";
     py::object value;
 };
-struct BoolArgument { // bool
+struct BoolArgument {
+    static constexpr char kPythonType[] = "bool";
     py::object value;
 };
-// A result made by the package's Python layer: beamvib.Analysis.
+// A result made by the package's Python layer.
 struct AnalysisObject {
+    static constexpr char kPythonType[] = "beamvib.Analysis";
     py::object value;
+};
+
+template <typename T>
+concept GivenObject = requires(T given) {
+    T::kPythonType;
+    { given.value } -> std::same_as<py::object&>;
 };
 
 // ---- Conversions, each naming its argument ------------------------------------
@@ -222,8 +233,10 @@ py::object packageObject(const char* module, const char* name);
 // ---- How pybind11 takes and shows the arguments above ------------------------
 namespace pybind11::detail {
 
-template <typename Argument>
-struct given_object_caster {
+template <beam::GivenObject Argument>
+struct type_caster<Argument> {
+    static constexpr auto name = const_name(Argument::kPythonType);
+
     bool load(handle source, bool)
     {
         value.value = reinterpret_borrow<object>(source);
@@ -236,25 +249,8 @@ struct given_object_caster {
     template <typename T>
     using cast_op_type = movable_cast_op_type<T>;
 
-protected:
+private:
     Argument value;
-};
-
-template <>
-struct type_caster<beam::ArrayLikeArgument> : given_object_caster<beam::ArrayLikeArgument> {
-    static constexpr auto name = const_name("numpy.typing.ArrayLike");
-};
-template <>
-struct type_caster<beam::IntArgument> : given_object_caster<beam::IntArgument> {
-    static constexpr auto name = const_name("int");
-};
-template <>
-struct type_caster<beam::BoolArgument> : given_object_caster<beam::BoolArgument> {
-    static constexpr auto name = const_name("bool");
-};
-template <>
-struct type_caster<beam::AnalysisObject> : given_object_caster<beam::AnalysisObject> {
-    static constexpr auto name = const_name("beamvib.Analysis");
 };
 
 } // namespace pybind11::detail
