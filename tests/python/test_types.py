@@ -25,36 +25,39 @@ frame = r.to_frame()
 """
 
 
-def mypy(tmp_path, code, *options):
+@pytest.fixture(scope="module")
+def cache(tmp_path_factory):
+    """One mypy cache for the module's runs: numpy's stubs are read once."""
     pytest.importorskip("mypy")
+    return tmp_path_factory.mktemp("mypy-cache")
+
+
+def mypy(tmp_path, cache, code):
     script = tmp_path / "study.py"
     script.write_text(code)
-    done = subprocess.run([sys.executable, "-m", "mypy", "--no-incremental", "--cache-dir", str(tmp_path / "cache"),
-                           *options, str(script)], cwd=tmp_path, stdout=subprocess.PIPE, text=True, timeout=240,
-                          env={**os.environ}, check=False)
+    done = subprocess.run([sys.executable, "-m", "mypy", "--cache-dir", str(cache), str(script)], cwd=tmp_path,
+                          stdout=subprocess.PIPE, text=True, timeout=240, check=False)
     return done.returncode, done.stdout
 
 
-def test_mypy_flags_wrong_arguments(tmp_path):
-    status, out = mypy(tmp_path, WRONG)
+def test_mypy_flags_wrong_arguments(tmp_path, cache):
+    status, out = mypy(tmp_path, cache, WRONG)
     assert status == 1
     assert 'study.py:3: error: Argument "modes" has incompatible type "str"; expected "int"' in out
     assert 'study.py:4: error: Argument 1 to "analyse_frame" has incompatible type "int"' in out
     assert "Found 2 errors" in out
 
 
-def test_mypy_knows_the_result_fields(tmp_path):
-    status, out = mypy(tmp_path, RIGHT)
+def test_mypy_knows_the_result_fields(tmp_path, cache):
+    status, out = mypy(tmp_path, cache, RIGHT)
     assert status == 0, out
     assert 'Revealed type is "numpy.ndarray[Any, numpy.dtype[Any]]"' in out
     assert 'Revealed type is "Union[numpy.ndarray[Any, numpy.dtype[Any]], None]"' in out
     assert 'Revealed type is "builtins.float"' in out
 
 
-def test_the_package_itself_passes_mypy(tmp_path):
-    pytest.importorskip("mypy")
+def test_the_package_itself_passes_mypy(tmp_path, cache):
     package = os.environ["PYTHONPATH"].split(os.pathsep)[0]
-    done = subprocess.run([sys.executable, "-m", "mypy", "--no-incremental", "--cache-dir", str(tmp_path / "cache"),
-                           "-p", "beamvib"], cwd=tmp_path, stdout=subprocess.PIPE, text=True, timeout=240,
+    done = subprocess.run([sys.executable, "-m", "mypy", "--cache-dir", str(cache), "-p", "beamvib"], cwd=tmp_path, stdout=subprocess.PIPE, text=True, timeout=240,
                           env={**os.environ, "MYPYPATH": package}, check=False)
     assert done.returncode == 0, done.stdout
