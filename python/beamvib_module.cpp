@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "io/decimal_text.hpp"
@@ -56,22 +57,27 @@ struct Analysis {
     py::object materialSensitivity = py::none();
 };
 
-AnalysisObject toPython(const Analysis& a)
+// The fields of beamvib.Analysis, by name, and where Analysis holds each.
+constexpr std::array<std::pair<const char*, py::object Analysis::*>, 13> kResultFields{{
+    {"frequency_hz", &Analysis::frequency},
+    {"status", &Analysis::status},
+    {"positions", &Analysis::positions},
+    {"shape", &Analysis::shape},
+    {"mass_kg", &Analysis::mass},
+    {"sensitivity", &Analysis::sensitivity},
+    {"mass_sensitivity", &Analysis::massSensitivity},
+    {"material_sensitivity", &Analysis::materialSensitivity},
+    {"length_mm", &Analysis::length},
+    {"width_mm", &Analysis::width},
+    {"thickness_mm", &Analysis::thickness},
+    {"modulus_gpa", &Analysis::modulus},
+    {"density_kg_m3", &Analysis::density},
+}};
+
+AnalysisObject toPython(const Analysis& analysis)
 {
     py::dict fields;
-    fields["frequency_hz"] = a.frequency;
-    fields["status"] = a.status;
-    fields["positions"] = a.positions;
-    fields["shape"] = a.shape;
-    fields["mass_kg"] = a.mass;
-    fields["sensitivity"] = a.sensitivity;
-    fields["mass_sensitivity"] = a.massSensitivity;
-    fields["material_sensitivity"] = a.materialSensitivity;
-    fields["length_mm"] = a.length;
-    fields["width_mm"] = a.width;
-    fields["thickness_mm"] = a.thickness;
-    fields["modulus_gpa"] = a.modulus;
-    fields["density_kg_m3"] = a.density;
+    for (const auto& [name, member] : kResultFields) fields[name] = analysis.*member;
     return {packageObject("beamvib._analysis", "Analysis")(**fields)};
 }
 
