@@ -209,6 +209,7 @@ void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& wo
         } catch (const std::system_error&) {
             // No more threads to be had: those that started and this one share the blocks.
         } catch (const std::bad_alloc&) {
+            // Nor memory for another thread's stack: likewise.
         }
         std::fesetround(FE_TONEAREST);
         for (std::size_t block = nextBlock++; block < blockCount; block = nextBlock++) {
