@@ -1,9 +1,8 @@
 // beamvib-batch: many beams, one per line, analysed as beamvib analyses one.
-#include <thread>
-
 #include "batch/batch_options.hpp"
 #include "batch/batch_run.hpp"
 #include "io/replaced_file.hpp"
+#include "io/usable_cores.hpp"
 
 int main(int argc, char** argv)
 {
@@ -12,9 +11,7 @@ int main(int argc, char** argv)
     // output and no temporary file.
     beam::installSignalHandlers();
 
-    const unsigned cores = std::thread::hardware_concurrency();
-    const beam::BatchCommandLine line =
-        beam::readBatchCommandLine(argc, argv, cores == 0 ? 1 : static_cast<int>(cores));
+    const beam::BatchCommandLine line = beam::readBatchCommandLine(argc, argv, beam::usableCores());
     if (line.answered) return line.exitStatus;
     return beam::runBatchFiles(line.options);
 }

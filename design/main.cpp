@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "design/design_summary.hpp"
 #include "io/command_line.hpp"
 #include "io/replaced_file.hpp"
+#include "io/usable_cores.hpp"
 #include "io/whole_write.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
@@ -111,8 +111,7 @@ int main(int argc, char** argv)
     // files and no temporary file.
     beam::installSignalHandlers();
 
-    const unsigned cores = std::thread::hardware_concurrency();
-    const beam::DesignCommandLine line = beam::readDesignCommandLine(argc, argv, cores == 0 ? 1 : static_cast<int>(cores));
+    const beam::DesignCommandLine line = beam::readDesignCommandLine(argc, argv, beam::usableCores());
     if (line.answered) return line.exitStatus;
     const beam::DesignOptions& options = line.options;
     if (!options.table) return designOne(options);

@@ -132,8 +132,8 @@ std::string pictureOf(const DesignAnswer& answer)
         file.append(record.view());
         file.append("\r\n");
     }
-    const plot::ResultReading reading = plot::readResultText(file);
-    return reading.ok ? plot::drawModePicture(reading.summary, "VERA01.CSV") : std::string();
+    const report::ResultReading reading = report::readResultText(file);
+    return reading.ok ? picture::drawModePicture(reading.summary, "VERA01.CSV") : std::string();
 }
 
 } // namespace

@@ -68,6 +68,10 @@ def test_problems_broadcast_and_do_not_depend_on_the_threads():
     for name in ("thickness_mm", "mass_kg", "start_mass_kg", "frequency_hz"):
         assert_same_doubles(getattr(many, name), getattr(one, name))
     assert list(many.status) == list(one.status)
+    # A grid of problems keeps its shape, as analyse's beams do.
+    grid = beamvib.design(length[:6].reshape(2, 3), [[40], [60]], f_min={1: 10}, bounds=(2, 30))
+    assert grid.thickness_mm.shape == (2, 3, 8) and grid.status.shape == (2, 3)
+    assert_same_doubles(grid.mass_kg[1, 2], beamvib.design(length[5], 60, f_min={1: 10}, bounds=(2, 30)).mass_kg[0])
     # Each problem is the one designed alone.
     for i in (0, 17, 39):
         alone = beamvib.design(length[i], 50, f_min={1: 10}, bounds=(2, 30), start_mm=start[i])
@@ -86,15 +90,16 @@ def test_no_design_is_never_shown_as_one():
 @pytest.mark.parametrize("keywords, error, words", [
     (dict(f_min={1: 10}), ValueError, "bounds is required"),
     (dict(bounds=(2, 30)), ValueError, "needs a limit"),
-    (dict(f_min={17: 10}, bounds=(2, 30)), ValueError, "f_min names mode 17"),
+    (dict(f_min={17: 10}, bounds=(2, 30)), ValueError, "f_min names 17; modes are 1 .. 16"),
     (dict(bands=[(60, 40)], bounds=(2, 30)), ValueError, "bands"),
     (dict(f_min={1: 10}, bounds=(30, 2)), ValueError, "bounds"),
     (dict(f_min={1: 10}, bounds=(2, 30, 4)), ValueError, "bounds must be"),
-    (dict(f_min={1: 10}, bounds=(2, 30), fixed={9: 3}), ValueError, "fixed names segment 9"),
+    (dict(f_min={1: 10}, bounds=(2, 30), fixed={9: 3}), ValueError, "fixed names 9; segments are 1 .. 8"),
     (dict(min_mass=False, bounds=(2, 30)), ValueError, "max_f1_at_mass"),
     (dict(f_min={1: 10}, bounds=(2, 30), starts=-1), ValueError, "starts"),
     (dict(f_min={1: 10}, bounds=(2, 30), start_mm=[1, 2, 3]), ValueError, "start_mm"),
-    (dict(f_min={1: "ten"}, bounds=(2, 30)), TypeError, "design"),
+    (dict(f_min={1: "ten"}, bounds=(2, 30)), TypeError, "f_min"),
+    (dict(f_min=[(1, 10)], bounds=(2, 30)), TypeError, "f_min must be a dict"),
 ])
 def test_arguments_that_cannot_be_are_refused_naming_them(keywords, error, words):
     with pytest.raises(error, match=words):
