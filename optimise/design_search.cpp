@@ -99,8 +99,10 @@ private:
     bool hasMassLimit() const { return problem_.objective == DesignObjective::maximumFirstFrequency; }
 
     // The best value of a quantity within the space and the limits of
-    // `within`: sought from the profile that already best serves it. False
-    // when no run converged to a point of the space.
+    // `within`: the better of two local searches, from the profile that
+    // already best serves it and from the middle of the bounds, so that a
+    // verdict of "cannot be met" never rests on one local optimum. False
+    // when neither converged to a point that meets `within`.
     bool reach(Quantity quantity, bool highest, const SmoothProblem& within, double& value);
     // Whether q >= value (atLeast) or <= value can be met alone: quick when
     // the heaviest (lightest) profile meets it, else by reach.
@@ -164,15 +166,15 @@ bool Search::reach(Quantity quantity, bool highest, const SmoothProblem& within,
     // From the profile that already serves it best, then from the middle.
     const std::array<std::array<double, kElementCount>, 2> starts = {
         highest ? heaviestProfile(space_) : lightestProfile(space_), startProfile(0, 0)};
+    bool found = false;
     for (const auto& start : starts) {
         LocalOutcome outcome;
         search(smooth, start, outcome);
-        if (outcome.solved) {
-            value = outcome.objective;
-            return true;
-        }
+        if (!outcome.solved) continue;
+        if (!found || (highest ? outcome.objective > value : outcome.objective < value)) value = outcome.objective;
+        found = true;
     }
-    return false;
+    return found;
 }
 
 Search::Reach Search::reachAlone(Quantity quantity, bool atLeast, double value, double& best)

@@ -20,11 +20,13 @@ namespace beam {
 // most lo and mode m + 1 at least hi. Each gap that the bounds can reach
 // (the lowest f_m within the bounds at most lo, the highest f_m+1 at least
 // hi) is solved as its own smooth problem from problem.starts starts, and
-// the best that meets every limit is the design.
+// the best that meets every limit is the design; of several bands, every
+// order of gaps, at most 512 choices.
 //
 // A limit that cannot be met is found before the search where it can be
 // told alone: the highest (lowest) f_k within the bounds is sought first
-// when the heaviest (lightest) profile does not already meet it. When no
+// (from two starts) when the heaviest (lightest) profile does not already
+// meet it. When no
 // start meets the limits, the limits are taken one after another, each with
 // those before it held, until one whose best value misses it: that one is
 // the answer's unmet constraint. When even that gives no clear answer, the

@@ -233,7 +233,7 @@ TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
         {"a mass below the lightest profile", tooLight,
          "mass <= 0.5 kg cannot be met: at least 0.790 kg within 2-30 mm"},
         {"two limits that exclude each other", withLimit(withLimit(exampleBeam(), 1, true, 10), 2, false, 12),
-         "f2 <= 12 Hz cannot be met with f1 >= 10 Hz: at least 16.697 Hz within 2-30 mm"},
+         "f2 <= 12 Hz cannot be met with f1 >= 10 Hz: at least 14.947 Hz within 2-30 mm"},
         {"a band nothing clears", narrow,
          "no mode in 20-40 Hz cannot be met: f1 stays in it, from 22.446 to 25.452 Hz, within 28-30 mm"},
         {"a band beyond the gaps", withBand(exampleBeam(), 13, 200),
@@ -254,15 +254,15 @@ TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
 }
 
 // A target out of reach is told from the bounds alone, before any search of
-// the design: a few local searches, not a multi-start.
+// the design: the highest f1 sought from two starts, not a multi-start.
 TEST(DesignSearch, ATargetOutOfReachIsToldAtOnce)
 {
     const DesignAnswer a = design(withLimit(exampleBeam(), 1, true, 60));
     ASSERT_EQ(a.status, DesignStatus::infeasible);
     EXPECT_EQ(a.unmet.kind, UnmetKind::limit);
     EXPECT_NEAR(a.unmet.reach, 45.6, 0.05);
-    EXPECT_LE(a.localSearches, 1);
-    EXPECT_LE(a.analyses, 100u);
+    EXPECT_LE(a.localSearches, 2);
+    EXPECT_LE(a.analyses, 150u);
 }
 
 // The same problem gives the same bits on every thread, each with its own
