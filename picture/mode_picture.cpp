@@ -566,6 +566,13 @@ std::string escapeXml(std::string_view text)
     return out;
 }
 
+std::string materialCaption(const Material& material, std::string_view materialName)
+{
+    const std::string named = materialName.empty() ? std::string() : std::string(materialName) + ", ";
+    return named + "E = " + std::string(ShortestDecimal(material.modulusGpa).view()) + " GPa, \u03C1 = " +
+           std::string(ShortestDecimal(material.densityKgM3).view()) + " kg/m\u00B3";
+}
+
 std::string drawModePicture(const ResultSummary& result, std::string_view resultFile, const Material& material,
                             std::string_view materialName)
 {
@@ -587,11 +594,7 @@ std::string drawModePicture(const ResultSummary& result, std::string_view result
     svg.label(24.0, 64.0, "Beam", "font-size=\"14\" font-weight=\"bold\"");
     // The material the results are computed for, and where they came from.
     const std::string caption = "font-size=\"12\" fill=\"#333333\" text-anchor=\"end\"";
-    std::string named = materialName.empty() ? std::string() : std::string(materialName) + ", ";
-    svg.label(kPageWidth - 24.0, 28.0,
-              named + "E = " + std::string(ShortestDecimal(material.modulusGpa).view()) + " GPa, \u03C1 = " +
-                  std::string(ShortestDecimal(material.densityKgM3).view()) + " kg/m\u00B3",
-              caption);
+    svg.label(kPageWidth - 24.0, 28.0, materialCaption(material, materialName), caption);
     svg.label(kPageWidth - 24.0, 46.0, "results from " + shownFileName(resultFile), caption);
 
     // Only the modes the file shows as results are drawn.
