@@ -540,11 +540,11 @@ FileVerdict judgeResultFile(const ResultSummary& result)
                        "so no mode is a result";
     } else if (!zero.name.empty() && anyNoResult) {
         verdict.drawn.fill(false);
-        verdict.note = zero.name + " reads " + zero.text + " mm and a mode has no result: the beam is broken, "
+        verdict.note = zero.name + " reads " + zero.text + " mm beside a mode without a result: the beam is broken, "
                        "so no mode is drawn";
     } else if (!zero.name.empty()) {
-        verdict.note = zero.name + " reads " + zero.text + " mm: the file cannot tell zero (a broken beam, "
-                       "no result) from under 0.05 mm";
+        verdict.note = zero.name + " reads " + zero.text + " mm: the file cannot tell zero (a broken beam) "
+                       "from under 0.05 mm";
     }
     return verdict;
 }

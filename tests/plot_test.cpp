@@ -96,11 +96,11 @@ const std::vector<ValidFile> kValidFiles = {
     // a mode of no result, or one that reads negative, is a broken beam.
     {"plot_zero_thickness_segment.csv",
      {"mode 1: no result", "mode 2: no result", "mode 3: no result", "H5 = 0.0",
-      "H5 reads 0.0 mm and a mode has no result: the beam is broken, so no mode is drawn"},
+      "H5 reads 0.0 mm beside a mode without a result: the beam is broken, so no mode is drawn"},
      0},
     {"plot_clamp_segment_zero.csv", // mode 2 reads 0.000, mode 3 58.469
      {"mode 1: no result", "mode 2: no result", "mode 3: no result",
-      "H1 reads 0.0 mm and a mode has no result: the beam is broken, so no mode is drawn"},
+      "H1 reads 0.0 mm beside a mode without a result: the beam is broken, so no mode is drawn"},
      0},
     {"plot_negative_thickness.csv",
      {"mode 1: no result", "mode 2: no result", "mode 3: no result", "H3 = -2.0",
@@ -109,7 +109,7 @@ const std::vector<ValidFile> kValidFiles = {
     // H1 = 0.04 mm is sound and echoes 0.0 as H1 = 0 does: drawn, with words.
     {"plot_clamp_segment_0.04mm.csv",
      {"mode 1: 0.004 Hz", "mode 2: 0.110 Hz", "mode 3: 58.451 Hz",
-      "H1 reads 0.0 mm: the file cannot tell zero (a broken beam, no result) from under 0.05 mm"},
+      "H1 reads 0.0 mm: the file cannot tell zero (a broken beam) from under 0.05 mm"},
      3},
 };
 

@@ -42,11 +42,22 @@ web_deps() {
   ls /usr/lib/llvm-14/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a >/dev/null 2>&1 || need libclang-rt-14-dev-wasm32
 }
 web_test_deps() {
+  command_from npm npm
+  [ -f "$root/tests/web/node_modules/axe-core/axe.min.js" ] || axe_wanted=1
   [ -x /usr/bin/chromium ] || need chromium
   [ -x /usr/bin/chromedriver ] || need chromium-driver
   /usr/bin/python3 -c 'import selenium' >/dev/null 2>&1 || need python3-selenium
   /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || need python3-pytest
   [ -f /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf ] || need fonts-ipafont-gothic
+}
+# axe-core, the accessibility audit the page's tests run, comes from npm at
+# the version tests/web/package-lock.json pins.
+root=$(cd "$(dirname "$0")/.." && pwd)
+axe_wanted=0
+install_axe() {
+  [ "$axe_wanted" -eq 1 ] || return 0
+  echo "installing axe-core for the page's tests (npm ci in tests/web)"
+  (cd "$root/tests/web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
 }
 # ---- end of the page's lines --------------------------------------------------
 
@@ -88,7 +99,7 @@ for extra in "$@"; do
   esac
 done
 
-[ -z "$missing" ] && exit 0
+[ -z "$missing" ] && { install_axe; exit 0; }
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing:$missing"
@@ -96,6 +107,7 @@ if [ "$(id -u)" -eq 0 ]; then
   # shellcheck disable=SC2086
   apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing ||
     { apt-get update -q && apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing; }
+  install_axe
 else
   echo "beamvib needs:$missing"
   echo "run:  sudo apt-get install -y$missing"

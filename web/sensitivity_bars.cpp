@@ -32,7 +32,12 @@ std::string coordinate(double value)
     return text == "-0" ? "0" : text;
 }
 
-std::string segmentName(std::size_t j) { return "H" + std::to_string(j + 1); }
+std::string segmentName(std::size_t j)
+{
+    std::string name(1, 'H');
+    name += std::to_string(j + 1);
+    return name;
+}
 
 std::string valueWords(double value) { return significantText(value, 3, true) + " Hz/kg"; }
 
@@ -63,7 +68,8 @@ std::string drawSensitivityBars(const std::array<double, kElementCount>& perKilo
     for (const double v : perKilogram) {
         if (std::isfinite(v) && std::fabs(v) > largest) largest = std::fabs(v);
     }
-    const std::string frequency = "f" + std::to_string(mode);
+    std::string frequency(1, 'f');
+    frequency += std::to_string(mode);
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"sensitivity-bars\" viewBox=\"0 0 " +
                       coordinate(kWidth) + " " + coordinate(kHeight) + "\" role=\"group\" aria-label=\"d" +
                       frequency + "/dm of each segment, Hz per kg\">";
@@ -103,11 +109,14 @@ std::string sensitivityWords(const std::array<double, kElementCount>& perKilogra
         if (v < 0.0 && (down == perKilogram.size() || v < perKilogram[down])) down = j;
     }
     std::string words;
-    if (up < perKilogram.size()) words = "thicken " + segmentName(up) + ": " + valueWords(perKilogram[up]);
+    if (up < perKilogram.size()) {
+        words = "thicken ";
+        words += segmentName(up) + ": " + valueWords(perKilogram[up]);
+    }
     if (down < perKilogram.size()) {
         if (!words.empty()) words += "; ";
-        words += "thinning " + segmentName(down) + " raises f" + std::to_string(mode) + " (" +
-                 valueWords(perKilogram[down]) + ")";
+        words += "thinning ";
+        words += segmentName(down) + " raises f" + std::to_string(mode) + " (" + valueWords(perKilogram[down]) + ")";
     }
     return words;
 }
