@@ -40,9 +40,9 @@ def main():
         print(f"{name:14} {size:7d} bytes")
     print(f"{'total':14} {sum(files.values()):7d} bytes ({sum(files.values()) / 1024:.1f} KiB)")
 
-    server = subprocess.Popen(["/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                               "--directory", str(site)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                              text=True)
+    # Served as `make serve` serves it: compressed.
+    server = subprocess.Popen(["/usr/bin/python3", "-u", str(Path(__file__).parent / "serve_site.py"), str(site), "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     profile = tempfile.mkdtemp(prefix="beamvib-bench-profile-")
     driver = None
     try:

@@ -1,6 +1,6 @@
 """The page in a real browser: Debian's chromium, headless, driven through
 chromedriver by Debian's selenium, against the site served by
-`python3 -m http.server` on 127.0.0.1. The executables the page must agree
+tools/serve_site.py (as `make serve` serves it) on 127.0.0.1. The executables the page must agree
 with are the build's own; CTest names them in the environment:
 
     BEAMVIB_SITE              the folder holding index.html, beamvib.js, beamvib.wasm
@@ -28,6 +28,7 @@ from selenium.webdriver.chrome.service import Service
 
 PYTHON = "/usr/bin/python3"
 AXE = Path(__file__).parent / "node_modules" / "axe-core" / "axe.min.js"
+SERVE_SITE = Path(__file__).parents[2] / "tools" / "serve_site.py"
 
 
 def setting(name):
@@ -51,9 +52,10 @@ def site():
 
 @pytest.fixture(scope="session")
 def server(site):
-    """The site on a free port of 127.0.0.1, stopped at the end of the session."""
+    """The site on a free port of 127.0.0.1, as `make serve` serves it
+    (compressed), stopped at the end of the session."""
     process = subprocess.Popen(
-        [PYTHON, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", str(site)],
+        [PYTHON, "-u", str(SERVE_SITE), str(site), "0"],
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         # "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
