@@ -32,8 +32,9 @@ package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok 
 # ---- The page (web/) -------------------------------------------------------
 # clang-14 for wasm32-wasi with the WASI C library and libc++ (not emscripten,
 # see web/wasm32-wasi.cmake); the headless browser tests use Debian's chromium
-# and chromedriver through Debian's selenium and pytest, and a Japanese font
-# for the title in the page's screenshot.
+# and chromedriver through Debian's selenium and pytest, Debian's firefox-esr
+# through its own Marionette port, and a Japanese font for the title in the
+# page's screenshot.
 web_deps() {
   command_from clang++-14 clang-14
   command_from wasm-ld-14 lld-14
@@ -46,6 +47,7 @@ web_test_deps() {
   [ -f "$root/tests/web/node_modules/axe-core/axe.min.js" ] || axe_wanted=1
   [ -x /usr/bin/chromium ] || need chromium
   [ -x /usr/bin/chromedriver ] || need chromium-driver
+  [ -x /usr/bin/firefox-esr ] || need firefox-esr
   /usr/bin/python3 -c 'import selenium' >/dev/null 2>&1 || need python3-selenium
   /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || need python3-pytest
   [ -f /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf ] || need fonts-ipafont-gothic
