@@ -41,6 +41,9 @@ web_deps() {
   [ -f /usr/include/wasm32-wasi/stdio.h ] || need wasi-libc
   [ -f /usr/lib/wasm32-wasi/libc++.a ] || need libc++-dev-wasm32
   ls /usr/lib/llvm-14/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a >/dev/null 2>&1 || need libclang-rt-14-dev-wasm32
+  # clang runs binaryen's wasm-opt over the module when it finds it: every
+  # build of the page is the same module, a sixth smaller.
+  command_from wasm-opt binaryen
 }
 web_test_deps() {
   command_from npm npm
