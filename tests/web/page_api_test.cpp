@@ -70,6 +70,30 @@ TEST(PageApiTest, RefusesEveryLengthButTheOneJustWritten)
     EXPECT_EQ(bv_segment_sensitivity(4), nullptr);
 }
 
+// A field holds one number, in the forms beamvib reads; what beamvib reads
+// with a warning, or as more than one value, the page refuses.
+TEST(PageApiTest, ConvertsAFieldAsOneWholeNumber)
+{
+    struct Case {
+        std::string typed;
+        int kind;
+        double value; // for a number
+    };
+    const std::vector<Case> cases = {
+        {"1D3", kFieldNumber, 1000.0},  {"1.0+3", kFieldNumber, 1000.0}, {"8.25", kFieldNumber, 8.25},
+        {"12x", kFieldNotANumber, 0.0}, {"1.2.3", kFieldNotANumber, 0.0}, {"'10.5'", kFieldNotANumber, 0.0},
+        {"8*10", kFieldNotANumber, 0.0}, {"10,5", kFieldNotANumber, 0.0}, {"/", kFieldNotANumber, 0.0},
+        {"10 5", kFieldNotANumber, 0.0}, {"1e400", kFieldTooLarge, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(bv_convert_field(put(c.typed), 0), c.kind);
+        if (c.kind == kFieldNumber) {
+            EXPECT_EQ(bv_values()[0], c.value);
+        }
+    }
+}
+
 TEST(PageApiTest, TellsTheStatusInWordsAndTheValuesAtFault)
 {
     struct Case {
