@@ -26,7 +26,7 @@ private:
 };
 
 // The shortest decimal form of a double that reads back as the same double
-// ("206", "68.9", "1e-05"), in fixed storage; NaN is "nan" or "-nan" by its
+// ("1000", "8.25", "1e-05"), in fixed storage; NaN is "nan" or "-nan" by its
 // sign bit, in every build (the C++ libraries do not agree on its text).
 class ShortestDecimal {
 public:
