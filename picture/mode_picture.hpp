@@ -32,8 +32,8 @@ struct FileVerdict {
 
 FileVerdict judgeResultFile(const ResultSummary& result);
 
-// The material in words, as the caption has it: "steel, E = 206 GPa,
-// \u03C1 = 7900 kg/m\u00B3", without the name when `materialName` is empty.
+// The material in words, as the caption has it: "aluminium, E = 68.9 GPa,
+// \u03C1 = 2700 kg/m\u00B3", without the name when `materialName` is empty.
 std::string materialCaption(const Material& material, std::string_view materialName);
 
 // The whole SVG document, every line ended by CR LF. Each mode that
