@@ -192,7 +192,7 @@
   // was let go) is a new history entry, so that Back and Forward step
   // through the designs tried. Browsers refuse a page that changes its
   // address too often (a slider dragged for a while would); past
-  // kAddressBurst changes in ten seconds the address follows at most every
+  // addressBurst changes in ten seconds the address follows at most every
   // quarter of a second, and the last change always gets there.
   const settleMs = 700;
   const addressBurst = 100;
