@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include "batch/batch_run.hpp"
 #include "io/command_line.hpp"
 #include "io/replaced_file.hpp"
+#include "io/usable_cores.hpp"
 #include "io/whole_write.hpp"
 
 namespace {
@@ -38,9 +38,7 @@ int main(int argc, char** argv)
     // output and no temporary file.
     beam::installSignalHandlers();
 
-    const unsigned cores = std::thread::hardware_concurrency();
-    const beam::BatchCommandLine line =
-        beam::readBatchCommandLine(argc, argv, cores == 0 ? 1 : static_cast<int>(cores));
+    const beam::BatchCommandLine line = beam::readBatchCommandLine(argc, argv, beam::usableCores());
     if (line.answered) return line.exitStatus;
     const beam::BatchOptions& options = line.options;
 
