@@ -10,7 +10,7 @@
 #include "model/material.hpp"
 #include "report/result_file_reader.hpp"
 
-namespace beam::plot {
+namespace beam::picture {
 
 // `text` with &, <, >, " and ' replaced by their XML entities, fit for both
 // element content and attribute values.
@@ -26,11 +26,11 @@ std::string escapeXml(std::string_view text);
 // with every mode a result the curves are drawn and `note` says that the
 // file cannot tell.
 struct FileVerdict {
-    std::array<bool, kModeCount> drawn{};
+    std::array<bool, kReportedModeCount> drawn{};
     std::string note; // words for the picture; empty when the file is plain
 };
 
-FileVerdict judgeResultFile(const ResultSummary& result);
+FileVerdict judgeResultFile(const report::ResultSummary& result);
 
 // The material in words, as the caption has it: "aluminium, E = 68.9 GPa,
 // \u03C1 = 2700 kg/m\u00B3", without the name when `materialName` is empty.
@@ -43,7 +43,7 @@ std::string materialCaption(const Material& material, std::string_view materialN
 // so by clearing hasResult of the modes that are none. The caption names the material (its name when
 // `materialName` is not empty, and its constants) and `resultFile`, the file
 // the results were read from.
-std::string drawModePicture(const ResultSummary& result, std::string_view resultFile,
+std::string drawModePicture(const report::ResultSummary& result, std::string_view resultFile,
                             const Material& material = kSteel, std::string_view materialName = "steel");
 
-} // namespace beam::plot
+} // namespace beam::picture

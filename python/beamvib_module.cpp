@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -215,18 +214,6 @@ AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgumen
     return toPython(result);
 }
 
-// A frequency or deflection field of the result file as a number; NaN for a
-// field of asterisks.
-double fieldValue(std::string_view text)
-{
-    double value = kNaN;
-    const char* first = text.data();
-    if (!text.empty() && text.front() == '+') ++first;
-    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return kNaN;
-    return value;
-}
-
 // The status of a beam read from a result file: the file holds no status,
 // only whether each mode has numbers.
 constexpr const char* kNoResultWord = "no-result";
@@ -234,20 +221,20 @@ constexpr const char* kNoResultWord = "no-result";
 Analysis readResultText(const py::bytes& bytes)
 {
     const std::string_view text = bytes;
-    const plot::ResultReading reading = plot::readResultText(text);
+    const report::ResultReading reading = report::readResultText(text);
     if (!reading.ok) throw py::value_error("line " + std::to_string(reading.line) + ": " + reading.problem);
-    const plot::ResultSummary& summary = reading.summary;
+    const report::ResultSummary& summary = reading.summary;
 
-    constexpr py::ssize_t kModes = plot::kModeCount;
-    constexpr py::ssize_t kNodes = plot::kSegmentCount;
+    constexpr py::ssize_t kModes = kReportedModeCount;
+    constexpr py::ssize_t kNodes = kElementCount;
     py::array_t<double> frequency({py::ssize_t{1}, kModes});
     py::array_t<double> shape({py::ssize_t{1}, kModes, kNodes});
     py::array_t<double> positions(kNodes);
     bool everyModeHasResult = true;
     for (py::ssize_t k = 0; k < kModes; ++k) {
-        const plot::PlottedMode& mode = summary.modes[static_cast<std::size_t>(k)];
+        const report::PlottedMode& mode = summary.modes[static_cast<std::size_t>(k)];
         everyModeHasResult = everyModeHasResult && mode.hasResult;
-        frequency.mutable_at(0, k) = fieldValue(mode.frequencyText);
+        frequency.mutable_at(0, k) = mode.frequency;
         for (py::ssize_t j = 0; j < kNodes; ++j) {
             // Entry 0 of the file's rows is the clamped node.
             shape.mutable_at(0, k, j) = mode.hasResult ? mode.deflections[static_cast<std::size_t>(j + 1)] : kNaN;

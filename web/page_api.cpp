@@ -268,7 +268,7 @@ BEAMVIB_EXPORT("bv_use_material") int bv_use_material(int index)
         page.values[kModulusValue] = named.modulusGpa;
         page.values[kDensityValue] = named.densityKgM3;
     }
-    page.texts[kMaterialText] = plot::materialCaption(materialOf(page.values), materialName(index));
+    page.texts[kMaterialText] = picture::materialCaption(materialOf(page.values), materialName(index));
     return 0;
 }
 
@@ -295,21 +295,21 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     page.texts[kFaultText] = analysis.status == AnalysisStatus::ok ? std::string() : faultWords(page.values);
     page.texts[kSlendernessText] = analysis.status == AnalysisStatus::ok ? slendernessWords(page.beam) : std::string();
     page.texts[kMassText] = significantText(analysis.mass, 4, false) + "\n" + shortest(analysis.mass);
-    page.texts[kMaterialText] = plot::materialCaption(material, materialName(page.materialIndex));
+    page.texts[kMaterialText] = picture::materialCaption(material, materialName(page.materialIndex));
 
     // The picture from the file read back, as beamvib-plot draws it. A
     // failed analysis has no mode to draw, not even one whose numbers pass:
     // they belong to a beam that is not held together.
-    const plot::ResultReading reading = plot::readResultText(file);
+    const report::ResultReading reading = report::readResultText(file);
     page.texts[kReadProblemText] = reading.ok ? std::string() : reading.problem;
     page.texts[kPictureText].clear();
     if (reading.ok) {
-        plot::ResultSummary shown = reading.summary;
+        report::ResultSummary shown = reading.summary;
         if (analysis.status != AnalysisStatus::ok) {
-            for (plot::PlottedMode& mode : shown.modes) mode.hasResult = false;
+            for (report::PlottedMode& mode : shown.modes) mode.hasResult = false;
         }
         page.texts[kPictureText] =
-            plot::drawModePicture(shown, kResultFileName, material, materialName(page.materialIndex));
+            picture::drawModePicture(shown, kResultFileName, material, materialName(page.materialIndex));
     }
     return 0;
 }
