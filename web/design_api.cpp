@@ -36,7 +36,8 @@ namespace {
 //    8 .. 15 lower bounds, 16 .. 23 upper bounds (mm),
 //   24 .. 31 a fixed segment's thickness (0: free),
 //   32 .. 39 the start H1 .. H8 (NaN: none),
-//   40 the count of limits, then 32 of (mode, 1 at least or 0 at most, Hz),
+//   40 the count of limits, then 32 of (mode, 1 at least or 0 at most, Hz;
+//      NaN Hz: the start's own frequency of that mode),
 //  137 the count of bands, then 8 of (low, high).
 constexpr int kLimitsAt = 41;
 constexpr int kBandCountAt = kLimitsAt + 3 * kMaxFrequencyLimits;
@@ -80,7 +81,7 @@ std::string refusal(const ProblemCheck& check)
     case ProblemFault::noBounds: return "every segment needs its bounds";
     case ProblemFault::bounds: return "a bound is not a positive number, or the lower one is above the upper";
     case ProblemFault::noLimit: return "the lightest profile needs a target: f1, or a band";
-    case ProblemFault::limitValue: return "a target frequency is not a positive number";
+    case ProblemFault::limitValue: return "a target frequency is not a positive number (or the beam above has none)";
     case ProblemFault::band: return "a band's frequencies are not positive, or its low end is above its high end";
     case ProblemFault::dimension: return "the beam's length or width is not a positive number";
     case ProblemFault::startProfile: return "a thickness of the beam is not a positive number";
@@ -122,8 +123,40 @@ DesignProblem problemOf(const std::array<double, kProblemValues>& v)
     return p;
 }
 
+// A limit without a frequency (NaN) keeps the start's own frequency of its
+// mode: "as light as it can be, and no lower than it is". Without a start,
+// or when the start has no such result, it stays NaN and the problem is
+// refused.
+void keepStartFrequencies(DesignProblem& problem, SearchWork& work)
+{
+    for (int k = 0; k < problem.limitCount && k < kMaxFrequencyLimits; ++k) {
+        FrequencyLimit& limit = problem.limits[static_cast<std::size_t>(k)];
+        if (!std::isnan(limit.hertz) || !problem.hasStart || limit.mode < 1 || limit.mode > kMaxModeCount) continue;
+        const BeamMillimetres start{problem.length, problem.width, problem.start};
+        AnalysisSettings settings;
+        settings.modeCount = limit.mode;
+        settings.material = problem.material;
+        analyseBeam(start, settings, work.workspace, work.analysis);
+        work.valid = false;
+        if (work.analysis.status == AnalysisStatus::ok) {
+            limit.hertz = work.analysis.modes[static_cast<std::size_t>(limit.mode - 1)].frequency;
+        }
+    }
+}
+
 // The design's picture: its result file read back, as beamvib-plot draws it.
-std::string pictureOf(const DesignAnswer& answer)
+// The name of a named material of these constants, or none.
+std::string_view materialName(const Material& material)
+{
+    for (const NamedMaterial& named : namedMaterials()) {
+        if (named.material.modulusGpa == material.modulusGpa && named.material.densityKgM3 == material.densityKgM3) {
+            return named.name;
+        }
+    }
+    return {};
+}
+
+std::string pictureOf(const DesignAnswer& answer, const Material& material)
 {
     std::array<RecordText, kResultRecordCount> records;
     editResultRecords(answer.beam, answer.analysis, records);
@@ -133,7 +166,8 @@ std::string pictureOf(const DesignAnswer& answer)
         file.append("\r\n");
     }
     const report::ResultReading reading = report::readResultText(file);
-    return reading.ok ? picture::drawModePicture(reading.summary, "VERA01.CSV") : std::string();
+    return reading.ok ? picture::drawModePicture(reading.summary, "VERA01.CSV", material, materialName(material))
+                      : std::string();
 }
 
 } // namespace
@@ -197,7 +231,8 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int length)
                                     std::to_string(kProblemValues);
         return 0;
     }
-    const DesignProblem problem = problemOf(design.problem);
+    DesignProblem problem = problemOf(design.problem);
+    keepStartFrequencies(problem, design.work);
     const ProblemCheck check = checkDesignProblem(problem);
     if (check.fault != ProblemFault::none) {
         design.texts[kStatusText] = "refused";
@@ -225,7 +260,7 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int length)
         r[kElementCount] = answer.mass;
         for (std::size_t k = 0; k < kReportedModeCount; ++k) r[kElementCount + 2 + k] = answer.analysis.modes[k].frequency;
         design.texts[kThicknessText] = std::string(thickness.view());
-        design.texts[kPictureText] = pictureOf(answer);
+        design.texts[kPictureText] = pictureOf(answer, problem.material);
     }
     return 1;
 }

@@ -24,6 +24,7 @@
     #design .design-fields label { display: block; }
     #design .design-fields input[type=text] { font: inherit; width: 7rem; padding: 0.15rem 0.3rem; }
     #design .design-fields small { display: block; color: #333; }
+    #design .design-fields .unit { margin-left: 0.3rem; }
     #design-status { min-height: 1.4em; font-weight: bold; }
     #design-status.problem { color: #a00000; }
     #design-pictures { display: grid; gap: 1rem; grid-template-columns: repeat(auto-fit, minmax(18rem, 1fr)); }
@@ -32,16 +33,18 @@
     #design-profile { font-family: "DejaVu Sans Mono", monospace; white-space: pre-wrap; }`;
   document.head.append(style);
 
-  // A labelled text field: [label, input] in one element.
-  function field(id, label, value, hint) {
+  // A labelled text field with its unit, as the page's own fields.
+  function field(id, label, unit, value, hint) {
     const wrap = document.createElement('div');
     const name = document.createElement('label');
     name.htmlFor = id;
     name.textContent = label;
     const input = document.createElement('input');
     Object.assign(input, { id, type: 'text', value, inputMode: 'decimal', autocomplete: 'off', spellcheck: false });
-    if (hint) input.setAttribute('aria-describedby', `${id}-hint`);
-    wrap.append(name, input);
+    const units = document.createElement('span');
+    Object.assign(units, { id: `${id}-unit`, className: 'unit', textContent: unit });
+    input.setAttribute('aria-describedby', hint ? `${id}-unit ${id}-hint` : `${id}-unit`);
+    wrap.append(name, input, units);
     if (hint) {
       const note = document.createElement('small');
       note.id = `${id}-hint`;
@@ -56,17 +59,17 @@
     title.id = 'design-title';
     title.textContent = 'Design: the lightest profile';
     const about = document.createElement('p');
-    about.textContent = 'The least steel for the beam above (its length, width and, as the start, its '
-      + 'thicknesses) with f1 at least the target, no mode in the band when one is given, and every thickness '
-      + 'within the bounds: the design beamvib-design finds for the same problem.';
+    about.textContent = 'The least metal for the beam above (its length, width and material and, as the start, '
+      + 'its thicknesses) with f1 at least the target, no mode in the band when one is given, and every '
+      + 'thickness within the bounds: the design beamvib-design finds for the same problem.';
     const fields = document.createElement('div');
     fields.className = 'design-fields';
     fields.append(
-      field('design-f1', 'f1 at least [Hz]', '', 'the beam above keeps its f1 when empty'),
-      field('design-band-low', 'no mode from [Hz]', '', 'optional'),
-      field('design-band-high', 'to [Hz]', '', 'optional'),
-      field('design-lower', 'thicknesses from [mm]', '2', ''),
-      field('design-upper', 'to [mm]', '30', ''));
+      field('design-f1', 'f1 at least', 'Hz', '', 'the beam above keeps its f1 when empty'),
+      field('design-band-low', 'no mode from', 'Hz', '', 'optional'),
+      field('design-band-high', 'to', 'Hz', '', 'optional'),
+      field('design-lower', 'thicknesses from', 'mm', '2', ''),
+      field('design-upper', 'to', 'mm', '30', ''));
     const monotoneWrap = document.createElement('div');
     const monotone = document.createElement('input');
     Object.assign(monotone, { id: 'design-monotone', type: 'checkbox' });
@@ -144,9 +147,10 @@
         section.dataset.design = 'refused';
         return;
       }
+      // An empty target keeps the beam's own f1: the module takes it from the
+      // start (NaN asks for that).
       const f1Text = $('design-f1').value.trim();
-      const current = module.frequency(1);
-      const f1 = f1Text === '' ? current : convert(module, f1Text);
+      const f1 = f1Text === '' ? NaN : convert(module, f1Text);
       const lowText = $('design-band-low').value.trim();
       const highText = $('design-band-high').value.trim();
       const low = lowText === '' ? null : convert(module, lowText);
@@ -154,7 +158,7 @@
       const lower = convert(module, $('design-lower').value);
       const upper = convert(module, $('design-upper').value);
       let problem = '';
-      if (f1 === null || !(f1 > 0)) problem = 'the target f1 is not a positive number of hertz';
+      if (f1 === null || !(f1 > 0 || Number.isNaN(f1))) problem = 'the target f1 is not a positive number of hertz';
       else if ((lowText === '') !== (highText === '')) problem = 'a band needs both its ends';
       else if (lowText !== '' && (low === null || high === null || low > high)) {
         problem = 'the band needs two positive numbers of hertz, the lower first';
@@ -168,13 +172,17 @@
       }
 
       const x = module.x;
-      // The module's defaults first (the page's beam is steel, as beamvib's),
-      // then the panel's values.
+      // The module's defaults first, then the beam above as the page holds it
+      // (L, b, H1 .. H8, E, rho, as converted for its last analysis) and the
+      // panel's values.
       x.bv_design_clear();
       const values = new Float64Array(x.memory.buffer, x.bv_design_problem(), x.bv_design_problem_length());
-      for (let i = 0; i < 10; ++i) {
-        if (i < 2) values[i] = module.value(i); else values[At.start + i - 2] = module.value(i);
-      }
+      const beam = module.values();
+      values[At.length] = beam[0];
+      values[At.width] = beam[1];
+      for (let s = 0; s < 8; ++s) values[At.start + s] = beam[2 + s];
+      values[At.modulus] = beam[10];
+      values[At.density] = beam[11];
       values[At.monotone] = panel.monotone.checked ? 1 : 0;
       for (let s = 0; s < 8; ++s) {
         values[At.lower + s] = lower;

@@ -43,7 +43,10 @@ set(sources
   util/mt19937ar.c util/sobolseq.c util/timer.c util/stop.c util/redblack.c util/qsort_r.c util/rescale.c)
 set(algorithms direct cdirect praxis luksan crs mlsl mma cobyla newuoa neldermead auglag bobyqa isres slsqp esch)
 list(TRANSFORM sources PREPEND ${nlopt}/src/)
-add_library(beam_nlopt STATIC ${sources})
+add_library(beam_nlopt STATIC ${sources} ${CMAKE_CURRENT_LIST_DIR}/nlopt_message.c)
+# NLopt's error texts without the C library's number formatting (see
+# web/nlopt_message.c): 40 KB less, the same numbers.
+set_source_files_properties(${nlopt}/src/util/stop.c PROPERTIES COMPILE_DEFINITIONS vsnprintf=beam_nlopt_message)
 target_include_directories(beam_nlopt SYSTEM PUBLIC ${nlopt}/src/api)
 target_include_directories(beam_nlopt PRIVATE ${PROJECT_BINARY_DIR}/nlopt ${nlopt}/src/util)
 foreach(algorithm IN LISTS algorithms)

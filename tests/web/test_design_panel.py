@@ -85,8 +85,10 @@ def test_apply_loads_the_design_into_the_beam_and_the_address(browser, server):
     wanted = "?L=1000&b=50&H=" + ",".join(thickness)
     wait_for(lambda: browser.execute_script("return location.search") == wanted, what="the address")
     # The page analyses the design as beamvib would: f1 is the target, kept.
-    first = browser.find_element(By.CSS_SELECTOR, "#frequencies code").get_attribute("textContent")
-    assert first.split()[1] == "12.274"
+    first = wait_for(lambda: browser.execute_script(
+        "const c = document.querySelector('#frequencies td[data-mode]'); return c && c.firstChild.textContent"),
+        what="the frequencies")
+    assert first.strip() == "12.274"
     assert browser.find_element(By.ID, "design-apply").get_attribute("disabled") == "true"
 
 
