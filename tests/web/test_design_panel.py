@@ -76,6 +76,15 @@ def test_the_design_is_the_programs_to_the_bit(browser, server, values, monotone
     assert len(browser.find_elements(By.CSS_SELECTOR, "#design-pictures figure svg")) == 2
 
 
+def test_the_design_is_of_the_material_above(browser, server):
+    open_panel(browser, server, EXAMPLE_QUERY + "&material=aluminium")
+    assert run_design(browser, {"design-f1": "10"}) == "optimal"
+    row = program_design("--f1-min=10", "--bounds=2:30", "--material=aluminium")
+    shown = browser.find_element(By.ID, "design-profile").get_attribute("data-thickness").split(",")
+    assert shown == [row[f"{name}_mm"] for name in SEGMENTS]
+    assert f"mass     {float(row['mass_kg']):.3f} kg" in browser.find_element(By.ID, "design-profile").text
+
+
 def test_apply_loads_the_design_into_the_beam_and_the_address(browser, server):
     open_panel(browser, server)
     assert run_design(browser, {"design-f1": "12.274"}) == "optimal"
