@@ -1,5 +1,6 @@
 #include "io/replaced_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -135,15 +136,43 @@ int followLinks(const char* path, ResultPath& resolved)
     return ELOOP;
 }
 
-// The new file's name: the old one's, hidden, with the process id and the
-// attempt, in the old one's folder, so that the rename stays in one folder.
-bool newFileName(std::string_view target, int attempt, ResultPath& name)
+// The longest name the folder of `target` takes.
+std::size_t longestNameIn(std::string_view target)
+{
+    ResultPath folder;
+    const std::string_view part = folderOf(target);
+    if (!folder.assign(part.empty() ? std::string_view(".") : part)) return NAME_MAX;
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+} // namespace
+
+bool replacementName(std::string_view target, long processId, int attempt, std::size_t longestName,
+                     ResultPath& name)
 {
     const std::string_view folder = folderOf(target);
-    return name.assign(folder) && name.append(".") && name.append(target.substr(folder.size())) &&
-           name.append(".") && name.append(DecimalText(::getpid()).view()) && name.append(".") &&
-           name.append(DecimalText(attempt).view());
+    const std::string_view own = target.substr(folder.size());
+    const DecimalText pid(processId);
+    const DecimalText count(attempt);
+    // "." before the name, then "." before the process id and the count.
+    const std::size_t marks = 3 + pid.view().size() + count.view().size();
+    const std::size_t roomInPath = name.text.size() - 1 - std::min(folder.size(), name.text.size() - 1);
+    const std::size_t room = std::min(longestName, roomInPath);
+    if (room < marks) return false;
+    std::size_t kept = std::min(own.size(), room - marks);
+    // Cut between two characters, not within one: a UTF-8 character has at
+    // most three continuation bytes (10xxxxxx) after its first.
+    for (int back = 0; back < 3 && kept > 0 && kept < own.size() &&
+                       (static_cast<unsigned char>(own[kept]) & 0xc0) == 0x80;
+         ++back) {
+        --kept;
+    }
+    return name.assign(folder) && name.append(".") && name.append(own.substr(0, kept)) && name.append(".") &&
+           name.append(pid.view()) && name.append(".") && name.append(count.view());
 }
+
+namespace {
 
 // A standard stream that was closed leaves its descriptor free, and open
 // takes the lowest free one: the file would then also receive the lines
@@ -228,9 +257,10 @@ int ResultFile::makeReplacement(const struct stat* old)
     int fd = -1;
     int error = 0;
     {
+        const std::size_t longestName = longestNameIn(target_.view());
         const EndingSignalsHeld held;
         for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-            if (!newFileName(target_.view(), attempt, temporary_)) {
+            if (!replacementName(target_.view(), ::getpid(), attempt, longestName, temporary_)) {
                 error = ENAMETOOLONG;
                 break;
             }

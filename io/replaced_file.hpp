@@ -24,6 +24,16 @@ struct ResultPath {
     const char* c_str() const { return text.data(); }
 };
 
+// The name of the new file that replaces `target` while it is written:
+// hidden, in the target's folder (so that the rename stays in one folder),
+// made of the target's own name, the process id and the attempt, as in
+// ".VERA01.CSV.4711.0". Where that would pass `longestName` bytes (the
+// folder's limit for one name) or the path would pass PATH_MAX, the own name
+// is cut short, between two UTF-8 characters, so that any name the folder
+// takes can be replaced whole. False when not even the marks fit.
+bool replacementName(std::string_view target, long processId, int attempt, std::size_t longestName,
+                     ResultPath& name);
+
 // The result file, replaced whole. The open makes a new file beside the file
 // the path names (a symbolic link is followed to the file it points to), with
 // that file's permission bits (and, for root, its owner and group), or the
