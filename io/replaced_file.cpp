@@ -34,7 +34,19 @@ bool ResultPath::append(std::string_view part)
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process and that a handler may
+// catch, besides the real-time ones (SIGRTMIN .. SIGRTMAX, which are not
+// constants) and SIGPIPE, which is ignored.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 constexpr int kMaxLinkHops = 40;     // as the system's own limit for a path
 constexpr int kNameAttempts = 100;   // new-file names tried before giving up
 constexpr mode_t kPermissionBits = 0777;
@@ -52,10 +64,11 @@ sigset_t endingSignals()
     sigset_t set;
     sigemptyset(&set);
     for (int s : kEndingSignals) sigaddset(&set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
     return set;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime, so that the new
+// Holds the ending signals back for its lifetime, so that the new
 // file and its entry for the handlers come and go together.
 class EndingSignalsHeld {
 public:
@@ -75,8 +88,12 @@ private:
 // Removes the unfinished result file, then ends the process by the same
 // signal with its default action, so the parent sees a death by that
 // signal. Only async-signal-safe calls.
-void removeAndEnd(int signal)
+void removeAndEnd(int signal, siginfo_t* info, void*)
 {
+    // A write past the file size limit draws SIGXFSZ from the system, sent
+    // as from this very process; that write then fails (EFBIG) and is
+    // reported as a refused write. A SIGXFSZ from anyone else ends the run.
+    if (signal == SIGXFSZ && info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
     if (removalPending != 0) ::unlink(pendingRemovalPath);
     struct sigaction byDefault{};
     byDefault.sa_handler = SIG_DFL;
@@ -372,14 +389,19 @@ void installSignalHandlers()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
-    ::sigaction(SIGXFSZ, &ignore, nullptr);
 
     struct sigaction removal{};
-    removal.sa_handler = removeAndEnd;
+    removal.sa_sigaction = removeAndEnd;
+    removal.sa_flags = SA_SIGINFO;
     removal.sa_mask = endingSignals();
-    for (int s : kEndingSignals) {
+    const sigset_t ending = endingSignals();
+    for (int s = 1; s < NSIG; ++s) {
+        // Only a signal at its default action: one ignored when the program
+        // started (nohup) stays ignored, and one that a runtime of the
+        // process already handles (a sanitizer's) stays with it.
         struct sigaction current{};
-        if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        if (sigismember(&ending, s) != 1 || ::sigaction(s, nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
         ::sigaction(s, &removal, nullptr);
     }
 }

@@ -95,12 +95,15 @@ private:
 };
 
 // The signal set-up of a run. SIGPIPE is ignored, so a console whose reader
-// has gone is a refused console write like any other; so is SIGXFSZ, so that
-// a write past the file size limit is refused like any other write to the
-// result file, instead of ending the process with nothing said. SIGINT, SIGTERM and
-// SIGHUP remove the new result file of an unfinished run, then end the
-// process by the same signal; a signal that was ignored when the program
-// started (nohup) stays ignored.
+// has gone is a refused console write like any other. Every other signal
+// whose default action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM,
+// SIGUSR1, SIGALRM, SIGXCPU of a CPU-time limit, the real-time signals and
+// the rest) removes the new result file of an unfinished run, then ends the
+// process by the same signal. The one exception is the SIGXFSZ the system
+// sends for a write past the file size limit: that write is refused like any
+// other write to the result file, instead of ending the process with nothing
+// said. A signal that was ignored when the program started (nohup) stays
+// ignored.
 void installSignalHandlers();
 
 // The call that forces a file or a folder to the disk: ::fsync, unless a test
