@@ -4,14 +4,12 @@
 
 namespace beam::web {
 
-TableStream::TableStream() : reader_(std::make_unique<TableReader>()), row_(maxRowBytes(shape_), '\0') {}
+TableStream::TableStream() : table_(std::make_unique<TableRows>()), row_(maxRowBytes(shape_), '\0') {}
 
 void TableStream::begin()
 {
-    reader_ = std::make_unique<TableReader>();
-    columns_ = ColumnMap{};
+    table_ = std::make_unique<TableRows>();
     output_.clear();
-    headerWritten_ = false;
     headerProblem_ = HeaderProblem::none;
     headerColumn_ = BadField::none;
     headerLine_ = 0;
@@ -23,17 +21,23 @@ void TableStream::feed(std::string_view bytes, bool last)
 {
     output_.clear();
     if (headerProblem_ != HeaderProblem::none) return;
-    if (!bytes.empty()) reader_->feed(bytes);
-    if (last) reader_->finish();
+    if (!bytes.empty()) table_->feed(bytes);
+    if (last) table_->finish();
     TableItem item;
     for (;;) {
-        const TableReader::Step step = reader_->next(item);
-        if (step != TableReader::Step::item) break;
-        take(item);
-        if (headerProblem_ != HeaderProblem::none) return;
+        switch (table_->next(item)) {
+        case TableRows::Step::header: writeHeader(); break;
+        case TableRows::Step::row: writeRow(item); break;
+        case TableRows::Step::badHeader:
+            headerProblem_ = item.problem;
+            headerColumn_ = item.column;
+            headerLine_ = item.lineNumber;
+            output_.clear();
+            return;
+        case TableRows::Step::needInput:
+        case TableRows::Step::end: return;
+        }
     }
-    // An input without a line to analyse still gets its header row.
-    if (last && !headerWritten_) writeHeader();
 }
 
 void TableStream::writeHeader()
@@ -41,32 +45,15 @@ void TableStream::writeHeader()
     RowText header(row_.data(), row_.size());
     appendHeaderRow(shape_, header);
     output_.append(header.view());
-    headerWritten_ = true;
 }
 
-// The items of the reader as beamvib-batch turns them into rows.
-void TableStream::take(const TableItem& item)
+// A line's row, as beamvib-batch writes it.
+void TableStream::writeRow(const TableItem& item)
 {
-    switch (item.kind) {
-    case TableItemKind::badHeader:
-        headerProblem_ = item.problem;
-        headerColumn_ = item.column;
-        headerLine_ = item.lineNumber;
-        output_.clear();
-        return;
-    case TableItemKind::header:
-        columns_ = reader_->columns();
-        writeHeader();
-        return;
-    case TableItemKind::beamLine:
-    case TableItemKind::tooLong: break;
-    }
-    if (!headerWritten_) writeHeader();
-
     RowText row(row_.data(), row_.size());
     ++rows_;
     const bool tooLong = item.kind == TableItemKind::tooLong;
-    if (appendLineRow(item.lineNumber, item.text, tooLong, columns_, shape_, workspace_, analysis_, row)) {
+    if (appendLineRow(item.lineNumber, item.text, tooLong, table_->columns(), shape_, workspace_, analysis_, row)) {
         ++failedRows_;
     }
     output_.append(row.view());

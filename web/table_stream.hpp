@@ -2,16 +2,18 @@
 
 // The many-beams panel's table: bytes of an input table in, the rows of
 // beamvib-batch's output out, chunk by chunk, with the batch's default shape
-// (three modes, no shapes). The lines, the byte order mark and the header
-// are the shared table reader's; this only turns its items into rows.
+// (three modes, no shapes). The lines, the byte order mark, the header and
+// when its row is due are the shared table reader's (TableRows); this only
+// writes the rows it asks for.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "solve/beam_analysis.hpp"
-#include "table/table_reader.hpp"
+#include "table/table_rows.hpp"
 #include "table/table_row.hpp"
 
 namespace beam::web {
@@ -40,15 +42,13 @@ public:
     std::uint64_t headerLine() const { return headerLine_; }
 
 private:
-    void take(const TableItem& item);
     void writeHeader();
+    void writeRow(const TableItem& item);
 
     RowShape shape_{};
-    std::unique_ptr<TableReader> reader_;
-    ColumnMap columns_{};
+    std::unique_ptr<TableRows> table_;
     std::string output_;
     std::string row_; // storage of one row, maxRowBytes(shape_) long
-    bool headerWritten_ = false;
     HeaderProblem headerProblem_ = HeaderProblem::none;
     BadField headerColumn_ = BadField::none;
     std::uint64_t headerLine_ = 0;
