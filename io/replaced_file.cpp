@@ -355,6 +355,13 @@ bool ResultFile::close()
     return true;
 }
 
+bool ResultFile::writesInPlaceInto(const struct stat& other) const
+{
+    struct stat own{};
+    return fd_ >= 0 && !replacing_ && ::fstat(fd_, &own) == 0 && own.st_dev == other.st_dev &&
+           own.st_ino == other.st_ino;
+}
+
 void ResultFile::abandon()
 {
     if (fd_ >= 0) {

@@ -70,6 +70,10 @@ public:
     bool write(std::string_view bytes);
     bool close();
 
+    // Whether the records go in place into the file `other` describes (the
+    // same device and inode), rather than into a new file: after open().
+    bool writesInPlaceInto(const struct stat& other) const;
+
     // Gives the records up: the new file is removed and the old file stays
     // as it was (a file written in place keeps what it received).
     void abandon();

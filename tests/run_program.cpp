@@ -129,6 +129,16 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder, 
         }
         defaultSignals();
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        if (!settings.inputFile.empty()) {
+            const int fd = ::open(settings.inputFile.c_str(), O_RDONLY);
+            if (fd < 0 || ::dup2(fd, 0) < 0) ::_exit(123);
+            ::close(fd);
+        }
+        if (!settings.appendedOutputFile.empty()) {
+            const int fd = ::open(settings.appendedOutputFile.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(123);
+            ::close(fd);
+        }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

@@ -17,6 +17,10 @@ struct RunSettings {
     int timeoutSeconds = 30; // killed after this
     bool unprivileged = false; // when the tests run as root: run as user and group nobody
     long fileSizeLimit = -1; // bytes, the program's RLIMIT_FSIZE; -1: unchanged
+    // Standard input read from this file of the folder instead of the bytes
+    // given, and standard output appended to this one instead of returned.
+    std::string inputFile = {};
+    std::string appendedOutputFile = {};
 };
 
 // Runs `executable` in `folder` with `input` as its standard input and waits
@@ -27,7 +31,7 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder,
 
 // How startProgram starts a program besides its descriptors.
 struct StartSettings {
-    std::vector<int> ignoredSignals; // ignored when it starts, as nohup leaves SIGHUP
+    std::vector<int> ignoredSignals = {}; // ignored when it starts, as nohup leaves SIGHUP
     long cpuSeconds = -1;            // its RLIMIT_CPU; -1: unchanged
 };
 
