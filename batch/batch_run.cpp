@@ -499,7 +499,8 @@ void runAlone(LineReader& reader, Analyser& analyser, RowWriter& writer, BatchQu
 void sayThreadsMissing(const BatchStreams& streams, int asked, std::size_t started, const char* reason)
 {
     if (streams.notices < 0) return;
-    const std::string count = started == 0 ? "none" : std::string(DecimalText(static_cast<std::int64_t>(started)).view());
+    const std::string count =
+        started == 0 ? "none" : std::string(DecimalText(static_cast<std::int64_t>(started)).view());
     const std::string goesOn =
         started == 0 ? "the reading thread analyses and writes alone" : "the run goes on with " + count;
     writeWhole(streams.notices, "beamvib-batch: " + std::string(DecimalText(asked).view()) +

@@ -24,8 +24,9 @@ std::string_view progressText(std::uint64_t inputDone, std::uint64_t inputSize, 
         const double share = inputSize > 0 ? static_cast<double>(inputDone) / static_cast<double>(inputSize) : 0.0;
         const double left = share > 0.0 ? seconds * (1.0 - share) / share : 0.0;
         const long long whole = static_cast<long long>(left + 0.5);
-        length = std::snprintf(storage.data(), storage.size(), "\r%5.1f %% done, %.0f beams/s, %lld:%02lld:%02lld left ",
-                               100.0 * share, rate, whole / 3600, whole / 60 % 60, whole % 60);
+        length = std::snprintf(storage.data(), storage.size(),
+                               "\r%5.1f %% done, %.0f beams/s, %lld:%02lld:%02lld left ", 100.0 * share, rate,
+                               whole / 3600, whole / 60 % 60, whole % 60);
     }
     if (length <= 0) return {};
     return {storage.data(), std::min(static_cast<std::size_t>(length), storage.size() - 1)};

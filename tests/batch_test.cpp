@@ -26,6 +26,7 @@
 #include "report/result_records.hpp"
 #include "tests/console_bytes.hpp"
 #include "tests/run_program.hpp"
+#include "tests/shell_run.hpp"
 
 namespace beam {
 namespace {
@@ -438,15 +439,7 @@ TEST_F(BatchTest, ASignalLeavesTheOlderOutputAndNoTemporaryFile)
 // `folder`, with the batch as "$0".
 ProgramRun shellRun(const std::string& folder, const std::string& command)
 {
-    TempFolder capture;
-    const std::string line = "cd '" + folder + "' && sh -c '" + command + "' '" + kBatch + "' >'" +
-                             capture.file("out") + "' 2>'" + capture.file("err") + "'";
-    const int status = std::system(line.c_str());
-    ProgramRun run;
-    run.out = readFile(capture.file("out"));
-    run.err = readFile(capture.file("err"));
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testing::runWithArguments("sh", folder, "-c " + testing::shellQuoted(command) + " " + testing::shellQuoted(kBatch));
 }
 
 // Threads the system will not start and memory it will not give: the batch

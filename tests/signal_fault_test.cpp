@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,13 +21,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/descriptor.hpp"
 #include "tests/run_program.hpp"
 
 namespace beam {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Descriptor;
 using testing::folderNames;
+using testing::Pipe;
 using testing::readFile;
 using testing::TempFolder;
 using testing::writeFile;
@@ -37,35 +39,6 @@ using Names = std::vector<std::string>;
 const std::string kFixtures = BEAMVIB_FIXTURES;
 const std::string kOlderFile = "an older file\r\n";
 const std::string kUniformLine = "1000 50 10 10 10 10 10 10 10 10\n";
-
-// A descriptor closed at the end of its scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-struct Pipe {
-    Pipe()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        read = std::make_unique<Descriptor>(fds[0]);
-        write = std::make_unique<Descriptor>(fds[1]);
-    }
-    std::unique_ptr<Descriptor> read, write;
-};
 
 // A program started and held mid-run: `release` lets it go on to its end.
 struct HeldRun {
@@ -97,16 +70,10 @@ bool hasHiddenNewFile(const std::string& folder)
 // file is open, into a standard error pipe that is full and that nobody reads.
 HeldRun startBeamvib(const std::string& folder, const testing::StartSettings& settings)
 {
-    auto input = std::make_shared<Descriptor>(::open((folder + "/input.txt").c_str(), O_RDONLY | O_CLOEXEC));
-    auto nowhere = std::make_shared<Descriptor>(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    auto input = std::make_shared<Descriptor>(folder + "/input.txt", O_RDONLY);
+    auto nowhere = std::make_shared<Descriptor>("/dev/null", O_WRONLY);
     auto errors = std::make_shared<Pipe>();
-    ::fcntl(errors->write->get(), F_SETFL, O_NONBLOCK);
-    const std::string block(4096, 'x');
-    for (const std::size_t size : {block.size(), std::size_t{1}}) {
-        while (::write(errors->write->get(), block.data(), size) > 0) {
-        }
-    }
-    ::fcntl(errors->write->get(), F_SETFL, 0);
+    testing::fillPipe(errors->write->get());
     HeldRun run;
     run.pid = testing::startProgram({BEAMVIB_EXECUTABLE}, folder, input->get(), nowhere->get(),
                                     errors->write->get(), settings);
@@ -125,7 +92,7 @@ HeldRun startBeamvib(const std::string& folder, const testing::StartSettings& se
 HeldRun startBatch(const std::string& folder, const testing::StartSettings& settings)
 {
     auto input = std::make_shared<Pipe>();
-    auto nowhere = std::make_shared<Descriptor>(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    auto nowhere = std::make_shared<Descriptor>("/dev/null", O_WRONLY);
     std::string lines;
     for (int i = 0; i < 200; ++i) lines += kUniformLine;
     HeldRun run;
@@ -145,8 +112,8 @@ HeldRun startBatch(const std::string& folder, const testing::StartSettings& sett
 HeldRun startPlot(const std::string& folder, const testing::StartSettings& settings)
 {
     const std::string fifo = folder + "/VERA01.CSV";
-    auto writer = std::make_shared<Descriptor>(::open(fifo.c_str(), O_RDWR | O_CLOEXEC));
-    auto nowhere = std::make_shared<Descriptor>(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    auto writer = std::make_shared<Descriptor>(fifo, O_RDWR);
+    auto nowhere = std::make_shared<Descriptor>("/dev/null", O_WRONLY);
     HeldRun run;
     run.pid = testing::startProgram({BEAMVIB_PLOT_EXECUTABLE}, folder, nowhere->get(), nowhere->get(),
                                     nowhere->get(), settings);
@@ -296,7 +263,7 @@ TEST(SignalFaultTest, ACpuTimeLimitLeavesTheOlderOutputAndNoNewFile)
     for (int i = 0; i < 400'000; ++i) lines += kUniformLine;
     writeFile(folder.file("beams.txt"), lines);
     writeFile(folder.file("study.csv"), kOlderFile);
-    const Descriptor nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    const Descriptor nowhere("/dev/null", O_WRONLY);
     testing::StartSettings settings;
     settings.cpuSeconds = 1;
     const int pid = testing::startProgram({BEAMVIB_BATCH_EXECUTABLE, "-j", "1", "beams.txt", "-o", "study.csv"},
