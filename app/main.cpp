@@ -1,5 +1,6 @@
 #include <clocale>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include <langinfo.h>
@@ -7,26 +8,35 @@
 
 #include "app/run_sequence.hpp"
 #include "io/command_line.hpp"
+#include "io/decimal_text.hpp"
 #include "io/exception_guard.hpp"
 #include "io/replaced_file.hpp"
+#include "model/material.hpp"
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: beamvib [OPTION]\n"
-    "Free vibration of a stepped steel cantilever beam by the finite-element method\n"
-    "(eight elements, E = 206 GPa, density 7900 kg/m^3).\n"
-    "\n"
-    "Reads from standard input the length and the width in millimetres, then the\n"
-    "eight segment thicknesses H1 .. H8 in millimetres (H1 at the clamped end),\n"
-    "separated by blanks or commas. Writes the three lowest natural frequencies in\n"
-    "hertz to standard output, diagnostics to standard error, and the dimensions,\n"
-    "frequencies, node positions and mode shapes to VERA01.CSV in the current\n"
-    "folder.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     show this text and exit\n"
-    "  -V, --version  show the version and exit\n"
+// The --help text around the option list. The material's numbers are the
+// model's own.
+std::string helpSynopsis()
+{
+    return std::string("Usage: beamvib [OPTION]\n"
+                       "Free vibration of a stepped steel cantilever beam by the finite-element method\n"
+                       "(eight elements, E = ") +
+           std::string(beam::ShortestDecimal(beam::kSteel.modulusGpa).view()) + " GPa, density " +
+           std::string(beam::ShortestDecimal(beam::kSteel.densityKgM3).view()) +
+           " kg/m^3).\n"
+           "\n"
+           "Reads from standard input the length and the width in millimetres, then the\n"
+           "eight segment thicknesses H1 .. H8 in millimetres (H1 at the clamped end),\n"
+           "separated by blanks or commas. Writes the three lowest natural frequencies in\n"
+           "hertz to standard output, diagnostics to standard error, and the dimensions,\n"
+           "frequencies, node positions and mode shapes to VERA01.CSV in the current\n"
+           "folder.\n"
+           "\n"
+           "Options:\n";
+}
+
+constexpr std::string_view kHelpEpilogue =
     "\n"
     "Exit status:\n"
     "  0   no diagnostics\n"
@@ -67,7 +77,9 @@ int main(int argc, char** argv)
     return beam::runCatchingExceptions("beamvib", "\r\n", [argc, argv] {
         // The beam comes from standard input; the command line only asks for
         // help or the version: beamvib takes no operands.
-        if (const beam::CommandLineReading line = beam::readCommandLine(argc, argv, {"beamvib", kHelp, 0});
+        const std::string synopsis = helpSynopsis();
+        if (const beam::CommandLineReading line =
+                beam::readCommandLine(argc, argv, {"beamvib", synopsis, kHelpEpilogue, 0});
             line.answered) {
             return line.exitStatus;
         }

@@ -11,7 +11,7 @@ inline constexpr int kMaxJobs = 1024;
 struct BatchOptions {
     std::string input = "-";  // "-": standard input
     std::string output;       // empty (or "-" on the line): standard output
-    RowShape shape;
+    TableSettings table;      // the analysis and the output columns
     int jobs = 1;             // worker threads
     int shardIndex = 1;       // this run analyses the data lines n with
     int shardCount = 1;       // (n - 1) mod shardCount = shardIndex - 1

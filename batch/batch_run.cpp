@@ -74,10 +74,10 @@ struct Batch {
     bool analysed = false;
 };
 
-// The lines of one batch at most, for the row shape.
-std::size_t batchLines(const RowShape& shape)
+// The lines of one batch at most, for the rows of these settings.
+std::size_t batchLines(const TableSettings& table)
 {
-    return std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / maxRowBytes(shape)));
+    return std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / maxRowBytes(table)));
 }
 
 // Batches in flight: besides one per thread, enough that a thread the
@@ -243,7 +243,7 @@ private:
 class LineReader {
 public:
     LineReader(const BatchOptions& options, const BatchStreams& streams, BatchQueue& queue)
-        : options_(options), streams_(streams), queue_(queue), batchLines_(batchLines(options.shape))
+        : options_(options), streams_(streams), queue_(queue), batchLines_(batchLines(options.table))
     {
     }
 
@@ -378,7 +378,7 @@ private:
 // aligned so that no two threads' storage share a cache line.
 class alignas(64) Analyser {
 public:
-    Analyser(const BatchOptions& options, const ColumnMap& columns) : options_(options), columns_(columns) {}
+    explicit Analyser(const TableLayout& layout) : layout_(layout) {}
 
     // The rows of a batch's lines.
     void analyse(Batch& batch)
@@ -387,7 +387,7 @@ public:
         for (std::size_t i = 0; i < batch.lineCount; ++i) {
             const LineSlot& slot = batch.lines[i];
             const std::string_view text(batch.text.get() + slot.offset, slot.length);
-            if (appendLineRow(slot.number, text, slot.tooLong, columns_, options_.shape, workspace_, analysis_, out)) {
+            if (appendLineRow(slot.number, text, slot.tooLong, layout_, work_, out)) {
                 ++batch.failed;
             }
         }
@@ -405,10 +405,8 @@ public:
     }
 
 private:
-    const BatchOptions& options_;
-    const ColumnMap& columns_; // set before any thread starts
-    AnalysisWorkspace workspace_{};
-    BeamAnalysis analysis_{};
+    const TableLayout& layout_; // set before any thread starts
+    RowWork work_{};
 };
 
 // The writing thread: the header, then the rows of each batch in input
@@ -420,11 +418,11 @@ public:
     {
     }
 
-    bool writeHeader()
+    bool writeHeader(const TableLayout& layout)
     {
-        std::vector<char> header(maxRowBytes(options_.shape) * 8);
+        std::vector<char> header(maxRowBytes(options_.table) * 8);
         RowText text(header.data(), header.size());
-        appendHeaderRow(options_.shape, text);
+        appendHeaderRow(layout.output, text);
         return write(text.view());
     }
 
@@ -565,18 +563,20 @@ void runOnThreads(const BatchOptions& options, const BatchStreams& streams, Line
 BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams)
 {
     BatchOutcome outcome;
-    const std::size_t outBytes = batchLines(options.shape) * maxRowBytes(options.shape);
+    const std::size_t outBytes = batchLines(options.table) * maxRowBytes(options.table);
     BatchQueue queue(poolSize(options), outBytes, options.jobs > 1);
     const auto reader = std::make_unique<LineReader>(options, streams, queue);
     if (!reader->readToHeader(outcome)) return outcome;
 
-    // Each analysis thread's storage before any thread starts: memory the
-    // system will not give ends the run here, before a row is written.
+    // Where the fields stand and the output columns, then each analysis
+    // thread's storage, before any thread starts: memory the system will not
+    // give ends the run here, before a row is written.
+    const auto layout = std::make_unique<TableLayout>(options.table, reader->columns());
     std::vector<std::unique_ptr<Analyser>> analysers;
-    for (int i = 0; i < options.jobs; ++i) analysers.push_back(std::make_unique<Analyser>(options, reader->columns()));
+    for (int i = 0; i < options.jobs; ++i) analysers.push_back(std::make_unique<Analyser>(*layout));
 
     RowWriter writer(options, streams, queue);
-    if (writer.writeHeader()) {
+    if (writer.writeHeader(*layout)) {
         if (options.jobs == 1) {
             runAlone(*reader, *analysers.front(), writer, queue, outcome);
         } else {

@@ -1,5 +1,6 @@
 #include "io/command_line.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,7 +99,51 @@ std::size_t shownCharacterLength(std::string_view text)
     return length;
 }
 
+// The options every executable takes, as --help lists them last.
+const CommandLineOption kAnswerOptions[] = {
+    {"help", 'h', {}, "show this text and exit", {}},
+    {"version", 'V', {}, "show the version and exit", {}},
+};
+
+// "  -o, --output=FILE" or "      --modes=K": an option as --help shows it.
+std::string optionForm(const CommandLineOption& o)
+{
+    std::string form = o.letter != 0 ? std::string("  -") + o.letter + ", --" : std::string("      --");
+    form += o.name;
+    if (o.takesValue()) {
+        form += '=';
+        form += o.valueName;
+    }
+    return form;
+}
+
 } // namespace
+
+std::string helpText(const CommandLineForm& form)
+{
+    std::size_t column = 0;
+    const auto widen = [&column](const CommandLineOption& o) { column = std::max(column, optionForm(o).size()); };
+    for (const CommandLineOption& o : form.options) widen(o);
+    for (const CommandLineOption& o : kAnswerOptions) widen(o);
+    column += 2;
+
+    std::string text(form.synopsis);
+    const auto list = [&text, column](const CommandLineOption& o) {
+        std::string entry = optionForm(o);
+        entry.resize(column, ' ');
+        // Each line of the description starts in the column.
+        for (const char c : o.help) {
+            entry += c;
+            if (c == '\n') entry.append(column, ' ');
+        }
+        text += entry;
+        text += '\n';
+    };
+    for (const CommandLineOption& o : form.options) list(o);
+    for (const CommandLineOption& o : kAnswerOptions) list(o);
+    text += form.epilogue;
+    return text;
+}
 
 std::string shownText(std::string_view text)
 {
@@ -157,10 +202,10 @@ CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm&
         const CommandLineOption& o = form.options[i];
         const int value = o.letter != 0 ? static_cast<unsigned char>(o.letter) : kFirstLongOnly + static_cast<int>(i);
         names.emplace_back(o.name);
-        longOptions.push_back({names.back().c_str(), o.takesValue ? required_argument : no_argument, nullptr, value});
+        longOptions.push_back({names.back().c_str(), o.takesValue() ? required_argument : no_argument, nullptr, value});
         if (o.letter != 0) {
             letters += o.letter;
-            if (o.takesValue) letters += ':';
+            if (o.takesValue()) letters += ':';
         }
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -209,7 +254,7 @@ CommandLineReading readCommandLine(int argc, char** argv, const CommandLineForm&
     CommandLineReading reading;
     if (request == 'h') {
         reading.answered = true;
-        reading.exitStatus = answer(form.program, form.help);
+        reading.exitStatus = answer(form.program, helpText(form));
     } else if (request == 'V') {
         reading.answered = true;
         reading.exitStatus = answer(form.program, versionText(form.program));

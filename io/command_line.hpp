@@ -22,25 +22,36 @@ inline constexpr int kAnswerNotWrittenStatus = 16;
 
 // An option an executable takes besides -h/--help and -V/--version. One
 // with a value is given as -o FILE, -oFILE, --output FILE or --output=FILE.
+// The same entry is read from the command line and shown in --help.
 struct CommandLineOption {
-    std::string_view name;   // the long name: "output" for --output
-    char letter = 0;         // the short form: 'o' for -o; 0 when it has none
-    bool takesValue = false;
+    std::string_view name;      // the long name: "output" for --output
+    char letter = 0;            // the short form: 'o' for -o; 0 when it has none
+    std::string_view valueName; // what its value is, "FILE" in --output=FILE; empty: it takes none
+    std::string help;           // what it does, for --help: lines without their LF, LF between them
     // Takes the option as it is met on the line, with its value (empty for
     // an option without one). Returns the usage error's text when the value
     // is not one the option takes, otherwise an empty text.
     std::function<std::string(std::string_view value)> take;
+
+    bool takesValue() const { return !valueName.empty(); }
 };
 
-// What an executable takes on its command line.
+// What an executable takes on its command line, and its --help text around
+// the list of its options.
 struct CommandLineForm {
     std::string_view program;  // its name, as in "Try 'beamvib --help'."
-    std::string_view help;     // the whole --help text, LF ended lines
+    std::string_view synopsis; // the --help text above the option list, LF ended lines
+    std::string_view epilogue; // the --help text below it, from its blank line on
     int maxOperands = 0;       // arguments that are not options
     std::span<const CommandLineOption> options = {};
     // The start of the usage error for an operand beyond maxOperands.
     std::string_view surplusOperand = "unexpected argument";
 };
+
+// The --help text of a form: the synopsis, one entry for each option and
+// for -h/--help and -V/--version ("  -o, --output=FILE  what it does", the
+// descriptions in one column), and the epilogue.
+std::string helpText(const CommandLineForm& form);
 
 // What the command line asks. When `answered` is set the executable leaves
 // at once with `exitStatus`; otherwise it does its work, with `operandCount`

@@ -9,12 +9,12 @@ namespace {
 // Typical room-temperature values of common wrought alloys.
 constexpr std::array<NamedMaterial, 4> kNamedMaterials{{
     {"steel", "structural steel", kSteel, "the values beamvib has always used"},
-    {"aluminium", "aluminium alloy 6061-T6", {68.9, 2700.0},
-     "ASM Handbook Vol. 2, Properties of Wrought Aluminum Alloys"},
-    {"titanium", "titanium alloy Ti-6Al-4V", {113.8, 4430.0},
-     "ASM Handbook Vol. 2, Properties of Wrought Titanium Alloys"},
+    {"aluminium", "alloy 6061-T6", {68.9, 2700.0},
+     "ASM Handbook Vol. 2, wrought aluminium alloys"},
+    {"titanium", "alloy Ti-6Al-4V", {113.8, 4430.0},
+     "ASM Handbook Vol. 2, wrought titanium alloys"},
     {"brass", "cartridge brass C26000", {110.0, 8530.0},
-     "ASM Handbook Vol. 2, Properties of Wrought Copper Alloys"},
+     "ASM Handbook Vol. 2, wrought copper alloys"},
 }};
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "io/decimal_text.hpp"
+
 namespace beam::plot {
 
 namespace {
@@ -503,7 +505,8 @@ std::string escapeXml(std::string_view text)
     return out;
 }
 
-std::string drawModePicture(const ResultSummary& result, std::string_view resultFile)
+std::string drawModePicture(const ResultSummary& result, std::string_view resultFile, const Material& material,
+                            std::string_view materialName)
 {
     Svg svg;
     svg.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -521,9 +524,13 @@ std::string drawModePicture(const ResultSummary& result, std::string_view result
     svg.raw("<rect width=\"" + num(kPageWidth) + "\" height=\"" + num(kPageHeight) + "\" fill=\"#ffffff\"/>");
     svg.label(24.0, 34.0, "Cantilever beam: side view and mode shapes", "font-size=\"18\" font-weight=\"bold\"");
     svg.label(24.0, 64.0, "Beam", "font-size=\"14\" font-weight=\"bold\"");
-    // The material every result of beamvib is computed for, and where these came from.
+    // The material the results are computed for, and where they came from.
     const std::string caption = "font-size=\"12\" fill=\"#333333\" text-anchor=\"end\"";
-    svg.label(kPageWidth - 24.0, 28.0, "steel, E = 206 GPa, \u03C1 = 7900 kg/m\u00B3", caption);
+    std::string named = materialName.empty() ? std::string() : std::string(materialName) + ", ";
+    svg.label(kPageWidth - 24.0, 28.0,
+              named + "E = " + std::string(ShortestDecimal(material.modulusGpa).view()) + " GPa, \u03C1 = " +
+                  std::string(ShortestDecimal(material.densityKgM3).view()) + " kg/m\u00B3",
+              caption);
     svg.label(kPageWidth - 24.0, 46.0, "results from " + shownFileName(resultFile), caption);
 
     drawBeam(svg, result.beam);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/material.hpp"
 #include "report/result_file_reader.hpp"
 
 namespace beam::plot {
@@ -16,8 +17,10 @@ std::string escapeXml(std::string_view text);
 
 // The whole SVG document, every line ended by CR LF. Each mode with a result
 // is one path with class="mode-curve"; a mode without one is only a legend
-// entry "mode k: no result". The caption names the material and
-// `resultFile`, the file the results were read from.
-std::string drawModePicture(const ResultSummary& result, std::string_view resultFile);
+// entry "mode k: no result". The caption names the material (its name when
+// `materialName` is not empty, and its constants) and `resultFile`, the file
+// the results were read from.
+std::string drawModePicture(const ResultSummary& result, std::string_view resultFile,
+                            const Material& material = kSteel, std::string_view materialName = "steel");
 
 } // namespace beam::plot

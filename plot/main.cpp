@@ -24,15 +24,15 @@ constexpr const char* kPictureFile = "VERA01.SVG";
 // not read whole (a device or a huge file would never end).
 constexpr std::size_t kMaxReadBytes = 64 * 1024;
 
-constexpr std::string_view kHelp =
+constexpr std::string_view kHelpSynopsis =
     "Usage: beamvib-plot [OPTION] [RESULT-FILE]\n"
     "Draws the beam and its three mode shapes from a result file of beamvib\n"
     "(VERA01.CSV in the current folder when no file is given) and writes the\n"
     "picture VERA01.SVG in the folder of that file, replacing an older one.\n"
     "\n"
-    "Options:\n"
-    "  -h, --help     show this text and exit\n"
-    "  -V, --version  show the version and exit\n"
+    "Options:\n";
+
+constexpr std::string_view kHelpEpilogue =
     "\n"
     "Exit status:\n"
     "  0   the picture was written\n"
@@ -105,7 +105,7 @@ int run(int argc, char** argv)
     // A signal during the write removes the new picture, as it removes a new
     // result file of beamvib.
     installSignalHandlers();
-    const CommandLineReading line = readCommandLine(argc, argv, {kProgram, kHelp, 1});
+    const CommandLineReading line = readCommandLine(argc, argv, {kProgram, kHelpSynopsis, kHelpEpilogue, 1});
     if (line.answered) return line.exitStatus;
     // A file whose name begins with - is given after -- or as ./-name.
     const std::string path = line.operandCount == 1 ? line.operands[0] : kDefaultResultFile;

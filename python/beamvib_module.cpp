@@ -388,30 +388,49 @@ Analysis readResultText(const py::bytes& bytes)
     return result;
 }
 
-// The batch's header row as a list of column names.
-py::list headerColumns(py::handle modesArg, py::handle shapesArg)
+// The words of the output columns' kinds, as the package reads them.
+std::string_view columnKindWord(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::line: return "line";
+    case ColumnKind::dimension: return "dimension";
+    case ColumnKind::modulus: return "modulus";
+    case ColumnKind::density: return "density";
+    case ColumnKind::frequency: return "frequency";
+    case ColumnKind::deflection: return "deflection";
+    case ColumnKind::sensitivity: return "sensitivity";
+    case ColumnKind::mass: return "mass";
+    case ColumnKind::status: return "status";
+    }
+    return "";
+}
+
+// The batch's output columns for these settings, from its one column list:
+// (name, kind, mode, index) for each, in the order of its header row.
+py::list outputColumns(py::handle modesArg, py::handle shapesArg, py::handle materialArg, py::handle massArg,
+                       py::handle sensitivitiesArg)
 {
     const long long modes = toInteger(modesArg, "modes", "an integer from 1 to 16");
     if (modes < 1 || modes > kMaxModeCount) {
         throw py::value_error("modes must be an integer from 1 to 16, not " + std::to_string(modes));
     }
-    RowShape shape;
-    shape.modeCount = static_cast<int>(modes);
-    shape.shapes = toFlag(shapesArg, "shapes");
-    std::vector<char> bytes(maxRowBytes(shape));
-    RowText row(bytes.data(), bytes.size());
-    appendHeaderRow(shape, row);
+    TableSettings settings;
+    settings.analysis.modeCount = static_cast<int>(modes);
+    settings.analysis.sensitivities = toFlag(sensitivitiesArg, "sensitivities");
+    settings.shapes = toFlag(shapesArg, "shapes");
+    settings.mass = toFlag(massArg, "mass");
+    settings.material = toFlag(materialArg, "material");
+    const OutputColumns columns(settings, false);
 
-    py::list columns;
-    std::string_view rest = row.view();
-    if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
-    for (;;) {
-        const std::size_t comma = rest.find(',');
-        columns.append(py::str(std::string(rest.substr(0, comma))));
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
+    py::list list;
+    std::array<char, 64> name{};
+    for (const OutputColumn& column : columns.all()) {
+        RowText text(name.data(), name.size());
+        appendColumnName(column, text);
+        list.append(py::make_tuple(py::str(std::string(text.view())), py::str(std::string(columnKindWord(column.kind))),
+                                   static_cast<int>(column.mode), static_cast<int>(column.index)));
     }
-    return columns;
+    return list;
 }
 
 constexpr const char* kAnalyseDoc = R"(analyse(length_mm, width_mm, thickness_mm, *, modes=3, shapes=False, threads=0) -> Analysis
@@ -513,7 +532,8 @@ PYBIND11_MODULE(_beamvib, m)
           "read_result_text(data: bytes) -> Analysis\n\nThe records of a result file's bytes as one beam; "
           "ValueError naming the line at fault when they are not a well-formed result file.",
           py::arg("data"));
-    m.def("header_columns", &beam::headerColumns,
-          "header_columns(modes, shapes) -> list of str\n\nThe column names of beamvib-batch's header row.",
-          py::arg("modes"), py::arg("shapes"));
+    m.def("output_columns", &beam::outputColumns,
+          "output_columns(modes, shapes, material, mass, sensitivities) -> list of (name, kind, mode, index)\n\n"
+          "beamvib-batch's output columns for these settings, in the order of its header row.",
+          py::arg("modes"), py::arg("shapes"), py::arg("material"), py::arg("mass"), py::arg("sensitivities"));
 }

@@ -110,6 +110,19 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
             result.status = AnalysisStatus::brokenBeam;
         }
     }
+
+    if (settings.sensitivities) {
+        for (int k = 0; k < result.modeCount; ++k) {
+            const bool noResult = !solved || (result.brokenModes >> k & 1U) != 0;
+            const int position = positions[static_cast<std::size_t>(k)];
+            result.sensitivities[static_cast<std::size_t>(k)] =
+                noResult ? unavailableSensitivity()
+                         : modeSensitivity(w.stiffnessTable, w.massTable, thickness, section, beam.length,
+                                           settings.material, result.realParts[position - 1],
+                                           result.modes[static_cast<std::size_t>(k)].frequency,
+                                           w.vectors.data() + static_cast<std::ptrdiff_t>(position - 1) * kOrder);
+        }
+    }
 }
 
 std::uint32_t brokenModes(std::span<const ModeResult> modes, std::span<const int> positions,

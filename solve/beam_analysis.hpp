@@ -8,6 +8,7 @@
 #include "model/assembly.hpp"
 #include "model/element_tables.hpp"
 #include "model/material.hpp"
+#include "solve/frequency_sensitivity.hpp"
 #include "solve/mode_loop.hpp"
 
 namespace beam {
@@ -28,6 +29,7 @@ struct BeamMillimetres {
 struct AnalysisSettings {
     int modeCount = kReportedModeCount; // how many of the lowest modes to report, 1 .. 16
     Material material = kSteel;
+    bool sensitivities = false; // then BeamAnalysis::sensitivities of each reported mode
 };
 
 // The matrices and work arrays of one analysis. The caller owns them; one
@@ -69,13 +71,17 @@ struct BeamAnalysis {
     BrokenCause brokenCause = BrokenCause::none;    // set when status is brokenBeam
     double negligibleEigenvalue = 0.0;              // no eigenvalue at or below this is told from zero
     double mass = 0.0; // kg: the sum of the element masses, what the mass matrix moves in a rigid translation
+    // With settings.sensitivities, how each reported mode's frequency moves
+    // with the parameters of the beam; NaN for a mode that is no result.
+    std::array<ModeSensitivity, kMaxModeCount> sensitivities{};
 };
 
 // One analysis of the beam, from the millimetre values to the reported
 // modes:
 //
 //   beam       in      the ten values in millimetres.
-//   settings   in      the mode count (1 .. 16) and the material.
+//   settings   in      the mode count (1 .. 16), the material, whether to
+//                      compute the sensitivities.
 //   workspace  work    the matrices of the analysis; nothing else is used.
 //   result     out     statuses, all sixteen eigenvalues and the modes.
 //

@@ -38,10 +38,19 @@ std::string_view unquoted(std::string_view field)
     return field;
 }
 
-// The field a header column names (0 .. 9), or -1 for another column.
+// The material's fields, by name with or without the unit.
+constexpr std::array<std::array<std::string_view, 2>, 2> kMaterialNames = {{{"e", "e_gpa"}, {"rho", "rho_kg_m3"}}};
+
+// The field a header column names (0 .. 9 the dimensions, 10 E, 11 rho), or
+// -1 for another column.
 int namedField(std::string_view column)
 {
     std::string_view name = unquoted(column);
+    for (std::size_t m = 0; m < kMaterialNames.size(); ++m) {
+        for (const std::string_view materialName : kMaterialNames[m]) {
+            if (sameName(name, materialName)) return kFieldCount + static_cast<int>(m);
+        }
+    }
     if (name.size() > 3 && sameName(name.substr(name.size() - 3), "_mm")) name.remove_suffix(3);
     for (int field = 0; field < kFieldCount; ++field) {
         if (sameName(name, kHeaderNames[static_cast<std::size_t>(field)])) return field;
@@ -210,7 +219,7 @@ bool TableReader::yieldLine(std::string_view line, bool tooLong, std::uint64_t l
 // The columns of the fields, from the names of a header.
 void TableReader::readHeader(std::string_view line, TableItem& item)
 {
-    std::array<std::int32_t, kFieldCount> column{};
+    std::array<std::int32_t, kInputFieldCount> column{};
     column.fill(-1);
     std::int32_t count = 0;
     FieldCursor cursor(line);
@@ -222,17 +231,18 @@ void TableReader::readHeader(std::string_view line, TableItem& item)
             if (column[static_cast<std::size_t>(field)] >= 0 && item.problem == HeaderProblem::none) {
                 item.kind = TableItemKind::badHeader;
                 item.problem = HeaderProblem::repeatedColumn;
-                item.column = static_cast<BadField>(static_cast<int>(BadField::length) + field);
+                item.column = badFieldOf(field);
             }
             column[static_cast<std::size_t>(field)] = count;
         }
         ++count;
     }
+    // Every dimension needs its column; the material's are optional.
     for (int field = 0; field < kFieldCount && item.problem == HeaderProblem::none; ++field) {
         if (column[static_cast<std::size_t>(field)] < 0) {
             item.kind = TableItemKind::badHeader;
             item.problem = HeaderProblem::missingColumn;
-            item.column = static_cast<BadField>(static_cast<int>(BadField::length) + field);
+            item.column = badFieldOf(field);
         }
     }
     if (item.kind == TableItemKind::badHeader) {
@@ -242,11 +252,18 @@ void TableReader::readHeader(std::string_view line, TableItem& item)
     }
     columns_.column = column;
     columns_.columnCount = count;
-    for (int field = 0; field < kFieldCount; ++field) {
-        columns_.fieldsInColumnOrder[static_cast<std::size_t>(field)] = static_cast<std::int8_t>(field);
+    columns_.fieldsInColumnOrder.fill(-1);
+    std::int32_t present = 0;
+    for (int field = 0; field < kInputFieldCount; ++field) {
+        if (column[static_cast<std::size_t>(field)] >= 0) {
+            columns_.fieldsInColumnOrder[static_cast<std::size_t>(present++)] = static_cast<std::int8_t>(field);
+        }
     }
-    std::sort(columns_.fieldsInColumnOrder.begin(), columns_.fieldsInColumnOrder.end(),
-              [&](std::int8_t a, std::int8_t b) { return column[static_cast<std::size_t>(a)] < column[static_cast<std::size_t>(b)]; });
+    columns_.fieldsPresent = present;
+    std::sort(columns_.fieldsInColumnOrder.begin(), columns_.fieldsInColumnOrder.begin() + present,
+              [&](std::int8_t a, std::int8_t b) {
+                  return column[static_cast<std::size_t>(a)] < column[static_cast<std::size_t>(b)];
+              });
 }
 
 } // namespace beam

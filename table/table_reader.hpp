@@ -42,8 +42,9 @@ struct TableItem {
 //   - The first line that is not skipped is a header when none of its fields
 //     is a number, quoted or not. The header's columns name the fields L, b,
 //     H1 .. H8 in any order and case, each perhaps with "_mm" after it, and
-//     perhaps in quotes; other columns are passed over. Without a header the
-//     ten fields stand in that order.
+//     perhaps in quotes, and perhaps a row's own material, E (or E_GPa) and
+//     rho (or rho_kg_m3); other columns are passed over. Without a header
+//     the ten fields stand in that order.
 //
 // Fed with the input's bytes in pieces of any size, it yields the same items
 // as for the whole input at once. Holds at most one line, in storage taken

@@ -255,5 +255,38 @@ TEST(BrokenModesTest, AnEigenvalueThatIsNotAPositiveRealNumberOrAValueThatIsNotF
     }
 }
 
+// The mass is what the mass matrix moves in a rigid translation: u' M u
+// for u = 1 at every deflection and 0 at every rotation, the clamped node
+// included. The single-precision coefficients of the mass table make a
+// translation move 2 (156 + 54) / 420 of each element's mass, which is
+// 1.0000000298 of it in their rounding: 3e-8 relative.
+TEST(BeamAnalysisTest, MassIsTheRigidTranslationOfTheMassMatrix)
+{
+    struct Case {
+        BeamMillimetres beam;
+        Material material;
+    };
+    const std::vector<Case> cases = {{kStepped, kSteel},
+                                     {beam(300, 20, {30, 25, 20, 15, 10, 8, 6, 4}), Material{68.9, 2700.0}},
+                                     {beam(2500, 120, {2, 2, 3, 30, 30, 3, 2, 2}), Material{110.0, 8530.0}}};
+    for (const Case& c : cases) {
+        AnalysisWorkspace workspace;
+        BeamAnalysis result;
+        analyseBeam(c.beam, AnalysisSettings{.material = c.material}, workspace, result);
+
+        double sum = 0.0;
+        for (const double h : c.beam.thickness) sum += h;
+        const double expected = c.material.densityKgM3 * (c.beam.width / 1000.0) * (c.beam.length / 1000.0) *
+                                (sum / kElementCount / 1000.0);
+        EXPECT_NEAR(result.mass, expected, 1e-14 * expected);
+
+        double moved = 0.0; // u' M u over the global matrix, which the analysis keeps
+        for (int col = 1; col <= kGlobalOrder; col += 2) {
+            for (int row = 1; row <= kGlobalOrder; row += 2) moved += workspace.mass[(col - 1) * kGlobalOrder + row - 1];
+        }
+        EXPECT_NEAR(moved, result.mass, 4e-8 * result.mass);
+    }
+}
+
 } // namespace
 } // namespace beam

@@ -4,11 +4,17 @@
 
 namespace beam::web {
 
-TableStream::TableStream() : table_(std::make_unique<TableRows>()), row_(maxRowBytes(shape_), '\0') {}
+TableStream::TableStream()
+    : table_(std::make_unique<TableRows>()), layout_(std::make_unique<TableLayout>(TableSettings{}, ColumnMap{})),
+      row_(maxRowBytes(TableSettings{}), '\0')
+{
+}
 
-void TableStream::begin()
+void TableStream::begin(const TableSettings& settings)
 {
     table_ = std::make_unique<TableRows>();
+    layout_ = std::make_unique<TableLayout>(settings, ColumnMap{});
+    row_.assign(maxRowBytes(settings), '\0');
     output_.clear();
     headerProblem_ = HeaderProblem::none;
     headerColumn_ = BadField::none;
@@ -26,7 +32,10 @@ void TableStream::feed(std::string_view bytes, bool last)
     TableItem item;
     for (;;) {
         switch (table_->next(item)) {
-        case TableRows::Step::header: writeHeader(); break;
+        case TableRows::Step::header:
+            layout_ = std::make_unique<TableLayout>(layout_->settings, table_->columns());
+            writeHeader();
+            break;
         case TableRows::Step::row: writeRow(item); break;
         case TableRows::Step::badHeader:
             headerProblem_ = item.problem;
@@ -43,7 +52,7 @@ void TableStream::feed(std::string_view bytes, bool last)
 void TableStream::writeHeader()
 {
     RowText header(row_.data(), row_.size());
-    appendHeaderRow(shape_, header);
+    appendHeaderRow(layout_->output, header);
     output_.append(header.view());
 }
 
@@ -53,7 +62,7 @@ void TableStream::writeRow(const TableItem& item)
     RowText row(row_.data(), row_.size());
     ++rows_;
     const bool tooLong = item.kind == TableItemKind::tooLong;
-    if (appendLineRow(item.lineNumber, item.text, tooLong, table_->columns(), shape_, workspace_, analysis_, row)) {
+    if (appendLineRow(item.lineNumber, item.text, tooLong, *layout_, work_, row)) {
         ++failedRows_;
     }
     output_.append(row.view());

@@ -1,8 +1,8 @@
 #pragma once
 
 // The many-beams panel's table: bytes of an input table in, the rows of
-// beamvib-batch's output out, chunk by chunk, with the batch's default shape
-// (three modes, no shapes). The lines, the byte order mark, the header and
+// beamvib-batch's output out, chunk by chunk, with the settings the batch
+// takes from its options. The lines, the byte order mark, the header and
 // when its row is due are the shared table reader's (TableRows); this only
 // writes the rows it asks for.
 
@@ -22,8 +22,8 @@ class TableStream {
 public:
     TableStream();
 
-    // Starts a new table.
-    void begin();
+    // Starts a new table with these settings.
+    void begin(const TableSettings& settings = TableSettings{});
 
     // Takes the next bytes of the input; `last` after the final ones. The
     // output then holds what these bytes completed: the header row once the
@@ -45,17 +45,16 @@ private:
     void writeHeader();
     void writeRow(const TableItem& item);
 
-    RowShape shape_{};
     std::unique_ptr<TableRows> table_;
+    std::unique_ptr<TableLayout> layout_; // the settings, and the columns once the header is known
     std::string output_;
-    std::string row_; // storage of one row, maxRowBytes(shape_) long
+    std::string row_; // storage of one row, maxRowBytes of the settings long
     HeaderProblem headerProblem_ = HeaderProblem::none;
     BadField headerColumn_ = BadField::none;
     std::uint64_t headerLine_ = 0;
     std::uint64_t rows_ = 0;
     std::uint64_t failedRows_ = 0;
-    AnalysisWorkspace workspace_{};
-    BeamAnalysis analysis_{};
+    RowWork work_{};
 };
 
 } // namespace beam::web

@@ -44,10 +44,13 @@ analyse.__doc__ = _beamvib.analyse.__doc__.split("\n", 2)[2]
 
 
 def _columns(modes, shapes):
-    """The batch's input and output column names, from its header writer."""
-    header = _beamvib.header_columns(modes, shapes)
-    # line, the ten dimensions, then the results and status.
-    return header[1:11], header[11:]
+    """The batch's input and output columns, from its one column list: the
+    names of the ten dimensions, and (name, kind, mode, index) of each column
+    after them."""
+    columns = _beamvib.output_columns(modes, shapes, False, False, False)
+    inputs = [name for name, kind, _, _ in columns if kind == "dimension"]
+    outputs = [column for column in columns if column[1] not in ("line", "dimension")]
+    return inputs, outputs
 
 
 def analyse_frame(df, *, modes=3, shapes=False, threads=0):
@@ -93,19 +96,17 @@ def analyse_frame(df, *, modes=3, shapes=False, threads=0):
         thickness[:, j] = values
     result = analyse(columns[0], columns[1], thickness, modes=modes, shapes=shapes, threads=threads)
 
-    modes = result.frequency_hz.shape[1]
-    frequency_names = outputs[:modes]
-    shape_names = outputs[modes:-1]
     data = {}
-    for k, name in enumerate(frequency_names):
-        data[name] = result.frequency_hz[:, k]
-    if shapes:
-        flat = result.shape.reshape(len(df), modes * 8)  # m1_w1 .. m1_w8, m2_w1, ..
-        for i, name in enumerate(shape_names):
-            data[name] = flat[:, i]
-    data["status"] = result.status
-    out = pd.DataFrame(data, index=df.index, columns=outputs)
-    kept = df.drop(columns=[name for name in outputs if name in df.columns])
+    for name, kind, mode, index in outputs:
+        if kind == "frequency":
+            data[name] = result.frequency_hz[:, mode - 1]
+        elif kind == "deflection":
+            data[name] = result.shape[:, mode - 1, index - 1]
+        elif kind == "status":
+            data[name] = result.status
+    names = [name for name, _, _, _ in outputs]
+    out = pd.DataFrame(data, index=df.index, columns=names)
+    kept = df.drop(columns=[name for name in names if name in df.columns])
     return pd.concat([kept, out], axis=1)
 
 

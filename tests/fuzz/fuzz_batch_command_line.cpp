@@ -106,7 +106,10 @@ void checkReading(const Reading& r)
         const beam::BatchOptions& o = line.options;
         check(r.out.empty() && r.err.empty(), "a line that is taken says nothing", r.err);
         check(o.jobs >= 1 && o.jobs <= beam::kMaxJobs, "-j within its range");
-        check(o.shape.modeCount >= 1 && o.shape.modeCount <= beam::kMaxModeCount, "--modes within its range");
+        check(o.table.analysis.modeCount >= 1 && o.table.analysis.modeCount <= beam::kMaxModeCount,
+              "--modes within its range");
+        check(o.table.analysis.material.modulusGpa > 0.0 && o.table.analysis.material.densityKgM3 > 0.0,
+              "a material of positive constants");
         check(o.shardIndex >= 1 && o.shardIndex <= o.shardCount, "--shard K/N with 1 <= K <= N");
         check(!o.input.empty(), "an input is named");
         return;
@@ -134,7 +137,11 @@ bool sameReading(const Reading& a, const Reading& b)
     const beam::BatchOptions& y = b.line.options;
     return a.line.answered == b.line.answered && a.line.exitStatus == b.line.exitStatus && a.out == b.out &&
            a.err == b.err && x.input == y.input && x.output == y.output && x.jobs == y.jobs &&
-           x.shape.modeCount == y.shape.modeCount && x.shape.shapes == y.shape.shapes &&
+           x.table.analysis.modeCount == y.table.analysis.modeCount &&
+           x.table.analysis.sensitivities == y.table.analysis.sensitivities &&
+           x.table.analysis.material.modulusGpa == y.table.analysis.material.modulusGpa &&
+           x.table.analysis.material.densityKgM3 == y.table.analysis.material.densityKgM3 &&
+           x.table.shapes == y.table.shapes && x.table.mass == y.table.mass && x.table.material == y.table.material &&
            x.shardIndex == y.shardIndex && x.shardCount == y.shardCount;
 }
 

@@ -1,0 +1,154 @@
+// The exact derivatives of each reported frequency: against differences of
+// the analysis's own frequencies, against the scaling laws of the model, and
+// for a mode that is no result.
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "solve/beam_analysis.hpp"
+
+namespace beam {
+namespace {
+
+const BeamMillimetres kExample{1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}};
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+BeamAnalysis analysed(const BeamMillimetres& beam, bool sensitivities, Material material = kSteel)
+{
+    AnalysisWorkspace workspace;
+    BeamAnalysis result;
+    analyseBeam(beam, AnalysisSettings{.modeCount = 3, .material = material, .sensitivities = sensitivities},
+                workspace, result);
+    return result;
+}
+
+double frequency(const BeamMillimetres& beam, int mode)
+{
+    return analysed(beam, false).modes[static_cast<std::size_t>(mode)].frequency;
+}
+
+// df/dH_j by differences of the analysis's frequencies: the fourth-order
+// central formula, whose truncation error is far below the rounding of the
+// frequencies at a step of 1e-3 mm.
+double differencedSlope(const BeamMillimetres& beam, int mode, int segment, double step)
+{
+    const auto at = [&](double offset) {
+        BeamMillimetres moved = beam;
+        moved.thickness[static_cast<std::size_t>(segment)] += offset;
+        return frequency(moved, mode);
+    };
+    return (8.0 * (at(step) - at(-step)) - (at(2.0 * step) - at(-2.0 * step))) / (12.0 * step);
+}
+
+TEST(FrequencySensitivityTest, ExampleBeamMatchesAModelWrittenApart)
+{
+    // df1/dH of the example beam, Hz per mm, from a model written apart from
+    // this program.
+    constexpr std::array<double, kElementCount> kExpected{0.538, 0.345, 0.335, 0.180, 0.109, -0.094, -0.250, -0.456};
+    const BeamAnalysis result = analysed(kExample, true);
+    ASSERT_EQ(result.status, AnalysisStatus::ok);
+    for (std::size_t j = 0; j < kExpected.size(); ++j) {
+        EXPECT_NEAR(result.sensitivities[0].thickness[j], kExpected[j], 1e-3) << "H" << j + 1;
+    }
+}
+
+// Within `tolerance` of the differences, relative to the largest entry of
+// the mode's row.
+void expectSlopesAgree(const BeamMillimetres& beam, double tolerance)
+{
+    const BeamAnalysis result = analysed(beam, true);
+    ASSERT_EQ(result.status, AnalysisStatus::ok);
+    for (int k = 0; k < 3; ++k) {
+        const ModeSensitivity& s = result.sensitivities[static_cast<std::size_t>(k)];
+        double largest = 0.0;
+        for (const double d : s.thickness) largest = std::fmax(largest, std::fabs(d));
+        for (int j = 0; j < kElementCount; ++j) {
+            EXPECT_NEAR(s.thickness[static_cast<std::size_t>(j)], differencedSlope(beam, k, j, 1e-3),
+                        tolerance * largest)
+                << "mode " << k + 1 << ", H" << j + 1 << ", L " << beam.length << ", b " << beam.width;
+        }
+    }
+}
+
+TEST(FrequencySensitivityTest, AgreesWithDifferencesOfTheFrequencies)
+{
+    expectSlopesAgree(kExample, 1e-6);
+
+    std::mt19937_64 random(20261221);
+    std::uniform_real_distribution<double> length(300.0, 3000.0);
+    std::uniform_real_distribution<double> width(10.0, 200.0);
+    std::uniform_real_distribution<double> thickness(2.0, 30.0);
+    for (int n = 0; n < 40; ++n) {
+        BeamMillimetres beam{length(random), width(random), {}};
+        for (double& h : beam.thickness) h = thickness(random);
+        expectSlopesAgree(beam, 1e-4);
+    }
+}
+
+TEST(FrequencySensitivityTest, LengthWidthAndMaterialFollowTheScalingLaws)
+{
+    for (const NamedMaterial& named : namedMaterials()) {
+        const BeamAnalysis result = analysed(kExample, true, named.material);
+        for (int k = 0; k < 3; ++k) {
+            const double f = result.modes[static_cast<std::size_t>(k)].frequency;
+            const ModeSensitivity& s = result.sensitivities[static_cast<std::size_t>(k)];
+            EXPECT_EQ(bits(s.width), bits(0.0));
+            EXPECT_NEAR(s.length, -2.0 * f / kExample.length, 1e-12 * std::fabs(s.length));
+            EXPECT_NEAR(s.modulus, f / (2.0 * named.material.modulusGpa), 1e-12 * s.modulus);
+            EXPECT_NEAR(s.density, -f / (2.0 * named.material.densityKgM3), 1e-12 * std::fabs(s.density));
+            // Thickening every segment by the same factor scales f by it:
+            // sum of H_j df/dH_j is f.
+            double scaled = 0.0;
+            for (int j = 0; j < kElementCount; ++j) {
+                scaled += kExample.thickness[static_cast<std::size_t>(j)] * s.thickness[static_cast<std::size_t>(j)];
+            }
+            EXPECT_NEAR(scaled, f, 1e-10 * f) << named.name << ", mode " << k + 1;
+            // Per kilogram: the millimetre's slope over the mass of one
+            // millimetre of the segment.
+            const double massPerMillimetre = named.material.densityKgM3 * (kExample.width / 1000.0) *
+                                             (kExample.length / 1000.0 / 8.0) / 1000.0;
+            for (int j = 0; j < kElementCount; ++j) {
+                EXPECT_NEAR(s.segmentMass[static_cast<std::size_t>(j)],
+                            s.thickness[static_cast<std::size_t>(j)] / massPerMillimetre,
+                            1e-12 * std::fabs(s.segmentMass[static_cast<std::size_t>(j)]));
+            }
+        }
+    }
+}
+
+TEST(FrequencySensitivityTest, AskingChangesNoOtherBitAndANoResultModeHasNone)
+{
+    const BeamAnalysis plain = analysed(kExample, false);
+    const BeamAnalysis asked = analysed(kExample, true);
+    EXPECT_EQ(plain.status, asked.status);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(bits(plain.modes[static_cast<std::size_t>(k)].frequency),
+                  bits(asked.modes[static_cast<std::size_t>(k)].frequency));
+    }
+    EXPECT_EQ(bits(plain.mass), bits(asked.mass));
+
+    // A segment without thickness: every mode is no result, and its
+    // sensitivities are NaN; the status is what it is without them.
+    BeamMillimetres loose = kExample;
+    loose.thickness[0] = 0.0;
+    const BeamAnalysis broken = analysed(loose, true);
+    EXPECT_EQ(broken.status, analysed(loose, false).status);
+    EXPECT_EQ(broken.status, AnalysisStatus::brokenBeam);
+    for (int k = 0; k < 3; ++k) {
+        const ModeSensitivity& s = broken.sensitivities[static_cast<std::size_t>(k)];
+        EXPECT_TRUE(std::isnan(s.length) && std::isnan(s.width) && std::isnan(s.modulus) && std::isnan(s.density));
+        for (int j = 0; j < kElementCount; ++j) {
+            EXPECT_TRUE(std::isnan(s.thickness[static_cast<std::size_t>(j)]));
+            EXPECT_TRUE(std::isnan(s.segmentMass[static_cast<std::size_t>(j)]));
+        }
+    }
+}
+
+} // namespace
+} // namespace beam
