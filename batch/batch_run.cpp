@@ -457,9 +457,6 @@ public:
         outcome.writeError = writeError_;
     }
 
-    // Cleared for a message while the run goes on.
-    void clearProgress() { progress_.clear(); }
-
 private:
     bool write(std::string_view bytes)
     {
