@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include "io/command_line.hpp"
 #include "io/exception_guard.hpp"
 #include "io/replaced_file.hpp"
+#include "io/usable_cores.hpp"
 #include "io/whole_write.hpp"
 
 namespace {
@@ -20,13 +20,6 @@ namespace {
 constexpr const char* kProgram = "beamvib-batch";
 constexpr int kRowFailed = 8;
 constexpr int kNotReadOrWritten = 16;
-
-// The thread count without -j: every core.
-int defaultJobs()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(cores);
-}
 
 // The input and the output of a run, opened, with their names for the
 // messages.
@@ -131,7 +124,7 @@ int main(int argc, char** argv)
         // older output and no temporary file.
         beam::installSignalHandlers();
 
-        const beam::BatchCommandLine line = beam::readBatchCommandLine(argc, argv, defaultJobs());
+        const beam::BatchCommandLine line = beam::readBatchCommandLine(argc, argv, beam::usableCores());
         if (line.answered) return line.exitStatus;
 
         BatchFiles files;

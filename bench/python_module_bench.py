@@ -1,16 +1,20 @@
 #!/usr/bin/python3
-"""Beams per second of beamvib.analyse, at one thread and at every core,
-beside a numpy + scipy.linalg.eigh loop written the obvious way and beside
-beamvib-batch -j 1, on the same beams, in interleaved rounds (medians shown);
-then the peak memory of one analyse call on many beams, in a process of its
-own.
+"""Beams per second of beamvib.analyse, at one thread (without and with the
+frequency slopes) and at every core, beside a numpy + scipy.linalg.eigh loop
+written the obvious way, beside the vectorised numpy a skilled user writes
+(every beam's K and M as stacked arrays, a batched Cholesky factorisation,
+numpy.linalg.eigvalsh on the stack) and beside beamvib-batch -j 1, on the same
+beams, in interleaved rounds (medians shown); then the peak memory of one
+analyse call and of one analyse_frame call on many beams, each in a process
+of its own.
 
     env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE PYTHONPATH=build/python \\
         /usr/bin/python3 bench/python_module_bench.py --batch build/batch/beamvib-batch
 
 Options: --beams N (per timing of analyse and the batch, default 200 000),
 --eigh-beams N (per timing of the eigh loop, default 20 000), --rounds R
-(default 5), --memory-beams N (default 10 000 000; 0: no memory run).
+(default 5; 0: the memory runs alone), --memory-beams N (default 10 000 000;
+0: no memory run).
 """
 
 import argparse
@@ -27,8 +31,15 @@ import numpy as np
 
 import beamvib
 
-E = 2.06e11  # Pa
-RHO = 7900.0  # kg/m^3
+# Steel, as the module analyses it by default.
+E = beamvib.materials["steel"].modulus_gpa * 1e9  # Pa
+RHO = beamvib.materials["steel"].density_kg_m3  # kg/m^3
+
+# The element tables of an Euler-Bernoulli beam, rotations scaled by the
+# element length so that every element's table is the same.
+KE = np.array([[12.0, 6.0, -12.0, 6.0], [6.0, 4.0, -6.0, 2.0], [-12.0, -6.0, 12.0, -6.0], [6.0, 2.0, -6.0, 4.0]])
+ME = np.array([[156.0, 22.0, 54.0, -13.0], [22.0, 4.0, 13.0, -3.0], [54.0, 13.0, 156.0, -22.0],
+               [-13.0, -3.0, -22.0, 4.0]]) / 420.0
 
 
 def study_beams(count, seed=1):
@@ -58,17 +69,14 @@ def eigh_loop(length, width, thickness, modes=3):
     freedom dropped, scipy.linalg.eigh(K, M) per beam."""
     from scipy.linalg import eigh
 
-    ke = np.array([[12.0, 6.0, -12.0, 6.0], [6.0, 4.0, -6.0, 2.0], [-12.0, -6.0, 12.0, -6.0], [6.0, 2.0, -6.0, 4.0]])
-    me = np.array([[156.0, 22.0, 54.0, -13.0], [22.0, 4.0, 13.0, -3.0], [54.0, 13.0, 156.0, -22.0],
-                   [-13.0, -3.0, -22.0, 4.0]]) / 420.0
     frequency = np.empty((len(length), modes))
     for i in range(len(length)):
         le = length[i] / 1000.0 / 8
         b = width[i] / 1000.0
         # Scaling rotations by le makes every element's table the same.
         scale = np.array([1.0, le, 1.0, le])
-        k_el = ke / le**3 * np.outer(scale, scale)
-        m_el = me * le * np.outer(scale, scale)
+        k_el = KE / le**3 * np.outer(scale, scale)
+        m_el = ME * le * np.outer(scale, scale)
         K = np.zeros((18, 18))
         M = np.zeros((18, 18))
         for e in range(8):
@@ -79,6 +87,31 @@ def eigh_loop(length, width, thickness, modes=3):
         w, _ = eigh(K[2:, 2:], M[2:, 2:])
         frequency[i] = np.sqrt(w[:modes]) / (2.0 * np.pi)
     return frequency
+
+
+def vectorised_numpy(length, width, thickness, modes=3):
+    """The same beams all at once, as a skilled numpy user writes it: K and M
+    of every beam as (N, 18, 18) stacks built element by element, the clamped
+    node dropped, M = C C' by a batched Cholesky factorisation, the symmetric
+    C^-1 K C^-T, and numpy.linalg.eigvalsh on the whole stack."""
+    le = length / 1000.0 / 8
+    b = width / 1000.0
+    h = thickness / 1000.0
+    ones = np.ones_like(le)
+    scale = np.stack([ones, le, ones, le], axis=1)
+    outer = scale[:, :, None] * scale[:, None, :]
+    k_el = KE[None] / (le**3)[:, None, None] * outer
+    m_el = ME[None] * le[:, None, None] * outer
+    K = np.zeros((len(le), 18, 18))
+    M = np.zeros((len(le), 18, 18))
+    for e in range(8):
+        dofs = slice(2 * e, 2 * e + 4)
+        K[:, dofs, dofs] += (E * b * h[:, e]**3 / 12.0)[:, None, None] * k_el
+        M[:, dofs, dofs] += (RHO * b * h[:, e])[:, None, None] * m_el
+    C = np.linalg.cholesky(M[:, 2:, 2:])
+    inverse = np.linalg.inv(C)
+    w = np.linalg.eigvalsh(inverse @ K[:, 2:, 2:] @ inverse.transpose(0, 2, 1))
+    return np.sqrt(w[:, :modes]) / (2.0 * np.pi)
 
 
 def rate(beams, seconds):
@@ -136,12 +169,42 @@ start = time.perf_counter()
 result = beamvib.analyse(length, width, thickness)
 seconds = time.perf_counter() - start
 after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-outputs = result.frequency_hz.nbytes + result.status.nbytes
+outputs = result.frequency_hz.nbytes + result.status.nbytes + result.mass_kg.nbytes
 print(before, after, outputs, seconds, sorted(set(result.status)))
 """
     done = subprocess.run([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True, check=True)
     before, after, outputs, seconds, words = done.stdout.split(" ", 4)
     return int(before), int(after), int(outputs), float(seconds), words.strip()
+
+
+def frame_memory_run(count):
+    """Peak resident memory of one analyse_frame call on `count` beams, in a
+    process of its own: the frame is made in place (one float64 block), so
+    the high-water mark before the call is what it and the interpreter hold."""
+    code = f"""
+import resource, time, numpy as np, pandas as pd, beamvib
+n = {count}
+names = ["L_mm", "b_mm"] + [f"H{{j}}_mm" for j in range(1, 9)]
+frame = pd.DataFrame(np.empty((10, n)).T, columns=names, copy=False)  # each column contiguous
+block = frame.values
+rng = np.random.default_rng(2)
+for j, (low, span) in enumerate([(200.0, 2800.0), (10.0, 110.0)] + [(2.0, 28.0)] * 8):
+    column = block[:, j]
+    rng.random(out=column)
+    column *= span
+    column += low
+before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+start = time.perf_counter()
+result = beamvib.analyse_frame(frame)
+seconds = time.perf_counter() - start
+after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+inputs = frame.memory_usage(index=False, deep=False).sum()
+outputs = result.memory_usage(index=False, deep=False).sum()
+print(before, after, inputs, outputs, seconds)
+"""
+    done = subprocess.run([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True, check=True)
+    before, after, inputs, outputs, seconds = done.stdout.split()
+    return int(before), int(after), int(inputs), int(outputs), float(seconds)
 
 
 def main():
@@ -167,6 +230,9 @@ def main():
     reference = eigh_loop(length[:200], width[:200], thickness[:200])
     agreement = np.max(np.abs(reference / check.frequency_hz[:200] - 1.0))
     print(f"eigh loop against analyse, largest relative difference of f1..f3 over 200 beams: {agreement:.1e}")
+    stacked = vectorised_numpy(length[:200], width[:200], thickness[:200])
+    agreement = np.max(np.abs(stacked / check.frequency_hz[:200] - 1.0))
+    print(f"vectorised numpy against analyse, largest relative difference of f1..f3 over 200 beams: {agreement:.1e}")
 
     try:
         from threadpoolctl import threadpool_limits
@@ -174,11 +240,15 @@ def main():
     except ImportError:
         one_blas_thread = None
 
+    if args.rounds == 0:
+        memory(args.memory_beams)
+        return
     with tempfile.TemporaryDirectory() as folder:
         lines = os.path.join(folder, "beams.txt")
         write_lines(lines, length, width, thickness)
-        rates = {"analyse, threads=1": [], f"analyse, threads=0 ({os.cpu_count()})": [],
-                 "beamvib-batch -j 1": [], "numpy + scipy eigh loop": []}
+        rates = {"analyse, threads=1": [], f"analyse, threads=0 ({len(os.sched_getaffinity(0))})": [],
+                 "beamvib-batch -j 1": [], "numpy + scipy eigh loop": [],
+                 "analyse, threads=1, sensitivities=True": [], "vectorised numpy (stacked eigvalsh)": []}
         names = list(rates)
         for r in range(args.rounds):
             rates[names[0]].append(rate(args.beams, timed(lambda: beamvib.analyse(length, width, thickness,
@@ -191,6 +261,10 @@ def main():
             rates[names[2]].append(rate(args.beams, seconds))
             rates[names[3]].append(rate(args.eigh_beams, timed(lambda: eigh_loop(length[few], width[few],
                                                                                   thickness[few]))))
+            rates[names[4]].append(rate(args.beams, timed(lambda: beamvib.analyse(length, width, thickness,
+                                                                                   threads=1, sensitivities=True))))
+            rates[names[5]].append(rate(args.eigh_beams, timed(lambda: vectorised_numpy(length[few], width[few],
+                                                                                         thickness[few]))))
             print(f"round {r + 1}: " + ", ".join(f"{n} {rates[n][-1]:,.0f}" for n in names), flush=True)
     del one_blas_thread
 
@@ -205,15 +279,30 @@ def main():
     print(f"analyse threads=1 / eigh loop:      {median[names[0]] / median[names[3]]:.2f} (goal >= 4)")
     print(f"analyse threads=1 / batch -j 1:     {median[names[0]] / median[names[2]]:.2f} (goal >= 0.85)")
     print(f"analyse threads=0 / threads=1:      {median[names[1]] / median[names[0]]:.2f} (goal >= 8)")
+    print(f"analyse threads=1 / vectorised numpy: {median[names[0]] / median[names[5]]:.2f}")
+    print(f"cost of sensitivities at one thread: {median[names[0]] / median[names[4]]:.2f} x (goal <= 1.3)")
 
-    if args.memory_beams:
-        before, after, outputs, seconds, words = memory_run(args.memory_beams)
+    memory(args.memory_beams)
+
+
+def memory(beams):
+    """The two memory runs, each in a process of its own."""
+    if beams:
+        before, after, outputs, seconds, words = memory_run(beams)
         grown = (after - before) * 1024
         print()
-        print(f"memory, {args.memory_beams:,} beams, threads=0: {seconds:.1f} s "
-              f"({args.memory_beams / seconds:,.0f} beams/s), statuses {words}")
+        print(f"memory, {beams:,} beams, threads=0: {seconds:.1f} s "
+              f"({beams / seconds:,.0f} beams/s), statuses {words}")
         print(f"  ru_maxrss before the call {before:,} KiB, after {after:,} KiB: grew {grown / 2**20:,.1f} MiB")
         print(f"  output arrays {outputs / 2**20:,.1f} MiB; growth beyond them {(grown - outputs) / 2**20:,.1f} MiB "
+              f"(goal <= 64 MB)")
+        before, after, inputs, outputs, seconds = frame_memory_run(beams)
+        grown = (after - before) * 1024
+        print(f"analyse_frame memory, {beams:,} beams, threads=0: {seconds:.1f} s "
+              f"({beams / seconds:,.0f} beams/s)")
+        print(f"  ru_maxrss before the call {before:,} KiB (input frame {inputs / 2**20:,.1f} MiB), "
+              f"after {after:,} KiB: grew {grown / 2**20:,.1f} MiB")
+        print(f"  result frame {outputs / 2**20:,.1f} MiB; growth beyond it {(grown - outputs) / 2**20:,.1f} MiB "
               f"(goal <= 64 MB)")
 
 

@@ -25,9 +25,12 @@ private:
     std::size_t length_ = 0;
 };
 
-// The shortest decimal form of a double that reads back as the same double
-// ("1000", "8.25", "1e-05"), in fixed storage; NaN is "nan" or "-nan" by its
-// sign bit, in every build (the C++ libraries do not agree on its text).
+// The shortest decimal text that reads back as the same double, in fixed
+// storage: std::to_chars's plain form, without or with an exponent, whichever
+// is shorter ("0.1", "1000", "1e+23", "-0", "inf"). NaN is "nan" or "-nan" by
+// its sign bit, in words of its own: the C++ libraries do not agree on its
+// text (libc++ writes a negative one "-nan(ind)"), and every build writes the
+// same text.
 class ShortestDecimal {
 public:
     explicit ShortestDecimal(double value)

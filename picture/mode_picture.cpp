@@ -8,7 +8,12 @@
 
 #include "io/decimal_text.hpp"
 
-namespace beam::plot {
+namespace beam::picture {
+
+using report::EchoedBeam;
+using report::kRowNodeCount;
+using report::PlottedMode;
+using report::ResultSummary;
 
 namespace {
 
@@ -43,7 +48,7 @@ struct ModeStyle {
     enum class Marker { Circle, Square, Triangle } marker;
 };
 
-constexpr std::array<ModeStyle, kModeCount> kModeStyles = {{
+constexpr std::array<ModeStyle, kReportedModeCount> kModeStyles = {{
     {"#1f4e9c", "", ModeStyle::Marker::Circle},
     {"#c2410c", "10 5", ModeStyle::Marker::Square},
     {"#2e7d32", "12 4 2.5 4", ModeStyle::Marker::Triangle},
@@ -193,7 +198,7 @@ std::string shownFileName(std::string_view name)
 // Drawn heights of the eight segments and the words that say how the
 // thickness axis relates to the length axis.
 struct ThicknessScale {
-    std::array<double, kSegmentCount> heights{};
+    std::array<double, kElementCount> heights{};
     std::string note;
 };
 
@@ -225,14 +230,14 @@ ThicknessScale thicknessScale(const EchoedBeam& beam)
     } else {
         scale.note = "thickness not to scale (length not positive)";
     }
-    for (int j = 0; j < kSegmentCount; ++j) {
+    for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         scale.heights[s] = std::max(beam.thickness[s], 0.0) * pixelsPerMillimetre;
     }
     return scale;
 }
 
-double segmentStart(int j) { return kPlotLeft + kPlotWidth * j / kSegmentCount; }
+double segmentStart(int j) { return kPlotLeft + kPlotWidth * j / kElementCount; }
 
 void drawWall(Svg& svg)
 {
@@ -259,11 +264,11 @@ void drawBeam(Svg& svg, const EchoedBeam& beam)
     // Outline: along the upper face from the clamp to the free end, stepping
     // at each joint, and back along the lower face.
     std::string outline = "M" + num(kPlotLeft) + "," + num(kBeamAxisY - scale.heights[0] / 2.0);
-    for (int j = 0; j < kSegmentCount; ++j) {
+    for (int j = 0; j < kElementCount; ++j) {
         const double half = scale.heights[static_cast<std::size_t>(j)] / 2.0;
         outline += " V" + num(kBeamAxisY - half) + " H" + num(segmentStart(j + 1));
     }
-    for (int j = kSegmentCount - 1; j >= 0; --j) {
+    for (int j = kElementCount - 1; j >= 0; --j) {
         const double half = scale.heights[static_cast<std::size_t>(j)] / 2.0;
         outline += " V" + num(kBeamAxisY + half) + " H" + num(segmentStart(j));
     }
@@ -272,7 +277,7 @@ void drawBeam(Svg& svg, const EchoedBeam& beam)
             + "\" fill=\"#d9d9d9\" stroke=\"#000000\" stroke-width=\"1.2\" stroke-linejoin=\"miter\"/>");
 
     // Element joints inside the beam, and the centre line.
-    for (int j = 1; j < kSegmentCount; ++j) {
+    for (int j = 1; j < kElementCount; ++j) {
         const double half = std::min(scale.heights[static_cast<std::size_t>(j - 1)],
                                      scale.heights[static_cast<std::size_t>(j)]) / 2.0;
         if (half > 0.0)
@@ -284,7 +289,7 @@ void drawBeam(Svg& svg, const EchoedBeam& beam)
 
     // Thickness of each segment above it.
     const double labelY = kBeamAxisY - std::max(drawnMax, 0.0) / 2.0 - 10.0;
-    for (int j = 0; j < kSegmentCount; ++j) {
+    for (int j = 0; j < kElementCount; ++j) {
         const double centre = (segmentStart(j) + segmentStart(j + 1)) / 2.0;
         std::string label = "H";
         label += std::to_string(j + 1);
@@ -297,7 +302,7 @@ void drawBeam(Svg& svg, const EchoedBeam& beam)
     // (The beam is never drawn taller than the wall, so the wall's foot sets the line.)
     const double dimensionY = kBeamAxisY + kWallHalfHeight + 8.0;
     const std::string thin = "stroke=\"#000000\" stroke-width=\"0.8\"";
-    const double freeEndBottom = kBeamAxisY + scale.heights[kSegmentCount - 1] / 2.0;
+    const double freeEndBottom = kBeamAxisY + scale.heights[kElementCount - 1] / 2.0;
     svg.line(kPlotRight, freeEndBottom + 3.0, kPlotRight, dimensionY + 6.0, thin);
     svg.line(kPlotLeft, kBeamAxisY + kWallHalfHeight + 3.0, kPlotLeft, dimensionY + 6.0, thin);
     svg.line(kPlotLeft, dimensionY, kPlotRight, dimensionY, thin);
@@ -340,9 +345,9 @@ void drawAxes(Svg& svg, const PlotScale& scale)
     const std::string tick = "stroke=\"#000000\" stroke-width=\"1\"";
 
     // x/L: a grid line and a tick at every node.
-    for (int k = 0; k <= kSegmentCount; ++k) {
-        const double x = scale.x(static_cast<double>(k) / kSegmentCount);
-        if (k > 0 && k < kSegmentCount) svg.line(x, kPlotTop, x, kPlotBottom, grid);
+    for (int k = 0; k <= kElementCount; ++k) {
+        const double x = scale.x(static_cast<double>(k) / kElementCount);
+        if (k > 0 && k < kElementCount) svg.line(x, kPlotTop, x, kPlotBottom, grid);
         svg.line(x, kPlotBottom, x, kPlotBottom + 5.0, tick);
         svg.label(x, kPlotBottom + 20.0, decimalText(125LL * k, -3), "font-size=\"12\" text-anchor=\"middle\"");
     }
@@ -452,7 +457,7 @@ std::string curvePath(const PlottedMode& mode, const PlotScale& scale)
 
 void drawModes(Svg& svg, const ResultSummary& result, const PlotScale& scale)
 {
-    for (std::size_t k = 0; k < kModeCount; ++k) {
+    for (std::size_t k = 0; k < kReportedModeCount; ++k) {
         const PlottedMode& mode = result.modes[k];
         if (!mode.hasResult) continue;
         const ModeStyle& style = kModeStyles[k];
@@ -470,7 +475,7 @@ void drawModes(Svg& svg, const ResultSummary& result, const PlotScale& scale)
 void drawLegend(Svg& svg, const ResultSummary& result)
 {
     svg.label(24.0, kLegendY + 5.0, "Mode shapes", "font-size=\"14\" font-weight=\"bold\"");
-    for (std::size_t k = 0; k < kModeCount; ++k) {
+    for (std::size_t k = 0; k < kReportedModeCount; ++k) {
         const PlottedMode& mode = result.modes[k];
         const ModeStyle& style = kModeStyles[k];
         const double left = 260.0 + 220.0 * static_cast<double>(k);
@@ -542,4 +547,4 @@ std::string drawModePicture(const ResultSummary& result, std::string_view result
     return svg.text();
 }
 
-} // namespace beam::plot
+} // namespace beam::picture

@@ -9,7 +9,7 @@
 #include "model/material.hpp"
 #include "report/result_file_reader.hpp"
 
-namespace beam::plot {
+namespace beam::picture {
 
 // `text` with &, <, >, " and ' replaced by their XML entities, fit for both
 // element content and attribute values.
@@ -20,7 +20,7 @@ std::string escapeXml(std::string_view text);
 // entry "mode k: no result". The caption names the material (its name when
 // `materialName` is not empty, and its constants) and `resultFile`, the file
 // the results were read from.
-std::string drawModePicture(const ResultSummary& result, std::string_view resultFile,
+std::string drawModePicture(const report::ResultSummary& result, std::string_view resultFile,
                             const Material& material = kSteel, std::string_view materialName = "steel");
 
-} // namespace beam::plot
+} // namespace beam::picture

@@ -116,14 +116,14 @@ int run(int argc, char** argv)
         complain(problem);
         return 1;
     }
-    const ResultReading reading = readResultText(bytes);
+    const report::ResultReading reading = report::readResultText(bytes);
     if (!reading.ok) {
         complain(shownText(path) + " line " + std::to_string(reading.line) + ": " + reading.problem);
         return 1;
     }
 
     const std::string target = (std::filesystem::path(path).parent_path() / kPictureFile).string();
-    if (!writePicture(target, drawModePicture(reading.summary, path), problem)) {
+    if (!writePicture(target, picture::drawModePicture(reading.summary, path), problem)) {
         complain(problem);
         return 1;
     }

@@ -1,214 +1,139 @@
 // The compiled part of the Python package beamvib: many beams through the one
 // analysis of solve/beam_analysis.hpp, with numpy arrays in and out, and the
-// result file read back by the reader the picture uses.
+// result file read back by the reader the picture uses. What another binding
+// shares with these is in python/module_support.hpp.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cfenv>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
+#include <utility>
 #include <vector>
 
+#include "io/decimal_text.hpp"
 #include "io/version.hpp"
+#include "model/material.hpp"
+#include "python/module_support.hpp"
 #include "report/result_file_reader.hpp"
 #include "solve/beam_analysis.hpp"
+#include "table/table_reader.hpp"
 #include "table/table_row.hpp"
-
-namespace py = pybind11;
 
 namespace beam {
 
 namespace {
 
-// Every input is converted once to C-ordered float64; an array that is
-// already so is used where it lies.
-using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
-// Most threads one call starts, as for the batch's -j.
-constexpr long long kMaxThreads = 1024;
-
-// Threads take the beams in blocks of this many, the next block free, so
-// that a thread the system holds back delays no other; a call starts no
-// more threads than there are blocks. The result is the same either way.
-constexpr std::size_t kBlockBeams = 256;
-
-// The status words are those of AnalysisStatus values 0 .. kStatusCodes - 1,
-// from statusWord.
-constexpr int kStatusCodes = 8;
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string typeName(py::handle value) { return py::str(py::type::handle_of(value).attr("__name__")); }
+// The per-beam inputs of analyse, in the order of its arguments.
+enum BeamInput : std::size_t { kLength, kWidth, kThickness, kModulus, kDensity, kBeamInputCount };
 
-std::string shapeText(const py::array& array)
-{
-    std::string text = "(";
-    for (py::ssize_t d = 0; d < array.ndim(); ++d) {
-        if (d > 0) text += ", ";
-        text += std::to_string(array.shape(d));
-    }
-    if (array.ndim() == 1) text += ",";
-    return text + ")";
-}
+// The slopes of `sensitivity` along its last axis: H1 .. H8, then L and b.
+constexpr py::ssize_t kGeometrySlopes = kElementCount + 2;
 
-// A dimension argument as float64 numbers: a number, a sequence of numbers or
-// an array of a numeric dtype (or of objects that float() converts). Strings,
-// bytes, complex numbers and dates are refused with the argument's name.
-Doubles toDoubles(py::handle value, const char* name)
-{
-    const std::string argument(name);
-    if (value.is_none()) throw py::type_error(argument + " must be a number or an array of numbers, not None");
-    if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value)) {
-        throw py::type_error(argument + " must be a number or an array of numbers, not a string ("
-                             + typeName(value) + ")");
-    }
-    py::array raw = py::isinstance<py::array>(value) ? py::reinterpret_borrow<py::array>(value)
-                                                     : py::array::ensure(value);
-    if (!raw) throw py::value_error(argument + " cannot be read as an array of numbers");
-    const char kind = raw.dtype().kind();
-    if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f' && kind != 'O') {
-        throw py::type_error(argument + " must hold real numbers, not values of dtype "
-                             + std::string(py::str(raw.dtype())));
-    }
-    Doubles numbers = Doubles::ensure(raw);
-    if (!numbers) throw py::type_error(argument + " holds a value that is not a real number");
-    return numbers;
-}
-
-// An integer argument: int or a numpy integer, never bool or float.
-long long toInteger(py::handle value, const char* name, const char* expected)
-{
-    const std::string argument(name);
-    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
-        throw py::type_error(argument + " must be " + expected + ", not " + typeName(value));
-    }
-    const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
-    if (!number) throw py::error_already_set();
-    int overflow = 0;
-    const long long result = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
-    if (overflow != 0) {
-        throw py::value_error(argument + " must be " + expected + ", not " + std::string(py::str(value)));
-    }
-    return result;
-}
-
-bool toFlag(py::handle value, const char* name)
-{
-    if (PyBool_Check(value.ptr())) return value.ptr() == Py_True;
-    const py::object numpyBool = py::module_::import("numpy").attr("bool_");
-    if (py::isinstance(value, numpyBool)) return PyObject_IsTrue(value.ptr()) == 1;
-    throw py::type_error(std::string(name) + " must be True or False, not " + typeName(value));
-}
-
-// The beams of one call: each dimension array read at beam i, or at 0 for
-// every beam when it holds one value (or one row of thicknesses).
-struct BeamInputs {
-    const double* length = nullptr;
-    const double* width = nullptr;
-    const double* thickness = nullptr;
-    std::size_t lengthStep = 0; // 1, or 0 when broadcast
-    std::size_t widthStep = 0;
-    std::size_t thicknessStep = 0; // kElementCount, or 0 when broadcast
+// What analyse and read_result_file give, before the package's Python layer
+// makes its Analysis of it: each field a numpy array, or None.
+struct Analysis {
+    py::object frequency = py::none();
+    py::object status = py::none();
+    py::object shape = py::none();
+    py::object positions = py::none();
+    py::object length = py::none();
+    py::object width = py::none();
+    py::object thickness = py::none();
+    py::object modulus = py::none();
+    py::object density = py::none();
+    py::object mass = py::none();
+    py::object sensitivity = py::none();
+    py::object massSensitivity = py::none();
+    py::object materialSensitivity = py::none();
 };
 
-// Where the results of beam i go: frequency[i * modeCount + k], shape[(i *
-// modeCount + k) * kElementCount + j] when shapes are asked for, status[i].
-// The status slots are those of a numpy object array; each gets the word of
-// its status from `words`, without a reference yet (no Python call is made
-// without the GIL; the caller counts the references afterwards).
+// The fields of beamvib.Analysis, by name, and where Analysis holds each.
+constexpr std::array<std::pair<const char*, py::object Analysis::*>, 13> kResultFields{{
+    {"frequency_hz", &Analysis::frequency},
+    {"status", &Analysis::status},
+    {"positions", &Analysis::positions},
+    {"shape", &Analysis::shape},
+    {"mass_kg", &Analysis::mass},
+    {"sensitivity", &Analysis::sensitivity},
+    {"mass_sensitivity", &Analysis::massSensitivity},
+    {"material_sensitivity", &Analysis::materialSensitivity},
+    {"length_mm", &Analysis::length},
+    {"width_mm", &Analysis::width},
+    {"thickness_mm", &Analysis::thickness},
+    {"modulus_gpa", &Analysis::modulus},
+    {"density_kg_m3", &Analysis::density},
+}};
+
+AnalysisObject toPython(const Analysis& analysis)
+{
+    py::dict fields;
+    for (const auto& [name, member] : kResultFields) fields[name] = analysis.*member;
+    return {packageObject("beamvib._analysis", "Analysis")(**fields)};
+}
+
+// Where the results of beam i go, in C order over the beams: frequency[i *
+// modeCount + k]; shape[(i * modeCount + k) * 8 + j] with shapes; with
+// sensitivities the three slope arrays likewise; mass[i]; status[i], a slot
+// of a numpy object array that gets its word without a reference yet (no
+// Python call is made without the GIL; the caller counts them afterwards).
 struct BeamOutputs {
-    int modeCount = kReportedModeCount;
     double* frequency = nullptr;
-    double* shape = nullptr; // null: no shapes
+    double* shape = nullptr;               // null: no shapes
+    double* sensitivity = nullptr;         // null: no sensitivities
+    double* massSensitivity = nullptr;
+    double* materialSensitivity = nullptr;
+    double* mass = nullptr;
     PyObject** status = nullptr;
-    const std::array<PyObject*, kStatusCodes>* words = nullptr;
+    const StatusWords* words = nullptr;
 };
-
-std::size_t statusCode(AnalysisStatus status)
-{
-    return static_cast<std::size_t>(std::min(static_cast<int>(status), kStatusCodes - 1));
-}
 
 // Beams begin .. end - 1, with one workspace for all of them.
-void analyseRange(const BeamInputs& in, const BeamOutputs& out, std::size_t begin, std::size_t end)
+void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const BeamOutputs& out, std::size_t begin,
+                  std::size_t end)
 {
     AnalysisWorkspace workspace;
     BeamAnalysis analysis;
     BeamMillimetres beam;
-    const auto modeCount = static_cast<std::size_t>(out.modeCount);
+    AnalysisSettings settings = common;
+    const auto modes = static_cast<std::size_t>(settings.modeCount);
+    constexpr auto segments = static_cast<std::size_t>(kElementCount);
     for (std::size_t i = begin; i < end; ++i) {
-        beam.length = in.length[i * in.lengthStep];
-        beam.width = in.width[i * in.widthStep];
-        const double* thickness = in.thickness + i * in.thicknessStep;
-        std::copy(thickness, thickness + kElementCount, beam.thickness.begin());
+        beam.length = grid.value(kLength, i);
+        beam.width = grid.value(kWidth, i);
+        for (std::size_t j = 0; j < segments; ++j) beam.thickness[j] = grid.value(kThickness, i, j);
+        settings.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
 
-        analyseBeam(beam, AnalysisSettings{.modeCount = out.modeCount}, workspace, analysis);
+        analyseBeam(beam, settings, workspace, analysis);
 
-        double* frequency = out.frequency + i * modeCount;
-        for (std::size_t k = 0; k < modeCount; ++k) frequency[k] = analysis.modes[k].frequency;
-        if (out.shape != nullptr) {
-            double* shape = out.shape + i * modeCount * kElementCount;
-            for (std::size_t k = 0; k < modeCount; ++k) {
-                std::copy(analysis.modes[k].shape.begin(), analysis.modes[k].shape.end(),
-                          shape + k * kElementCount);
+        for (std::size_t k = 0; k < modes; ++k) {
+            const std::size_t row = i * modes + k;
+            out.frequency[row] = analysis.modes[k].frequency;
+            if (out.shape != nullptr) {
+                std::copy(analysis.modes[k].shape.begin(), analysis.modes[k].shape.end(), out.shape + row * segments);
+            }
+            if (out.sensitivity != nullptr) {
+                const ModeSensitivity& s = analysis.sensitivities[k];
+                double* geometry = out.sensitivity + row * static_cast<std::size_t>(kGeometrySlopes);
+                std::copy(s.thickness.begin(), s.thickness.end(), geometry);
+                geometry[segments] = s.length;
+                geometry[segments + 1] = s.width;
+                std::copy(s.segmentMass.begin(), s.segmentMass.end(), out.massSensitivity + row * segments);
+                out.materialSensitivity[row * 2] = s.modulus;
+                out.materialSensitivity[row * 2 + 1] = s.density;
             }
         }
-        out.status[i] = (*out.words)[statusCode(analysis.status)];
+        out.mass[i] = analysis.mass;
+        out.status[i] = out.words->word(analysis.status);
     }
-}
-
-// Every block of beams, on this thread and threadCount - 1 more, each
-// rounding to nearest as every analysis of the project runs. The GIL is not
-// held here.
-void analyseAll(const BeamInputs& in, const BeamOutputs& out, std::size_t beamCount, std::size_t threadCount)
-{
-    std::atomic<std::size_t> nextBlock{0};
-    const std::size_t blockCount = (beamCount + kBlockBeams - 1) / kBlockBeams;
-    const auto work = [&in, &out, &nextBlock, blockCount, beamCount] {
-        for (std::size_t block = nextBlock++; block < blockCount; block = nextBlock++) {
-            const std::size_t begin = block * kBlockBeams;
-            analyseRange(in, out, begin, std::min(beamCount, begin + kBlockBeams));
-        }
-    };
-
-    const int callerRounding = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    std::vector<std::thread> workers;
-    try {
-        workers.reserve(threadCount - 1);
-        for (std::size_t t = 1; t < threadCount; ++t) {
-            workers.emplace_back([&work] {
-                std::fesetround(FE_TONEAREST);
-                work();
-            });
-        }
-    } catch (const std::system_error&) {
-        // No more threads to be had: those that started and this one share the blocks.
-    }
-    work();
-    for (std::thread& worker : workers) worker.join();
-    std::fesetround(callerRounding);
-}
-
-// The status words by value of AnalysisStatus, each one str object that
-// every beam of that status shares.
-py::list statusWords()
-{
-    py::list words;
-    for (int code = 0; code < kStatusCodes; ++code) {
-        words.append(py::str(std::string(statusWord(static_cast<AnalysisStatus>(code)))));
-    }
-    return words;
 }
 
 // x / L of nodes 2 .. 9, the same for every beam.
@@ -220,120 +145,73 @@ py::array_t<double> nodePositions()
     return positions;
 }
 
-// What analyse and read_result_file give.
-struct Analysis {
-    py::object frequency = py::none();
-    py::object status = py::none();
-    py::object shape = py::none();
-    py::object positions = py::none();
-    py::object length = py::none();
-    py::object width = py::none();
-    py::object thickness = py::none();
-};
-
-py::ssize_t beamsOf(const py::array& array, const char* name)
+AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm,
+                       const ArrayLikeArgument& thicknessMm, const IntArgument& modes, const BoolArgument& shapes,
+                       const BoolArgument& sensitivities, const ArrayLikeArgument& modulusGpa,
+                       const ArrayLikeArgument& densityKgM3, const IntArgument& threads)
 {
-    if (array.ndim() == 0) return 1;
-    if (array.ndim() == 1) return array.shape(0);
-    throw py::value_error(std::string(name) + " must be a scalar or a 1-D array of N beams, not an array of shape "
-                          + shapeText(array));
-}
+    const std::array<PerBeamInput, kBeamInputCount> inputs{{
+        {"length_mm", toDoubles(lengthMm.value, "length_mm")},
+        {"width_mm", toDoubles(widthMm.value, "width_mm")},
+        {"thickness_mm", toDoubles(thicknessMm.value, "thickness_mm"), kElementCount},
+        {"modulus_gpa", toDoubles(modulusGpa.value, "modulus_gpa")},
+        {"density_kg_m3", toDoubles(densityKgM3.value, "density_kg_m3")},
+    }};
+    AnalysisSettings settings;
+    settings.modeCount = toModeCount(modes);
+    settings.sensitivities = toFlag(sensitivities.value, "sensitivities");
+    const bool withShapes = toFlag(shapes.value, "shapes");
+    const BeamGrid grid(inputs);
+    const std::size_t threadCount = toThreadCount(threads, grid.beamCount());
 
-Analysis analyse(py::handle lengthArg, py::handle widthArg, py::handle thicknessArg, py::handle modesArg,
-                 py::handle shapesArg, py::handle threadsArg)
-{
-    const Doubles length = toDoubles(lengthArg, "length_mm");
-    const Doubles width = toDoubles(widthArg, "width_mm");
-    const Doubles thickness = toDoubles(thicknessArg, "thickness_mm");
-    const long long modes = toInteger(modesArg, "modes", "an integer from 1 to 16");
-    if (modes < 1 || modes > kMaxModeCount) {
-        throw py::value_error("modes must be an integer from 1 to 16, not " + std::to_string(modes));
-    }
-    const bool shapes = toFlag(shapesArg, "shapes");
-    const long long threads = toInteger(threadsArg, "threads", "0 (every core) or a thread count");
-    if (threads < 0 || threads > kMaxThreads) {
-        throw py::value_error("threads must be 0 (every core) or a thread count from 1 to "
-                              + std::to_string(kMaxThreads) + ", not " + std::to_string(threads));
-    }
-
-    const py::ssize_t lengthBeams = beamsOf(length, "length_mm");
-    const py::ssize_t widthBeams = beamsOf(width, "width_mm");
-    py::ssize_t thicknessBeams = 0;
-    if (thickness.ndim() == 1 && thickness.shape(0) == kElementCount) {
-        thicknessBeams = 1;
-    } else if (thickness.ndim() == 2 && thickness.shape(1) == kElementCount) {
-        thicknessBeams = thickness.shape(0);
-    } else {
-        throw py::value_error("thickness_mm must have shape (8,) or (N, 8), H1 .. H8 of each beam, not "
-                              + shapeText(thickness));
-    }
-
-    // Broadcasting as numpy does: a count of 1 stretches to the others.
-    py::ssize_t beams = 1;
-    for (const py::ssize_t count : {lengthBeams, widthBeams, thicknessBeams}) {
-        if (count == 1) continue;
-        if (beams != 1 && count != beams) {
-            throw py::value_error("length_mm, width_mm and thickness_mm hold " + std::to_string(lengthBeams) + ", "
-                                  + std::to_string(widthBeams) + " and " + std::to_string(thicknessBeams)
-                                  + " beams, which do not broadcast to one count");
-        }
-        beams = count;
-    }
-
-    const auto beamCount = static_cast<std::size_t>(beams);
-    const auto modeCount = static_cast<py::ssize_t>(modes);
-    py::array_t<double> frequency({beams, modeCount});
-    py::array_t<double> shape;
-    if (shapes) shape = py::array_t<double>({beams, modeCount, static_cast<py::ssize_t>(kElementCount)});
-    // Its slots start empty (null): numpy zero-fills the storage of an
-    // object array it allocates without data.
-    py::array status(py::dtype("O"), std::vector<py::ssize_t>{beams});
-    const py::list words = statusWords();
-    std::array<PyObject*, kStatusCodes> wordObjects{};
-    for (int code = 0; code < kStatusCodes; ++code) wordObjects[static_cast<std::size_t>(code)] = words[code].ptr();
-
-    BeamInputs in;
-    in.length = length.data();
-    in.width = width.data();
-    in.thickness = thickness.data();
-    in.lengthStep = lengthBeams == 1 ? 0 : 1;
-    in.widthStep = widthBeams == 1 ? 0 : 1;
-    in.thicknessStep = thicknessBeams == 1 ? 0 : kElementCount;
-    BeamOutputs out;
-    out.modeCount = static_cast<int>(modes);
-    out.frequency = frequency.mutable_data();
-    out.shape = shapes ? shape.mutable_data() : nullptr;
-    out.status = static_cast<PyObject**>(status.mutable_data());
-    out.words = &wordObjects;
-
-    std::size_t threadCount = threads == 0 ? std::max(1U, std::thread::hardware_concurrency())
-                                           : static_cast<std::size_t>(threads);
-    threadCount = std::max<std::size_t>(1, std::min(threadCount, (beamCount + kBlockBeams - 1) / kBlockBeams));
-    {
-        py::gil_scoped_release unlocked;
-        analyseAll(in, out, beamCount, threadCount);
-    }
-    // The references the status slots hold, counted now that the GIL is back.
-    for (std::size_t i = 0; i < beamCount; ++i) Py_INCREF(out.status[i]);
-
+    const py::ssize_t modeCount = settings.modeCount;
+    constexpr py::ssize_t segments = kElementCount;
     Analysis result;
+    py::array_t<double> frequency = grid.doubles({modeCount});
+    py::array_t<double> mass = grid.doubles();
+    py::array status = grid.objects();
+    BeamOutputs out;
+    out.frequency = frequency.mutable_data();
+    out.mass = mass.mutable_data();
+    out.status = static_cast<PyObject**>(status.mutable_data());
+    if (withShapes) {
+        py::array_t<double> shape = grid.doubles({modeCount, segments});
+        out.shape = shape.mutable_data();
+        result.shape = std::move(shape);
+    }
+    if (settings.sensitivities) {
+        py::array_t<double> geometry = grid.doubles({modeCount, kGeometrySlopes});
+        py::array_t<double> perKilogram = grid.doubles({modeCount, segments});
+        py::array_t<double> material = grid.doubles({modeCount, 2});
+        out.sensitivity = geometry.mutable_data();
+        out.massSensitivity = perKilogram.mutable_data();
+        out.materialSensitivity = material.mutable_data();
+        result.sensitivity = std::move(geometry);
+        result.massSensitivity = std::move(perKilogram);
+        result.materialSensitivity = std::move(material);
+    }
+    const StatusWords words;
+    out.words = &words;
+
+    try {
+        forEachBlock(grid.beamCount(), threadCount,
+                     [&](std::size_t begin, std::size_t end) { analyseBeams(grid, settings, out, begin, end); });
+    } catch (...) {
+        StatusWords::countReferences(status); // the slots filled before the call stopped
+        throw;
+    }
+    StatusWords::countReferences(status);
+
     result.frequency = std::move(frequency);
     result.status = std::move(status);
-    if (shapes) result.shape = std::move(shape);
+    result.mass = std::move(mass);
     result.positions = nodePositions();
-    return result;
-}
-
-// A frequency or deflection field of the result file as a number; NaN for a
-// field of asterisks.
-double fieldValue(std::string_view text)
-{
-    double value = kNaN;
-    const char* first = text.data();
-    if (!text.empty() && text.front() == '+') ++first;
-    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return kNaN;
-    return value;
+    result.length = grid.broadcastView(kLength);
+    result.width = grid.broadcastView(kWidth);
+    result.thickness = grid.broadcastView(kThickness);
+    result.modulus = grid.broadcastView(kModulus);
+    result.density = grid.broadcastView(kDensity);
+    return toPython(result);
 }
 
 // The status of a beam read from a result file: the file holds no status,
@@ -343,20 +221,20 @@ constexpr const char* kNoResultWord = "no-result";
 Analysis readResultText(const py::bytes& bytes)
 {
     const std::string_view text = bytes;
-    const plot::ResultReading reading = plot::readResultText(text);
+    const report::ResultReading reading = report::readResultText(text);
     if (!reading.ok) throw py::value_error("line " + std::to_string(reading.line) + ": " + reading.problem);
-    const plot::ResultSummary& summary = reading.summary;
+    const report::ResultSummary& summary = reading.summary;
 
-    constexpr py::ssize_t kModes = plot::kModeCount;
-    constexpr py::ssize_t kNodes = plot::kSegmentCount;
+    constexpr py::ssize_t kModes = kReportedModeCount;
+    constexpr py::ssize_t kNodes = kElementCount;
     py::array_t<double> frequency({py::ssize_t{1}, kModes});
     py::array_t<double> shape({py::ssize_t{1}, kModes, kNodes});
     py::array_t<double> positions(kNodes);
     bool everyModeHasResult = true;
     for (py::ssize_t k = 0; k < kModes; ++k) {
-        const plot::PlottedMode& mode = summary.modes[static_cast<std::size_t>(k)];
+        const report::PlottedMode& mode = summary.modes[static_cast<std::size_t>(k)];
         everyModeHasResult = everyModeHasResult && mode.hasResult;
-        frequency.mutable_at(0, k) = fieldValue(mode.frequencyText);
+        frequency.mutable_at(0, k) = mode.frequency;
         for (py::ssize_t j = 0; j < kNodes; ++j) {
             // Entry 0 of the file's rows is the clamped node.
             shape.mutable_at(0, k, j) = mode.hasResult ? mode.deflections[static_cast<std::size_t>(j + 1)] : kNaN;
@@ -407,19 +285,15 @@ std::string_view columnKindWord(ColumnKind kind)
 
 // The batch's output columns for these settings, from its one column list:
 // (name, kind, mode, index) for each, in the order of its header row.
-py::list outputColumns(py::handle modesArg, py::handle shapesArg, py::handle materialArg, py::handle massArg,
-                       py::handle sensitivitiesArg)
+py::list outputColumns(const IntArgument& modes, const BoolArgument& shapes, const BoolArgument& material,
+                       const BoolArgument& mass, const BoolArgument& sensitivities)
 {
-    const long long modes = toInteger(modesArg, "modes", "an integer from 1 to 16");
-    if (modes < 1 || modes > kMaxModeCount) {
-        throw py::value_error("modes must be an integer from 1 to 16, not " + std::to_string(modes));
-    }
     TableSettings settings;
-    settings.analysis.modeCount = static_cast<int>(modes);
-    settings.analysis.sensitivities = toFlag(sensitivitiesArg, "sensitivities");
-    settings.shapes = toFlag(shapesArg, "shapes");
-    settings.mass = toFlag(massArg, "mass");
-    settings.material = toFlag(materialArg, "material");
+    settings.analysis.modeCount = toModeCount(modes);
+    settings.analysis.sensitivities = toFlag(sensitivities.value, "sensitivities");
+    settings.shapes = toFlag(shapes.value, "shapes");
+    settings.mass = toFlag(mass.value, "mass");
+    settings.material = toFlag(material.value, "material");
     const OutputColumns columns(settings, false);
 
     py::list list;
@@ -433,69 +307,105 @@ py::list outputColumns(py::handle modesArg, py::handle shapesArg, py::handle mat
     return list;
 }
 
-constexpr const char* kAnalyseDoc = R"(analyse(length_mm, width_mm, thickness_mm, *, modes=3, shapes=False, threads=0) -> Analysis
+// The input field a column name stands for, by the batch's header rule.
+int inputField(const std::string& column) { return namedField(column); }
 
-The lowest natural frequencies (and mode shapes) of N stepped steel
-cantilever beams, each analysed exactly as beamvib and beamvib-batch analyse
-it: eight Euler-Bernoulli elements clamped at one end (E = 206 GPa,
-7900 kg/m^3, consistent mass), the dynamic matrix M^-1 K and all sixteen
-eigenpairs, the lowest modes first. Every frequency is the very double
-beamvib-batch writes for the beam.
+// (name, description, modulus GPa, density kg/m^3, source) of every named material.
+py::list namedMaterialList()
+{
+    py::list list;
+    for (const NamedMaterial& named : namedMaterials()) {
+        list.append(py::make_tuple(std::string(named.name), std::string(named.description), named.material.modulusGpa,
+                                   named.material.densityKgM3, std::string(named.source)));
+    }
+    return list;
+}
 
-Arguments (all dimensions in millimetres; anything numpy converts to
-float64 is accepted, broadcasting as numpy does):
-  length_mm     L, a number or a 1-D array of N beams.
-  width_mm      b, a number or a 1-D array of N beams.
-  thickness_mm  H1 .. H8 of the eight equal-length segments, H1 at the
-                clamp: shape (8,) for one profile, or (N, 8).
-  modes         how many of the lowest modes to report, 1 .. 16 (default 3).
-  shapes        True: also the normalised deflections of each mode.
-  threads       threads to analyse on, 0 (default) for every core, at most
-                1024. The result does not depend on it; the GIL is released
-                while the beams are analysed.
+std::string shortest(double value) { return std::string(ShortestDecimal(value).view()); }
 
-A scalar beam gives N = 1.
+// The documentation of analyse, with steel's constants as model/ holds them.
+std::string analyseDoc()
+{
+    const std::string modulus = shortest(kSteel.modulusGpa);
+    const std::string density = shortest(kSteel.densityKgM3);
+    return R"(The lowest natural frequencies (and mode shapes, frequency slopes) of
+stepped cantilever beams, each analysed exactly as beamvib and beamvib-batch
+analyse it: eight Euler-Bernoulli elements clamped at one end (consistent
+mass), the dynamic matrix M^-1 K and all sixteen eigenpairs, the lowest modes
+first. Every number is the very double beamvib-batch writes for the beam.
 
-Returns an Analysis:
-  frequency_hz  float64 (N, modes): natural frequencies in hertz, lowest first.
-  status        (N,) numpy object array of str, one status word per beam:
-                  ok              the modes are results of the beam
-                  singular-mass   the mass matrix had no usable pivot
-                  no-convergence  the eigenvalue iteration gave up
-                  broken-beam     no beam, or a reported mode is no result
-                                  of a supported beam: a dimension is zero,
-                                  negative or not finite, or the mode's
-                                  eigenvalue is not a positive real number
-                                  (or within rounding of zero), or its values
-                                  are not finite
-  shape         float64 (N, modes, 8) with shapes=True, else None: the
-                deflections of nodes 2 .. 9, node 2 positive, the largest
-                magnitude 1.
-  positions     float64 (8,): x/L of nodes 2 .. 9.
+Per-beam arguments (anything numpy converts to float64; each broadcast
+against the others as numpy broadcasts, so that a np.meshgrid study needs no
+reshaping; their broadcast shape is the beams' shape S, and a lone beam has
+S = (1,)):
+  length_mm      L in millimetres, of shape S or one that broadcasts to it.
+  width_mm       b in millimetres, likewise.
+  thickness_mm   H1 .. H8 of the eight equal-length segments in millimetres,
+                 H1 at the clamp: shape (..., 8), the last axis the segments.
+  modulus_gpa    Young's modulus E in GPa (default )" + modulus + R"(, steel).
+  density_kg_m3  density rho in kg/m^3 (default )" + density + R"(, steel).
+                 beamvib.materials holds named materials.
+Settings:
+  modes          how many of the lowest modes to report, 1 .. 16.
+  shapes         True: also the normalised deflections of each mode.
+  sensitivities  True: also the exact slopes of each frequency.
+  threads        threads to analyse on, 0 for every core this process may
+                 run on (its CPU affinity), at most 1024. The result does
+                 not depend on it; the GIL is released while the beams are
+                 analysed, and Ctrl-C (KeyboardInterrupt) stops the call
+                 within a block of beams.
+
+Returns a beamvib.Analysis:
+  frequency_hz   float64 S + (modes,): natural frequencies in hertz.
+  status         object array S of str, one status word per beam:
+                   ok              the modes are results of the beam
+                   singular-mass   the mass matrix had no usable pivot
+                   no-convergence  the eigenvalue iteration gave up
+                   broken-beam     no beam, or a reported mode is no result
+                                   of a supported beam: a dimension, the
+                                   modulus or the density is zero, negative
+                                   or not finite, or the mode's eigenvalue is
+                                   not a positive real number (or within
+                                   rounding of zero), or its values are not
+                                   finite
+  mass_kg        float64 S: the beam's mass, rho b L/8 (H1 + .. + H8).
+  shape          float64 S + (modes, 8) with shapes=True, else None: the
+                 deflections of nodes 2 .. 9, node 2 positive, the largest
+                 magnitude 1.
+  sensitivity    float64 S + (modes, 10) with sensitivities=True, else None:
+                 df/dH1 .. df/dH8, df/dL, df/db in Hz per mm.
+  mass_sensitivity      float64 S + (modes, 8): df/dm1 .. df/dm8, Hz per kg
+                 added to each segment; None without sensitivities.
+  material_sensitivity  float64 S + (modes, 2): df/dE in Hz per GPa and
+                 df/drho in Hz per kg/m^3; None without sensitivities.
+  positions      float64 (8,): x/L of nodes 2 .. 9.
+  length_mm, width_mm, thickness_mm, modulus_gpa, density_kg_m3
+                 the inputs as analysed, broadcast to S (views that share
+                 the inputs' memory where they were float64 already).
 
 A failing beam is a row with its status word and the values the analysis
 left (NaN where nothing was computed), as beamvib-batch writes it; it never
-raises. An infinite or NaN dimension is analysed as beamvib-batch analyses
-the typed words inf and nan, and its row has the status that analysis gives,
-never ok. (A typed number beyond the range of a double, such as 1e400, or
-below the smallest normal double is a bad-input row in the batch; as a float
-it is already infinite, or subnormal, here, and analysed.)
+raises, and neither does a material that is not a positive finite number:
+that beam is broken-beam. An infinite or NaN dimension is analysed as
+beamvib-batch analyses the typed words inf and nan. (A typed number beyond
+the range of a double, such as 1e400, or below the smallest normal double is
+a bad-input row in the batch; as a float it is already infinite, or
+subnormal, here, and analysed.)
 
 Raises TypeError or ValueError, naming the argument, for an argument of the
-wrong type or shape, modes outside 1 .. 16 or a negative thread count.
+wrong type or shape (a bool, a string or a masked array among them), modes
+outside 1 .. 16 or a negative thread count; MemoryError when the result does
+not fit in memory.
 )";
+}
 
-constexpr const char* kAnalysisDoc = R"(The result of beamvib.analyse or beamvib.read_result_file for N beams.
+constexpr const char* kReadResultTextDoc =
+    "The records of a result file's bytes as one beam; ValueError naming the line at fault when they are\n"
+    "not a well-formed result file.";
 
-frequency_hz  float64 (N, modes), Hz, lowest mode first.
-status        (N,) object array of status words (see help(beamvib.analyse)).
-shape         float64 (N, modes, 8) normalised deflections of nodes 2 .. 9,
-              or None when shapes were not asked for.
-positions     float64 (8,), x/L of nodes 2 .. 9.
-length_mm, width_mm, thickness_mm
-              the beam as a result file echoes it ((1,), (1,), (1, 8));
-              None for analyse, whose caller holds the dimensions.
-)";
+constexpr const char* kOutputColumnsDoc =
+    "beamvib-batch's output columns for these settings, in the order of its header row:\n"
+    "(name, kind, mode, index) of each.";
 
 } // namespace
 
@@ -503,37 +413,30 @@ length_mm, width_mm, thickness_mm
 
 PYBIND11_MODULE(_beamvib, m)
 {
-    using beam::Analysis;
+    using namespace beam;
     m.doc() = "The compiled analysis of beamvib; use the package beamvib.";
-    m.attr("__version__") = py::str(std::string(beam::kProgramVersion));
+    m.attr("__version__") = py::str(std::string(kProgramVersion));
 
-    py::options options;
-    options.disable_function_signatures();
-
-    py::class_<Analysis>(m, "Analysis", beam::kAnalysisDoc)
-        .def_readonly("frequency_hz", &Analysis::frequency, "float64 (N, modes): natural frequencies in Hz.")
-        .def_readonly("status", &Analysis::status, "(N,) object array of status words.")
-        .def_readonly("shape", &Analysis::shape, "float64 (N, modes, 8) deflections of nodes 2 .. 9, or None.")
-        .def_readonly("positions", &Analysis::positions, "float64 (8,): x/L of nodes 2 .. 9.")
-        .def_readonly("length_mm", &Analysis::length, "(1,) length as a result file echoes it, else None.")
-        .def_readonly("width_mm", &Analysis::width, "(1,) width as a result file echoes it, else None.")
-        .def_readonly("thickness_mm", &Analysis::thickness, "(1, 8) thicknesses as a result file echoes them, else None.")
-        .def("__len__", [](const Analysis& a) { return py::len(a.status); })
-        .def("__repr__", [](const Analysis& a) {
-            const py::tuple shape = a.frequency.attr("shape");
-            return "<beamvib.Analysis of " + std::string(py::str(shape[0])) + " beam(s), "
-                   + std::string(py::str(shape[1])) + " mode(s)" + (a.shape.is_none() ? "" : ", with shapes") + ">";
-        });
-
-    m.def("analyse", &beam::analyse, beam::kAnalyseDoc, py::arg("length_mm"), py::arg("width_mm"),
-          py::arg("thickness_mm"), py::kw_only(), py::arg("modes") = 3, py::arg("shapes") = false,
-          py::arg("threads") = 0);
-    m.def("read_result_text", &beam::readResultText,
-          "read_result_text(data: bytes) -> Analysis\n\nThe records of a result file's bytes as one beam; "
-          "ValueError naming the line at fault when they are not a well-formed result file.",
-          py::arg("data"));
-    m.def("output_columns", &beam::outputColumns,
-          "output_columns(modes, shapes, material, mass, sensitivities) -> list of (name, kind, mode, index)\n\n"
-          "beamvib-batch's output columns for these settings, in the order of its header row.",
-          py::arg("modes"), py::arg("shapes"), py::arg("material"), py::arg("mass"), py::arg("sensitivities"));
+    m.def("analyse", &analyse, analyseDoc().c_str(), py::arg("length_mm"), py::arg("width_mm"),
+          py::arg("thickness_mm"), py::kw_only(), py::arg("modes") = kReportedModeCount, py::arg("shapes") = false,
+          py::arg("sensitivities") = false, py::arg("modulus_gpa") = kSteel.modulusGpa,
+          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("threads") = 0);
+    m.def(
+        "read_result_text", [](const py::bytes& data) { return toPython(readResultText(data)); }, kReadResultTextDoc,
+        py::arg("data"));
+    m.def("output_columns", &outputColumns, kOutputColumnsDoc, py::arg("modes"), py::arg("shapes"),
+          py::arg("material"), py::arg("mass"), py::arg("sensitivities"));
+    m.def("input_field", &inputField,
+          "The input field a column name stands for by beamvib-batch's header rule: 0 .. 9 for L, b, H1 .. H8,\n"
+          "10 for E_GPa, 11 for rho_kg_m3, -1 for none.",
+          py::arg("column"));
+    m.def(
+        "status_words",
+        [] {
+            const StatusWords words;
+            return words.all();
+        },
+        "The status words of an analysis: ok, singular-mass, no-convergence, broken-beam.");
+    m.def("named_materials", &namedMaterialList,
+          "(name, description, modulus_gpa, density_kg_m3, source) of each material the programs name.");
 }

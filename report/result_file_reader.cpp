@@ -1,12 +1,13 @@
 #include "report/result_file_reader.hpp"
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace beam::plot {
+namespace beam::report {
 
 namespace {
 
@@ -33,7 +34,7 @@ LineForm lineForm(LineKind kind)
 {
     switch (kind) {
     case LineKind::Dimensions: return {"dimension line", 2};
-    case LineKind::Thicknesses: return {"thickness line", kSegmentCount};
+    case LineKind::Thicknesses: return {"thickness line", kElementCount};
     case LineKind::Frequency: return {"frequency line", 2};
     case LineKind::Positions: return {"position line", kRowNodeCount};
     case LineKind::Deflections: return {"deflection line", kRowNodeCount};
@@ -118,7 +119,7 @@ enum class FieldClass {
 
 struct FieldReading {
     FieldClass kind = FieldClass::NotANumber;
-    double value = 0.0;
+    double value = 0.0; // of a NoValue field: NaN, or the infinity its word names
 };
 
 // Reads one field of exactly its width. A number is blanks, an optional
@@ -128,15 +129,23 @@ struct FieldReading {
 // no trailing text, no blanks inside.
 FieldReading readField(std::string_view text, FieldForm form)
 {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     FieldReading reading;
     if (text.find_first_not_of('*') == std::string_view::npos) {
         reading.kind = FieldClass::NoValue;
+        reading.value = kNaN;
         return reading;
     }
-    for (std::string_view word : {"NaN", "-NaN", "Inf", "-Inf"}) {
-        if (text.substr(0, word.size()) == word
-            && text.find_first_not_of(' ', word.size()) == std::string_view::npos) {
+    struct Word {
+        std::string_view text;
+        double value;
+    };
+    for (const Word word : {Word{"NaN", kNaN}, Word{"-NaN", -kNaN}, Word{"Inf", kInf}, Word{"-Inf", -kInf}}) {
+        if (text.substr(0, word.text.size()) == word.text
+            && text.find_first_not_of(' ', word.text.size()) == std::string_view::npos) {
             reading.kind = FieldClass::NoValue;
+            reading.value = word.value;
             return reading;
         }
     }
@@ -243,15 +252,15 @@ public:
     }
 
     // Field f of a line, which may also hold NaN, infinity or asterisks: then
-    // `noValue` is set and the result is 0. nullopt, with the fault recorded,
-    // when the field is malformed.
+    // `noValue` is set and the result is NaN or that infinity. nullopt, with
+    // the fault recorded, when the field is malformed.
     std::optional<double> anyNumber(int line, int f, std::string_view field, bool& noValue)
     {
         const FieldForm form = fieldForm(lineKind(line), f);
         const FieldReading reading = readField(field, form);
         switch (reading.kind) {
         case FieldClass::Number: return reading.value;
-        case FieldClass::NoValue: noValue = true; return 0.0;
+        case FieldClass::NoValue: noValue = true; return reading.value;
         case FieldClass::WrongDecimals:
             fail(line, where(line, f) + " is not a number with " + std::to_string(form.decimals)
                            + " decimals: " + quoted(field));
@@ -348,14 +357,14 @@ ResultReading readResultText(std::string_view bytes)
     beam.widthText = trimmed(field(2));
 
     if (!splitLine(2, fields)) return out;
-    for (int f = 1; f <= kSegmentCount; ++f) {
+    for (int f = 1; f <= kElementCount; ++f) {
         const auto thickness = reader.requiredNumber(2, f, field(f));
         if (!thickness) return out;
         beam.thickness[static_cast<std::size_t>(f - 1)] = *thickness;
         beam.thicknessText[static_cast<std::size_t>(f - 1)] = trimmed(field(f));
     }
 
-    for (int k = 1; k <= kModeCount; ++k) {
+    for (int k = 1; k <= kReportedModeCount; ++k) {
         PlottedMode& mode = out.summary.modes[static_cast<std::size_t>(k - 1)];
         const int frequencyLine = 3 * k;
         const int positionLine = frequencyLine + 1;
@@ -374,7 +383,9 @@ ResultReading readResultText(std::string_view bytes)
             return out;
         }
         mode.ordinal = k;
-        if (!reader.anyNumber(frequencyLine, 2, field(2), noResult)) return out;
+        const auto frequency = reader.anyNumber(frequencyLine, 2, field(2), noResult);
+        if (!frequency) return out;
+        mode.frequency = *frequency;
         mode.frequencyText = trimmed(field(2));
 
         // Node positions: 0 at the clamp, then rising from node to node up to at most 1.
@@ -420,4 +431,4 @@ ResultReading readResultText(std::string_view bytes)
     return out;
 }
 
-} // namespace beam::plot
+} // namespace beam::report

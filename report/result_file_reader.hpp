@@ -7,30 +7,33 @@
 #include <string>
 #include <string_view>
 
-namespace beam::plot {
+#include "model/element_tables.hpp"
+#include "solve/mode_loop.hpp"
 
-inline constexpr int kSegmentCount = 8;                 // elements of the beam, H1 at the clamp
-inline constexpr int kRowNodeCount = kSegmentCount + 1; // node rows: the clamp, then nodes 2 .. 9
-inline constexpr int kModeCount = 3;
-inline constexpr int kResultLineCount = 2 + 3 * kModeCount;
+namespace beam::report {
+
+inline constexpr int kRowNodeCount = kElementCount + 1; // node rows: the clamp, then nodes 2 .. 9
+inline constexpr int kResultLineCount = 2 + 3 * kReportedModeCount;
 
 // The two echo lines, each value with the text it has in the file (its field
 // with the blanks trimmed), so that labels show exactly what the file holds.
 struct EchoedBeam {
     double length = 0.0; // mm
     double width = 0.0;  // mm
-    std::array<double, kSegmentCount> thickness{}; // mm, H1 .. H8
+    std::array<double, kElementCount> thickness{}; // mm, H1 .. H8
     std::string lengthText;
     std::string widthText;
-    std::array<std::string, kSegmentCount> thicknessText;
+    std::array<std::string, kElementCount> thicknessText;
 };
 
 // One mode's three lines. `hasResult` is false when its frequency line or its
 // deflection line holds a NaN, an infinity or a field of asterisks; the
-// numbers of such a mode are then not to be drawn.
+// numbers of such a mode are then not to be drawn. Each value is the double
+// nearest to its field's text; a field of asterisks stands for NaN.
 struct PlottedMode {
     int ordinal = 0;
     bool hasResult = false;
+    double frequency = 0.0;    // Hz
     std::string frequencyText; // the frequency field with the blanks trimmed, e.g. "8.120"
     std::array<double, kRowNodeCount> positions{};   // x/L: 0 for the clamp, then nodes 2 .. 9
     std::array<double, kRowNodeCount> deflections{}; // 0 for the clamp, then nodes 2 .. 9
@@ -38,7 +41,7 @@ struct PlottedMode {
 
 struct ResultSummary {
     EchoedBeam beam;
-    std::array<PlottedMode, kModeCount> modes;
+    std::array<PlottedMode, kReportedModeCount> modes;
 };
 
 // Outcome of reading the file's bytes. When `ok` is false, `line` is the
@@ -59,4 +62,4 @@ struct ResultReading {
 // "Inf", "-Inf" left-aligned or a field of asterisks), ordinals 1, 2, 3.
 ResultReading readResultText(std::string_view bytes);
 
-} // namespace beam::plot
+} // namespace beam::report

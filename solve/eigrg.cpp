@@ -9,11 +9,38 @@
 
 namespace beam {
 
+// The steps follow the published EISPACK routines: balanc without its
+// permutations (balanceMatrix), orthes (reduceToHessenberg), ortran
+// (accumulateTransformations), hqr2 (iterateToQuasiTriangular and
+// formEigenvectors) and balbak (unbalanceVectors). Their names are kept where
+// a reader checks the code against them:
+//
+//   en, na        the last row of the active block, whose eigenvalue is sought
+//                 next, and the row above it (na = en - 1; hqr2's enm2 is en - 2)
+//   l             the first row of the active block: h(l, l - 1) is negligible
+//   m             the row at which a double QR step starts
+//   its           the iterations spent so far on the eigenvalue at en
+//   t             the shift the exceptional shifts have taken out of the diagonal
+//   x, y, w       the trailing 2 x 2 block: h(en, en), h(na, na), h(en, na) h(na, en)
+//   p, q, r       the first column of the double-shift polynomial, then each
+//                 reflector's vector, scaled
+//   zz            hqr2's scalar z, renamed beside the matrix z of the transformations
+//   ort           orthes' Householder vector
+//
+// The published routines also take low and igh, the rows and columns that a
+// balancing permutation leaves to be reduced; balancing here only scales, so
+// they are always 1 and n, and the loops say 1 and n.
+
 namespace {
 
 // A subdiagonal element counts as zero when it is at most this much of its two
 // diagonal neighbours together. The same constant, times the norm of the
 // quasi-triangular matrix, stands in for a zero pivot in the back substitution.
+// It is the machine precision of the published rule as written, not
+// DBL_EPSILON (2.220446...e-16): an element that lies between the two counts as
+// zero with DBL_EPSILON but not here, and the iteration goes on where the other
+// would split, so the positions of the eigenvalues and their last bits would
+// change (tests/eigrg_test.cpp holds such a matrix).
 constexpr double kNegligible = 2.22e-16;
 
 // Rows whose inner products are formed together, each in its own accumulator
@@ -129,15 +156,13 @@ void reduceToHessenberg(double* a, int lda, int n, double* ort)
 {
     n = fixedOr<N>(n);
     lda = fixedOr<N>(lda);
-    const int low = 1;
-    const int igh = n;
-    for (int m = low + 1; m <= igh - 1; ++m) {
+    for (int m = 2; m <= n - 1; ++m) {
         double h = 0.0;
         ort[m - 1] = 0.0;
         double scale = 0.0;
 
         // scale the column, so that the squares below neither overflow nor underflow
-        for (int i = m; i <= igh; ++i) {
+        for (int i = m; i <= n; ++i) {
             scale = scale + std::fabs(at(a, lda, i, m - 1));
         }
         if (scale == 0.0) {
@@ -145,7 +170,7 @@ void reduceToHessenberg(double* a, int lda, int n, double* ort)
         }
 
         // form u and h = |u|^2 / 2, summing from the bottom row up
-        for (int i = igh; i >= m; --i) {
+        for (int i = n; i >= m; --i) {
             ort[i - 1] = at(a, lda, i, m - 1) / scale;
             h = h + ort[i - 1] * ort[i - 1];
         }
@@ -162,7 +187,7 @@ void reduceToHessenberg(double* a, int lda, int n, double* ort)
             const double* c2 = c1 + lda;
             const double* c3 = c2 + lda;
             double f0 = 0.0, f1 = 0.0, f2 = 0.0, f3 = 0.0;
-            for (int i = igh; i >= m; --i) {
+            for (int i = n; i >= m; --i) {
                 const double u = ort[i - 1];
                 f0 = f0 + u * c0[i - 1];
                 f1 = f1 + u * c1[i - 1];
@@ -172,31 +197,31 @@ void reduceToHessenberg(double* a, int lda, int n, double* ort)
             const double f[4] = {f0 / h, f1 / h, f2 / h, f3 / h};
             for (int q = 0; q < 4; ++q) {
                 double* column = &at(a, lda, 1, j + q);
-                for (int i = m; i <= igh; ++i) column[i - 1] = column[i - 1] - f[q] * ort[i - 1];
+                for (int i = m; i <= n; ++i) column[i - 1] = column[i - 1] - f[q] * ort[i - 1];
             }
         }
         for (; j <= n; ++j) {
             double* column = &at(a, lda, 1, j);
             double f = 0.0;
-            for (int i = igh; i >= m; --i) f = f + ort[i - 1] * column[i - 1];
+            for (int i = n; i >= m; --i) f = f + ort[i - 1] * column[i - 1];
             f = f / h;
-            for (int i = m; i <= igh; ++i) column[i - 1] = column[i - 1] - f * ort[i - 1];
+            for (int i = m; i <= n; ++i) column[i - 1] = column[i - 1] - f * ort[i - 1];
         }
 
         // form (I - u u'/h) A (I - u u'/h), each row's inner product from the
         // last column back; the rows go a block at a time, each with its own
         // sum, so that the columns are read downwards
-        for (int r0 = 1; r0 <= igh; r0 += kRowBlock) {
-            const int r1 = std::min(igh, r0 + kRowBlock - 1);
+        for (int r0 = 1; r0 <= n; r0 += kRowBlock) {
+            const int r1 = std::min(n, r0 + kRowBlock - 1);
             double f[kRowBlock]; // f[i - r0]: the inner product of row i
             for (int i = r0; i <= r1; ++i) f[i - r0] = 0.0;
-            for (int jj = igh; jj >= m; --jj) {
+            for (int jj = n; jj >= m; --jj) {
                 const double u = ort[jj - 1];
                 const double* column = &at(a, lda, 1, jj);
                 for (int i = r0; i <= r1; ++i) f[i - r0] = f[i - r0] + u * column[i - 1];
             }
             for (int i = r0; i <= r1; ++i) f[i - r0] = f[i - r0] / h;
-            for (int jj = m; jj <= igh; ++jj) {
+            for (int jj = m; jj <= n; ++jj) {
                 const double u = ort[jj - 1];
                 double* column = &at(a, lda, 1, jj);
                 for (int i = r0; i <= r1; ++i) column[i - 1] = column[i - 1] - f[i - r0] * u;
@@ -216,8 +241,6 @@ void accumulateTransformations(const double* a, int lda, int n, double* ort, dou
 {
     n = fixedOr<N>(n);
     lda = fixedOr<N>(lda);
-    const int low = 1;
-    const int igh = n;
 
     // start from the identity
     for (int j = 1; j <= n; ++j) {
@@ -227,12 +250,12 @@ void accumulateTransformations(const double* a, int lda, int n, double* ort, dou
         at(z, lda, j, j) = 1.0;
     }
 
-    for (int mp = igh - 1; mp >= low + 1; --mp) {
+    for (int mp = n - 1; mp >= 2; --mp) {
         // a zero column needed no reflection
         if (at(a, lda, mp, mp - 1) == 0.0) {
             continue;
         }
-        for (int i = mp + 1; i <= igh; ++i) {
+        for (int i = mp + 1; i <= n; ++i) {
             ort[i - 1] = at(a, lda, i, mp - 1);
         }
         // The divisor is the negative of h of the reduction, taken in two
@@ -241,13 +264,13 @@ void accumulateTransformations(const double* a, int lda, int n, double* ort, dou
         const double second = at(a, lda, mp, mp - 1);
         // four columns at a time, each column its own chain of sums
         int j = mp;
-        for (; j + 3 <= igh; j += 4) {
+        for (; j + 3 <= n; j += 4) {
             const double* c0 = &at(z, lda, 1, j); // c0[i - 1] = z(i, j)
             const double* c1 = c0 + lda;
             const double* c2 = c1 + lda;
             const double* c3 = c2 + lda;
             double g0 = 0.0, g1 = 0.0, g2 = 0.0, g3 = 0.0;
-            for (int i = mp; i <= igh; ++i) {
+            for (int i = mp; i <= n; ++i) {
                 const double u = ort[i - 1];
                 g0 = g0 + u * c0[i - 1];
                 g1 = g1 + u * c1[i - 1];
@@ -258,38 +281,42 @@ void accumulateTransformations(const double* a, int lda, int n, double* ort, dou
                                  (g3 / first) / second};
             for (int q = 0; q < 4; ++q) {
                 double* column = &at(z, lda, 1, j + q);
-                for (int i = mp; i <= igh; ++i) column[i - 1] = column[i - 1] + g[q] * ort[i - 1];
+                for (int i = mp; i <= n; ++i) column[i - 1] = column[i - 1] + g[q] * ort[i - 1];
             }
         }
-        for (; j <= igh; ++j) {
+        for (; j <= n; ++j) {
             double* column = &at(z, lda, 1, j);
             double g = 0.0;
-            for (int i = mp; i <= igh; ++i) g = g + ort[i - 1] * column[i - 1];
+            for (int i = mp; i <= n; ++i) g = g + ort[i - 1] * column[i - 1];
             g = (g / first) / second;
-            for (int i = mp; i <= igh; ++i) column[i - 1] = column[i - 1] + g * ort[i - 1];
+            for (int i = mp; i <= n; ++i) column[i - 1] = column[i - 1] + g * ort[i - 1];
         }
     }
 }
+
+// ---------------------------------------------------------------- hqr2
 
 // Steps of a double QR sweep whose row modifications of the far columns are
 // applied together.
 constexpr int kReflectorBatch = 32;
 
-// One step's reflector of a double QR sweep, as the row modification uses it.
+// One step's reflector of a double QR sweep, as the row and column
+// modifications use it.
 struct RowReflector {
     double x;
     double y;
     double zz;
     double q;
     double r;
-    int k;        // it acts on rows k, k + 1 and, unless last, k + 2
-    bool notLast; // the step before the end of the sweep has a third row
+    int k;         // it acts on rows (columns) k, k + 1 and, unless last, k + 2
+    bool notLast;  // the step before the end of the sweep has a third row
     bool reflects; // false: the step had nothing to annihilate
 };
 
 // The row modification of one step on one column; column[i - 1] is h(i, j),
-// and the step's rows k, k + 1, k + 2 are column[k - 1 .. k + 1].
-inline void reflectRows(double* column, const RowReflector& f)
+// and the step's rows k, k + 1, k + 2 are column[k - 1 .. k + 1]. The
+// reflector comes by value, a copy the loops keep in registers.
+inline void reflectRows(double* column, RowReflector f)
 {
     double* rows = column + (f.k - 1);
     double p = rows[0] + f.q * rows[1];
@@ -301,6 +328,332 @@ inline void reflectRows(double* column, const RowReflector& f)
     rows[0] = rows[0] - p * f.x;
 }
 
+// The shifts of a double step: the eigenvalues of the 2 x 2 block with
+// diagonal x (lower), y (upper) and off-diagonal product w.
+struct Shift {
+    double x;
+    double y;
+    double w;
+};
+
+// Where a double step starts, row m, and the first column of its shift
+// polynomial there: p, q, r scaled to a sum of magnitudes 1.
+struct FrancisStart {
+    int m;
+    double p;
+    double q;
+    double r;
+};
+
+// The steps of the Francis double-shift QR iteration on the Hessenberg matrix
+// h, every transformation applied to z as well; t is the shift the
+// exceptional shifts have taken out of the diagonal so far.
+template <int N>
+class QrSteps {
+public:
+    QrSteps(double* h, int lda, int n, double* wr, double* wi, double* z)
+        : h_(h), z_(z), wr_(wr), wi_(wi), lda_(lda), n_(n)
+    {
+    }
+
+    int order() const { return fixedOr<N>(n_); }
+
+    // look for a single small subdiagonal element: the first row l of the
+    // active block that ends at en (1 when no element is small)
+    int findSmallSubdiagEntry(int en) const
+    {
+        int l = en;
+        for (; l > 1; --l) {
+            const double neighbours = std::fabs(h(l - 1, l - 1)) + std::fabs(h(l, l));
+            if (std::fabs(h(l, l - 1)) <= kNegligible * neighbours) {
+                break;
+            }
+        }
+        return l;
+    }
+
+    // one root found: the diagonal element with the shift put back
+    void splitOffOneRow(int en)
+    {
+        h(en, en) = h(en, en) + t_;
+        wr_[en - 1] = h(en, en);
+        wi_[en - 1] = 0.0;
+    }
+
+    // two roots found: p, q and zz from the trailing 2 x 2 block as it stands,
+    // then both diagonal elements with the shift put back; the block of a
+    // real pair is then made upper triangular
+    void splitOffTwoRows(int en)
+    {
+        const int na = en - 1;
+        double x = h(en, en);
+        const double y = h(na, na);
+        const double w = h(en, na) * h(na, en);
+        const double p = (y - x) / 2.0;
+        const double q = p * p + w;
+        double zz = std::sqrt(std::fabs(q));
+        h(en, en) = x + t_;
+        x = h(en, en);
+        h(na, na) = y + t_;
+        if (q < 0.0) {
+            // complex pair
+            wr_[na - 1] = x + p;
+            wr_[en - 1] = x + p;
+            wi_[na - 1] = zz;
+            wi_[en - 1] = -zz;
+            return;
+        }
+        // real pair (a NaN q ends up here too)
+        zz = p + withSignOf(zz, p);
+        wr_[na - 1] = x + zz;
+        wr_[en - 1] = wr_[na - 1];
+        if (zz != 0.0) {
+            wr_[en - 1] = x - w / zz;
+        }
+        wi_[na - 1] = 0.0;
+        wi_[en - 1] = 0.0;
+        triangulariseRealPair(en, zz);
+    }
+
+    // form shift: the trailing 2 x 2 block of the active rows; after 10 and
+    // after 20 iterations on one eigenvalue the exceptional shift instead
+    Shift computeShift(int en, int its)
+    {
+        const int na = en - 1;
+        Shift shift{h(en, en), h(na, na), h(en, na) * h(na, en)};
+        if (its == 10 || its == 20) {
+            // form exceptional shift
+            t_ = t_ + shift.x;
+            for (int i = 1; i <= en; ++i) {
+                h(i, i) = h(i, i) - shift.x;
+            }
+            const double s = std::fabs(h(en, na)) + std::fabs(h(na, en - 2));
+            shift.x = 0.75 * s;
+            shift.y = shift.x;
+            shift.w = -0.4375 * s * s;
+        }
+        return shift;
+    }
+
+    // look for two consecutive small subdiagonal elements: the row m, from
+    // en - 2 up to l, at which the double step starts; then clear the two
+    // diagonals below the subdiagonal that the step fills
+    FrancisStart initFrancisQRStep(int l, int en, const Shift& shift)
+    {
+        int m = en - 2;
+        double p = 0.0;
+        double q = 0.0;
+        double r = 0.0;
+        for (;; --m) {
+            const double zz = h(m, m);
+            r = shift.x - zz;
+            double s = shift.y - zz;
+            p = (r * s - shift.w) / h(m + 1, m) + h(m, m + 1);
+            q = h(m + 1, m + 1) - zz - r - s;
+            r = h(m + 2, m + 1);
+            s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+            p = p / s;
+            q = q / s;
+            r = r / s;
+            if (m == l) {
+                break;
+            }
+            const double left = std::fabs(h(m, m - 1)) * (std::fabs(q) + std::fabs(r));
+            const double neighbours = std::fabs(h(m - 1, m - 1)) + std::fabs(zz) + std::fabs(h(m + 1, m + 1));
+            const double right = kNegligible * std::fabs(p) * neighbours;
+            if (left <= right) {
+                break;
+            }
+        }
+
+        for (int i = m + 2; i <= en; ++i) {
+            h(i, i - 2) = 0.0;
+            if (i != m + 2) {
+                h(i, i - 3) = 0.0;
+            }
+        }
+        return {m, p, q, r};
+    }
+
+    // double QR step involving rows l .. en and columns m .. en. The
+    // reflectors go in batches of steps k0 .. k1: each one modifies the rows
+    // of columns k .. k1 + 2 at once, where the next reflectors are formed,
+    // and the rows of the columns beyond at the end of the batch, column by
+    // column, each reflector in turn; every element sees the same
+    // modifications in the same order as step by step. At a fixed order (the
+    // beam's 16) each reflector modifies all its columns at once: the batches
+    // pay off for large matrices only.
+    void performFrancisQRStep(int l, int en, const FrancisStart& start)
+    {
+        const int na = en - 1;
+        constexpr bool batched = N == 0;
+        RowReflector batch[batched ? kReflectorBatch : 1];
+        int batchStart = start.m;
+        int batchEnd = std::min(na, batchStart + kReflectorBatch - 1);
+        for (int k = start.m; k <= na; ++k) {
+            const RowReflector reflector = reflectorAt(k, l, na, start);
+            if constexpr (batched) {
+                batch[k - batchStart] = reflector;
+            }
+            if (reflector.reflects) {
+                // row modification of the columns near the diagonal
+                const int nearEnd = batched ? std::min(order(), batchEnd + 2) : order();
+                for (int j = k; j <= nearEnd; ++j) {
+                    reflectRows(&h(1, j), reflector);
+                }
+                // column modification
+                reflectColumns(h_, std::min(en, k + 3), reflector);
+                // accumulate transformations
+                reflectColumns(z_, order(), reflector);
+            }
+            if constexpr (batched) {
+                if (k == batchEnd) {
+                    reflectRowsBeyond(batch, batchEnd - batchStart + 1, batchEnd + 3);
+                    batchStart = k + 1;
+                    batchEnd = std::min(na, batchStart + kReflectorBatch - 1);
+                }
+            }
+        }
+    }
+
+private:
+    double& h(int i, int j) const { return at(h_, fixedOr<N>(lda_), i, j); }
+
+    // the plane rotation that makes the 2 x 2 block of a real pair at rows
+    // na, en upper triangular; zz is the eigenvalue at na less the lower
+    // diagonal element, as splitOffTwoRows formed it
+    void triangulariseRealPair(int en, double zz)
+    {
+        const int na = en - 1;
+        const double x = h(en, na);
+        const double s = std::fabs(x) + std::fabs(zz);
+        double p = x / s;
+        double q = zz / s;
+        const double r = std::sqrt(p * p + q * q);
+        p = p / r;
+        q = q / r;
+
+        // row modification
+        for (int j = na; j <= order(); ++j) {
+            const double upper = h(na, j);
+            h(na, j) = q * upper + p * h(en, j);
+            h(en, j) = q * h(en, j) - p * upper;
+        }
+        // column modification
+        rotateColumns(h_, en, na, p, q);
+        // accumulate transformations
+        rotateColumns(z_, order(), na, p, q);
+    }
+
+    // Columns na and na + 1 of rows 1 .. lastRow of a (h or z), rotated.
+    void rotateColumns(double* a, int lastRow, int na, double p, double q) const
+    {
+        const int lda = fixedOr<N>(lda_);
+        for (int i = 1; i <= lastRow; ++i) {
+            const double left = at(a, lda, i, na);
+            at(a, lda, i, na) = q * left + p * at(a, lda, i, na + 1);
+            at(a, lda, i, na + 1) = q * at(a, lda, i, na + 1) - p * left;
+        }
+    }
+
+    // The reflector of step k of the double step: at k = m from the first
+    // column of the shift polynomial, after it from the column k - 1 that it
+    // annihilates below row k, which it leaves as the new subdiagonal element.
+    RowReflector reflectorAt(int k, int l, int na, const FrancisStart& start)
+    {
+        RowReflector f{0.0, 0.0, 0.0, 0.0, 0.0, k, k != na, true};
+        double p = start.p;
+        double q = start.q;
+        double r = start.r;
+        double x = 0.0;
+        if (k != start.m) {
+            p = h(k, k - 1);
+            q = h(k + 1, k - 1);
+            r = 0.0;
+            if (f.notLast) {
+                r = h(k + 2, k - 1);
+            }
+            x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+            if (x == 0.0) {
+                // nothing to annihilate: this step is skipped
+                f.reflects = false;
+                return f;
+            }
+            p = p / x;
+            q = q / x;
+            r = r / x;
+        }
+        const double s = withSignOf(std::sqrt(p * p + q * q + r * r), p);
+        if (k != start.m) {
+            h(k, k - 1) = -s * x;
+        } else if (l != start.m) {
+            h(k, k - 1) = -h(k, k - 1);
+        }
+        p = p + s;
+        f.x = p / s;
+        f.y = q / s;
+        f.zz = r / s;
+        f.q = q / p;
+        f.r = r / p;
+        return f;
+    }
+
+    // The column modification of one step on rows 1 .. lastRow of a (h or z).
+    void reflectColumns(double* a, int lastRow, RowReflector f) const
+    {
+        const int lda = fixedOr<N>(lda_);
+        double* c0 = &at(a, lda, 1, f.k); // c0[i - 1] = a(i, k)
+        double* c1 = c0 + lda;
+        double* c2 = c1 + lda; // used unless last
+        for (int i = 1; i <= lastRow; ++i) {
+            double p = f.x * c0[i - 1] + f.y * c1[i - 1];
+            if (f.notLast) {
+                p = p + f.zz * c2[i - 1];
+                c2[i - 1] = c2[i - 1] - p * f.r;
+            }
+            c1[i - 1] = c1[i - 1] - p * f.q;
+            c0[i - 1] = c0[i - 1] - p;
+        }
+    }
+
+    // row modification of the columns from `first` on by the `count`
+    // reflectors of a batch (four columns side by side: each column's steps
+    // form one chain, the columns are independent)
+    void reflectRowsBeyond(const RowReflector* batch, int count, int first)
+    {
+        const int n = order();
+        const int lda = fixedOr<N>(lda_);
+        int j = first;
+        for (; j + 3 <= n; j += 4) {
+            double* c0 = &h(1, j);
+            double* c1 = c0 + lda;
+            double* c2 = c1 + lda;
+            double* c3 = c2 + lda;
+            for (int b = 0; b < count; ++b) {
+                if (!batch[b].reflects) continue;
+                reflectRows(c0, batch[b]);
+                reflectRows(c1, batch[b]);
+                reflectRows(c2, batch[b]);
+                reflectRows(c3, batch[b]);
+            }
+        }
+        for (; j <= n; ++j) {
+            double* column = &h(1, j);
+            for (int b = 0; b < count; ++b) {
+                if (batch[b].reflects) reflectRows(column, batch[b]);
+            }
+        }
+    }
+
+    double* h_;
+    double* z_;
+    double* wr_;
+    double* wi_;
+    int lda_;
+    int n_;
+    double t_ = 0.0;
+};
+
 // Francis double-shift QR iteration on the Hessenberg matrix h, from the bottom
 // up, to quasi-triangular form; the transformations are applied to z as well.
 // Each eigenvalue (pair) is stored at the position at which it splits off.
@@ -309,425 +662,234 @@ inline void reflectRows(double* column, const RowReflector& f)
 template <int N>
 bool iterateToQuasiTriangular(double* h, int lda, int n, double* wr, double* wi, double* z)
 {
-    n = fixedOr<N>(n);
-    lda = fixedOr<N>(lda);
-    const int low = 1;
-    const int igh = n;
-    const int iterationLimit = 100 * n;
-
-    // shift taken out of the diagonal by the exceptional shifts so far
-    double t = 0.0;
+    QrSteps<N> qr(h, lda, n, wr, wi, z);
+    const int iterationLimit = 100 * qr.order();
 
     // search for next eigenvalues
-    int en = igh;
-    while (en >= low) {
+    int en = qr.order();
+    while (en >= 1) {
         int its = 0;
-        const int na = en - 1;
-        const int enm2 = na - 1;
-
         for (;;) {
-            // look for a single small subdiagonal element
-            int l = en;
-            for (; l > low; --l) {
-                const double neighbours = std::fabs(at(h, lda, l - 1, l - 1)) + std::fabs(at(h, lda, l, l));
-                if (std::fabs(at(h, lda, l, l - 1)) <= kNegligible * neighbours) {
-                    break;
-                }
-            }
-
-            // form shift: x and y the diagonal, w the off-diagonal product of
-            // the trailing 2 x 2 block of the active rows l .. en
-            double x = at(h, lda, en, en);
+            const int l = qr.findSmallSubdiagEntry(en);
             if (l == en) {
-                // one root found
-                at(h, lda, en, en) = x + t;
-                wr[en - 1] = at(h, lda, en, en);
-                wi[en - 1] = 0.0;
-                en = na;
+                qr.splitOffOneRow(en);
+                en = en - 1;
                 break;
             }
-            double y = at(h, lda, na, na);
-            double w = at(h, lda, en, na) * at(h, lda, na, en);
-            if (l == na) {
-                // two roots found: p, q and zz from the diagonal as it stands,
-                // then both diagonal elements with the shift put back
-                double p = (y - x) / 2.0;
-                double q = p * p + w;
-                double zz = std::sqrt(std::fabs(q));
-                at(h, lda, en, en) = x + t;
-                x = at(h, lda, en, en);
-                at(h, lda, na, na) = y + t;
-                if (q < 0.0) {
-                    // complex pair, the positive imaginary part at the upper position
-                    wr[na - 1] = x + p;
-                    wr[en - 1] = x + p;
-                    wi[na - 1] = zz;
-                    wi[en - 1] = -zz;
-                } else {
-                    // real pair (a NaN q ends up here too)
-                    zz = p + withSignOf(zz, p);
-                    wr[na - 1] = x + zz;
-                    wr[en - 1] = wr[na - 1];
-                    if (zz != 0.0) {
-                        wr[en - 1] = x - w / zz;
-                    }
-                    wi[na - 1] = 0.0;
-                    wi[en - 1] = 0.0;
-
-                    // the plane rotation that makes the block upper triangular
-                    x = at(h, lda, en, na);
-                    const double s = std::fabs(x) + std::fabs(zz);
-                    p = x / s;
-                    q = zz / s;
-                    const double r = std::sqrt(p * p + q * q);
-                    p = p / r;
-                    q = q / r;
-
-                    // row modification
-                    for (int j = na; j <= n; ++j) {
-                        zz = at(h, lda, na, j);
-                        at(h, lda, na, j) = q * zz + p * at(h, lda, en, j);
-                        at(h, lda, en, j) = q * at(h, lda, en, j) - p * zz;
-                    }
-                    // column modification
-                    for (int i = 1; i <= en; ++i) {
-                        zz = at(h, lda, i, na);
-                        at(h, lda, i, na) = q * zz + p * at(h, lda, i, en);
-                        at(h, lda, i, en) = q * at(h, lda, i, en) - p * zz;
-                    }
-                    // accumulate transformations
-                    for (int i = low; i <= igh; ++i) {
-                        zz = at(z, lda, i, na);
-                        at(z, lda, i, na) = q * zz + p * at(z, lda, i, en);
-                        at(z, lda, i, en) = q * at(z, lda, i, en) - p * zz;
-                    }
-                }
-                en = enm2;
+            if (l == en - 1) {
+                qr.splitOffTwoRows(en);
+                en = en - 2;
                 break;
             }
-
             if (its == iterationLimit) {
                 return false;
             }
-            if (its == 10 || its == 20) {
-                // form exceptional shift
-                t = t + x;
-                for (int i = low; i <= en; ++i) {
-                    at(h, lda, i, i) = at(h, lda, i, i) - x;
-                }
-                const double s = std::fabs(at(h, lda, en, na)) + std::fabs(at(h, lda, na, enm2));
-                x = 0.75 * s;
-                y = x;
-                w = -0.4375 * s * s;
-            }
+            const Shift shift = qr.computeShift(en, its);
             its = its + 1;
-
-            // look for two consecutive small subdiagonal elements; p, q, r
-            // become the first column of the double-shift polynomial at row m
-            int m = enm2;
-            double p = 0.0;
-            double q = 0.0;
-            double r = 0.0;
-            double zz = 0.0;
-            for (;; --m) {
-                zz = at(h, lda, m, m);
-                r = x - zz;
-                double s = y - zz;
-                p = (r * s - w) / at(h, lda, m + 1, m) + at(h, lda, m, m + 1);
-                q = at(h, lda, m + 1, m + 1) - zz - r - s;
-                r = at(h, lda, m + 2, m + 1);
-                s = std::fabs(p) + std::fabs(q) + std::fabs(r);
-                p = p / s;
-                q = q / s;
-                r = r / s;
-                if (m == l) {
-                    break;
-                }
-                const double left = std::fabs(at(h, lda, m, m - 1)) * (std::fabs(q) + std::fabs(r));
-                const double neighbours = std::fabs(at(h, lda, m - 1, m - 1)) + std::fabs(zz)
-                                          + std::fabs(at(h, lda, m + 1, m + 1));
-                const double right = kNegligible * std::fabs(p) * neighbours;
-                if (left <= right) {
-                    break;
-                }
-            }
-
-            // clear the two diagonals below the subdiagonal that the step fills
-            for (int i = m + 2; i <= en; ++i) {
-                at(h, lda, i, i - 2) = 0.0;
-                if (i != m + 2) {
-                    at(h, lda, i, i - 3) = 0.0;
-                }
-            }
-
-            // double QR step involving rows l .. en and columns m .. en. The
-            // reflectors go in batches of steps k0 .. k1: each one modifies the
-            // rows of columns k .. k1 + 2 at once, where the next reflectors are
-            // formed, and the rows of the columns beyond at the end of the
-            // batch, column by column, each reflector in turn; every element
-            // sees the same modifications in the same order as step by step.
-            // At a fixed order (the beam's 16) each reflector modifies all its
-            // columns at once: the batches pay off for large matrices only.
-            constexpr bool batched = N == 0;
-            RowReflector batch[batched ? kReflectorBatch : 1];
-            int batchStart = m;
-            int batchEnd = std::min(na, batchStart + kReflectorBatch - 1);
-            for (int k = m; k <= na; ++k) {
-                const bool notLast = k != na;
-                bool reflects = true;
-                if (k != m) {
-                    p = at(h, lda, k, k - 1);
-                    q = at(h, lda, k + 1, k - 1);
-                    r = 0.0;
-                    if (notLast) {
-                        r = at(h, lda, k + 2, k - 1);
-                    }
-                    x = std::fabs(p) + std::fabs(q) + std::fabs(r);
-                    if (x == 0.0) {
-                        // nothing to annihilate: this step is skipped
-                        reflects = false;
-                    } else {
-                        p = p / x;
-                        q = q / x;
-                        r = r / x;
-                    }
-                }
-                if (reflects) {
-                    const double s = withSignOf(std::sqrt(p * p + q * q + r * r), p);
-                    if (k != m) {
-                        at(h, lda, k, k - 1) = -s * x;
-                    } else if (l != m) {
-                        at(h, lda, k, k - 1) = -at(h, lda, k, k - 1);
-                    }
-                    p = p + s;
-                    x = p / s;
-                    y = q / s;
-                    zz = r / s;
-                    q = q / p;
-                    r = r / p;
-                }
-                const RowReflector reflector{x, y, zz, q, r, k, notLast, reflects};
-                if constexpr (batched) {
-                    batch[k - batchStart] = reflector;
-                }
-
-                if (reflects) {
-                    // row modification of the columns near the diagonal
-                    const int nearEnd = batched ? std::min(n, batchEnd + 2) : n;
-                    for (int j = k; j <= nearEnd; ++j) {
-                        reflectRows(&at(h, lda, 1, j), reflector);
-                    }
-
-                    // column modification
-                    const int lastRow = std::min(en, k + 3);
-                    for (int i = 1; i <= lastRow; ++i) {
-                        p = x * at(h, lda, i, k) + y * at(h, lda, i, k + 1);
-                        if (notLast) {
-                            p = p + zz * at(h, lda, i, k + 2);
-                            at(h, lda, i, k + 2) = at(h, lda, i, k + 2) - p * r;
-                        }
-                        at(h, lda, i, k + 1) = at(h, lda, i, k + 1) - p * q;
-                        at(h, lda, i, k) = at(h, lda, i, k) - p;
-                    }
-
-                    // accumulate transformations
-                    for (int i = low; i <= igh; ++i) {
-                        p = x * at(z, lda, i, k) + y * at(z, lda, i, k + 1);
-                        if (notLast) {
-                            p = p + zz * at(z, lda, i, k + 2);
-                            at(z, lda, i, k + 2) = at(z, lda, i, k + 2) - p * r;
-                        }
-                        at(z, lda, i, k + 1) = at(z, lda, i, k + 1) - p * q;
-                        at(z, lda, i, k) = at(z, lda, i, k) - p;
-                    }
-                }
-
-                if (batched && k == batchEnd) {
-                    // row modification of the columns beyond the batch
-                    // (four columns side by side: each column's steps form one
-                    // chain, the columns are independent)
-                    const int count = batchEnd - batchStart + 1;
-                    int j = batchEnd + 3;
-                    for (; j + 3 <= n; j += 4) {
-                        double* c0 = &at(h, lda, 1, j);
-                        double* c1 = c0 + lda;
-                        double* c2 = c1 + lda;
-                        double* c3 = c2 + lda;
-                        for (int b = 0; b < count; ++b) {
-                            if (!batch[b].reflects) continue;
-                            reflectRows(c0, batch[b]);
-                            reflectRows(c1, batch[b]);
-                            reflectRows(c2, batch[b]);
-                            reflectRows(c3, batch[b]);
-                        }
-                    }
-                    for (; j <= n; ++j) {
-                        double* column = &at(h, lda, 1, j);
-                        for (int b = 0; b < count; ++b) {
-                            if (batch[b].reflects) reflectRows(column, batch[b]);
-                        }
-                    }
-                    batchStart = k + 1;
-                    batchEnd = std::min(na, batchStart + kReflectorBatch - 1);
-                }
-            }
+            const FrancisStart start = qr.initFrancisQRStep(l, en, shift);
+            qr.performFrancisQRStep(l, en, start);
         }
     }
     return true;
 }
 
-// The eigenvectors from the quasi-triangular h and the transformations z: the
-// vectors of the triangular form by back substitution, overwriting the upper
-// triangle of h, then multiplied by z into z. A complex pair at na, en (the
-// negative imaginary part at en) gets the real part of its vector in column na
-// and the imaginary part in column en, for the eigenvalue at na.
+// Row i of the triangular system of an eigenvector at back substitution: w
+// the diagonal element less the eigenvalue's real part, r the right side; of
+// a complex vector, ra and sa the real and imaginary parts of the right side.
+struct RealRow {
+    double w;
+    double r;
+};
+
+struct ComplexRow {
+    double w;
+    double ra;
+    double sa;
+};
+
+// The steps of the back substitution on the quasi-triangular h, whose
+// eigenvalues wr, wi the iteration left; the vectors of the triangular form
+// overwrite the upper triangle of h.
 template <int N>
-void formEigenvectors(double* h, int lda, int n, const double* wr, const double* wi, double* z)
+class BackSubstitutionSteps {
+public:
+    BackSubstitutionSteps(double* h, int lda, int n, const double* wr, const double* wi)
+        : h_(h), wr_(wr), wi_(wi), lda_(lda), n_(n)
+    {
+    }
+
+    int order() const { return fixedOr<N>(n_); }
+
+    // norm of the quasi-triangular matrix, subdiagonal included
+    double quasiTriangularNorm() const
+    {
+        const int n = order();
+        double norm = 0.0;
+        int k = 1;
+        for (int i = 1; i <= n; ++i) {
+            for (int j = k; j <= n; ++j) {
+                norm = norm + std::fabs(h(i, j));
+            }
+            k = i;
+        }
+        return norm;
+    }
+
+    // real vector, last component 1
+    void realVector(int en, double norm)
+    {
+        const double p = wr_[en - 1];
+        const int na = en - 1;
+        int m = en;
+        h(en, en) = 1.0;
+        // the lower row of a 2 x 2 block (hqr2's zz and s), kept for the
+        // upper row that solves both together
+        RealRow lower{0.0, 0.0};
+        for (int i = na; i >= 1; --i) {
+            const double w = h(i, i) - p;
+            double r = h(i, en);
+            for (int j = m; j <= na; ++j) {
+                r = r + h(i, j) * h(j, en);
+            }
+            if (wi_[i - 1] < 0.0) {
+                lower = {w, r};
+                continue;
+            }
+            m = i;
+            if (wi_[i - 1] == 0.0) {
+                double t = w;
+                if (w == 0.0) {
+                    t = kNegligible * norm;
+                }
+                h(i, en) = -r / t;
+                continue;
+            }
+            solveRealBlock(i, en, p, {w, r}, lower);
+        }
+    }
+
+    // complex vector of the eigenvalue p - i q, the pair's first, with q =
+    // wi(en) < 0; the last component is chosen imaginary so that the vector
+    // matrix is triangular
+    void complexVector(int en, double norm)
+    {
+        const double p = wr_[en - 1];
+        const double q = wi_[en - 1];
+        const int na = en - 1;
+        int m = na;
+        if (std::fabs(h(en, na)) <= std::fabs(h(na, en))) {
+            const Quotient c = complexDivide(0.0, -h(na, en), h(na, na) - p, q);
+            h(na, na) = c.re;
+            h(na, en) = c.im;
+        } else {
+            h(na, na) = q / h(en, na);
+            h(na, en) = -(h(en, en) - p) / h(en, na);
+        }
+        h(en, na) = 0.0;
+        h(en, en) = 1.0;
+
+        // the lower row of a 2 x 2 block (hqr2's zz, r and s)
+        ComplexRow lower{0.0, 0.0, 0.0};
+        for (int i = na - 1; i >= 1; --i) {
+            const double w = h(i, i) - p;
+            double ra = 0.0;
+            double sa = h(i, en);
+            for (int j = m; j <= na; ++j) {
+                ra = ra + h(i, j) * h(j, na);
+                sa = sa + h(i, j) * h(j, en);
+            }
+            if (wi_[i - 1] < 0.0) {
+                lower = {w, ra, sa};
+                continue;
+            }
+            m = i;
+            if (wi_[i - 1] == 0.0) {
+                const Quotient c = complexDivide(-ra, -sa, w, q);
+                h(i, na) = c.re;
+                h(i, en) = c.im;
+                continue;
+            }
+            solveComplexBlock(i, en, p, q, {w, ra, sa}, lower, norm);
+        }
+    }
+
+private:
+    double& h(int i, int j) const { return at(h_, fixedOr<N>(lda_), i, j); }
+
+    // solve real equations of the 2 x 2 block at rows i, i + 1 (the block of
+    // a complex pair); `upper` is row i, `lower` row i + 1, in hqr2's names
+    void solveRealBlock(int i, int en, double p, const RealRow& upper, const RealRow& lower)
+    {
+        const auto [w, r] = upper;
+        const auto [zz, s] = lower;
+        const double x = h(i, i + 1);
+        const double y = h(i + 1, i);
+        const double denominator = (wr_[i - 1] - p) * (wr_[i - 1] - p) + wi_[i - 1] * wi_[i - 1];
+        const double t = (x * s - zz * r) / denominator;
+        h(i, en) = t;
+        if (std::fabs(x) <= std::fabs(zz)) {
+            h(i + 1, en) = (-s - y * t) / zz;
+        } else {
+            h(i + 1, en) = (-r - w * t) / x;
+        }
+    }
+
+    // solve complex equations of the 2 x 2 block at rows i, i + 1; `upper`
+    // is row i, `lower` row i + 1, in hqr2's names
+    void solveComplexBlock(int i, int en, double p, double q, const ComplexRow& upper, const ComplexRow& lower,
+                           double norm)
+    {
+        const int na = en - 1;
+        const auto [w, ra, sa] = upper;
+        const auto [zz, r, s] = lower;
+        const double x = h(i, i + 1);
+        const double y = h(i + 1, i);
+        double vr = (wr_[i - 1] - p) * (wr_[i - 1] - p) + wi_[i - 1] * wi_[i - 1] - q * q;
+        const double vi = (wr_[i - 1] - p) * 2.0 * q;
+        if (vr == 0.0 && vi == 0.0) {
+            const double size = std::fabs(w) + std::fabs(q) + std::fabs(x) + std::fabs(y) + std::fabs(zz);
+            vr = kNegligible * norm * size;
+        }
+        const Quotient c = complexDivide(x * r - zz * ra + q * sa, x * s - zz * sa - q * ra, vr, vi);
+        h(i, na) = c.re;
+        h(i, en) = c.im;
+        if (std::fabs(x) <= std::fabs(zz) + std::fabs(q)) {
+            const Quotient d = complexDivide(-r - y * h(i, na), -s - y * h(i, en), zz, q);
+            h(i + 1, na) = d.re;
+            h(i + 1, en) = d.im;
+        } else {
+            h(i + 1, na) = (-ra - w * h(i, na) + q * h(i, en)) / x;
+            h(i + 1, en) = (-sa - w * h(i, en) - q * h(i, na)) / x;
+        }
+    }
+
+    double* h_;
+    const double* wr_;
+    const double* wi_;
+    int lda_;
+    int n_;
+};
+
+// multiply by the transformation matrix, from the last column back so that
+// each column is formed before it is overwritten; the rows of a column go
+// a block at a time, each row's sum over kk ascending in its own
+// accumulator, so that z is read down its columns
+template <int N>
+void multiplyByTransformations(const double* h, int lda, int n, double* z)
 {
     n = fixedOr<N>(n);
     lda = fixedOr<N>(lda);
-    const int low = 1;
-    const int igh = n;
-
-    // norm of the quasi-triangular matrix, subdiagonal included
-    double norm = 0.0;
-    int k = 1;
-    for (int i = 1; i <= n; ++i) {
-        for (int j = k; j <= n; ++j) {
-            norm = norm + std::fabs(at(h, lda, i, j));
-        }
-        k = i;
-    }
-    // a zero matrix: the transformations are its eigenvectors
-    if (norm == 0.0) {
-        return;
-    }
-
-    // back substitute to find vectors of the upper triangular form
-    for (int en = n; en >= 1; --en) {
-        const double p = wr[en - 1];
-        const double q = wi[en - 1];
-        const int na = en - 1;
-
-        if (q == 0.0) {
-            // real vector, last component 1
-            int m = en;
-            at(h, lda, en, en) = 1.0;
-            // diagonal and right side of the lower row of a 2 x 2 block,
-            // kept for the upper row that solves both together
-            double zz = 0.0;
-            double s = 0.0;
-            for (int i = na; i >= 1; --i) {
-                const double w = at(h, lda, i, i) - p;
-                double r = at(h, lda, i, en);
-                for (int j = m; j <= na; ++j) {
-                    r = r + at(h, lda, i, j) * at(h, lda, j, en);
-                }
-                if (wi[i - 1] < 0.0) {
-                    zz = w;
-                    s = r;
-                    continue;
-                }
-                m = i;
-                if (wi[i - 1] == 0.0) {
-                    double t = w;
-                    if (w == 0.0) {
-                        t = kNegligible * norm;
-                    }
-                    at(h, lda, i, en) = -r / t;
-                    continue;
-                }
-                // solve real equations of the 2 x 2 block at rows i, i + 1
-                const double x = at(h, lda, i, i + 1);
-                const double y = at(h, lda, i + 1, i);
-                const double denominator = (wr[i - 1] - p) * (wr[i - 1] - p) + wi[i - 1] * wi[i - 1];
-                const double t = (x * s - zz * r) / denominator;
-                at(h, lda, i, en) = t;
-                if (std::fabs(x) <= std::fabs(zz)) {
-                    at(h, lda, i + 1, en) = (-s - y * t) / zz;
-                } else {
-                    at(h, lda, i + 1, en) = (-r - w * t) / x;
-                }
-            }
-        } else if (q < 0.0) {
-            // complex vector of the eigenvalue p - i q; the last component is
-            // chosen imaginary so that the vector matrix is triangular
-            int m = na;
-            if (std::fabs(at(h, lda, en, na)) <= std::fabs(at(h, lda, na, en))) {
-                const Quotient c = complexDivide(0.0, -at(h, lda, na, en), at(h, lda, na, na) - p, q);
-                at(h, lda, na, na) = c.re;
-                at(h, lda, na, en) = c.im;
-            } else {
-                at(h, lda, na, na) = q / at(h, lda, en, na);
-                at(h, lda, na, en) = -(at(h, lda, en, en) - p) / at(h, lda, en, na);
-            }
-            at(h, lda, en, na) = 0.0;
-            at(h, lda, en, en) = 1.0;
-
-            // diagonal and right side of the lower row of a 2 x 2 block
-            double zz = 0.0;
-            double r = 0.0;
-            double s = 0.0;
-            for (int i = na - 1; i >= 1; --i) {
-                const double w = at(h, lda, i, i) - p;
-                double ra = 0.0;
-                double sa = at(h, lda, i, en);
-                for (int j = m; j <= na; ++j) {
-                    ra = ra + at(h, lda, i, j) * at(h, lda, j, na);
-                    sa = sa + at(h, lda, i, j) * at(h, lda, j, en);
-                }
-                if (wi[i - 1] < 0.0) {
-                    zz = w;
-                    r = ra;
-                    s = sa;
-                    continue;
-                }
-                m = i;
-                if (wi[i - 1] == 0.0) {
-                    const Quotient c = complexDivide(-ra, -sa, w, q);
-                    at(h, lda, i, na) = c.re;
-                    at(h, lda, i, en) = c.im;
-                    continue;
-                }
-                // solve complex equations of the 2 x 2 block at rows i, i + 1
-                const double x = at(h, lda, i, i + 1);
-                const double y = at(h, lda, i + 1, i);
-                double vr = (wr[i - 1] - p) * (wr[i - 1] - p) + wi[i - 1] * wi[i - 1] - q * q;
-                const double vi = (wr[i - 1] - p) * 2.0 * q;
-                if (vr == 0.0 && vi == 0.0) {
-                    const double size =
-                        std::fabs(w) + std::fabs(q) + std::fabs(x) + std::fabs(y) + std::fabs(zz);
-                    vr = kNegligible * norm * size;
-                }
-                const Quotient c = complexDivide(x * r - zz * ra + q * sa, x * s - zz * sa - q * ra, vr, vi);
-                at(h, lda, i, na) = c.re;
-                at(h, lda, i, en) = c.im;
-                if (std::fabs(x) <= std::fabs(zz) + std::fabs(q)) {
-                    const Quotient d =
-                        complexDivide(-r - y * at(h, lda, i, na), -s - y * at(h, lda, i, en), zz, q);
-                    at(h, lda, i + 1, na) = d.re;
-                    at(h, lda, i + 1, en) = d.im;
-                } else {
-                    at(h, lda, i + 1, na) = (-ra - w * at(h, lda, i, na) + q * at(h, lda, i, en)) / x;
-                    at(h, lda, i + 1, en) = (-sa - w * at(h, lda, i, en) - q * at(h, lda, i, na)) / x;
-                }
-            }
-        }
-    }
-
-    // multiply by the transformation matrix, from the last column back so that
-    // each column is formed before it is overwritten; the rows of a column go
-    // a block at a time, each row's sum over kk ascending in its own
-    // accumulator, so that z is read down its columns
-    for (int j = n; j >= low; --j) {
-        const int m = std::min(j, igh);
+    for (int j = n; j >= 1; --j) {
         const double* vector = &at(h, lda, 1, j); // vector[kk - 1] = h(kk, j)
         double* result = &at(z, lda, 1, j);
-        for (int r0 = low; r0 <= igh; r0 += kRowBlock) {
-            const int r1 = std::min(igh, r0 + kRowBlock - 1);
+        for (int r0 = 1; r0 <= n; r0 += kRowBlock) {
+            const int r1 = std::min(n, r0 + kRowBlock - 1);
             double zz[kRowBlock]; // zz[i - r0]: the sum of row i
             for (int i = r0; i <= r1; ++i) zz[i - r0] = 0.0;
-            for (int kk = low; kk <= m; ++kk) {
+            // kk up to hqr2's min(j, igh), which is j; written so, the bound
+            // n lets the compiler unroll the sum at the beam's order as well
+            // (kk <= j alone costs that call 3 % more instructions)
+            for (int kk = 1; kk <= std::min(j, n); ++kk) {
                 const double* column = &at(z, lda, 1, kk);
                 const double v = vector[kk - 1];
                 for (int i = r0; i <= r1; ++i) zz[i - r0] = zz[i - r0] + column[i - 1] * v;
@@ -737,7 +899,33 @@ void formEigenvectors(double* h, int lda, int n, const double* wr, const double*
     }
 }
 
-// Undo the balancing on the vectors: row i times the factor of D at i.
+// The eigenvectors from the quasi-triangular h and the transformations z: the
+// vectors of the triangular form by back substitution, overwriting the upper
+// triangle of h, then multiplied by z into z. A complex pair at na, en gets
+// the real part of its vector in column na and the imaginary part in column
+// en, for the eigenvalue at na.
+template <int N>
+void formEigenvectors(double* h, int lda, int n, const double* wr, const double* wi, double* z)
+{
+    BackSubstitutionSteps<N> vectors(h, lda, n, wr, wi);
+    const double norm = vectors.quasiTriangularNorm();
+    // a zero matrix: the transformations are its eigenvectors
+    if (norm == 0.0) {
+        return;
+    }
+
+    // back substitute to find vectors of the upper triangular form
+    for (int en = vectors.order(); en >= 1; --en) {
+        if (wi[en - 1] == 0.0) {
+            vectors.realVector(en, norm);
+        } else if (wi[en - 1] < 0.0) {
+            vectors.complexVector(en, norm);
+        }
+    }
+    multiplyByTransformations<N>(h, lda, n, z);
+}
+
+// Row i of the vectors times the factor of D at i.
 template <int N>
 void unbalanceVectors(double* z, int lda, int n, const double* scale)
 {
@@ -798,23 +986,18 @@ template <int N>
 void solveGeneral(double* a, int lda, int n, int balance, double* realParts, double* imagParts, double* vectors,
                   double* work, int& conditionCode)
 {
-    // balance by powers of 2, unless switched off
     const bool balanced = balance != 1;
     if (balanced) {
         balanceMatrix<N>(a, lda, n, work);
     }
-    // reduce to Hessenberg form by orthogonal similarity
     reduceToHessenberg<N>(a, lda, n, imagParts);
-    // accumulate the transformations
     accumulateTransformations<N>(a, lda, n, imagParts, vectors);
-    // eigenvalues by the double-shift QR iteration; on failure no vectors
+    // on failure no vectors
     if (!iterateToQuasiTriangular<N>(a, lda, n, realParts, imagParts, vectors)) {
         conditionCode = kEigrgNoConvergence;
         return;
     }
-    // eigenvectors of the quasi-triangular form, then of the matrix
     formEigenvectors<N>(a, lda, n, realParts, imagParts, vectors);
-    // undo the balancing, then scale each vector to unit length
     if (balanced) {
         unbalanceVectors<N>(vectors, lda, n, work);
     }

@@ -14,11 +14,13 @@ namespace beam {
 //   n              in      order, at least 1.
 //   balance        in      1: no balancing; any other value: diagonal scaling
 //                          by powers of 2 first, vectors transformed back.
-//   realParts      out     n real parts.
-//   imagParts      out     n imaginary parts; a complex pair has its positive
-//                          imaginary part at the lower position j.
+//   realParts      out     n real parts, wr.
+//   imagParts      out     n imaginary parts, wi. A complex conjugate pair
+//                          stands at positions j, j + 1 with wi(j) > 0 and
+//                          wi(j+1) < 0, its real part at both.
 //   vectors        out     lda x n: column j belongs to the eigenvalue at j; for
-//                          a pair at j, j+1 the real and imaginary parts.
+//                          a pair at j, j+1 the real and imaginary parts of the
+//                          vector of the eigenvalue at j.
 //   work           work    n doubles.
 //   conditionCode  out     0 normal; 10000 order 1 (the element itself, vector
 //                          1); 20000 no convergence after 100 * n iterations on

@@ -28,13 +28,6 @@ void fillPositions(ModeResult& mode)
 
 } // namespace
 
-std::array<int, kReportedModeCount> lowestModePositions(const double* realParts, int n)
-{
-    std::array<int, kReportedModeCount> picked{};
-    lowestModePositions(realParts, n, picked);
-    return picked;
-}
-
 void lowestModePositions(const double* realParts, int n, std::span<int> picked)
 {
     // A stable insertion sort of the positions n, n-1, ..., 1, of which the

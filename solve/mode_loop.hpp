@@ -19,13 +19,11 @@ struct ModeResult {
     std::array<double, kElementCount> shape{};     // deflections, largest magnitude 1, node 2 positive
 };
 
-// Positions (1-based) of the three lowest eigenvalues, lowest first: the
-// positions n, n-1, ..., 1 stably sorted by real part, ascending, with NaN
-// after every number. For a uniform beam this is n, n-1, n-2.
-std::array<int, kReportedModeCount> lowestModePositions(const double* realParts, int n);
-
-// The same order for as many modes as `picked` holds (at most n): picked[k]
-// is the position of the (k + 1)-th lowest eigenvalue.
+// Positions (1-based) of the lowest eigenvalues, lowest first, as many as
+// `picked` holds (at most n): the positions n, n-1, ..., 1 stably sorted by
+// real part, ascending, with NaN after every number; picked[k] is the
+// position of the (k + 1)-th lowest. For a uniform beam the first three are
+// n, n-1, n-2.
 void lowestModePositions(const double* realParts, int n, std::span<int> picked);
 
 // Frequency and normalised shape of the eigenpair at `position` (1-based):

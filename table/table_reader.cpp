@@ -41,8 +41,8 @@ std::string_view unquoted(std::string_view field)
 // The material's fields, by name with or without the unit.
 constexpr std::array<std::array<std::string_view, 2>, 2> kMaterialNames = {{{"e", "e_gpa"}, {"rho", "rho_kg_m3"}}};
 
-// The field a header column names (0 .. 9 the dimensions, 10 E, 11 rho), or
-// -1 for another column.
+} // namespace
+
 int namedField(std::string_view column)
 {
     std::string_view name = unquoted(column);
@@ -57,6 +57,8 @@ int namedField(std::string_view column)
     }
     return -1;
 }
+
+namespace {
 
 // The first character that is not a blank; -1 when there is none.
 int firstNonBlank(std::string_view line)

@@ -29,6 +29,11 @@ struct TableItem {
     BadField column = BadField::none;            // badHeader: the field whose column is missing or repeated
 };
 
+// The field a header column names: 0 .. 9 for L, b, H1 .. H8 (in any case,
+// perhaps with "_mm" after it, perhaps in quotes), 10 for E or E_GPa, 11 for
+// rho or rho_kg_m3; -1 for another column.
+int namedField(std::string_view column);
+
 // Splits a table of beams into lines and tells the header from the data:
 //
 //   - Lines end with LF; a CR before the LF is part of the line end. The

@@ -68,7 +68,9 @@ TEST(BeamModesTest, UniformBeamMatchesTheContinuousCantileverWithinTheElementErr
     // For a uniform beam the iteration leaves the lowest three at the bottom,
     // ascending, and the reported modes are exactly those positions.
     const std::array<int, 3> bottom = {16, 15, 14};
-    EXPECT_EQ(lowestModePositions(beam.real.data(), kN), bottom);
+    std::array<int, 3> picked{};
+    lowestModePositions(beam.real.data(), kN, picked);
+    EXPECT_EQ(picked, bottom);
 
     // Continuous beam: f = x^2 / (2 pi L^2) sqrt(E I / (rho A)), I / A = h^2 / 12.
     // The cubic element with consistent mass overestimates omega^2 by
@@ -106,7 +108,8 @@ TEST(BeamModesTest, SteppedBeamReportsTheLowestModeFirstThoughTheIterationLeaves
     EXPECT_NEAR(beam.frequencyAt(16), 125.0, 0.5);
     EXPECT_NEAR(beam.frequencyAt(15), 35.5, 0.5);
 
-    const std::array<int, 3> picked = lowestModePositions(beam.real.data(), kN);
+    std::array<int, 3> picked{};
+    lowestModePositions(beam.real.data(), kN, picked);
     const std::array<int, 3> expected = {15, 16, 14};
     EXPECT_EQ(picked, expected);
     // Ascending, and no eigenvalue below the third is left out.

@@ -322,6 +322,45 @@ TEST(EigrgSpectrum, TwoByTwoPutsTheLargerFirstWhenTheUpperDiagonalIsNotSmaller)
     }
 }
 
+TEST(EigrgSpectrum, SubdiagonalCountsAsZeroAtThePublishedConstantNotAtMachineEpsilon)
+{
+    // [[1, 1000], [d, 2]]: a subdiagonal d at most 2.22e-16 (|1| + |2|) splits
+    // the two diagonal elements off as they stand; above it the 2 x 2 rule
+    // gives 1 - w and 2 + w, w = 1000 d of order 1e-12. The middle case lies
+    // between 2.22e-16 and DBL_EPSILON (2.220446e-16) times 3: a routine that
+    // took DBL_EPSILON for the constant would split it off.
+    struct Case {
+        const char* name;
+        double d;
+        bool splits;
+    };
+    const Case cases[] = {
+        {"below 2.22e-16 x 3", 6.659e-16, true},
+        {"between 2.22e-16 x 3 and DBL_EPSILON x 3", 6.6605e-16, false},
+        {"above DBL_EPSILON x 3", 6.662e-16, false},
+    };
+    static_assert(6.6605e-16 > 2.22e-16 * 3.0 && 6.6605e-16 < kEps * 3.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> a = columns({{1.0, 1000.0}, {c.d, 2.0}});
+        Call call(a, 2, 2);
+        call.run(1);
+        ASSERT_EQ(call.code, 0);
+        EXPECT_EQ(bits(call.im[0]), bits(0.0));
+        EXPECT_EQ(bits(call.im[1]), bits(0.0));
+        if (c.splits) {
+            EXPECT_EQ(bits(call.re[0]), bits(1.0));
+            EXPECT_EQ(bits(call.re[1]), bits(2.0));
+        } else {
+            // 1 - w and 2 + w to the rounding of the 2 x 2 rule, a few eps
+            const double w = 1000.0 * c.d;
+            EXPECT_NEAR(call.re[0], 1.0 - w, 4.0 * kEps);
+            EXPECT_NEAR(call.re[1], 2.0 + w, 8.0 * kEps);
+        }
+        expectEigenpairs(a, 2, call);
+    }
+}
+
 TEST(EigrgSpectrum, RandomNonsymmetricMatricesGiveEigenpairs)
 {
     for (const int n : {5, 16, 50}) {

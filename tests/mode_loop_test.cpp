@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,27 +17,34 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-TEST(LowestModePositionsTest, PicksTheThreeLowestStablyWithNaNLast)
+TEST(LowestModePositionsTest, PicksAsManyAsAskedLowestFirstStablyWithNaNLast)
 {
     struct Case {
         const char* name;
         std::array<double, 16> real;
-        std::array<int, 3> expected;
+        std::vector<int> expected; // as many positions as modes asked for
     };
+    const std::array<double, 16> stepped = {9, 8, 7, 6, 5, 4, 3.5, 10, 11, 12, 13, 14, 15, 3, 1, 2};
+    const std::array<double, 16> ties = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 1, 1, 5, 1};
     const Case cases[] = {
         // Descending by position, as the iteration leaves a uniform beam.
         {"ascending from the bottom", {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, {16, 15, 14}},
         // The smallest at 15, the second at 16, the third far up.
-        {"stepped order", {9, 8, 7, 6, 5, 4, 3.5, 10, 11, 12, 13, 14, 15, 3, 1, 2}, {15, 16, 14}},
+        {"stepped order", stepped, {15, 16, 14}},
+        {"stepped order, one mode", stepped, {15}},
+        {"stepped order, every position", stepped, {15, 16, 14, 7, 6, 5, 4, 3, 2, 1, 8, 9, 10, 11, 12, 13}},
         // Equal values keep the order of the scan n, n-1, ..., 1.
-        {"ties", {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 1, 1, 5, 1}, {16, 14, 13}},
+        {"ties", ties, {16, 14, 13}},
+        {"ties, five modes", ties, {16, 14, 13, 15, 12}},
         // NaN after every number, negative numbers first.
         {"NaN and negatives", {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, -2, kNaN, kNaN, 3}, {13, 16, 12}},
         {"all NaN", {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN},
          {16, 15, 14}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(lowestModePositions(c.real.data(), 16), c.expected) << c.name;
+        std::vector<int> picked(c.expected.size(), 0);
+        lowestModePositions(c.real.data(), 16, picked);
+        EXPECT_EQ(picked, c.expected) << c.name;
     }
 }
 

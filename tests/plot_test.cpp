@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +23,8 @@
 namespace beam {
 namespace {
 
-using plot::ResultReading;
-using plot::readResultText;
+using report::ResultReading;
+using report::readResultText;
 using testing::ProgramRun;
 using testing::readFile;
 using testing::shellQuoted;
@@ -267,7 +268,7 @@ TEST(ResultFileReaderTest, ReadsEveryValueAndKeepsTheTextsAsTheFileHoldsThem)
 {
     const ResultReading reading = readResultText(fixture("plot_stepped_beam.csv"));
     ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.problem;
-    const plot::ResultSummary& r = reading.summary;
+    const report::ResultSummary& r = reading.summary;
     // Parsing gives the double nearest to the decimal text, so == is the test.
     EXPECT_EQ(r.beam.length, 1000.0);
     EXPECT_EQ(r.beam.width, 50.0);
@@ -340,6 +341,38 @@ TEST(ResultFileReaderTest, FieldsAreNumbersOfTheirExactFormOrMarkAModeWithoutRes
     }
 }
 
+// The frequency a mode's line stands for: the number of its field, or NaN
+// and the infinities for the words and the asterisks of a mode without a result.
+TEST(ResultFileReaderTest, FrequencyIsTheValueItsFieldStandsFor)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* field;
+        double frequency;
+    };
+    const Case cases[] = {
+        {"     8.120", 8.12},  {"    -8.120", -8.12}, {"    -0.000", -0.0}, {"999999.999", 999999.999},
+        {"NaN       ", kNaN},  {"-NaN      ", -kNaN}, {"Inf       ", kInf}, {"-Inf      ", -kInf},
+        {"**********", kNaN},
+    };
+    const std::vector<std::string> valid = linesOf(fixture("plot_uniform_beam.csv"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::vector<std::string> lines = valid;
+        std::string& line = lines[2];
+        line.replace(line.size() - 10, 10, c.field);
+        const ResultReading reading = readResultText(joined(lines));
+        ASSERT_TRUE(reading.ok) << reading.problem;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(reading.summary.modes[0].frequency),
+                  std::bit_cast<std::uint64_t>(c.frequency));
+    }
+    // the other modes keep the file's numbers
+    const ResultReading reading = readResultText(joined(valid));
+    ASSERT_TRUE(reading.ok);
+    EXPECT_EQ(reading.summary.modes[1].frequency, std::strtod(reading.summary.modes[1].frequencyText.c_str(), nullptr));
+}
+
 // A field's value is the double nearest to its decimal text, as an exact
 // conversion of the text gives it (the C library's strtod here): every F7.3
 // deflection from -9.999 to 9.999, negative zero included, and widths in
@@ -394,7 +427,7 @@ TEST(ResultFileReaderTest, LineFeedsAloneReadAsTheSameRecords)
     for (const std::string& bytes : {lineFeeds, mixed}) {
         const ResultReading reading = readResultText(bytes);
         ASSERT_TRUE(reading.ok) << reading.line << ": " << reading.problem;
-        EXPECT_EQ(drawModePicture(reading.summary, "VERA01.CSV"), drawModePicture(expected.summary, "VERA01.CSV"));
+        EXPECT_EQ(picture::drawModePicture(reading.summary, "VERA01.CSV"), picture::drawModePicture(expected.summary, "VERA01.CSV"));
     }
 }
 
@@ -454,7 +487,7 @@ TEST(ResultFileReaderTest, FaultsOfTheFileAsAWholeNameTheirLine)
 
 // ------------------------------------------------------------ the picture
 
-plot::ResultSummary stepped()
+report::ResultSummary stepped()
 {
     const ResultReading reading = readResultText(fixture("plot_stepped_beam.csv"));
     EXPECT_TRUE(reading.ok);
@@ -463,15 +496,15 @@ plot::ResultSummary stepped()
 
 TEST(ModePictureTest, EscapesEveryTextItWrites)
 {
-    EXPECT_EQ(plot::escapeXml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
-    EXPECT_EQ(plot::escapeXml("8.120"), "8.120");
+    EXPECT_EQ(picture::escapeXml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
+    EXPECT_EQ(picture::escapeXml("8.120"), "8.120");
 
-    plot::ResultSummary r = stepped();
+    report::ResultSummary r = stepped();
     r.beam.lengthText = "1<2";
     r.beam.widthText = "\"b\"";
     r.beam.thicknessText[0] = "x&y";
     r.modes[0].frequencyText = "<f>";
-    const std::string svg = plot::drawModePicture(r, "VERA01.CSV");
+    const std::string svg = picture::drawModePicture(r, "VERA01.CSV");
     EXPECT_NE(svg.find(">L = 1&lt;2 mm</text>"), std::string::npos);
     EXPECT_NE(svg.find("width b = &quot;b&quot; mm"), std::string::npos);
     EXPECT_NE(svg.find(">H1 = x&amp;y</text>"), std::string::npos);
@@ -501,7 +534,7 @@ std::vector<double> numbersIn(const std::string& text)
 
 TEST(ModePictureTest, CurveRunsThroughTheNodeMarkersLevelAtTheClamp)
 {
-    const std::string svg = plot::drawModePicture(stepped(), "VERA01.CSV");
+    const std::string svg = picture::drawModePicture(stepped(), "VERA01.CSV");
     // Mode 1: its curve, then its node group of nine circles.
     const std::size_t curve = svg.find("class=\"mode-curve\" d=\"");
     ASSERT_NE(curve, std::string::npos);
@@ -554,11 +587,11 @@ TEST(ModePictureTest, ThicknessAxisNoteSaysHowItIsScaled)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        plot::ResultSummary r = stepped();
+        report::ResultSummary r = stepped();
         r.beam.length = c.length;
         r.beam.thickness.fill(c.thickest / 2.0);
         r.beam.thickness[3] = c.thickest;
-        const std::string svg = plot::drawModePicture(r, "VERA01.CSV");
+        const std::string svg = picture::drawModePicture(r, "VERA01.CSV");
         EXPECT_EQ(countOf(svg, std::string(">") + c.note + "</text>"), 1u);
     }
 }
@@ -580,7 +613,7 @@ TEST(ModePictureTest, CaptionShowsAnyFileNameAsWellFormedText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        const std::string svg = plot::drawModePicture(stepped(), c.name);
+        const std::string svg = picture::drawModePicture(stepped(), c.name);
         EXPECT_EQ(countOf(svg, ">results from " + c.shown + "</text>"), 1u);
     }
 }
@@ -595,7 +628,7 @@ TEST(ModePictureTest, CurveNeverLeavesTheRangeOfItsTwoNodes)
         SCOPED_TRACE(name);
         const ResultReading reading = readResultText(fixture(name));
         ASSERT_TRUE(reading.ok) << reading.problem;
-        const std::string svg = plot::drawModePicture(reading.summary, name);
+        const std::string svg = picture::drawModePicture(reading.summary, name);
         const std::string start = "class=\"mode-curve\" d=\"";
         std::size_t curves = 0;
         for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {

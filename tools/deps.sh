@@ -4,8 +4,9 @@
 # a C++ compiler). With "test": also what the test suite uses (GoogleTest,
 # xmllint, man and col, script, git, for the README's commands pandas and
 # matplotlib of /usr/bin/python3 and iconv, and for the Python module
-# python3-dev, pybind11, numpy, pandas, pytest and Dask); with "benchmark" and
-# "lapack": Google Benchmark (and scipy for the Python module's benchmark) and
+# python3-dev, pybind11, numpy, pandas, pytest, Dask, xarray, mypy,
+# hypothesis, and setuptools, wheel, pip and venv for its wheel); with
+# "benchmark" and "lapack": Google Benchmark (and scipy for the Python module's benchmark) and
 # reference LAPACK; with "web": the WebAssembly toolchain of the page ("test"
 # adds it too, with the browser its tests use). As root it runs apt-get
 # itself; otherwise it prints the one command to run and stops. Every message goes to standard error, so
@@ -62,6 +63,7 @@ for extra in "$@"; do
       command_from col bsdextrautils
       command_from script bsdutils
       command_from git git
+      command_from taskset util-linux
       # The README's commands, which the tests run: its Python snippets with
       # Debian's interpreter, and iconv for the saved console.
       command_from bash bash
@@ -70,7 +72,8 @@ for extra in "$@"; do
       /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need python3-matplotlib
       # The Python module (python/) and its tests, for Debian's /usr/bin/python3.
       for module_package in python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest \
-                            python3-dask python3-distributed; do
+                            python3-dask python3-distributed python3-xarray python3-mypy python3-hypothesis \
+                            python3-setuptools python3-wheel python3-pip python3-venv; do
         package "$module_package"
       done
       web_deps

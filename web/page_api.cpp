@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/decimal_text.hpp"
 #include "io/typed_number.hpp"
 #include "picture/mode_picture.hpp"
 #include "report/record_editing.hpp"
@@ -135,28 +136,25 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     std::string& full = page.texts[kFullValueText];
     console.clear();
     full.clear();
-    std::array<char, 64> digits;
     for (int k = 0; k < kReportedModeCount; ++k) {
         const ModeResult& mode = analysis.modes[static_cast<std::size_t>(k)];
         appendRecord(console, editConsoleFrequency(mode));
-        RowText number(digits.data(), digits.size());
-        number.appendNumber(mode.frequency);
-        full.append(number.view());
+        full.append(ShortestDecimal(mode.frequency).view());
         full.push_back('\n');
     }
 
     // The picture from the file read back, as beamvib-plot draws it.
-    const plot::ResultReading reading = plot::readResultText(file);
+    const report::ResultReading reading = report::readResultText(file);
     page.texts[kReadProblemText] = reading.ok ? std::string() : reading.problem;
     if (reading.ok) {
-        page.texts[kPictureText] = plot::drawModePicture(reading.summary, kResultFileName);
+        page.texts[kPictureText] = picture::drawModePicture(reading.summary, kResultFileName);
         // A failed analysis has no mode to draw, not even one whose numbers
         // pass: they belong to a beam that is not held together.
-        plot::ResultSummary shown = reading.summary;
+        report::ResultSummary shown = reading.summary;
         if (analysis.status != AnalysisStatus::ok) {
-            for (plot::PlottedMode& mode : shown.modes) mode.hasResult = false;
+            for (report::PlottedMode& mode : shown.modes) mode.hasResult = false;
         }
-        page.texts[kPagePictureText] = plot::drawModePicture(shown, kResultFileName);
+        page.texts[kPagePictureText] = picture::drawModePicture(shown, kResultFileName);
     } else {
         page.texts[kPictureText].clear();
         page.texts[kPagePictureText].clear();

@@ -1,24 +1,28 @@
-"""Free vibration of stepped steel cantilever beams, many at a time.
+"""Free vibration of stepped cantilever beams, many at a time.
 
 Each beam is analysed exactly as the console program beamvib and the batch
 program beamvib-batch analyse it, by the same compiled routine: eight
-Euler-Bernoulli elements clamped at one end (Young's modulus 206 GPa,
-density 7900 kg/m^3, consistent mass), all sixteen eigenpairs of the dynamic
-matrix M^-1 K, the lowest modes first. Every frequency is the very double
+Euler-Bernoulli elements clamped at one end (steel by default, or any
+material: beamvib.materials), all sixteen eigenpairs of the dynamic matrix
+M^-1 K, the lowest modes first. Every number is the very double
 beamvib-batch writes for the same beam.
 
-    analyse(length_mm, width_mm, thickness_mm, *, modes=3, shapes=False, threads=0)
-        numpy arrays of beams in, an Analysis (frequency_hz, status, shape,
-        positions) out.
-    analyse_frame(df, *, modes=3, shapes=False, threads=0)
+    analyse(length_mm, width_mm, thickness_mm, *, modes, shapes, ...)
+        numpy arrays of beams in, broadcast as numpy broadcasts; an Analysis
+        (frequency_hz, status, mass_kg, shape, sensitivity, ...) out, which
+        pickles, and has to_frame(), to_xarray() and a notebook view.
+    analyse_frame(df, *, modes, shapes, ...)
         a pandas DataFrame with the batch's input columns (L_mm, b_mm,
-        H1_mm .. H8_mm) in, the same frame with the batch's output columns
-        (f1_Hz .., m1_w1 .. with shapes, status) out; works as the function
-        of dask.dataframe.map_partitions, with frame_meta as its meta.
-    frame_meta(frame=None, *, modes=3, shapes=False)
+        H1_mm .. H8_mm, and E_GPa, rho_kg_m3 where a row has its own
+        material) in, the same frame with the batch's output columns out;
+        works as the function of dask.dataframe.map_partitions, with
+        frame_meta as its meta.
+    frame_meta(frame=None, *, modes, shapes, ...)
         the empty frame analyse_frame gives: the meta for Dask.
     read_result_file(path)
         the records of a result file VERA01.CSV as an Analysis of one beam.
+    materials
+        the named materials of the programs: beamvib.materials["aluminium"].
 
 Status words: ok, singular-mass, no-convergence, broken-beam (see
 help(beamvib.analyse)). A beam that fails is a row with its status word,
@@ -26,50 +30,199 @@ never an exception; arguments of the wrong type or shape raise TypeError or
 ValueError naming the argument.
 """
 
+from __future__ import annotations
+
+import ast
+import inspect
+from typing import Any, Callable, NamedTuple, Optional, Protocol, TypeVar, cast
+
 import numpy as _np
 
 from . import _beamvib
-from ._beamvib import Analysis
+from ._analysis import Analysis, column_values as _column_values
 
-__version__ = _beamvib.__version__
-__all__ = ["Analysis", "analyse", "analyse_frame", "frame_meta", "read_result_file", "__version__"]
+__version__: str = _beamvib.__version__
+__all__ = ["Analysis", "Material", "analyse", "analyse_frame", "frame_meta", "materials", "read_result_file",
+           "__version__"]
 
-
-def analyse(length_mm, width_mm, thickness_mm, *, modes=3, shapes=False, threads=0):
-    return _beamvib.analyse(length_mm, width_mm, thickness_mm, modes=modes, shapes=shapes, threads=threads)
-
-
-# The compiled function's documentation, below the signature Python now shows.
-analyse.__doc__ = _beamvib.analyse.__doc__.split("\n", 2)[2]
+_Function = TypeVar("_Function", bound=Callable[..., Any])
 
 
-def _columns(modes, shapes):
-    """The batch's input and output columns, from its one column list: the
-    names of the ten dimensions, and (name, kind, mode, index) of each column
-    after them."""
-    columns = _beamvib.output_columns(modes, shapes, False, False, False)
-    inputs = [name for name, kind, _, _ in columns if kind == "dimension"]
-    outputs = [column for column in columns if column[1] not in ("line", "dimension")]
-    return inputs, outputs
+def _signature(compiled: Callable[..., Any]) -> inspect.Signature:
+    """The signature of a compiled function, read from the first line of its
+    documentation, which pybind11 writes from the function's typed
+    arguments: the one place each signature is written."""
+    line = (compiled.__doc__ or "").split("\n", 1)[0]
+    definition = ast.parse(f"def {line}: pass").body[0]
+    assert isinstance(definition, ast.FunctionDef)
+    arguments = definition.args
+    parameters = []
+    positional = arguments.args
+    defaults = [None] * (len(positional) - len(arguments.defaults)) + list(arguments.defaults)
+    kinds: list[tuple[ast.arg, Optional[ast.expr], Any]] = [
+        (a, d, inspect.Parameter.POSITIONAL_OR_KEYWORD) for a, d in zip(positional, defaults)]
+    kinds += [(a, d, inspect.Parameter.KEYWORD_ONLY) for a, d in zip(arguments.kwonlyargs, arguments.kw_defaults)]
+    for argument, default, kind in kinds:
+        parameters.append(inspect.Parameter(
+            argument.arg, kind,
+            default=inspect.Parameter.empty if default is None else ast.literal_eval(default),
+            annotation=ast.unparse(argument.annotation) if argument.annotation else inspect.Parameter.empty))
+    returns = ast.unparse(definition.returns) if definition.returns else inspect.Signature.empty
+    return inspect.Signature(parameters, return_annotation=returns)
 
 
-def analyse_frame(df, *, modes=3, shapes=False, threads=0):
-    """analyse_frame(df, *, modes=3, shapes=False, threads=0) -> pandas.DataFrame
+def _public(compiled: _Function) -> _Function:
+    """A compiled function as the package shows it: under its own name, with
+    the signature pybind11 wrote for it (for inspect.signature and editors)
+    and the rest of its documentation."""
 
-    The beams of a pandas DataFrame, one per row, analysed as by analyse().
+    def function(*args: Any, **kwargs: Any) -> Any:
+        return compiled(*args, **kwargs)
 
-    df       a DataFrame with the input columns of beamvib-batch's output:
-             L_mm, b_mm, H1_mm .. H8_mm (millimetres, any numeric dtype);
-             other columns are kept as they are.
-    modes    how many of the lowest modes to report, 1 .. 16 (default 3).
-    shapes   True: also each mode's deflections of nodes 2 .. 9.
-    threads  threads to analyse on; 0 (default) uses every core.
+    function.__name__ = function.__qualname__ = compiled.__name__
+    function.__module__ = __name__
+    function.__doc__ = (compiled.__doc__ or "").split("\n", 1)[1].lstrip("\n")
+    function.__signature__ = _signature(compiled)  # type: ignore[attr-defined]
+    return cast(_Function, function)
+
+
+analyse = _public(_beamvib.analyse)
+
+
+class Material(NamedTuple):
+    """A material the programs name, with the values and their source as the
+    manual page of beamvib-batch states them."""
+
+    name: str
+    description: str
+    modulus_gpa: float
+    density_kg_m3: float
+    source: str
+
+
+#: The materials beamvib-batch's --material names, by name; steel is the
+#: default of every program.
+materials: dict[str, Material] = {entry[0]: Material(*entry) for entry in _beamvib.named_materials()}
+
+
+class _Table(Protocol):
+    """What analyse_frame is given: a pandas DataFrame."""
+
+    @property
+    def columns(self) -> Any: ...
+
+    @property
+    def index(self) -> Any: ...
+
+
+# The keyword-only settings of analyse, which analyse_frame and frame_meta
+# take as they are.
+_SETTINGS = [p for p in inspect.signature(analyse).parameters.values() if p.kind is inspect.Parameter.KEYWORD_ONLY]
+_MATERIAL_SETTINGS = ("modulus_gpa", "density_kg_m3")
+
+
+def _settings_signature(first: inspect.Parameter) -> inspect.Signature:
+    return inspect.Signature([first] + _SETTINGS, return_annotation="pandas.DataFrame")
+
+
+def _input_names() -> dict[int, str]:
+    """The batch's names of the input fields: 0 .. 9 L_mm .. H8_mm, 10 E_GPa,
+    11 rho_kg_m3, from its one column list."""
+    columns = _beamvib.output_columns(1, False, True, False, False)
+    names = [name for name, kind, _, _ in columns if kind in ("dimension", "modulus", "density")]
+    return dict(enumerate(names))
+
+
+def _input_columns(df: Any) -> dict[int, Any]:
+    """The column of df that holds each input field, by the batch's header
+    rule (L, L_mm, l_mm ... and E, E_GPa, rho, rho_kg_m3, in any case)."""
+    names = _input_names()
+    found: dict[int, Any] = {}
+    for column in df.columns:
+        field = _beamvib.input_field(column) if isinstance(column, str) else -1
+        if field < 0:
+            continue
+        if field in found:
+            raise ValueError(f"df has two columns for {names[field]}: {found[field]!r} and {column!r}; "
+                             f"keep one")
+        found[field] = column
+    missing = [names[field] for field in range(10) if field not in found]
+    if missing:
+        raise ValueError(f"df has no column {', '.join(missing)}; it needs L_mm, b_mm, H1_mm .. H8_mm "
+                         f"(or L, b, H1 .. H8, in any case)")
+    return found
+
+
+def _column_numbers(series: Any, name: Any) -> Any:
+    """A column's values as numbers, where they lie when they are; pandas'
+    nullable Int64 or Float64 with NA as NaN (so that beam is broken-beam)."""
+    import pandas as pd  # type: ignore[import]
+
+    dtype = series.dtype
+    if pd.api.types.is_bool_dtype(dtype):
+        raise TypeError(f"df column {name} must hold numbers, not booleans (dtype {dtype})")
+    if isinstance(dtype, pd.api.extensions.ExtensionDtype):
+        if pd.api.types.is_numeric_dtype(dtype):
+            return series.to_numpy(dtype=_np.float64, na_value=_np.nan)
+        raise TypeError(f"df column {name} must hold real numbers, not values of dtype {dtype}")
+    values = series.to_numpy()
+    if values.dtype.kind in "iuf":
+        return values
+    if values.dtype.kind == "O":
+        try:
+            return values.astype(_np.float64)
+        except (TypeError, ValueError):
+            raise TypeError(f"df column {name} must hold real numbers, not values of dtype object "
+                            f"such as {next(v for v in values if not _is_number(v))!r}") from None
+    raise TypeError(f"df column {name} must hold real numbers, not values of dtype {values.dtype}")
+
+
+def _is_number(value: Any) -> bool:
+    try:
+        float(value)
+    except (TypeError, ValueError):
+        return False
+    return True
+
+
+def _segments(columns: list[Any]) -> Any:
+    """H1 .. H8 of every row as one (N, 8) array: a view of the frame's own
+    block when the eight columns lie in it at equal steps (as in a frame read
+    by pandas or made from a dict), a copy otherwise."""
+    first = columns[0]
+    if all(c.dtype == _np.float64 and c.ndim == 1 and c.strides == first.strides for c in columns) and len(first):
+        base = first.base
+        addresses = [c.__array_interface__["data"][0] for c in columns]
+        step = addresses[1] - addresses[0]
+        if base is not None and all(c.base is base for c in columns) \
+                and all(addresses[j] == addresses[0] + j * step for j in range(len(columns))):
+            return _np.lib.stride_tricks.as_strided(first, shape=(len(first), len(columns)),
+                                                    strides=(first.strides[0], step), writeable=False)
+    return _np.stack([_np.asarray(c, dtype=_np.float64) for c in columns], axis=1)
+
+
+def analyse_frame(df: _Table, **settings: Any) -> Any:
+    """The beams of a pandas DataFrame, one per row, analysed as by analyse().
+
+    df       a DataFrame with beamvib-batch's input columns, L_mm, b_mm,
+             H1_mm .. H8_mm (millimetres; the names as the batch's header
+             takes them: L, b, H1 .. also without _mm, in any case), and
+             where rows have their own material E_GPa and rho_kg_m3 (or E,
+             rho); any numeric dtype, pandas' nullable Int64 and Float64
+             too (NA is NaN: that beam is broken-beam). Other columns are
+             kept as they are.
+    modes, shapes, sensitivities, modulus_gpa, density_kg_m3, threads
+             as for analyse(); a row's own E_GPa or rho_kg_m3 wins over
+             modulus_gpa or density_kg_m3.
 
     Returns a new frame with df's index and columns, followed by the batch's
-    output columns in its order: f1_Hz .. fK_Hz (float64, hertz), with shapes
-    m1_w1 .. mK_w8 (float64), then status (str: ok, singular-mass,
-    no-convergence, broken-beam). Output columns that df already holds are
-    replaced. The column names come from the batch's own header writer.
+    output columns in its order, as `beamvib-batch --mass` writes them:
+    E_GPa and rho_kg_m3 when a material is in play (a column, or
+    modulus_gpa or density_kg_m3 given), f1_Hz .. fK_Hz, m1_w1 .. with
+    shapes, df1_dH1 .. with sensitivities, mass_kg, then status (str).
+    Output columns that df already holds, also those of other settings (a
+    stale f4_Hz), are replaced. The names come from the batch's own column
+    list.
 
     As the function of dask.dataframe.map_partitions, give Dask the frame
     this returns on an empty frame as its meta:
@@ -77,65 +230,72 @@ def analyse_frame(df, *, modes=3, shapes=False, threads=0):
         ddf.map_partitions(beamvib.analyse_frame, modes=3,
                            meta=beamvib.frame_meta(ddf, modes=3))
     """
-    import pandas as pd
+    import pandas as pd  # type: ignore[import]
 
     if not isinstance(df, pd.DataFrame):
         raise TypeError(f"df must be a pandas DataFrame, not {type(df).__name__}")
-    inputs, outputs = _columns(modes, shapes)
-    missing = [name for name in inputs if name not in df.columns]
-    if missing:
-        raise ValueError(f"df has no column {', '.join(missing)}; it needs {', '.join(inputs)}")
-    columns = []
-    for name in inputs:
-        values = df[name].to_numpy()
-        if values.dtype.kind not in "biuf":
-            raise TypeError(f"df column {name} must hold real numbers, not values of dtype {values.dtype}")
-        columns.append(values)
-    thickness = _np.empty((len(df), 8), dtype=_np.float64)
-    for j, values in enumerate(columns[2:]):
-        thickness[:, j] = values
-    result = analyse(columns[0], columns[1], thickness, modes=modes, shapes=shapes, threads=threads)
+    bound = analyse_frame.__signature__.bind(df, **settings)  # type: ignore[attr-defined]
+    bound.apply_defaults()
+    options = {name: value for name, value in bound.arguments.items() if name != "df"}
 
-    data = {}
-    for name, kind, mode, index in outputs:
-        if kind == "frequency":
-            data[name] = result.frequency_hz[:, mode - 1]
-        elif kind == "deflection":
-            data[name] = result.shape[:, mode - 1, index - 1]
-        elif kind == "status":
-            data[name] = result.status
-    names = [name for name, _, _, _ in outputs]
-    out = pd.DataFrame(data, index=df.index, columns=names)
-    kept = df.drop(columns=[name for name in names if name in df.columns])
-    return pd.concat([kept, out], axis=1)
+    fields = _input_columns(df)
+    numbers = {field: _column_numbers(df[column], column) for field, column in fields.items()}
+    for field, name in ((10, "modulus_gpa"), (11, "density_kg_m3")):
+        if field in numbers:
+            options[name] = numbers[field]
+    result = analyse(numbers[0], numbers[1], _segments([numbers[j] for j in range(2, 10)]), **options)
+
+    material = any(name in settings for name in _MATERIAL_SETTINGS) or 10 in fields or 11 in fields
+    columns = _beamvib.output_columns(options["modes"], options["shapes"], material, True, options["sensitivities"])
+    outputs = [column for column in columns if column[1] not in ("line", "dimension")]
+
+    # Every output column of any settings is replaced: none is left stale.
+    every = {name for name, kind, _, _ in _beamvib.output_columns(16, True, True, True, True)
+             if kind not in ("line", "dimension")}
+    kept = [i for i, name in enumerate(df.columns) if name not in every]
+    # df's columns copied one at a time, the results as they lie: the frame
+    # holds no memory of df's, and nothing is copied twice.
+    arrays = [df.iloc[:, i].array.copy() for i in kept]
+    arrays += [_column_values(result, kind, mode, index) for _, kind, mode, index in outputs]
+    frame = pd.DataFrame(dict(enumerate(arrays)), index=df.index, copy=False)
+    frame.columns = [df.columns[i] for i in kept] + [column[0] for column in outputs]
+    return frame
 
 
-def frame_meta(frame=None, *, modes=3, shapes=False):
-    """frame_meta(frame=None, *, modes=3, shapes=False) -> pandas.DataFrame
+analyse_frame.__signature__ = _settings_signature(  # type: ignore[attr-defined]
+    inspect.Parameter("df", inspect.Parameter.POSITIONAL_OR_KEYWORD, annotation="pandas.DataFrame"))
 
-    The empty frame that analyse_frame gives with these modes and shapes:
-    the `meta` Dask asks of a map_partitions call.
 
-    frame   the frame whose partitions are analysed: a pandas or Dask
-            DataFrame (of a Dask frame only its empty meta is used, nothing
-            is computed). None: the ten input columns L_mm .. H8_mm alone,
-            float64.
-    modes, shapes   as for analyse_frame.
+def frame_meta(frame: Optional[_Table] = None, **settings: Any) -> Any:
+    """The empty frame that analyse_frame gives with these settings: the
+    `meta` Dask asks of a map_partitions call.
+
+    frame     the frame whose partitions are analysed: a pandas or Dask
+              DataFrame (of a Dask frame only its empty meta is used,
+              nothing is computed). None: the ten input columns L_mm ..
+              H8_mm alone, float64.
+    modes, shapes, sensitivities, modulus_gpa, density_kg_m3
+              as for analyse_frame.
     """
-    import pandas as pd
+    import pandas as pd  # type: ignore[import]
 
     if frame is None:
-        inputs, _ = _columns(modes, shapes)
-        empty = pd.DataFrame({name: _np.empty(0, dtype=_np.float64) for name in inputs})
+        names = _input_names()
+        empty = pd.DataFrame({names[field]: _np.empty(0, dtype=_np.float64) for field in range(10)})
     else:
         empty = getattr(frame, "_meta", frame)
         if not isinstance(empty, pd.DataFrame):
             raise TypeError(f"frame must be a pandas or Dask DataFrame, not {type(frame).__name__}")
         empty = empty.iloc[:0]
-    return analyse_frame(empty, modes=modes, shapes=shapes, threads=1)
+    return analyse_frame(empty, **{**settings, "threads": 1})
 
 
-def read_result_file(path):
+frame_meta.__signature__ = _settings_signature(  # type: ignore[attr-defined]
+    inspect.Parameter("frame", inspect.Parameter.POSITIONAL_OR_KEYWORD, default=None,
+                      annotation="Optional[pandas.DataFrame]"))
+
+
+def read_result_file(path: Any) -> Analysis:
     """read_result_file(path) -> Analysis
 
     The records of a result file VERA01.CSV, as beamvib writes it, read with
@@ -151,7 +311,9 @@ def read_result_file(path):
                   mode are NaN, its frequency as the file gives it).
     length_mm, width_mm, thickness_mm
                   the beam as the file echoes it ((1,), (1,), (1, 8); one
-                  decimal, so not always the value typed).
+                  decimal, so not always the value typed). The file holds no
+                  material, so mass_kg, modulus_gpa and density_kg_m3 are
+                  None.
 
     path    a path (str or os.PathLike) of the file.
 

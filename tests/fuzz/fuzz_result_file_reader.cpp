@@ -18,7 +18,7 @@
 namespace {
 
 using beam::fuzzing::check;
-namespace plot = beam::plot;
+namespace report = beam::report;
 
 // Every line end of `bytes` in the other form: CR LF to LF, or LF to CR LF.
 std::string withLineEnds(std::string_view bytes, bool crLf)
@@ -34,7 +34,7 @@ std::string withLineEnds(std::string_view bytes, bool crLf)
 
 bool sameValue(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
-bool sameSummary(const plot::ResultSummary& a, const plot::ResultSummary& b)
+bool sameSummary(const report::ResultSummary& a, const report::ResultSummary& b)
 {
     if (a.beam.lengthText != b.beam.lengthText || a.beam.widthText != b.beam.widthText ||
         a.beam.thicknessText != b.beam.thicknessText || !sameValue(a.beam.length, b.beam.length) ||
@@ -42,8 +42,8 @@ bool sameSummary(const plot::ResultSummary& a, const plot::ResultSummary& b)
         return false;
     }
     for (std::size_t k = 0; k < a.modes.size(); ++k) {
-        const plot::PlottedMode& x = a.modes[k];
-        const plot::PlottedMode& y = b.modes[k];
+        const report::PlottedMode& x = a.modes[k];
+        const report::PlottedMode& y = b.modes[k];
         if (x.ordinal != y.ordinal || x.hasResult != y.hasResult || x.frequencyText != y.frequencyText) return false;
         for (std::size_t n = 0; n < x.positions.size(); ++n) {
             if (!sameValue(x.positions[n], y.positions[n]) || !sameValue(x.deflections[n], y.deflections[n])) {
@@ -54,9 +54,9 @@ bool sameSummary(const plot::ResultSummary& a, const plot::ResultSummary& b)
     return true;
 }
 
-void checkProblem(const plot::ResultReading& reading)
+void checkProblem(const report::ResultReading& reading)
 {
-    check(reading.line >= 1 && reading.line <= plot::kResultLineCount + 1, "the line at fault is in the file",
+    check(reading.line >= 1 && reading.line <= report::kResultLineCount + 1, "the line at fault is in the file",
           std::to_string(reading.line));
     check(!reading.problem.empty(), "a fault is said");
     for (const char c : reading.problem) {
@@ -64,13 +64,13 @@ void checkProblem(const plot::ResultReading& reading)
     }
 }
 
-void checkSummary(const plot::ResultSummary& summary, std::string_view bytes)
+void checkSummary(const report::ResultSummary& summary, std::string_view bytes)
 {
     const auto inFile = [bytes](const std::string& text) { return !text.empty() && bytes.find(text) != bytes.npos; };
     check(inFile(summary.beam.lengthText) && inFile(summary.beam.widthText), "the dimensions as the file holds them");
     for (const std::string& text : summary.beam.thicknessText) check(inFile(text), "a thickness as the file holds it");
     for (std::size_t k = 0; k < summary.modes.size(); ++k) {
-        const plot::PlottedMode& mode = summary.modes[k];
+        const report::PlottedMode& mode = summary.modes[k];
         check(mode.ordinal == static_cast<int>(k) + 1, "ordinals 1, 2, 3");
         check(inFile(mode.frequencyText), "a frequency as the file holds it");
         check(mode.positions[0] == 0.0 && mode.deflections[0] == 0.0, "the clamp at 0");
@@ -88,7 +88,7 @@ void checkSummary(const plot::ResultSummary& summary, std::string_view bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const plot::ResultReading reading = plot::readResultText(bytes);
+    const report::ResultReading reading = report::readResultText(bytes);
     if (!reading.ok) {
         checkProblem(reading);
         return 0;
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkSummary(reading.summary, bytes);
     // The same records with the other line ends read the same.
     for (const bool crLf : {false, true}) {
-        const plot::ResultReading again = plot::readResultText(withLineEnds(bytes, crLf));
+        const report::ResultReading again = report::readResultText(withLineEnds(bytes, crLf));
         check(again.ok, "a result file reads with either line ends", again.problem);
         check(sameSummary(reading.summary, again.summary), "either line ends give the same values");
     }

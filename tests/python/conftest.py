@@ -1,6 +1,7 @@
 """What the tests of the Python module share: beamvib-batch run on the same
 beams, random beams from a fixed seed, and exact comparison of doubles."""
 
+import io
 import os
 import subprocess
 
@@ -27,10 +28,31 @@ def beam_lines(length, width, thickness):
 
 def batch_text(length, width, thickness, *options):
     """What beamvib-batch writes for the beams."""
-    done = subprocess.run([batch_executable(), *options], input=beam_lines(length, width, thickness).encode(),
+    return batch_text_of(beam_lines(length, width, thickness), *options)
+
+
+def batch_text_of(lines, *options):
+    """What beamvib-batch writes for the input text `lines`."""
+    done = subprocess.run([batch_executable(), *options], input=lines.encode(),
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120, check=False)
     assert done.returncode in (0, 8), done.stderr.decode()
     return done.stdout.decode()
+
+
+def batch_frame(length, width, thickness, *options):
+    """What beamvib-batch writes for the beams, as pandas reads it."""
+    return batch_frame_of(beam_lines(length, width, thickness), *options)
+
+
+def batch_frame_of(lines, *options):
+    """What beamvib-batch writes for the input text `lines` as pandas reads
+    it: the exact doubles of the shortest texts (round_trip, not pandas'
+    faster guess), and the material columns as float64 even where every
+    value is whole."""
+    import pandas as pd
+
+    frame = pd.read_csv(io.StringIO(batch_text_of(lines, *options)), float_precision="round_trip")
+    return frame.astype({name: np.float64 for name in ("E_GPa", "rho_kg_m3") if name in frame.columns})
 
 
 def run_batch(length, width, thickness, *options):

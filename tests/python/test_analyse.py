@@ -2,6 +2,10 @@
 the same status words, and the same arrays whatever the thread count or the
 form the numbers come in."""
 
+import os
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -115,3 +119,82 @@ def test_inputs_broadcast_and_convert_as_numpy_does():
     whole = beamvib.analyse(np.array([1000, 500]), np.array([50, 20]), np.array([[10] * 8, [5] * 8]))
     floats = beamvib.analyse([1000.0, 500.0], [50.0, 20.0], [[10.0] * 8, [5.0] * 8])
     assert whole.frequency_hz.tobytes() == floats.frequency_hz.tobytes()
+
+
+def test_arguments_of_any_shape_broadcast_as_numpy_does():
+    length, width, thickness = random_beams(61 * 3, seed=43)
+    L = length[:61].reshape(61, 1)
+    b = width[:3].reshape(1, 3)
+    H = thickness[:3]                                         # (3, 8): one profile per column
+    grid = beamvib.analyse(L, b, H, modes=2, shapes=True, sensitivities=True)
+    assert grid.frequency_hz.shape == (61, 3, 2) and grid.status.shape == (61, 3)
+    assert grid.shape.shape == (61, 3, 2, 8) and grid.sensitivity.shape == (61, 3, 2, 10)
+    assert grid.mass_kg.shape == (61, 3) and grid.thickness_mm.shape == (61, 3, 8)
+    # The same beams one after another, as numpy lays the broadcast out.
+    LL, bb = np.broadcast_arrays(L, b)
+    flat = beamvib.analyse(LL.ravel(), bb.ravel(), np.tile(H, (61, 1)), modes=2, shapes=True, sensitivities=True)
+    for field in ("frequency_hz", "shape", "sensitivity", "mass_sensitivity", "mass_kg"):
+        assert getattr(grid, field).tobytes() == getattr(flat, field).tobytes(), field
+    assert np.array_equal(grid.status.ravel(), flat.status)
+
+    # A meshgrid study of 61 x 81 beams, with no reshaping.
+    Lm, bm = np.meshgrid(np.linspace(500, 3000, 61), np.linspace(10, 90, 81), indexing="ij")
+    study = beamvib.analyse(Lm, bm, [12, 12, 10.5, 10, 8.25, 8, 6, 5])
+    assert study.frequency_hz.shape == (61, 81, 3)
+    assert study.frequency_hz[7, 11].tobytes() == beamvib.analyse(Lm[7, 11], bm[7, 11], [
+        12, 12, 10.5, 10, 8.25, 8, 6, 5]).frequency_hz[0].tobytes()
+
+
+def test_arrays_are_read_where_they_lie_in_any_layout():
+    length, width, thickness = random_beams(40, seed=47)
+    expected = beamvib.analyse(length, width, thickness)
+    layouts = {
+        "reversed": (length[::-1].copy()[::-1], width, thickness[::-1].copy()[::-1]),
+        "big-endian": (length.astype(">f8"), width.astype(">f8"), thickness.astype(">f8")),
+        "broadcast_to view": (length, np.broadcast_to(width[:, None], (40, 1))[:, 0], thickness),
+        "Fortran order": (length, width, np.asfortranarray(thickness)),
+        "every other column of a wider array": (length, width, np.stack([thickness, thickness], axis=2).reshape(
+            40, 16)[:, ::2]),
+    }
+    for name, (l, b, h) in layouts.items():
+        assert beamvib.analyse(l, b, h).frequency_hz.tobytes() == expected.frequency_hz.tobytes(), name
+    # A float64 input is not copied: the result's echo is a view of it.
+    result = beamvib.analyse(length, width, thickness)
+    assert np.shares_memory(result.length_mm, length) and np.shares_memory(result.thickness_mm, thickness)
+
+
+def test_a_result_too_large_for_memory_is_a_memory_error():
+    huge = np.broadcast_to(1000.0, (10**11,))  # no memory of its own
+    with pytest.raises(MemoryError):
+        beamvib.analyse(huge, 50, [12] * 8)
+    with pytest.raises(MemoryError):
+        beamvib.analyse(np.broadcast_to(1000, (10**11,)), 50, [12] * 8)  # int: its float64 copy cannot be had
+
+
+def test_every_core_means_the_cpus_the_process_may_run_on(tmp_path):
+    """threads=0 under a narrowed affinity (as taskset or a cluster's job
+    narrows it) starts one thread per CPU of the mask, no more."""
+    cpus = sorted(os.sched_getaffinity(0))
+    if len(cpus) < 3:
+        pytest.skip("needs three CPUs to narrow the mask to two")
+    code = f"""
+import os, threading, time, numpy as np, beamvib
+os.sched_setaffinity(0, {cpus[:2]!r})
+before = len(os.listdir("/proc/self/task"))
+most = [before]
+done = threading.Event()
+def watch():
+    while not done.is_set():
+        most[0] = max(most[0], len(os.listdir("/proc/self/task")))
+        time.sleep(0.005)
+watcher = threading.Thread(target=watch)
+watcher.start()
+beamvib.analyse(np.linspace(300, 3000, 40000), 50, [10.0] * 8, threads=0)
+done.set()
+watcher.join()
+print(most[0] - before - 1)  # the threads the call started, beside the watcher
+"""
+    done = subprocess.run([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True, check=True, timeout=120,
+                          env={**os.environ, "OPENBLAS_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"})
+    # Two CPUs: the calling thread and one more.
+    assert int(done.stdout) == 1

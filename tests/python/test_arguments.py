@@ -1,6 +1,8 @@
 """Wrong arguments raise TypeError or ValueError with the argument's name;
 a beam the analysis fails on never raises."""
 
+import inspect
+
 import numpy as np
 import pandas as pd
 import pytest
@@ -13,9 +15,7 @@ PROFILE = [10.0] * 8
 CASES = [
     ((1000, 50, [10.0] * 7), {}, ValueError, ["thickness_mm", "(7,)"]),
     ((1000, 50, np.ones((3, 9))), {}, ValueError, ["thickness_mm", "(3, 9)"]),
-    ((1000, 50, np.ones((2, 2, 8))), {}, ValueError, ["thickness_mm"]),
     ((1000, 50, 10.0), {}, ValueError, ["thickness_mm", "()"]),
-    ((np.ones((2, 2)), 50, PROFILE), {}, ValueError, ["length_mm", "(2, 2)"]),
     (([1000, 500, 200], [50, 40], PROFILE), {}, ValueError, ["length_mm", "width_mm", "broadcast"]),
     ((np.ones(3), 50, np.ones((4, 8))), {}, ValueError, ["thickness_mm", "broadcast"]),
     (("1000", 50, PROFILE), {}, TypeError, ["length_mm", "string"]),
@@ -25,6 +25,15 @@ CASES = [
     ((None, 50, PROFILE), {}, TypeError, ["length_mm", "None"]),
     ((1000 + 1j, 50, PROFILE), {}, TypeError, ["length_mm", "complex"]),
     ((1000, 50, [[10.0] * 8, [10.0] * 7]), {}, ValueError, ["thickness_mm"]),
+    ((np.ones((2, 3)), np.ones((3, 2)), PROFILE), {}, ValueError, ["length_mm", "width_mm", "broadcast"]),
+    ((True, 50, PROFILE), {}, TypeError, ["length_mm", "bool"]),
+    ((1000, 50, [True] * 8), {}, TypeError, ["thickness_mm", "bool"]),
+    ((np.ma.masked_array([1000.0, 500.0], mask=[False, True]), 50, PROFILE), {}, TypeError,
+     ["length_mm", "masked", ".filled", ".compressed"]),
+    ((1000, 50, PROFILE), {"modulus_gpa": "206"}, TypeError, ["modulus_gpa", "string"]),
+    ((1000, 50, PROFILE), {"density_kg_m3": [1.0, 2.0, 3.0], "modulus_gpa": [1.0, 2.0]}, ValueError,
+     ["modulus_gpa", "density_kg_m3", "broadcast"]),
+    ((1000, 50, PROFILE), {"sensitivities": 1}, TypeError, ["sensitivities", "int"]),
     ((1000, 50, PROFILE), {"modes": 0}, ValueError, ["modes", "0"]),
     ((1000, 50, PROFILE), {"modes": 17}, ValueError, ["modes", "17"]),
     ((1000, 50, PROFILE), {"modes": 3.0}, TypeError, ["modes", "float"]),
@@ -77,9 +86,28 @@ def test_wrong_frame_argument_names_itself(frame, kwargs, error, words):
 
 def test_documentation_names_every_argument_and_status_word():
     text = beamvib.analyse.__doc__
-    for word in ["length_mm", "width_mm", "thickness_mm", "modes", "shapes", "threads", "millimetres", "hertz",
-                 "ok", "singular-mass", "no-convergence", "broken-beam"]:
+    for word in list(inspect.signature(beamvib.analyse).parameters) + [
+            "millimetres", "hertz", "ok", "singular-mass", "no-convergence", "broken-beam"]:
         assert word in text
+    # Steel's constants come from the C++, not from a copy in the text.
+    steel = beamvib.materials["steel"]
+    assert f"default {steel.modulus_gpa:g}, steel" in text and f"default {steel.density_kg_m3:g}, steel" in text
     for function in (beamvib.analyse_frame, beamvib.frame_meta, beamvib.read_result_file):
-        assert function.__doc__ and function.__name__ in function.__doc__
+        assert function.__doc__
     assert beamvib.__doc__
+
+
+def test_every_public_function_has_the_one_signature_of_the_compiled_arguments():
+    analyse = inspect.signature(beamvib.analyse)
+    assert str(analyse).startswith("(length_mm: 'numpy.typing.ArrayLike', width_mm: 'numpy.typing.ArrayLike', "
+                                   "thickness_mm: 'numpy.typing.ArrayLike', *, modes: 'int' = 3, ")
+    assert analyse.parameters["modulus_gpa"].default == beamvib.materials["steel"].modulus_gpa
+    settings = [p for p in analyse.parameters.values() if p.kind is inspect.Parameter.KEYWORD_ONLY]
+    for function, first in ((beamvib.analyse_frame, "df"), (beamvib.frame_meta, "frame")):
+        signature = inspect.signature(function)
+        assert list(signature.parameters) == [first] + [p.name for p in settings]
+        assert list(signature.parameters.values())[1:] == settings
+    assert list(inspect.signature(beamvib.read_result_file).parameters) == ["path"]
+    # Calls are checked against the signature: an unknown setting is refused by name.
+    with pytest.raises(TypeError, match="mode"):
+        beamvib.analyse_frame(FRAME, mode=3)

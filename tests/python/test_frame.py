@@ -1,7 +1,6 @@
 """analyse_frame with the batch's columns, and the same frames from Dask
 workers in other processes."""
 
-import io
 import os
 
 import numpy as np
@@ -9,7 +8,7 @@ import pandas as pd
 import pytest
 
 import beamvib
-from conftest import batch_text, random_beams
+from conftest import batch_frame, random_beams
 
 
 def beam_frame(count, seed):
@@ -20,15 +19,18 @@ def beam_frame(count, seed):
     return frame
 
 
-@pytest.mark.parametrize("modes, shapes", [(3, False), (2, True)])
-def test_frame_holds_the_batch_columns_and_values(modes, shapes):
+@pytest.mark.parametrize("modes, shapes, sensitivities, material",
+                         [(3, False, False, None), (2, True, False, None), (2, False, True, "titanium")])
+def test_frame_holds_the_batch_columns_and_values(modes, shapes, sensitivities, material):
     length, width, thickness = random_beams(200, seed=5)
-    options = ["--modes", str(modes)] + (["--shapes"] if shapes else [])
-    # round_trip: the exact doubles of the shortest texts, not pandas' faster guess.
-    study = pd.read_csv(io.StringIO(batch_text(length, width, thickness, *options)), float_precision="round_trip")
+    options = ["--modes", str(modes), "--mass"] + (["--shapes"] if shapes else []) \
+        + (["--sensitivities"] if sensitivities else []) + (["--material", material] if material else [])
+    study = batch_frame(length, width, thickness, *options)
     inputs = study[study.columns[:11]]  # line and the ten dimensions, as the batch echoes them
+    chosen = beamvib.materials[material] if material else None
+    given = {"modulus_gpa": chosen.modulus_gpa, "density_kg_m3": chosen.density_kg_m3} if chosen else {}
 
-    frame = beamvib.analyse_frame(inputs, modes=modes, shapes=shapes)
+    frame = beamvib.analyse_frame(inputs, modes=modes, shapes=shapes, sensitivities=sensitivities, **given)
 
     assert list(frame.columns) == list(study.columns)
     pd.testing.assert_frame_equal(frame, study, check_exact=True)
@@ -65,3 +67,67 @@ def test_dask_workers_in_two_processes_give_the_same_frame():
         assert len(client.scheduler_info()["workers"]) == 2
 
     pd.testing.assert_frame_equal(result, expected, check_exact=True)
+
+
+def test_frame_takes_the_batch_header_names_and_pandas_nullable_columns():
+    frame = beam_frame(40, seed=17)
+    expected = beamvib.analyse_frame(frame)
+    # The names the batch's header takes: without _mm, in any case.
+    renamed = frame.rename(columns={"L_mm": "L", "b_mm": "B", "H3_mm": "h3", "H8_mm": "H8"})
+    again = beamvib.analyse_frame(renamed)
+    assert again.f1_Hz.to_numpy().tobytes() == expected.f1_Hz.to_numpy().tobytes()
+    assert list(again.columns[:10]) == list(renamed.columns)
+    # Nullable Float64 and Int64 columns; an NA is a NaN, so broken-beam.
+    nullable = frame.astype({"L_mm": "Float64"})
+    nullable["b_mm"] = pd.array([50] * 39 + [None], dtype="Int64")
+    nullable.loc[3, "L_mm"] = pd.NA
+    result = beamvib.analyse_frame(nullable)
+    assert result.status[3] == "broken-beam" and result.status[39] == "broken-beam"
+    plain = beamvib.analyse(frame.L_mm.to_numpy(), 50.0, frame.iloc[:, 2:10].to_numpy())
+    keep = [i for i in range(40) if i not in (3, 39)]
+    assert result.f1_Hz.to_numpy()[keep].tobytes() == plain.frequency_hz[keep, 0].tobytes()
+
+
+def test_frame_replaces_results_of_other_settings_and_takes_empty_frames():
+    frame = beam_frame(20, seed=19)
+    four = beamvib.analyse_frame(frame, modes=4, shapes=True, sensitivities=True)
+    three = beamvib.analyse_frame(four)
+    assert list(three.columns) == list(beamvib.analyse_frame(frame).columns)
+    assert "f4_Hz" not in three and "m1_w1" not in three and "df1_dH1" not in three
+    # An empty frame of object columns, as pd.DataFrame(columns=...) makes it.
+    empty = beamvib.analyse_frame(pd.DataFrame(columns=list(frame.columns)))
+    assert len(empty) == 0 and list(empty.columns) == list(beamvib.frame_meta(modes=3).columns)
+
+
+FRAME = pd.DataFrame({"L_mm": [1000.0], "b_mm": [50.0], **{f"H{j}_mm": [10.0] for j in range(1, 9)}})
+
+
+@pytest.mark.parametrize("frame, words", [
+    (FRAME.assign(L=[900.0]), ["two columns", "L_mm", "'L'"]),
+    (pd.concat([FRAME, FRAME[["H2_mm"]]], axis=1), ["two columns", "H2_mm"]),
+    (FRAME.assign(H4_mm=[True]), ["H4_mm", "bool"]),
+    (FRAME.assign(E_GPa=["steel"]), ["E_GPa", "object"]),
+])
+def test_frame_that_cannot_be_read_names_the_column(frame, words):
+    with pytest.raises((TypeError, ValueError)) as raised:
+        beamvib.analyse_frame(frame)
+    for word in words:
+        assert word in str(raised.value)
+
+
+def test_frame_memory_is_the_input_and_the_result_only():
+    """The input columns are read where they lie: the eight thicknesses of a
+    frame pandas made from a dict or a file are one view of its block, not a
+    copy."""
+    frame = pd.DataFrame({name: column.to_numpy() for name, column in beam_frame(1000, seed=23).items()})
+    columns = [frame[f"H{j}_mm"].to_numpy() for j in range(1, 9)]
+    segments = beamvib._segments(columns)
+    assert segments.shape == (1000, 8) and np.shares_memory(segments, columns[0])
+    assert np.array_equal(segments, np.stack(columns, axis=1))
+    # Columns that do not lie evenly in one block are copied, with the same values.
+    scattered = [c.copy() for c in columns]
+    assert np.array_equal(beamvib._segments(scattered), segments)
+    # The result holds no view of the input: changing it changes nothing there.
+    result = beamvib.analyse_frame(frame)
+    result.loc[0, "L_mm"] = -1.0
+    assert frame.loc[0, "L_mm"] != -1.0

@@ -35,7 +35,7 @@ def test_result_file_holds_the_analysis_to_its_decimals(tmp_path):
     # The echo has one decimal, halfway cases to the even digit: 8.25 is 8.2.
     assert read.length_mm.tolist() == [1000.0] and read.width_mm.tolist() == [50.0]
     assert read.thickness_mm.tolist() == [[12, 12, 10.5, 10, 8.2, 8, 6, 5]]
-    assert computed.length_mm is None
+    assert read.mass_kg is None and read.modulus_gpa is None  # the file holds no material
 
 
 def test_result_file_without_frequencies_reads_as_no_result(tmp_path):

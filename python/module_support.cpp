@@ -1,0 +1,227 @@
+#include "python/module_support.hpp"
+
+#include <string>
+
+#include "io/usable_cores.hpp"
+
+namespace beam {
+
+namespace {
+
+std::string typeName(py::handle value) { return py::str(py::type::handle_of(value).attr("__name__")); }
+
+std::string shapeText(const py::array& array)
+{
+    std::string text = "(";
+    for (py::ssize_t d = 0; d < array.ndim(); ++d) {
+        if (d > 0) text += ", ";
+        text += std::to_string(array.shape(d));
+    }
+    if (array.ndim() == 1) text += ",";
+    return text + ")";
+}
+
+// Whether an array's float64 numbers can be read where they lie.
+bool nativeDoubles(const py::array& array)
+{
+    const py::dtype dtype = array.dtype();
+    return dtype.kind() == 'f' && dtype.itemsize() == sizeof(double) && dtype.attr("isnative").cast<bool>();
+}
+
+} // namespace
+
+py::array toDoubles(py::handle value, const char* name)
+{
+    const std::string argument(name);
+    const std::string expected = argument + " must be a number or an array of numbers";
+    if (value.is_none()) throw py::type_error(expected + ", not None");
+    if (py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value)) {
+        throw py::type_error(expected + ", not a string (" + typeName(value) + ")");
+    }
+    if (PyBool_Check(value.ptr())) throw py::type_error(expected + ", not a bool");
+    const py::module_ numpy = py::module_::import("numpy");
+    if (py::isinstance(value, numpy.attr("ma").attr("MaskedArray"))) {
+        throw py::type_error(argument + " is a masked array, whose hidden values would be analysed: give "
+                             + argument + ".filled(value) or " + argument + ".compressed()");
+    }
+    // numpy's own conversion, so that a failed allocation stays a MemoryError.
+    py::array raw;
+    if (py::isinstance<py::array>(value)) {
+        raw = py::reinterpret_borrow<py::array>(value);
+    } else {
+        try {
+            raw = numpy.attr("asarray")(value);
+        } catch (py::error_already_set& error) {
+            if (!error.matches(PyExc_ValueError) && !error.matches(PyExc_TypeError)) throw;
+            throw py::value_error(argument + " cannot be read as an array of numbers: "
+                                  + std::string(py::str(error.value())));
+        }
+    }
+    const char kind = raw.dtype().kind();
+    if (kind == 'b') throw py::type_error(argument + " must hold numbers, not booleans (dtype bool)");
+    if (kind != 'i' && kind != 'u' && kind != 'f' && kind != 'O') {
+        throw py::type_error(argument + " must hold real numbers, not values of dtype "
+                             + std::string(py::str(raw.dtype())));
+    }
+    if (nativeDoubles(raw)) return raw;
+    try {
+        return py::array(raw.attr("astype")(numpy.attr("float64")));
+    } catch (py::error_already_set& error) {
+        if (error.matches(PyExc_MemoryError)) throw;
+        throw py::type_error(argument + " holds a value that is not a real number");
+    }
+}
+
+long long toInteger(py::handle value, const char* name, const char* expected)
+{
+    const std::string argument(name);
+    if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
+        throw py::type_error(argument + " must be " + expected + ", not " + typeName(value));
+    }
+    const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+    if (!number) throw py::error_already_set();
+    int overflow = 0;
+    const long long result = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0) {
+        throw py::value_error(argument + " must be " + expected + ", not " + std::string(py::str(value)));
+    }
+    return result;
+}
+
+bool toFlag(py::handle value, const char* name)
+{
+    if (PyBool_Check(value.ptr())) return value.ptr() == Py_True;
+    const py::object numpyBool = py::module_::import("numpy").attr("bool_");
+    if (py::isinstance(value, numpyBool)) return PyObject_IsTrue(value.ptr()) == 1;
+    throw py::type_error(std::string(name) + " must be True or False, not " + typeName(value));
+}
+
+int toModeCount(const IntArgument& modes)
+{
+    const std::string expected = "an integer from 1 to " + std::to_string(kMaxModeCount);
+    const long long count = toInteger(modes.value, "modes", expected.c_str());
+    if (count < 1 || count > kMaxModeCount) {
+        throw py::value_error("modes must be " + expected + ", not " + std::to_string(count));
+    }
+    return static_cast<int>(count);
+}
+
+std::size_t toThreadCount(const IntArgument& threads, std::size_t beamCount)
+{
+    const long long requested = toInteger(threads.value, "threads", "0 (every core) or a thread count");
+    if (requested < 0 || requested > kMaxThreads) {
+        throw py::value_error("threads must be 0 (every core) or a thread count from 1 to "
+                              + std::to_string(kMaxThreads) + ", not " + std::to_string(requested));
+    }
+    const std::size_t count = requested == 0 ? static_cast<std::size_t>(usableCores())
+                                             : static_cast<std::size_t>(requested);
+    const std::size_t blocks = (beamCount + kBlockBeams - 1) / kBlockBeams;
+    return std::max<std::size_t>(1, std::min(count, blocks));
+}
+
+BeamGrid::BeamGrid(std::span<const PerBeamInput> inputs) : inputs_(inputs.begin(), inputs.end())
+{
+    // The beam axes of each input: all of its axes, or all but the last.
+    std::vector<std::vector<py::ssize_t>> beamAxes;
+    for (const PerBeamInput& input : inputs_) {
+        const py::array& values = input.values;
+        const py::ssize_t axes = values.ndim() - (input.valueCount > 1 ? 1 : 0);
+        if (input.valueCount > 1 && (values.ndim() == 0 || values.shape(values.ndim() - 1) != input.valueCount)) {
+            throw py::value_error(std::string(input.name) + " must have shape (..., " + std::to_string(input.valueCount)
+                                  + "), the " + std::to_string(input.valueCount) + " values of each beam last, not "
+                                  + shapeText(values));
+        }
+        beamAxes.emplace_back(values.shape(), values.shape() + axes);
+    }
+
+    // numpy's rule, from the last axis: equal extents, or 1 stretched.
+    std::size_t rank = 0;
+    for (const auto& axes : beamAxes) rank = std::max(rank, axes.size());
+    shape_.assign(rank, 1);
+    std::vector<std::size_t> setBy(rank, inputs_.size());
+    for (std::size_t k = 0; k < inputs_.size(); ++k) {
+        const auto& axes = beamAxes[k];
+        for (std::size_t back = 0; back < axes.size(); ++back) {
+            const std::size_t d = rank - 1 - back;
+            const py::ssize_t extent = axes[axes.size() - 1 - back];
+            if (extent == 1) continue;
+            if (shape_[d] != 1 && shape_[d] != extent) {
+                const PerBeamInput& other = inputs_[setBy[d]];
+                throw py::value_error(std::string(inputs_[k].name) + " of shape " + shapeText(inputs_[k].values)
+                                      + " and " + other.name + " of shape " + shapeText(other.values)
+                                      + " do not broadcast to one shape of beams (" + std::to_string(extent)
+                                      + " against " + std::to_string(shape_[d]) + " beams along an axis)");
+            }
+            shape_[d] = extent;
+            setBy[d] = k;
+        }
+    }
+    if (shape_.empty()) shape_.push_back(1); // a lone beam
+    beamCount_ = 1;
+    for (const py::ssize_t extent : shape_) beamCount_ *= static_cast<std::size_t>(extent);
+
+    for (std::size_t k = 0; k < inputs_.size(); ++k) {
+        const py::array& values = inputs_[k].values;
+        const auto& axes = beamAxes[k];
+        Source source;
+        source.data = static_cast<const char*>(values.data());
+        source.valueCount = inputs_[k].valueCount;
+        source.valueStride = inputs_[k].valueCount > 1 ? values.strides(values.ndim() - 1) : 0;
+        source.strides.assign(shape_.size(), 0);
+        for (std::size_t back = 0; back < axes.size(); ++back) {
+            const std::size_t d = shape_.size() - 1 - back;
+            const auto axis = static_cast<py::ssize_t>(axes.size() - 1 - back);
+            if (axes[static_cast<std::size_t>(axis)] != 1) source.strides[d] = values.strides(axis);
+        }
+        sources_.push_back(std::move(source));
+    }
+}
+
+py::array_t<double> BeamGrid::doubles(std::initializer_list<py::ssize_t> trailing) const
+{
+    std::vector<py::ssize_t> shape = shape_;
+    shape.insert(shape.end(), trailing.begin(), trailing.end());
+    return py::array_t<double>(shape);
+}
+
+py::array BeamGrid::objects() const
+{
+    // numpy zero-fills the storage of an object array it allocates without data.
+    return py::array(py::dtype("O"), shape_);
+}
+
+py::object BeamGrid::broadcastView(std::size_t input) const
+{
+    std::vector<py::ssize_t> shape = shape_;
+    if (inputs_[input].valueCount > 1) shape.push_back(inputs_[input].valueCount);
+    py::tuple extents(shape.size());
+    for (std::size_t d = 0; d < shape.size(); ++d) extents[d] = py::int_(shape[d]);
+    return py::module_::import("numpy").attr("broadcast_to")(inputs_[input].values, extents);
+}
+
+StatusWords::StatusWords()
+{
+    for (std::size_t code = 0; code < kCount; ++code) {
+        words_.append(py::str(std::string(statusWord(static_cast<AnalysisStatus>(code)))));
+        objects_[code] = words_[code].ptr();
+    }
+}
+
+PyObject* StatusWords::word(AnalysisStatus status) const { return objects_[static_cast<std::size_t>(status)]; }
+
+void StatusWords::countReferences(py::array& status)
+{
+    auto** slots = static_cast<PyObject**>(status.mutable_data());
+    const auto count = static_cast<std::size_t>(status.size());
+    for (std::size_t i = 0; i < count; ++i) Py_XINCREF(slots[i]);
+}
+
+bool signalRaised()
+{
+    py::gil_scoped_acquire locked;
+    return PyErr_CheckSignals() != 0;
+}
+
+py::object packageObject(const char* module, const char* name) { return py::module_::import(module).attr(name); }
+
+} // namespace beam

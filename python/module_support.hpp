@@ -1,0 +1,257 @@
+#pragma once
+
+// What every binding of the package beamvib shares: arguments that show their
+// Python type in the signature pybind11 writes and are converted by the
+// function with their name in every message; per-beam inputs broadcast as
+// numpy broadcasts; the blocks of beams over the threads, with Ctrl-C heard
+// between them; and the status words. A binding in another source file of
+// python/ includes this header and is registered in the module with one line.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <concepts>
+#include <cfenv>
+#include <cstddef>
+#include <cstring>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "solve/beam_analysis.hpp"
+
+namespace beam {
+
+namespace py = pybind11;
+
+// ---- Arguments as the signature shows them -----------------------------------
+// Each is taken as the caller gave it, so that its conversion can name it;
+// its C++ type only tells pybind11 which Python type to write in the
+// signature, and so in help(), inspect.signature and the type stub.
+struct ArrayLikeArgument {
+    static constexpr char kPythonType[] = "numpy.typing.ArrayLike";
+    py::object value;
+};
+struct IntArgument {
+    static constexpr char kPythonType[] = "int";
+    py::object value;
+};
+struct BoolArgument {
+    static constexpr char kPythonType[] = "bool";
+    py::object value;
+};
+// A result made by the package's Python layer.
+struct AnalysisObject {
+    static constexpr char kPythonType[] = "beamvib.Analysis";
+    py::object value;
+};
+
+template <typename T>
+concept GivenObject = requires(T given) {
+    T::kPythonType;
+    { given.value } -> std::same_as<py::object&>;
+};
+
+// ---- Conversions, each naming its argument ------------------------------------
+
+// Numbers as float64, one or many: a number, a sequence of numbers or an
+// array of a numeric dtype (or of objects that float() converts), used where
+// it lies when it is float64 already, whatever its strides, and converted
+// once otherwise. Strings, bytes, booleans, complex numbers, dates and masked
+// arrays are a TypeError naming the argument; memory that cannot be had for
+// a conversion is a MemoryError.
+py::array toDoubles(py::handle value, const char* name);
+
+// An int or a numpy integer, never a bool or a float.
+long long toInteger(py::handle value, const char* name, const char* expected);
+
+// True or False (or a numpy bool).
+bool toFlag(py::handle value, const char* name);
+
+// The argument `modes`: how many of the lowest modes, 1 .. kMaxModeCount.
+int toModeCount(const IntArgument& modes);
+
+// The argument `threads`: 0 for every core the process may run on, or a
+// count from 1 to kMaxThreads; no more threads than there are blocks of
+// beams to analyse, and at least one.
+std::size_t toThreadCount(const IntArgument& threads, std::size_t beamCount);
+
+// Most threads one call starts, as for the batch's -j.
+inline constexpr long long kMaxThreads = 1024;
+
+// ---- Per-beam inputs -----------------------------------------------------------
+
+// One argument given per beam: an array whose leading axes are the beams'
+// (broadcast against the other inputs') and, for `valueCount` > 1, whose last
+// axis holds that many values of each beam (H1 .. H8).
+struct PerBeamInput {
+    const char* name = "";
+    py::array values;   // float64, from toDoubles
+    int valueCount = 1; // 1: one value per beam, no axis of its own
+};
+
+// The beams of one call: the shape that the beam axes of the inputs
+// broadcast to, as numpy broadcasts them (a lone beam has shape (1,)), and
+// where each input holds each beam's values, without copying any input.
+class BeamGrid {
+public:
+    // ValueError naming the argument when an input lacks its value axis,
+    // and naming both when two do not broadcast.
+    explicit BeamGrid(std::span<const PerBeamInput> inputs);
+
+    std::size_t beamCount() const { return beamCount_; }
+    const std::vector<py::ssize_t>& shape() const { return shape_; }
+
+    // Value j (0 .. valueCount - 1) of input `input` for beam `beam`, the
+    // beams counted in C order over shape().
+    double value(std::size_t input, std::size_t beam, std::size_t j = 0) const
+    {
+        const Source& source = sources_[input];
+        py::ssize_t offset = source.valueStride * static_cast<py::ssize_t>(j);
+        std::size_t rest = beam;
+        for (std::size_t d = shape_.size(); d-- > 0;) {
+            const auto extent = static_cast<std::size_t>(shape_[d]);
+            offset += static_cast<py::ssize_t>(rest % extent) * source.strides[d];
+            rest /= extent;
+        }
+        double number = 0.0;
+        std::memcpy(&number, source.data + offset, sizeof number); // any alignment
+        return number;
+    }
+
+    // A new float64 array of the beams' shape followed by `trailing`.
+    py::array_t<double> doubles(std::initializer_list<py::ssize_t> trailing = {}) const;
+    // A new object array of the beams' shape, every slot empty (null).
+    py::array objects() const;
+    // Input `input` as the beams see it: a read-only view broadcast to the
+    // beams' shape (and its value axis), sharing the input's memory.
+    py::object broadcastView(std::size_t input) const;
+
+private:
+    struct Source {
+        const char* data = nullptr;
+        std::vector<py::ssize_t> strides; // bytes per step along each axis of shape_, 0 where stretched
+        py::ssize_t valueStride = 0;      // bytes between a beam's values
+        int valueCount = 1;
+    };
+    std::vector<PerBeamInput> inputs_;
+    std::vector<Source> sources_;
+    std::vector<py::ssize_t> shape_;
+    std::size_t beamCount_ = 1;
+};
+
+// ---- Status words --------------------------------------------------------------
+
+// The word of each AnalysisStatus, one str object shared by every beam of
+// that status, so that the analysing threads can fill an object array
+// without the GIL (its references are counted afterwards, by countReferences).
+class StatusWords {
+public:
+    StatusWords();
+    PyObject* word(AnalysisStatus status) const;
+    // Every word, in the order of AnalysisStatus.
+    py::list all() const { return words_; }
+    // Counts a reference for every filled slot of `status`, with the GIL.
+    static void countReferences(py::array& status);
+
+private:
+    static constexpr std::size_t kCount = static_cast<std::size_t>(AnalysisStatus::brokenBeam) + 1;
+    py::list words_;
+    std::array<PyObject*, kCount> objects_{};
+};
+
+// ---- The blocks of beams over the threads -------------------------------------
+
+// Threads take the beams in blocks of this many, the next block free, so
+// that a thread the system holds back delays no other. The result is the
+// same either way.
+inline constexpr std::size_t kBlockBeams = 256;
+
+// Runs the signal handlers Python has pending, with the GIL taken back for
+// that moment; true when one raised (KeyboardInterrupt on Ctrl-C), its
+// exception then set.
+bool signalRaised();
+
+// Calls work(begin, end) for every block of beams, on threadCount threads
+// with the calling one among them, the GIL released and each thread
+// rounding to nearest as every analysis of the project runs. Between its
+// blocks the calling thread runs Python's pending signal handlers; when one
+// raised, no thread starts another block, and once every thread has stopped
+// the exception is raised here (py::error_already_set). A thread that
+// cannot be started leaves its blocks to those that could.
+template <typename Work>
+void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& work)
+{
+    const std::size_t blockCount = (beamCount + kBlockBeams - 1) / kBlockBeams;
+    std::atomic<std::size_t> nextBlock{0};
+    std::atomic<bool> stop{false};
+    const auto runBlock = [&](std::size_t block) {
+        const std::size_t begin = block * kBlockBeams;
+        work(begin, std::min(beamCount, begin + kBlockBeams));
+    };
+    const auto workerLoop = [&] {
+        std::fesetround(FE_TONEAREST);
+        for (std::size_t block = nextBlock++; block < blockCount && !stop; block = nextBlock++) runBlock(block);
+    };
+
+    bool interrupted = false;
+    {
+        py::gil_scoped_release unlocked;
+        const int callerRounding = std::fegetround();
+        std::vector<std::thread> workers;
+        try {
+            workers.reserve(threadCount - 1);
+            for (std::size_t t = 1; t < threadCount; ++t) workers.emplace_back(workerLoop);
+        } catch (const std::system_error&) {
+            // No more threads to be had: those that started and this one share the blocks.
+        } catch (const std::bad_alloc&) {
+            // Nor memory for another thread's stack: likewise.
+        }
+        std::fesetround(FE_TONEAREST);
+        for (std::size_t block = nextBlock++; block < blockCount; block = nextBlock++) {
+            runBlock(block);
+            if (signalRaised()) {
+                interrupted = true;
+                stop = true;
+                break;
+            }
+        }
+        for (std::thread& worker : workers) worker.join();
+        std::fesetround(callerRounding);
+    }
+    if (interrupted) throw py::error_already_set();
+}
+
+// An object of the package's Python layer: `module`.`name`.
+py::object packageObject(const char* module, const char* name);
+
+} // namespace beam
+
+// ---- How pybind11 takes and shows the arguments above ------------------------
+namespace pybind11::detail {
+
+template <beam::GivenObject Argument>
+struct type_caster<Argument> {
+    static constexpr auto name = const_name(Argument::kPythonType);
+
+    bool load(handle source, bool)
+    {
+        value.value = reinterpret_borrow<object>(source);
+        return true;
+    }
+    static handle cast(const Argument& argument, return_value_policy, handle) { return argument.value.inc_ref(); }
+    operator Argument*() { return &value; }
+    operator Argument&() { return value; }
+    operator Argument&&() && { return std::move(value); }
+    template <typename T>
+    using cast_op_type = movable_cast_op_type<T>;
+
+private:
+    Argument value;
+};
+
+} // namespace pybind11::detail

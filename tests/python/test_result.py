@@ -1,0 +1,85 @@
+"""The Analysis as Python's tools take it: pickled and copied (so Dask,
+multiprocessing and concurrent.futures hand it back), as a pandas frame, an
+xarray Dataset and a notebook table."""
+
+import concurrent.futures
+import copy
+import pickle
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import beamvib
+from conftest import batch_frame, random_beams
+
+
+def same_analysis(a, b):
+    for field in ("frequency_hz", "status", "positions", "mass_kg", "shape", "sensitivity", "mass_sensitivity",
+                  "material_sensitivity", "length_mm", "width_mm", "thickness_mm", "modulus_gpa", "density_kg_m3"):
+        x, y = getattr(a, field), getattr(b, field)
+        assert (x is None) == (y is None), field
+        if x is not None and x.dtype == object:
+            assert x.shape == y.shape and x.tolist() == y.tolist(), field
+        elif x is not None:
+            assert x.shape == y.shape and x.dtype == y.dtype and x.tobytes() == y.tobytes(), field
+
+
+def test_result_pickles_copies_and_crosses_processes():
+    length, width, thickness = random_beams(300, seed=53)
+    result = beamvib.analyse(length.reshape(3, 100), width.reshape(3, 100), thickness.reshape(3, 100, 8),
+                             shapes=True, sensitivities=True)
+    for again in (pickle.loads(pickle.dumps(result)), copy.deepcopy(result), copy.copy(result)):
+        same_analysis(again, result)
+    deep = copy.deepcopy(result)
+    assert not np.shares_memory(deep.frequency_hz, result.frequency_hz)
+    with concurrent.futures.ProcessPoolExecutor(2) as pool:
+        remote = pool.submit(beamvib.analyse, length, width, thickness, sensitivities=True).result(timeout=60)
+    same_analysis(remote, beamvib.analyse(length, width, thickness, sensitivities=True))
+    # The class constructs from its fields, as pickling does.
+    made = beamvib.Analysis(frequency_hz=result.frequency_hz, status=result.status, positions=result.positions)
+    assert made.shape is None and len(made) == 3
+
+
+def test_to_frame_is_the_batch_table_one_row_a_beam():
+    length, width, thickness = random_beams(200, seed=59)
+    result = beamvib.analyse(length, width, thickness, modes=2, shapes=True, sensitivities=True)
+    frame = result.to_frame()
+    study = batch_frame(length, width, thickness, "--modes", "2", "--shapes", "--sensitivities", "--mass",
+                        "--material", "steel")
+    assert list(frame.columns) == list(study.columns[1:])
+    assert isinstance(frame.status.dtype, pd.CategoricalDtype)
+    assert list(frame.status.cat.categories[:4]) == ["ok", "singular-mass", "no-convergence", "broken-beam"]
+    pd.testing.assert_frame_equal(frame.drop(columns="status"), study[study.columns[1:-1]], check_exact=True,
+                                  check_index_type=False, check_names=False)
+    assert list(frame.status.astype(str)) == list(study.status)
+    # Broadcast beams, one row each in C order.
+    grid = beamvib.analyse([[500.0], [1000.0]], [20.0, 40.0, 60.0], [10.0] * 8).to_frame()
+    assert list(grid.L_mm) == [500.0] * 3 + [1000.0] * 3 and list(grid.b_mm) == [20.0, 40.0, 60.0] * 2
+
+
+def test_to_xarray_names_the_dimensions_and_units():
+    xr = pytest.importorskip("xarray")
+    L, b = np.meshgrid([500.0, 1000.0, 1500.0], [20.0, 40.0], indexing="ij")
+    result = beamvib.analyse(L, b, [12, 12, 10.5, 10, 8.25, 8, 6, 5], modes=4, shapes=True, sensitivities=True)
+    data = result.to_xarray()
+    assert isinstance(data, xr.Dataset)
+    assert data.frequency_hz.dims == ("beam_0", "beam_1", "mode") and data.frequency_hz.attrs["units"] == "Hz"
+    assert data.shape.dims == ("beam_0", "beam_1", "mode", "node")
+    assert list(data.mode.values) == [1, 2, 3, 4] and list(data.node.values) == list(range(2, 10))
+    assert np.array_equal(data.position.values, result.positions)
+    assert list(data.parameter.values) == ["H1", "H2", "H3", "H4", "H5", "H6", "H7", "H8", "L", "b"]
+    assert data.sensitivity.attrs["units"] == "Hz/mm" and data.mass_sensitivity.attrs["units"] == "Hz/kg"
+    assert data.frequency_hz.sel(mode=2).values.tobytes() == result.frequency_hz[..., 1].copy().tobytes()
+    assert data.length_mm.attrs["units"] == "mm" and float(data.length_mm[2, 0]) == 1500.0
+    one = beamvib.analyse([500.0, 1000.0], 50, [10.0] * 8).to_xarray()
+    assert one.frequency_hz.dims == ("beam", "mode") and "shape" not in one
+
+
+def test_notebook_view_shows_frequencies_and_status_counts():
+    result = beamvib.analyse(np.linspace(500, 1500, 12), [50.0] * 11 + [0.0], [10.0] * 8)
+    page = result._repr_html_()
+    assert page.count("<tr>") == 1 + 10 + 1  # the header, ten beams, "2 more"
+    assert "2 more" in page and "ok: 11" in page and "broken-beam: 1" in page
+    assert f"{result.frequency_hz[0, 0]:.6g}" in page
+    assert repr(result) == "<beamvib.Analysis of 12 beam(s), 3 mode(s)>"
