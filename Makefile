@@ -89,10 +89,11 @@ web:
 	@cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=web/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 	@cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# Serves the page on http://127.0.0.1:$(WEB_PORT)/ until interrupted.
+# Serves the page on http://127.0.0.1:$(WEB_PORT)/ until interrupted, each
+# file gzip-compressed (tools/serve_site.py).
 serve: web
 	@echo "the page: http://127.0.0.1:$(WEB_PORT)/"
-	@/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+	@/usr/bin/python3 tools/serve_site.py $(WEB_BUILD)/site $(WEB_PORT)
 # The page's figures (BENCHMARKS.md): its transfer, the time to its first
 # result in headless chromium, and one analysis in it beside the native one.
 bench-web: web

@@ -46,20 +46,12 @@ constexpr std::array<CatalogueRow, 12> kCatalogue{{
     {kResultFileRefused, 'u', 16, kAlwaysShown, 0, DetailForm::asGiven,
      "Result file {0} could not be {1}: {2}. Nothing more was written; check the folder and the file, "
      "then run again."},
-    {kMassMatrixSingular, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven,
-     "The mass matrix is singular at elimination step {0}, so no frequencies were computed (a segment of "
-     "zero or nearly zero thickness, or a length or width that is zero, nearly zero or out of range, does "
-     "this). Check the dimensions and run again."},
-    {kEigenNoConvergence, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven,
-     "The eigenvalues of the dynamic matrix did not converge (condition code {0}), so no frequencies were "
-     "computed. Check the dimensions and run again."},
+    {kMassMatrixSingular, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven, kSingularMassSentence},
+    {kEigenNoConvergence, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven, kNoConvergenceSentence},
     {kConsoleRefused, 'u', 16, kAlwaysShown, 0, DetailForm::asGiven,
      "Standard output could not be written, so the console lines of this run are missing; the results are in "
      "{0}. Check where standard output goes, then run again."},
-    {kBrokenBeam, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven,
-     "No valid result for {0}: {1}, so the values shown are not results. A segment of zero or negative thickness, or a zero, "
-     "negative or out-of-range length or width, leaves part of the beam without support. Check the "
-     "dimensions and run again."},
+    {kBrokenBeam, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven, kBrokenBeamSentence},
     {kInputUnreadable, 'u', 16, kAlwaysShown, 0, DetailForm::asGiven,
      "Standard input could not be read: {0}. The run was ended before anything was computed; check where "
      "standard input comes from, then run again."},

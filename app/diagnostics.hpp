@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "report/record_editing.hpp"
+#include "report/status_words.hpp"
 
 namespace beam {
 
@@ -23,12 +24,6 @@ inline constexpr int kEigenNoConvergence = 952;
 inline constexpr int kConsoleRefused = 953;
 inline constexpr int kBrokenBeam = 954;
 inline constexpr int kInputUnreadable = 955;
-
-// The causes diagnostic 954 names after its modes.
-inline constexpr std::string_view kBrokenModesCause =
-    "the eigenvalue is not a positive real number, or the frequency or shape is not finite";
-inline constexpr std::string_view kBrokenDimensionCause =
-    "the length, the width or a thickness is zero, negative or out of range";
 
 // A value as typed, as diagnostic 176 shows it: whole when it has at most
 // kShownLength characters, otherwise its first kShownLength characters

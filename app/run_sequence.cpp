@@ -13,6 +13,7 @@
 #include "app/free_record.hpp"
 #include "report/record_editing.hpp"
 #include "report/result_records.hpp"
+#include "report/status_words.hpp"
 #include "solve/beam_analysis.hpp"
 
 namespace beam {
@@ -50,33 +51,6 @@ int refusedFileOperation(const ResultFile& file, const char* path, DiagnosticLog
     log.writeSummary();
     return log.exitStatus();
 }
-
-// The modes of a set of bits, bit k - 1 for mode k, in words: "mode 2",
-// "modes 1 and 2", "modes 1, 2 and 3".
-struct ModeListText {
-    explicit ModeListText(std::uint32_t modeBits)
-    {
-        int count = 0;
-        for (std::uint32_t rest = modeBits; rest != 0; rest &= rest - 1) ++count;
-        append(count == 1 ? "mode " : "modes ");
-        int written = 0;
-        for (int mode = 1; mode <= 32; ++mode) {
-            if ((modeBits & (std::uint32_t{1} << (mode - 1))) == 0) continue;
-            if (written > 0) append(written == count - 1 ? " and " : ", ");
-            append(DecimalText(mode).view());
-            ++written;
-        }
-    }
-    void append(std::string_view part)
-    {
-        for (const char c : part) {
-            if (length < text.size()) text[length++] = c;
-        }
-    }
-    std::string_view view() const { return {text.data(), length}; }
-    std::array<char, 160> text{};
-    std::size_t length = 0;
-};
 
 void reportAnalysisStatus(const BeamAnalysis& analysis, DiagnosticLog& log)
 {

@@ -491,7 +491,68 @@ void drawLegend(Svg& svg, const ResultSummary& result)
     }
 }
 
+// The first echoed dimension whose text passes `test`, with its name, or
+// an empty name.
+struct EchoedValue {
+    std::string name;
+    std::string text;
+};
+
+template <typename Test>
+EchoedValue firstEchoed(const EchoedBeam& beam, Test test)
+{
+    if (test(beam.lengthText)) return {"L", beam.lengthText};
+    if (test(beam.widthText)) return {"b", beam.widthText};
+    for (std::size_t j = 0; j < beam.thicknessText.size(); ++j) {
+        if (test(beam.thicknessText[j])) return {"H" + std::to_string(j + 1), beam.thicknessText[j]};
+    }
+    return {};
+}
+
+// A field's text that stands for zero: a number with no digit but 0
+// ("0.0", "-0.000").
+bool readsZero(const std::string& text)
+{
+    return text.find('0') != std::string::npos && text.find_first_not_of("-0.") == std::string::npos;
+}
+
+bool readsNegative(const std::string& text) { return !text.empty() && text.front() == '-'; }
+
+// The note goes at the top of the plot area, where the curves are looked for.
+void drawNote(Svg& svg, const std::string& note)
+{
+    if (note.empty()) return;
+    svg.label((kPlotLeft + kPlotRight) / 2.0, kPlotTop + 22.0, note,
+              "class=\"note\" font-size=\"13\" text-anchor=\"middle\" fill=\"#a00000\"");
+}
+
 } // namespace
+
+FileVerdict judgeResultFile(const ResultSummary& result)
+{
+    FileVerdict verdict;
+    bool anyNoResult = false;
+    for (std::size_t k = 0; k < kReportedModeCount; ++k) {
+        const PlottedMode& mode = result.modes[k];
+        verdict.drawn[k] = mode.hasResult && mode.frequency != 0.0;
+        anyNoResult = anyNoResult || !verdict.drawn[k];
+    }
+    const EchoedValue negative = firstEchoed(result.beam, readsNegative);
+    const EchoedValue zero = firstEchoed(result.beam, readsZero);
+    if (!negative.name.empty()) {
+        verdict.drawn.fill(false);
+        verdict.note = negative.name + " reads " + negative.text + " mm: a beam with a negative dimension is broken, "
+                       "so no mode is a result";
+    } else if (!zero.name.empty() && anyNoResult) {
+        verdict.drawn.fill(false);
+        verdict.note = zero.name + " reads " + zero.text + " mm beside a mode without a result: the beam is broken, "
+                       "so no mode is drawn";
+    } else if (!zero.name.empty()) {
+        verdict.note = zero.name + " reads " + zero.text + " mm: the file cannot tell zero (a broken beam) "
+                       "from under 0.05 mm";
+    }
+    return verdict;
+}
 
 std::string escapeXml(std::string_view text)
 {
@@ -508,6 +569,13 @@ std::string escapeXml(std::string_view text)
         }
     }
     return out;
+}
+
+std::string materialCaption(const Material& material, std::string_view materialName)
+{
+    const std::string named = materialName.empty() ? std::string() : std::string(materialName) + ", ";
+    return named + "E = " + std::string(ShortestDecimal(material.modulusGpa).view()) + " GPa, \u03C1 = " +
+           std::string(ShortestDecimal(material.densityKgM3).view()) + " kg/m\u00B3";
 }
 
 std::string drawModePicture(const ResultSummary& result, std::string_view resultFile, const Material& material,
@@ -531,18 +599,20 @@ std::string drawModePicture(const ResultSummary& result, std::string_view result
     svg.label(24.0, 64.0, "Beam", "font-size=\"14\" font-weight=\"bold\"");
     // The material the results are computed for, and where they came from.
     const std::string caption = "font-size=\"12\" fill=\"#333333\" text-anchor=\"end\"";
-    std::string named = materialName.empty() ? std::string() : std::string(materialName) + ", ";
-    svg.label(kPageWidth - 24.0, 28.0,
-              named + "E = " + std::string(ShortestDecimal(material.modulusGpa).view()) + " GPa, \u03C1 = " +
-                  std::string(ShortestDecimal(material.densityKgM3).view()) + " kg/m\u00B3",
-              caption);
+    svg.label(kPageWidth - 24.0, 28.0, materialCaption(material, materialName), caption);
     svg.label(kPageWidth - 24.0, 46.0, "results from " + shownFileName(resultFile), caption);
 
-    drawBeam(svg, result.beam);
-    const PlotScale scale = plotScale(result);
-    drawLegend(svg, result);
+    // Only the modes the file shows as results are drawn.
+    const FileVerdict verdict = judgeResultFile(result);
+    ResultSummary shown = result;
+    for (std::size_t k = 0; k < kReportedModeCount; ++k) shown.modes[k].hasResult = verdict.drawn[k];
+
+    drawBeam(svg, shown.beam);
+    const PlotScale scale = plotScale(shown);
+    drawLegend(svg, shown);
     drawAxes(svg, scale);
-    drawModes(svg, result, scale);
+    drawModes(svg, shown, scale);
+    drawNote(svg, verdict.note);
     svg.raw("</svg>");
     return svg.text();
 }

@@ -93,7 +93,25 @@ const std::vector<ValidFile> kValidFiles = {
       "thickness exaggerated \u00D76"},
      3},
     {"plot_mode2_nan.csv", {"mode 1: 8.249 Hz", "mode 2: no result", "mode 3: 144.749 Hz"}, 2},
-    {"plot_zero_thickness_segment.csv", {"mode 1: no result", "mode 2: no result", "mode 3: 32.997 Hz", "H5 = 0.0"}, 1},
+    // A broken beam's modes are never drawn: a thickness that reads 0.0 beside
+    // a mode of no result, or one that reads negative, is a broken beam.
+    {"plot_zero_thickness_segment.csv",
+     {"mode 1: no result", "mode 2: no result", "mode 3: no result", "H5 = 0.0",
+      "H5 reads 0.0 mm beside a mode without a result: the beam is broken, so no mode is drawn"},
+     0},
+    {"plot_clamp_segment_zero.csv", // mode 2 reads 0.000, mode 3 58.469
+     {"mode 1: no result", "mode 2: no result", "mode 3: no result",
+      "H1 reads 0.0 mm beside a mode without a result: the beam is broken, so no mode is drawn"},
+     0},
+    {"plot_negative_thickness.csv",
+     {"mode 1: no result", "mode 2: no result", "mode 3: no result", "H3 = -2.0",
+      "H3 reads -2.0 mm: a beam with a negative dimension is broken, so no mode is a result"},
+     0},
+    // H1 = 0.04 mm is sound and echoes 0.0 as H1 = 0 does: drawn, with words.
+    {"plot_clamp_segment_0.04mm.csv",
+     {"mode 1: 0.004 Hz", "mode 2: 0.110 Hz", "mode 3: 58.451 Hz",
+      "H1 reads 0.0 mm: the file cannot tell zero (a broken beam) from under 0.05 mm"},
+     3},
 };
 
 // The caption of every picture: the material of every result, and the file.
@@ -621,13 +639,16 @@ TEST(ModePictureTest, CaptionShowsAnyFileNameAsWellFormedText)
 // Each drawn segment is a cubic Bezier curve from node to node; points along
 // it must stay between the two node values and between the two positions,
 // which the interpolating curve of the nodes' values did not do for a beam
-// with a segment of zero thickness (0, 0, 0, 0 after the node at 1).
+// with a segment of zero thickness (0, 0, 0, 0 after the node at 1). That
+// beam is broken and its modes are no longer drawn; its third shape is drawn
+// here as if H5 read 0.1, to keep the flat stretch in the test.
 TEST(ModePictureTest, CurveNeverLeavesTheRangeOfItsTwoNodes)
 {
     for (const char* name : {"plot_zero_thickness_segment.csv", "plot_stepped_beam.csv", "plot_uniform_beam.csv"}) {
         SCOPED_TRACE(name);
-        const ResultReading reading = readResultText(fixture(name));
+        ResultReading reading = readResultText(fixture(name));
         ASSERT_TRUE(reading.ok) << reading.problem;
+        if (reading.summary.beam.thicknessText[4] == "0.0") reading.summary.beam.thicknessText[4] = "0.1";
         const std::string svg = picture::drawModePicture(reading.summary, name);
         const std::string start = "class=\"mode-curve\" d=\"";
         std::size_t curves = 0;

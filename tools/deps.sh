@@ -33,21 +33,37 @@ package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok 
 # ---- The page (web/) -------------------------------------------------------
 # clang-14 for wasm32-wasi with the WASI C library and libc++ (not emscripten,
 # see web/wasm32-wasi.cmake); the headless browser tests use Debian's chromium
-# and chromedriver through Debian's selenium and pytest, and a Japanese font
-# for the title in the page's screenshot.
+# and chromedriver through Debian's selenium and pytest, Debian's firefox-esr
+# through its own Marionette port, and a Japanese font for the title in the
+# page's screenshot.
 web_deps() {
   command_from clang++-14 clang-14
   command_from wasm-ld-14 lld-14
   [ -f /usr/include/wasm32-wasi/stdio.h ] || need wasi-libc
   [ -f /usr/lib/wasm32-wasi/libc++.a ] || need libc++-dev-wasm32
   ls /usr/lib/llvm-14/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a >/dev/null 2>&1 || need libclang-rt-14-dev-wasm32
+  # clang runs binaryen's wasm-opt over the module when it finds it: every
+  # build of the page is the same module, a sixth smaller.
+  command_from wasm-opt binaryen
 }
 web_test_deps() {
+  command_from npm npm
+  [ -f "$root/tests/web/node_modules/axe-core/axe.min.js" ] || axe_wanted=1
   [ -x /usr/bin/chromium ] || need chromium
   [ -x /usr/bin/chromedriver ] || need chromium-driver
+  [ -x /usr/bin/firefox-esr ] || need firefox-esr
   /usr/bin/python3 -c 'import selenium' >/dev/null 2>&1 || need python3-selenium
   /usr/bin/python3 -c 'import pytest' >/dev/null 2>&1 || need python3-pytest
   [ -f /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf ] || need fonts-ipafont-gothic
+}
+# axe-core, the accessibility audit the page's tests run, comes from npm at
+# the version tests/web/package-lock.json pins.
+root=$(cd "$(dirname "$0")/.." && pwd)
+axe_wanted=0
+install_axe() {
+  [ "$axe_wanted" -eq 1 ] || return 0
+  echo "installing axe-core for the page's tests (npm ci in tests/web)"
+  (cd "$root/tests/web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
 }
 # ---- end of the page's lines --------------------------------------------------
 
@@ -91,7 +107,7 @@ for extra in "$@"; do
   esac
 done
 
-[ -z "$missing" ] && exit 0
+[ -z "$missing" ] && { install_axe; exit 0; }
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing:$missing"
@@ -99,6 +115,7 @@ if [ "$(id -u)" -eq 0 ]; then
   # shellcheck disable=SC2086
   apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing ||
     { apt-get update -q && apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing; }
+  install_axe
 else
   echo "beamvib needs:$missing"
   echo "run:  sudo apt-get install -y$missing"

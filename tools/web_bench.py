@@ -11,6 +11,7 @@ is printed beside the page's. LOADS (default 15) sets the number of timed
 loads, each with the browser's cache off.
 """
 
+import gzip
 import os
 import shutil
 import statistics
@@ -25,6 +26,25 @@ from selenium.webdriver.chrome.service import Service
 PER_ROUND = 20000
 ROUNDS = 7
 
+# A large paste into the many-beams box, then 50 values typed into H8, each
+# timed from its input event to the next frame.
+PASTE_AND_TYPE = """
+    const done = arguments[arguments.length - 1];
+    const box = document.getElementById('batch-input');
+    const data = new DataTransfer();
+    data.setData('text/plain', arguments[0]);
+    box.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+    const field = document.getElementById('H8');
+    const times = [];
+    const step = (r) => {
+      if (r === 50) { times.sort((a, b) => a - b); done({times, box: box.value.length}); return; }
+      field.value = r % 2 ? '5' : '5.5';
+      const start = performance.now();
+      field.dispatchEvent(new Event('input'));
+      requestAnimationFrame(() => { times.push(performance.now() - start); setTimeout(() => step(r + 1), 10); });
+    };
+    step(0);"""
+
 
 def main():
     if len(sys.argv) < 2:
@@ -34,15 +54,18 @@ def main():
     timer = sys.argv[2] if len(sys.argv) > 2 else None
     loads = int(os.environ.get("LOADS", "15"))
 
-    files = {name: (site / name).stat().st_size for name in ("index.html", "beamvib.js", "beamvib.wasm")}
-    print("== the site")
-    for name, size in files.items():
-        print(f"{name:14} {size:7d} bytes")
-    print(f"{'total':14} {sum(files.values()):7d} bytes ({sum(files.values()) / 1024:.1f} KiB)")
+    files = {name: (site / name).read_bytes() for name in ("index.html", "beamvib.js", "beamvib.wasm")}
+    packed = {name: len(gzip.compress(data, compresslevel=9, mtime=0)) for name, data in files.items()}
+    print("== the site: its bytes, and gzip -9 as make serve sends them")
+    for name, data in files.items():
+        print(f"{name:14} {len(data):7d} bytes, {packed[name]:7d} compressed")
+    total = sum(len(data) for data in files.values())
+    print(f"{'total':14} {total:7d} bytes ({total / 1024:.1f} KiB), {sum(packed.values())} compressed "
+          f"({sum(packed.values()) / 1024:.1f} KiB)")
 
-    server = subprocess.Popen(["/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                               "--directory", str(site)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                              text=True)
+    # Served as `make serve` serves it: compressed.
+    server = subprocess.Popen(["/usr/bin/python3", "-u", str(Path(__file__).parent / "serve_site.py"), str(site), "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     profile = tempfile.mkdtemp(prefix="beamvib-bench-profile-")
     driver = None
     try:
@@ -105,6 +128,10 @@ def main():
             }}
             update.sort((a, b) => a - b);
             return {{analysis, whole, update}};""")
+        # From a key in a field to the next frame, after 200 000 lines were
+        # pasted into the many-beams box.
+        pasted = "1000 50 12 12 10.5 10 8.25 8 6 5\n" * 200_000
+        paint = driver.execute_async_script(PASTE_AND_TYPE, pasted)
         print(f"\n== one analysis of the example beam, {ROUNDS} rounds of {PER_ROUND}")
         a = timing["analysis"]
         print(f"analyseBeam (in the page): {a[len(a) // 2]:.2f} us per analysis, median (min {a[0]:.2f}, max {a[-1]:.2f})")
@@ -112,6 +139,9 @@ def main():
         print(f"analysis, records and both pictures (bv_analyse, rounds of {PER_ROUND // 20}): {w[len(w) // 2]:.1f} us, median")
         u = timing["update"]
         print(f"a typed value to the page redrawn (input event handled): {u[len(u) // 2]:.0f} us, median of 200")
+        p = paint["times"]
+        print(f"after pasting 200 000 lines ({len(pasted)} bytes; the box keeps {paint['box']} characters): "
+              f"a typed value to the next frame {p[len(p) // 2]:.1f} ms median, {p[-1]:.1f} ms worst of 50")
         if timer:
             print(subprocess.run([timer, str(PER_ROUND), str(ROUNDS)], capture_output=True, text=True,
                                  check=True).stdout.strip())

@@ -2,7 +2,7 @@
 // when it runs as a Web Worker, the many-beams worker. It only moves numbers
 // and bytes between the form, the module and the picture; every number it
 // shows is converted, computed and edited by the module, the code of the
-// executables.
+// executables, and so are the words of a failed analysis.
 'use strict';
 
 (function () {
@@ -35,36 +35,59 @@
   const utf8 = new TextEncoder();
   const text = new TextDecoder();
 
+  // What bv_convert_field returns (web/page_api.hpp), and the texts of bv_text.
+  const Field = { number: 0, tooLarge: 1, tooSmall: 2, notANumber: 3, refused: -1 };
+  const Text = {
+    resultFile: 0, picture: 1, console: 2, fullValues: 3, shownValues: 4, readProblem: 5, statusWord: 6,
+    statusSentence: 7, fault: 8, slenderness: 9, mass: 10, materials: 11, material: 12, bars: 13,
+    barsWords: 14, headerColumn: 15,
+  };
+
   // The module's functions over its memory.
   class Beamvib {
     constructor(exports) { this.x = exports; }
 
     bytesAt(pointer, length) { return new Uint8Array(this.x.memory.buffer, pointer, length); }
 
-    // Copies `bytes` into the module's input buffer.
+    // Copies `bytes` into the module's input buffer; their length, which the
+    // next export that reads them checks.
     put(bytes) {
       const pointer = this.x.bv_input(bytes.length);
+      if (pointer === 0) throw new Error(`an input of ${bytes.length} bytes is more than the module takes`);
       this.bytesAt(pointer, bytes.length).set(bytes);
       return bytes.length;
     }
 
-    // Converts the text of value `index` (0 L, 1 b, 2 .. 9 H1 .. H8) as
-    // beamvib converts a typed value: 0 a number, 1 too large, 2 too small,
-    // 3 not a number.
-    convert(index, fieldText) { return this.x.bv_convert_field(this.put(utf8.encode(fieldText)), index); }
+    // Converts the text of value `index` (0 L, 1 b, 2 .. 9 H1 .. H8, 10 E,
+    // 11 rho) as beamvib converts a typed value; one of Field.
+    convert(index, fieldText) {
+      const kind = this.x.bv_convert_field(this.put(utf8.encode(fieldText)), index);
+      if (kind === Field.refused) throw new Error(`the module refused value ${index}`);
+      return kind;
+    }
 
-    // Value `index` of the beam as the last conversion left it, in millimetres.
-    value(index) { return new Float64Array(this.x.memory.buffer, this.x.bv_beam(), 10)[index]; }
+    // The values as the last conversions left them.
+    values() { return new Float64Array(this.x.memory.buffer, this.x.bv_values(), this.x.bv_value_count()); }
 
-    analyse() { return this.x.bv_analyse(); }
-    frequency(mode) { return this.x.bv_frequency(mode); }
-    brokenModes() { return this.x.bv_broken_modes(); }
-    luStatus() { return this.x.bv_lu_status(); }
+    useMaterial(index) {
+      if (this.x.bv_use_material(index) !== 0) throw new Error(`the module has no material ${index}`);
+    }
+
+    analyse() { this.x.bv_analyse(); return this.text(Text.statusWord); }
+    wideModes() { return this.x.bv_wide_modes(); }
+    segmentSensitivity(mode) { return this.x.bv_segment_sensitivity(mode) !== 0; }
     bytes(which) { return this.bytesAt(this.x.bv_text(which), this.x.bv_text_length(which)).slice(); }
     text(which) { return text.decode(this.bytes(which)); }
-  }
+    lines(which) { return this.text(which).split('\n').slice(0, -1); }
 
-  const Text = { resultFile: 0, picture: 1, pagePicture: 2, console: 3, fullValues: 4, readProblem: 5 };
+    // The named materials, steel first: { name, description, modulus, density } as texts.
+    materials() {
+      return this.lines(Text.materials).map((line) => {
+        const [name, description, modulus, density] = line.split('\t');
+        return { name, description, modulus, density };
+      });
+    }
+  }
 
   // ---- The many-beams worker ---------------------------------------------
 
@@ -74,21 +97,26 @@
     self.onmessage = async (event) => {
       try {
         const module = await modulePromise;
+        const { material } = event.data;
         const input = new Uint8Array(event.data.bytes);
         const x = module.x;
         const output = () => module.bytesAt(x.bv_table_output(), x.bv_table_output_length()).slice();
-        x.bv_table_begin();
+        if (x.bv_table_begin(material.modulus, material.density, material.chosen ? 1 : 0) !== 0) {
+          throw new Error('the material is not two positive numbers');
+        }
         let done = 0;
         do {
           const piece = input.subarray(done, Math.min(done + chunkBytes, input.length));
           done += piece.length;
-          x.bv_table_feed(module.put(piece), done === input.length ? 1 : 0);
+          if (x.bv_table_feed(module.put(piece), done === input.length ? 1 : 0) !== 0) {
+            throw new Error('the module refused a piece of the input');
+          }
           if (x.bv_table_header_problem() !== 0) break;
           self.postMessage({ kind: 'rows', rows: output(), done, total: input.length });
         } while (done < input.length);
         const headerProblem = x.bv_table_header_problem();
         if (headerProblem !== 0) {
-          self.postMessage({ kind: 'header', problem: headerProblem, column: x.bv_table_header_column(),
+          self.postMessage({ kind: 'header', problem: headerProblem, column: module.text(Text.headerColumn),
                              line: x.bv_table_header_line() });
           return;
         }
@@ -102,23 +130,33 @@
 
   // ---- The page -----------------------------------------------------------
 
-  const names = ['L', 'b', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'H7', 'H8'];
+  const names = ['L', 'b', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'H7', 'H8', 'E', 'rho'];
+  const shownNames = [...names.slice(0, 10), 'E', 'ρ'];
   const wordsOf = ['length L', 'width b', 'thickness H1', 'thickness H2', 'thickness H3', 'thickness H4',
-                   'thickness H5', 'thickness H6', 'thickness H7', 'thickness H8'];
+                   'thickness H5', 'thickness H6', 'thickness H7', 'thickness H8', "Young's modulus E",
+                   'density ρ'];
+  const unitsOf = ['millimetres', 'millimetres', 'millimetres', 'millimetres', 'millimetres', 'millimetres',
+                   'millimetres', 'millimetres', 'millimetres', 'millimetres', 'GPa', 'kg/m³'];
+  const dimensionCount = 10;
   // The beam of the README's example session.
   const example = ['1000', '50', '12', '12', '10.5', '10', '8.25', '8', '6', '5'];
+  const other = 'other';
 
   const $ = (id) => document.getElementById(id);
   const fields = names.map((name) => $(name));
-  const sliders = names.map((name) => $(`${name}-slider`));
+  const sliders = names.slice(0, dimensionCount).map((name) => $(`${name}-slider`));
   const messages = names.map((name) => $(`${name}-message`));
+  const materialList = $('material');
   const status = $('status');
   const figure = $('picture-figure');
   const picture = $('picture');
   const downloadCsv = $('download-csv');
   const downloadSvg = $('download-svg');
   let module = null;
+  let materials = [];
   let hasGoodPicture = false;
+  let kept = null; // the pinned design: { shown: [...], curves: [svg paths] }
+  let last = null; // what the last analysis showed, for "keep this design"
   // The bytes behind each download link; the object URL is made when the
   // link is followed, so that typing does not pay for it on every change.
   const downloads = new Map(); // link -> { bytes, type, url }
@@ -147,23 +185,103 @@
     }
   }
 
-  // The address follows every change, but at most every quarter of a second:
-  // browsers refuse a page that replaces its address too often (a slider
-  // dragged for a while would be one). The last change always gets there.
-  let addressWanted = null;
+  // ---- The address and the history ----------------------------------------
+  //
+  // The address always holds what the fields hold, as typed: every change
+  // replaces it at once. A change after a pause in typing (or after a slider
+  // was let go) is a new history entry, so that Back and Forward step
+  // through the designs tried. Browsers refuse a page that changes its
+  // address too often (a slider dragged for a while would); past
+  // addressBurst changes in ten seconds the address follows at most every
+  // quarter of a second, and the last change always gets there.
+  const settleMs = 700;
+  const addressBurst = 100;
+  let entrySettled = true; // the current history entry is a design of its own
+  let settleTimer = 0;
   let addressTimer = 0;
-  let addressWritten = -Infinity;
+  let addressWanted = null;
+  const addressWrites = [];
+
+  function writeAddress() {
+    addressTimer = 0;
+    const now = performance.now();
+    while (addressWrites.length > 0 && addressWrites[0] < now - 10000) addressWrites.shift();
+    if (addressWrites.length >= addressBurst) {
+      addressTimer = setTimeout(writeAddress, 250);
+      return;
+    }
+    if (addressWanted === location.search) return;
+    addressWrites.push(now);
+    if (entrySettled) history.pushState(null, '', addressWanted);
+    else history.replaceState(null, '', addressWanted);
+    entrySettled = false;
+  }
+
   function setAddress(query) {
     addressWanted = query;
-    if (addressTimer !== 0) return;
-    const wait = Math.max(0, addressWritten + 250 - performance.now());
-    const write = () => {
-      addressTimer = 0;
-      addressWritten = performance.now();
-      if (addressWanted !== location.search) history.replaceState(null, '', addressWanted);
-    };
-    if (wait === 0) write(); else addressTimer = setTimeout(write, wait);
+    if (addressTimer === 0) writeAddress();
+    clearTimeout(settleTimer);
+    settleTimer = setTimeout(settle, settleMs);
   }
+
+  function settle() {
+    clearTimeout(settleTimer);
+    if (addressTimer !== 0) { clearTimeout(addressTimer); addressTimer = 0; writeAddress(); }
+    entrySettled = true;
+  }
+
+  // Leaving the page writes a pending address first.
+  const flush = () => { if (addressTimer !== 0) { clearTimeout(addressTimer); addressTimer = 0; writeAddress(); } };
+  window.addEventListener('pagehide', flush);
+  document.addEventListener('visibilitychange', flush);
+
+  // The address of the beam shown: ?L=..&b=..&H=h1,...,h8 with the values as
+  // typed; the material after them when it is not steel.
+  function addressOf(texts) {
+    const code = (t) => encodeURIComponent(t);
+    let query = `?L=${code(texts[0])}&b=${code(texts[1])}&H=${texts.slice(2, dimensionCount).map(code).join(',')}`;
+    if (materialList.value === other) query += `&E=${code(texts[10])}&rho=${code(texts[11])}`;
+    else if (materialList.selectedIndex > 0) query += `&material=${code(materialList.value)}`;
+    return query;
+  }
+
+  // The beam of the address, as typed, or the example with a message when
+  // the address holds no beam.
+  function beamOfAddress() {
+    const query = new URLSearchParams(location.search);
+    const steel = materials[0];
+    const fallback = (problem) => ({
+      texts: [...example, steel.modulus, steel.density], material: steel.name,
+      problem: problem && `The address holds no beam (${problem}); this is the example beam instead.`,
+    });
+    if (location.search === '' || location.search === '?') return fallback('');
+    const thicknesses = (query.get('H') || '').split(',');
+    const texts = [query.get('L') || '', query.get('b') || '', ...thicknesses].map((t) => t.trim());
+    if (!query.has('L') || !query.has('b') || !query.has('H')) return fallback('it needs L, b and H');
+    if (thicknesses.length !== 8) {
+      return fallback(`H holds ${thicknesses.length} value${thicknesses.length === 1 ? '' : 's'}, not 8`);
+    }
+    if (query.has('E') || query.has('rho')) {
+      if (!query.has('E') || !query.has('rho')) return fallback('it needs both E and rho for a material of its own');
+      return { texts: [...texts, query.get('E').trim(), query.get('rho').trim()], material: other, problem: '' };
+    }
+    const name = query.get('material') || steel.name;
+    const named = materials.find((m) => m.name === name);
+    if (!named) {
+      return fallback(`material=${name} is none of ${materials.map((m) => m.name).join(', ')}`);
+    }
+    return { texts: [...texts, named.modulus, named.density], material: named.name, problem: '' };
+  }
+
+  function showBeamOfAddress() {
+    const start = beamOfAddress();
+    $('address-message').textContent = start.problem;
+    start.texts.forEach((t, i) => { fields[i].value = t; });
+    materialList.value = start.material;
+    return start;
+  }
+
+  // ---- What the analysis says ---------------------------------------------
 
   function say(words, problem) {
     status.textContent = words;
@@ -179,129 +297,187 @@
     hasGoodPicture = false;
   }
 
+  function svgOf(svgText) {
+    return document.importNode(new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement, true);
+  }
+
+  // The picture of the module, with the kept design's curves under the
+  // current ones, in grey.
   function showPicture(svgText) {
-    const svg = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
+    const svg = svgOf(svgText);
     svg.setAttribute('role', 'img');
     svg.setAttribute('aria-labelledby', 'picture-caption');
-    picture.replaceChildren(document.importNode(svg, true));
+    if (kept) {
+      const first = svg.querySelector('.mode-curve');
+      kept.curves.forEach((curve) => {
+        const copy = svg.ownerDocument.importNode(curve, true);
+        copy.setAttribute('class', 'kept-curve');
+        copy.setAttribute('stroke', '#9a9a9a');
+        copy.setAttribute('stroke-width', '1.6');
+        if (first) first.before(copy); else svg.append(copy);
+      });
+    }
+    picture.replaceChildren(svg);
     figure.classList.remove('stale');
     hasGoodPicture = true;
   }
 
-  function showFrequencies(lines, fullValues, brokenBits) {
-    const list = $('frequencies');
-    list.replaceChildren();
-    lines.forEach((line, k) => {
-      const item = document.createElement('li');
-      if (brokenBits & (1 << k)) {
-        item.textContent = `mode ${k + 1}: no result`;
-        item.className = 'no-result';
-        list.append(item);
-        return;
+  function cell(kind, content, className) {
+    const element = document.createElement(kind);
+    if (content !== undefined) element.textContent = content;
+    if (className) element.className = className;
+    return element;
+  }
+
+  // The table of the frequencies: the mode, the frequency as beamvib prints
+  // it (or, where F10.3 is too narrow, its full value with a note), its
+  // exact value, and the kept design's beside it.
+  function showFrequencies(shown, full, noResult, wide) {
+    const head = document.querySelector('#frequencies thead tr');
+    head.querySelectorAll('.kept').forEach((th) => th.remove());
+    if (kept) head.append(cell('th', 'Kept design [Hz]', 'kept'));
+    head.lastElementChild.setAttribute('scope', 'col');
+    const body = document.querySelector('#frequencies tbody');
+    body.replaceChildren();
+    for (let k = 0; k < 3; k++) {
+      const row = document.createElement('tr');
+      const mode = cell('th', String(k + 1));
+      mode.setAttribute('scope', 'row');
+      row.append(mode);
+      if (noResult) {
+        row.append(cell('td', 'no result', 'no-result'), cell('td', '—'));
+      } else {
+        const value = cell('td', shown[k], 'value');
+        value.dataset.mode = String(k + 1);
+        if (wide & (1 << k)) {
+          value.append(cell('span', 'too wide for F10.3: the console and VERA01.CSV print asterisks', 'wide'));
+        }
+        const exact = cell('td', full[k], 'value');
+        exact.dataset.hz = full[k];
+        row.append(value, exact);
       }
-      const code = document.createElement('code');
-      code.textContent = line;
-      code.tabIndex = 0;
-      code.title = `${fullValues[k]} Hz`;
-      code.dataset.hz = fullValues[k];
-      code.dataset.mode = String(k + 1);
-      code.setAttribute('aria-label', `mode ${k + 1}: ${line.trim().split(/ +/)[1]} Hz, exactly ${fullValues[k]} Hz`);
-      const full = document.createElement('span');
-      full.className = 'full';
-      full.setAttribute('aria-hidden', 'true');
-      full.textContent = `${fullValues[k]} Hz`;
-      item.append(code, full);
-      list.append(item);
-    });
+      if (kept) row.append(cell('td', kept.shown[k], 'value kept'));
+      body.append(row);
+    }
+  }
+
+  function showSensitivity() {
+    const section = $('sensitivity');
+    const mode = Number($('sensitivity-mode').value);
+    if (!module.segmentSensitivity(mode)) {
+      section.hidden = true;
+      $('bars').replaceChildren();
+      return;
+    }
+    section.hidden = false;
+    $('bars').replaceChildren(svgOf(module.text(Text.bars)));
+    $('bars-words').textContent = module.text(Text.barsWords);
   }
 
   function clearResults() {
-    $('frequencies').replaceChildren();
+    document.querySelector('#frequencies tbody').replaceChildren();
     $('echo').textContent = '';
+    $('console').textContent = '';
+    $('mass').textContent = '';
+    $('slender-note').textContent = '';
+    $('status-detail').textContent = '';
+    $('sensitivity').hidden = true;
     setDownload(downloadCsv, null);
     setDownload(downloadSvg, null);
+    last = null;
   }
 
-  function modeList(bits) {
-    const modes = [1, 2, 3].filter((k) => bits & (1 << (k - 1)));
-    if (modes.length === 1) return `mode ${modes[0]}`;
-    return `modes ${modes.slice(0, -1).join(', ')} and ${modes[modes.length - 1]}`;
+  // The words of a field that does not hold a value the analysis can take.
+  function fieldProblem(i, value, kind) {
+    if (value === '') return `The ${wordsOf[i]} is empty: type a number of ${unitsOf[i]}.`;
+    if (kind === Field.tooLarge) return `${value} is too large (beyond 1.8e308): no result.`;
+    if (kind === Field.tooSmall) return `${value} is too close to zero (below 2.2e-308): no result.`;
+    if (kind === Field.notANumber) {
+      const sample = i < dimensionCount ? example[i] : materials[0][i === 10 ? 'modulus' : 'density'];
+      return `“${value}” is not a number: type the ${wordsOf[i]} in ${unitsOf[i]}, such as ${sample}.`;
+    }
+    return '';
   }
 
-  // The address of the beam shown: ?L=..&b=..&H=h1,...,h8 with the values as typed.
-  function addressOf(texts) {
-    const code = (t) => encodeURIComponent(t);
-    return `?L=${code(texts[0])}&b=${code(texts[1])}&H=${texts.slice(2).map(code).join(',')}`;
+  // The slider shows its field's value, as the module converted it, held to
+  // its range.
+  function followValue(i) {
+    const slider = sliders[i];
+    if (!slider) return;
+    const value = module.values()[i];
+    if (Number.isNaN(value)) return;
+    slider.value = String(Math.min(Number(slider.max), Math.max(Number(slider.min), value)));
   }
 
   // Converts every field, analyses the beam when all hold numbers, and shows
   // what came out. Runs on every keystroke and every step of a slider.
   function update() {
+    const otherMaterial = materialList.value === other;
+    $('other-material').hidden = !otherMaterial;
+    const used = otherMaterial ? names.length : dimensionCount;
     const texts = fields.map((field) => field.value.trim());
+    setAddress(addressOf(texts));
+    module.useMaterial(otherMaterial ? -1 : materialList.selectedIndex);
+
     const problems = [];
     texts.forEach((value, i) => {
       let problem = '';
-      let outOfRange = false;
-      if (value === '') {
-        problem = `The ${wordsOf[i]} is empty: type a number of millimetres.`;
-      } else {
-        const kind = module.convert(i, value);
-        outOfRange = kind === 1 || kind === 2;
-        if (kind === 0) followValue(i);
-        if (kind === 1) problem = `${value} is beyond the range of a double (about 1.8e308): no result.`;
-        else if (kind === 2) problem = `${value} is below the smallest normal double (about 2.2e-308): no result.`;
-        else if (kind === 3) problem = `“${value}” is not a number: type the ${wordsOf[i]} in millimetres, such as ${example[i]}.`;
+      if (i < used) {
+        const kind = value === '' ? Field.notANumber : module.convert(i, value);
+        if (kind === Field.number) followValue(i);
+        problem = fieldProblem(i, value, kind);
+        if (problem) problems.push({ i, outOfRange: kind === Field.tooLarge || kind === Field.tooSmall });
       }
       messages[i].textContent = problem;
       fields[i].setAttribute('aria-invalid', problem ? 'true' : 'false');
-      if (problem) problems.push({ i, problem, outOfRange });
     });
+    $('material-words').textContent = otherMaterial ? '' : module.text(Text.material);
 
     if (problems.length > 0) {
       clearResults();
-      const first = problems[0];
-      if (!problems.some((p) => p.outOfRange)) {
+      const outside = problems.find((p) => p.outOfRange);
+      if (!outside) {
         // Nothing to compute from: the last picture stays, marked as stale.
         if (hasGoodPicture) figure.classList.add('stale');
-        say(`No result: ${names[first.i]} does not hold a number.`, true);
+        say(`No result: ${shownNames[problems[0].i]} does not hold a number.`, true);
       } else {
-        const outside = problems.find((p) => p.outOfRange);
-        showNoResult(`${names[outside.i]} is out of range.`);
-        say(`No result: ${names[outside.i]} is out of range.`, true);
+        showNoResult(`${shownNames[outside.i]} is out of range.`);
+        say(`No result: ${shownNames[outside.i]} is out of range.`, true);
       }
       return;
     }
 
-    setAddress(addressOf(texts));
-    const outcome = module.analyse();
-    const lines = module.text(Text.console).split('\r\n').slice(0, 3);
-    const fullValues = module.text(Text.fullValues).split('\n').slice(0, 3);
+    const word = module.analyse();
+    const ok = word === 'ok';
+    const shown = module.lines(Text.shownValues);
+    const full = module.lines(Text.fullValues);
+    const wide = ok ? module.wideModes() : 0;
     const csv = module.bytes(Text.resultFile);
     $('echo').textContent = text.decode(csv).split('\r\n').slice(0, 2).join('\n');
+    $('console').textContent = module.text(Text.console).split('\r\n').join('\n').trimEnd();
     setDownload(downloadCsv, csv, 'text/csv');
 
-    let brokenBits = 0;
-    if (outcome === 0) {
-      say('Three modes, lowest first.', false);
-    } else if (outcome === 1) {
-      brokenBits = 7;
-      say(`No result: the mass matrix is singular (no usable pivot at elimination step ${module.luStatus()}); `
-          + 'a segment of zero or nearly zero thickness, or a zero length or width, leaves it so.', true);
-    } else if (outcome === 2) {
-      brokenBits = 7;
-      say('No result: the eigenvalues did not converge.', true);
+    const fault = module.text(Text.fault);
+    $('status-detail').textContent = module.text(Text.statusSentence);
+    if (ok) {
+      const wideModes = [1, 2, 3].filter((k) => wide & (1 << (k - 1)));
+      say('Three modes, lowest first.' + (wideModes.length === 0 ? '' : ` Mode ${wideModes.join(' and ')} `
+          + `${wideModes.length === 1 ? 'is' : 'are'} too wide for the console's and VERA01.CSV's F10.3 field, `
+          + 'which hold asterisks there, so the picture draws no curve of it.'), false);
+    } else if (word === 'broken-beam') {
+      say(`Broken beam${fault ? `: ${fault}` : ''}. No mode of it is a result.`, true);
+    } else if (word === 'singular-mass') {
+      say('No result: the mass matrix is singular.', true);
     } else {
-      // Modes the rule lets through are no result either: they belong to a
-      // beam that is not held together.
-      brokenBits = 7;
-      const broken = module.brokenModes() & 7;
-      say(`Broken beam: ${modeList(broken)} ${broken & (broken - 1) ? 'are' : 'is'} no result of a `
-          + 'supported beam, so no mode of it is shown. A segment of zero or negative thickness, or a zero, '
-          + 'negative or out-of-range length or width, leaves part of the beam free to move without bending.', true);
+      say('No result: the eigenvalues did not converge.', true);
     }
-    showFrequencies(lines, fullValues, brokenBits);
+    showFrequencies(shown, full, !ok, wide);
+    $('slender-note').textContent = module.text(Text.slenderness);
+    const [mass, massExact] = module.text(Text.mass).split('\n');
+    $('mass').textContent = ok ? `Mass of the beam: ${mass} kg (exactly ${massExact} kg).` : '';
+    showSensitivity();
 
-    const svg = module.text(Text.pagePicture);
+    const svg = module.text(Text.picture);
     if (svg === '') {
       // The result file does not read back (a dimension too wide for its
       // field): beamvib-plot would draw nothing either.
@@ -311,34 +487,25 @@
       showPicture(svg);
       setDownload(downloadSvg, module.bytes(Text.picture), 'image/svg+xml');
     }
+    last = ok ? { shown, svg } : null;
   }
 
-  // The slider follows a value it can show, as the module converted it; a
-  // slider sets the text.
-  function followValue(i) {
-    const value = module.value(i);
-    const slider = sliders[i];
-    if (value >= Number(slider.min) && value <= Number(slider.max)) slider.value = String(value);
+  // ---- Comparing two designs ---------------------------------------------
+
+  function keepDesign() {
+    if (!last) return;
+    const svg = new DOMParser().parseFromString(last.svg, 'image/svg+xml');
+    kept = { shown: last.shown, curves: [...svg.querySelectorAll('.mode-curve')] };
+    $('forget').hidden = false;
+    $('kept-caption').textContent = '; in grey, the kept design\'s curves';
+    update();
   }
 
-  // The beam of the address, or the example with a message when the address
-  // holds no beam.
-  function beamOfAddress() {
-    const query = new URLSearchParams(location.search);
-    if (location.search === '' || location.search === '?') return { texts: example, problem: '' };
-    const thicknesses = (query.get('H') || '').split(',');
-    const texts = [query.get('L') || '', query.get('b') || '', ...thicknesses].map((t) => t.trim());
-    let problem = '';
-    if (!query.has('L') || !query.has('b') || !query.has('H')) {
-      problem = 'it needs L, b and H';
-    } else if (thicknesses.length !== 8) {
-      problem = `H holds ${thicknesses.length} value${thicknesses.length === 1 ? '' : 's'}, not 8`;
-    } else {
-      const bad = texts.findIndex((t, i) => t === '' || module.convert(i, t) !== 0);
-      if (bad >= 0) problem = `${names[bad]}=${texts[bad]} is not a number a beam can have`;
-    }
-    if (problem === '') return { texts, problem };
-    return { texts: example, problem: `The address holds no beam (${problem}); this is the example beam instead.` };
+  function forgetDesign() {
+    kept = null;
+    $('forget').hidden = true;
+    $('kept-caption').textContent = '';
+    update();
   }
 
   function markFirstResult() {
@@ -353,98 +520,188 @@
     try {
       module = await loadModule();
     } catch (error) {
-      say(`The analysis could not be loaded: ${error.message}.`, true);
+      if (location.protocol === 'file:') {
+        say('This page needs a web server: a browser does not load its WebAssembly from a file. In the beamvib '
+            + 'folder run make serve, then open http://127.0.0.1:8000/.', true);
+      } else {
+        say(`The analysis could not be loaded: ${error.message}.`, true);
+      }
       return;
     }
     window.beamvib = module; // for the page's benchmark and for the curious, from the console
-    const start = beamOfAddress();
-    $('address-message').textContent = start.problem;
-    start.texts.forEach((t, i) => { fields[i].value = t; });
-    fields.forEach((field) => field.addEventListener('input', update));
-    sliders.forEach((slider, i) => slider.addEventListener('input', () => {
-      fields[i].value = slider.value;
+    materials = module.materials();
+    materials.forEach((m) => materialList.append(new Option(`${m.name} (${m.description})`, m.name)));
+    materialList.append(new Option('other: E and ρ of its own', other));
+    fields[10].placeholder = materials[0].modulus;
+    fields[11].placeholder = materials[0].density;
+    showBeamOfAddress();
+
+    // Any edit clears the message about the address.
+    const edited = () => { $('address-message').textContent = ''; update(); };
+    fields.forEach((field) => field.addEventListener('input', edited));
+    materialList.addEventListener('change', () => {
+      // A named material's constants stand in the fields of "other", as a start.
+      const named = materials[materialList.selectedIndex];
+      if (named) { fields[10].value = named.modulus; fields[11].value = named.density; }
+      edited();
+    });
+    sliders.forEach((slider, i) => {
+      slider.addEventListener('input', () => { fields[i].value = slider.value; edited(); });
+      slider.addEventListener('change', settle);
+    });
+    window.addEventListener('popstate', () => {
+      showBeamOfAddress();
       update();
-    }));
+      settle();
+    });
+    $('sensitivity-mode').addEventListener('change', showSensitivity);
+    $('keep').addEventListener('click', keepDesign);
+    $('forget').addEventListener('click', forgetDesign);
     $('beam-form').addEventListener('submit', (event) => event.preventDefault());
+    // The first analysis writes the address into the entry the page was opened with.
+    entrySettled = false;
     update();
+    settle();
     markFirstResult();
     startBatchPanel();
   }
 
   // ---- The many-beams panel ----------------------------------------------
 
+  // A paste larger than this goes to the worker as a file would; the box
+  // keeps only its first lines, so that typing elsewhere stays quick.
+  const largePasteChars = 64 * 1024;
+  const previewLines = 20;
+
   function startBatchPanel() {
     const input = $('batch-input');
     const chooser = $('batch-file');
     const run = $('batch-run');
+    const cancel = $('batch-cancel');
     const progress = $('batch-progress');
+    const left = $('batch-left');
     const batchStatus = $('batch-status');
     const source = $('batch-source');
     const preview = $('batch-preview');
     const download = $('batch-download');
-    let file = null; // the bytes of a dropped or chosen file, used as they are
+    let file = null; // the bytes of a dropped, chosen or large pasted input, used as they are
     let worker = null;
 
-    function useFile(chosen) {
-      file = chosen;
-      source.textContent = chosen
-        ? `Input: the file ${chosen.name} (${chosen.size} bytes), read as it is. Type or paste in the box to use that instead.`
-        : '';
+    function stop() {
+      if (worker) worker.terminate();
+      worker = null;
+      cancel.disabled = true;
+      left.textContent = '';
     }
-    input.addEventListener('input', () => useFile(null));
-    chooser.addEventListener('change', () => { if (chooser.files.length > 0) useFile(chooser.files[0]); });
+
+    // A new input: the rows of the last one go at once.
+    function clearRows() {
+      stop();
+      preview.textContent = '';
+      setDownload(download, null);
+      progress.value = 0;
+      batchStatus.textContent = '';
+      delete document.body.dataset.batch;
+    }
+
+    function useFile(chosen, words) {
+      file = chosen;
+      source.textContent = chosen ? words : '';
+      clearRows();
+    }
+    input.addEventListener('input', () => { if (file) useFile(null); });
+    input.addEventListener('paste', (event) => {
+      const pasted = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+      if (pasted.length <= largePasteChars) return;
+      event.preventDefault();
+      const lines = pasted.split('\n');
+      input.value = lines.slice(0, previewLines).join('\n') + (lines.length > previewLines ? '\n…' : '');
+      const blob = new Blob([pasted], { type: 'text/plain' });
+      useFile(blob, `Input: the pasted text (${lines.length} lines, ${blob.size} bytes), read as it is; the box `
+              + `shows its first ${previewLines} lines. Type in the box to use the box instead.`);
+    });
+    const chosenWords = (chosen) => `Input: the file ${chosen.name} (${chosen.size} bytes), read as it is. `
+      + 'Type or paste in the box to use that instead.';
+    chooser.addEventListener('change', () => {
+      if (chooser.files.length > 0) useFile(chooser.files[0], chosenWords(chooser.files[0]));
+    });
     input.addEventListener('dragover', (event) => { event.preventDefault(); input.classList.add('dragging'); });
     input.addEventListener('dragleave', () => input.classList.remove('dragging'));
     input.addEventListener('drop', (event) => {
       event.preventDefault();
       input.classList.remove('dragging');
-      if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0]);
+      if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0], chosenWords(event.dataTransfer.files[0]));
+    });
+
+    // The material of the rows: the form's.
+    function rowMaterial() {
+      const values = module.values();
+      const chosen = materialList.value === other || materialList.selectedIndex > 0;
+      return { modulus: values[10], density: values[11], chosen };
+    }
+
+    cancel.addEventListener('click', () => {
+      if (!worker) return;
+      stop();
+      batchStatus.textContent = `Cancelled at ${Math.round(progress.value * 100)} %; no rows to download.`;
+      preview.textContent = '';
+      setDownload(download, null);
+      document.body.dataset.batch = 'cancelled';
     });
 
     run.addEventListener('click', async () => {
-      if (worker) worker.terminate();
+      clearRows();
+      const material = rowMaterial();
+      if (materialList.value === other && (fields[10].getAttribute('aria-invalid') === 'true'
+                                            || fields[11].getAttribute('aria-invalid') === 'true')) {
+        batchStatus.textContent = 'No rows: the material above needs E and ρ as numbers.';
+        document.body.dataset.batch = 'failed';
+        return;
+      }
+      batchStatus.textContent = 'Reading the input…';
       const bytes = file ? new Uint8Array(await file.arrayBuffer()) : utf8.encode(input.value);
       const pieces = [];
       let shownRows = 0;
-      preview.textContent = '';
-      setDownload(download, null);
-      progress.value = 0;
+      const started = performance.now();
       batchStatus.textContent = 'Analysing…';
       document.body.dataset.batch = 'running';
+      cancel.disabled = false;
       worker = new Worker(scriptUrl);
+      const finish = (state) => {
+        stop();
+        document.body.dataset.batch = state;
+      };
       worker.onmessage = ({ data }) => {
         if (data.kind === 'rows') {
           pieces.push(data.rows);
-          if (shownRows < 20) {
-            const lines = text.decode(data.rows).split('\n').filter((l) => l !== '').slice(0, 20 - shownRows);
+          if (shownRows < previewLines) {
+            const lines = text.decode(data.rows).split('\n').filter((l) => l !== '').slice(0, previewLines - shownRows);
             shownRows += lines.length;
             preview.textContent += lines.map((l) => `${l}\n`).join('');
           }
-          progress.value = data.total === 0 ? 1 : data.done / data.total;
+          const share = data.total === 0 ? 1 : data.done / data.total;
+          progress.value = share;
+          const seconds = (performance.now() - started) / 1000 * (1 - share) / Math.max(share, 1e-9);
+          left.textContent = share < 1 ? `${Math.round(share * 100)} %, about ${Math.ceil(seconds)} s left` : '';
         } else if (data.kind === 'end') {
-          worker.terminate();
-          worker = null;
           progress.value = 1;
           setDownload(download, new Blob(pieces, { type: 'text/csv' }), 'text/csv');
           batchStatus.textContent = `${data.rowCount} row${data.rowCount === 1 ? '' : 's'}, `
             + `${data.failedRows === 0 ? 'all ok' : `${data.failedRows} not ok`}.`;
-          document.body.dataset.batch = 'done';
+          finish('done');
         } else if (data.kind === 'header') {
           // As beamvib-batch: a header that cannot be read, no row at all.
-          worker.terminate();
-          worker = null;
           preview.textContent = '';
-          const column = names[data.column - 1];
           batchStatus.textContent = `No rows: the header on line ${data.line} `
-            + `${data.problem === 1 ? `has no column ${column}` : `names the column ${column} twice`}; `
+            + `${data.problem === 1 ? `has no column ${data.column}` : `names the column ${data.column} twice`}; `
             + 'name the columns L, b and H1 … H8 once each, or leave the header out.';
-          document.body.dataset.batch = 'failed';
+          finish('failed');
         } else {
           batchStatus.textContent = `The beams could not be analysed: ${data.message}.`;
-          document.body.dataset.batch = 'failed';
+          finish('failed');
         }
       };
-      worker.postMessage({ bytes: bytes.buffer }, [bytes.buffer]);
+      worker.postMessage({ bytes: bytes.buffer, material }, [bytes.buffer]);
     });
   }
 

@@ -1,58 +1,74 @@
-// The functions the page's script calls: plain C over flat storage that the
-// module owns. The script writes a field's bytes into the input buffer and
-// reads numbers and texts back; everything it shows is computed here, by the
-// code the executables run: the conversion of a typed value (beamvib's), the
-// analysis, the result records (beamvib's VERA01.CSV), the picture of that
-// file read back (beamvib-plot's VERA01.SVG) and the table rows
-// (beamvib-batch's).
+// The functions the page's script calls (web/page_api.hpp): everything it
+// shows is computed here, by the code the executables run: the conversion of
+// a typed value (beamvib's), the analysis, the result records (beamvib's
+// VERA01.CSV), the picture of that file read back (beamvib-plot's
+// VERA01.SVG), the words of a failed analysis (beamvib's diagnostics) and
+// the table rows (beamvib-batch's).
 //
 // One page runs one analysis at a time, so the state lives here, once, for
 // the lifetime of the module; the worker of the many-beams panel has a
 // module of its own.
 
+#include "web/page_api.hpp"
+
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/decimal_text.hpp"
 #include "io/typed_number.hpp"
+#include "model/material.hpp"
 #include "picture/mode_picture.hpp"
 #include "report/record_editing.hpp"
 #include "report/result_file_reader.hpp"
 #include "report/result_records.hpp"
+#include "report/status_words.hpp"
 #include "solve/beam_analysis.hpp"
-#include "table/table_row.hpp"
+#include "solve/slenderness.hpp"
+#include "web/sensitivity_bars.hpp"
 #include "web/table_stream.hpp"
 
+// The WebAssembly module exports these by name; a native build (the tests,
+// the fuzz target) links them as plain C functions.
+#if defined(__wasm__)
 #define BEAMVIB_EXPORT(name) extern "C" __attribute__((export_name(name)))
+#else
+#define BEAMVIB_EXPORT(name) extern "C"
+#endif
 
 namespace beam::web {
 
 namespace {
 
-// The texts the script can read after an analysis.
-enum Text : int {
-    kResultFileText = 0,  // VERA01.CSV as beamvib writes it, 575 bytes
-    kPictureText = 1,     // VERA01.SVG as beamvib-plot writes it from that file
-    kPagePictureText = 2, // the same picture, every mode drawn as "no result" when the analysis failed
-    kConsoleText = 3,     // the three frequency lines of beamvib's console, each ended by CR LF
-    kFullValueText = 4,   // the three frequencies in their shortest exact form, each ended by LF
-    kReadProblemText = 5, // why the result file could not be read back, when it could not
-    kTextCount
-};
-
 // beamvib-plot names the file it read in the caption: VERA01.CSV, read from
 // the current folder.
 constexpr std::string_view kResultFileName = "VERA01.CSV";
 
+constexpr int kValueCount = kFieldCount + 2; // L, b, H1 .. H8, E, rho
+constexpr int kModulusValue = kFieldCount;
+constexpr int kDensityValue = kFieldCount + 1;
+constexpr int kOtherMaterial = -1;
+
+constexpr std::array<std::string_view, kValueCount> kValueNames = {"L",  "b",  "H1", "H2", "H3", "H4",
+                                                                   "H5", "H6", "H7", "H8", "E",  "\u03C1"};
+constexpr std::array<std::string_view, kValueCount> kValueUnits = {
+    "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "GPa", "kg/m\u00B3"};
+
 struct PageState {
     std::vector<char> input;
-    std::array<double, 10> beam{}; // L, b, H1 .. H8 in millimetres, as converted
+    int written = -1; // bytes the script was given room for and has not had read; -1 none
+    std::array<double, kValueCount> values{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSteel.modulusGpa, kSteel.densityKgM3};
+    int materialIndex = 0; // of namedMaterials(), or kOtherMaterial
+    BeamMillimetres beam{};
     AnalysisWorkspace workspace{};
     BeamAnalysis analysis{};
+    std::array<double, kElementCount> segmentSensitivity{};
     std::array<std::string, kTextCount> texts;
     TableStream table;
 };
@@ -63,7 +79,19 @@ PageState& state()
     return page;
 }
 
-BeamMillimetres beamOf(const std::array<double, 10>& values)
+// The input just written, exactly `length` bytes of it, once: false (and
+// nothing to read) when `length` is not what bv_input was asked for.
+bool takeInput(int length, std::string_view& bytes)
+{
+    PageState& page = state();
+    const bool matches = length >= 0 && length == page.written;
+    page.written = -1;
+    if (!matches) return false;
+    bytes = std::string_view(page.input.data(), static_cast<std::size_t>(length));
+    return true;
+}
+
+BeamMillimetres beamOf(const std::array<double, kValueCount>& values)
 {
     BeamMillimetres beam;
     beam.length = values[0];
@@ -72,10 +100,124 @@ BeamMillimetres beamOf(const std::array<double, 10>& values)
     return beam;
 }
 
+Material materialOf(const std::array<double, kValueCount>& values)
+{
+    return Material{values[kModulusValue], values[kDensityValue]};
+}
+
+std::string_view materialName(int index)
+{
+    return index == kOtherMaterial ? std::string_view() : namedMaterials()[static_cast<std::size_t>(index)].name;
+}
+
 void appendRecord(std::string& out, const RecordText& record)
 {
     out.append(record.view());
     out.append("\r\n");
+}
+
+std::string shortest(double value) { return std::string(ShortestDecimal(value).view()); }
+
+// `sentence` with {0}, {1} replaced by the details in order.
+std::string withDetails(std::string_view sentence, std::initializer_list<std::string_view> details)
+{
+    std::string out;
+    for (std::size_t i = 0; i < sentence.size(); ++i) {
+        const std::size_t slot = i + 2 < sentence.size() && sentence[i] == '{' && sentence[i + 2] == '}'
+                                     ? static_cast<std::size_t>(sentence[i + 1] - '0')
+                                     : details.size();
+        if (slot < details.size()) {
+            out.append(*(details.begin() + slot));
+            i += 2;
+        } else {
+            out.push_back(sentence[i]);
+        }
+    }
+    return out;
+}
+
+// beamvib's diagnostic of a failed analysis, with its details.
+std::string statusSentence(const BeamAnalysis& analysis)
+{
+    switch (analysis.status) {
+    case AnalysisStatus::ok: return std::string();
+    case AnalysisStatus::singularMass:
+        return withDetails(kSingularMassSentence, {DecimalText(analysis.luStatus).view()});
+    case AnalysisStatus::noConvergence:
+        return withDetails(kNoConvergenceSentence, {DecimalText(analysis.conditionCode).view()});
+    case AnalysisStatus::brokenBeam:
+        return withDetails(kBrokenBeamSentence,
+                           {ModeListText(analysis.brokenModes).view(),
+                            analysis.brokenCause == BrokenCause::dimension ? kBrokenDimensionCause
+                                                                           : kBrokenModesCause});
+    }
+    return std::string();
+}
+
+// The values that make a beam broken, as the analysis judges them: a
+// dimension whose metre value is not a positive finite number or that
+// stands for a number beyond the range of a double, a material constant
+// that is not a positive finite number. "H1 is 0 mm; E is -3 GPa".
+std::string faultWords(const std::array<double, kValueCount>& values)
+{
+    std::string words;
+    for (int i = 0; i < kValueCount; ++i) {
+        const double value = values[static_cast<std::size_t>(i)];
+        const bool dimension = i < kFieldCount;
+        const bool beyond = std::fabs(value) == std::numeric_limits<double>::max();
+        const bool sound = dimension ? positiveFinite(value / 1000.0) && !beyond : positiveFinite(value);
+        if (sound) continue;
+        if (!words.empty()) words += "; ";
+        words += std::string(kValueNames[static_cast<std::size_t>(i)]) + " is ";
+        if (beyond) {
+            words += "too large (beyond 1.8e308)";
+        } else {
+            words += shortest(value) + " " + std::string(kValueUnits[static_cast<std::size_t>(i)]);
+        }
+    }
+    return words;
+}
+
+std::string slendernessWords(const BeamMillimetres& beam)
+{
+    const Slenderness s = slenderness(beam);
+    if (s.slender) return std::string();
+    return "L / H = " + significantText(s.ratio, 3, false) + ", under " + shortest(kSlenderRatio) + ": " +
+           std::string(kShortBeamWords) + ".";
+}
+
+std::string materialsText()
+{
+    std::string text;
+    for (const NamedMaterial& named : namedMaterials()) {
+        text += std::string(named.name) + "\t" + std::string(named.description) + "\t" +
+                shortest(named.material.modulusGpa) + "\t" + shortest(named.material.densityKgM3) + "\n";
+    }
+    return text;
+}
+
+// The texts of the frequencies: the console lines, the shortest forms, and
+// each as F10.3 shows it or, where that field overflows, its shortest form.
+void editFrequencyTexts(PageState& page)
+{
+    std::string& console = page.texts[kConsoleText];
+    std::string& full = page.texts[kFullValueText];
+    std::string& shown = page.texts[kShownValueText];
+    console.clear();
+    full.clear();
+    shown.clear();
+    for (int k = 0; k < kReportedModeCount; ++k) {
+        const ModeResult& mode = page.analysis.modes[static_cast<std::size_t>(k)];
+        appendRecord(console, editConsoleFrequency(mode));
+        const std::string exact = shortest(mode.frequency);
+        full += exact + "\n";
+        std::array<char, 10> field{};
+        editFixed(mode.frequency, static_cast<int>(field.size()), 3, field.data());
+        std::string_view fixed(field.data(), field.size());
+        while (!fixed.empty() && fixed.front() == ' ') fixed.remove_prefix(1);
+        while (!fixed.empty() && fixed.back() == ' ') fixed.remove_suffix(1);
+        shown += (fixed.find('*') == std::string_view::npos ? std::string(fixed) : exact) + "\n";
+    }
 }
 
 } // namespace
@@ -85,125 +227,166 @@ void appendRecord(std::string& out, const RecordText& record)
 using namespace beam;
 using namespace beam::web;
 
-// A buffer of at least `size` bytes for the script to write into, valid until
-// the next call.
 BEAMVIB_EXPORT("bv_input") char* bv_input(int size)
 {
-    auto& input = state().input;
-    if (input.size() < static_cast<std::size_t>(size)) input.resize(static_cast<std::size_t>(size));
-    return input.data();
+    PageState& page = state();
+    page.written = -1;
+    if (size < 0 || size > kMaxInputBytes) return nullptr;
+    if (page.input.size() < static_cast<std::size_t>(size) + 1) page.input.resize(static_cast<std::size_t>(size) + 1);
+    page.written = size;
+    return page.input.data();
 }
 
-// The ten values of the beam: L, b, H1 .. H8 in millimetres.
-BEAMVIB_EXPORT("bv_beam") double* bv_beam() { return state().beam.data(); }
+BEAMVIB_EXPORT("bv_values") double* bv_values() { return state().values.data(); }
 
-// Converts the `length` bytes of the input buffer as beamvib converts a typed
-// value (strictly: the whole text is one number) into value `index` of the
-// beam (0 for L, 1 for b, 2 .. 9 for H1 .. H8). Returns 0 for a number,
-// 1 beyond the largest double, 2 below the smallest normal one (the value
-// then holds what beamvib would make of it), 3 for what is no number (the
-// value is left as it was).
+BEAMVIB_EXPORT("bv_value_count") int bv_value_count() { return kValueCount; }
+
 BEAMVIB_EXPORT("bv_convert_field") int bv_convert_field(int length, int index)
 {
-    auto& page = state();
-    if (index < 0 || index >= static_cast<int>(page.beam.size()) || length < 0) return 3;
-    const FieldValue field = convertField(std::string_view(page.input.data(), static_cast<std::size_t>(length)));
+    std::string_view bytes;
+    if (!takeInput(length, bytes) || index < 0 || index >= kValueCount) return kRefused;
+    const FieldValue field = convertField(bytes);
+    double& value = state().values[static_cast<std::size_t>(index)];
     switch (field.kind) {
-    case NumberKind::number: page.beam[static_cast<std::size_t>(index)] = field.value; return 0;
-    case NumberKind::tooLarge: page.beam[static_cast<std::size_t>(index)] = field.value; return 1;
-    case NumberKind::tooSmall: page.beam[static_cast<std::size_t>(index)] = field.value; return 2;
+    case NumberKind::number: value = field.value; return kFieldNumber;
+    case NumberKind::tooLarge: value = field.value; return kFieldTooLarge;
+    case NumberKind::tooSmall: value = field.value; return kFieldTooSmall;
     case NumberKind::notANumber: break;
     }
-    return 3;
+    return kFieldNotANumber;
 }
 
-// Analyses the beam and edits every text of its results. Returns the status:
-// 0 ok, 1 singular mass matrix, 2 no convergence, 3 broken beam.
+BEAMVIB_EXPORT("bv_material_count") int bv_material_count() { return static_cast<int>(namedMaterials().size()); }
+
+BEAMVIB_EXPORT("bv_use_material") int bv_use_material(int index)
+{
+    PageState& page = state();
+    if (index < kOtherMaterial || index >= bv_material_count()) return kRefused;
+    page.materialIndex = index;
+    if (index != kOtherMaterial) {
+        const Material& named = namedMaterials()[static_cast<std::size_t>(index)].material;
+        page.values[kModulusValue] = named.modulusGpa;
+        page.values[kDensityValue] = named.densityKgM3;
+    }
+    page.texts[kMaterialText] = picture::materialCaption(materialOf(page.values), materialName(index));
+    return 0;
+}
+
 BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 {
-    auto& page = state();
-    const BeamMillimetres beam = beamOf(page.beam);
-    analyseBeam(beam, AnalysisSettings{}, page.workspace, page.analysis);
+    PageState& page = state();
+    page.beam = beamOf(page.values);
+    const Material material = materialOf(page.values);
+    AnalysisSettings settings;
+    settings.material = material;
+    settings.sensitivities = true;
+    analyseBeam(page.beam, settings, page.workspace, page.analysis);
     const BeamAnalysis& analysis = page.analysis;
 
     std::array<RecordText, kResultRecordCount> records;
-    editResultRecords(beam, analysis, records);
+    editResultRecords(page.beam, analysis, records);
     std::string& file = page.texts[kResultFileText];
     file.clear();
     for (const RecordText& record : records) appendRecord(file, record);
+    editFrequencyTexts(page);
 
-    std::string& console = page.texts[kConsoleText];
-    std::string& full = page.texts[kFullValueText];
-    console.clear();
-    full.clear();
-    for (int k = 0; k < kReportedModeCount; ++k) {
-        const ModeResult& mode = analysis.modes[static_cast<std::size_t>(k)];
-        appendRecord(console, editConsoleFrequency(mode));
-        full.append(ShortestDecimal(mode.frequency).view());
-        full.push_back('\n');
-    }
+    page.texts[kStatusWordText] = std::string(statusWord(analysis.status));
+    page.texts[kStatusSentenceText] = statusSentence(analysis);
+    page.texts[kFaultText] = analysis.status == AnalysisStatus::ok ? std::string() : faultWords(page.values);
+    page.texts[kSlendernessText] = analysis.status == AnalysisStatus::ok ? slendernessWords(page.beam) : std::string();
+    page.texts[kMassText] = significantText(analysis.mass, 4, false) + "\n" + shortest(analysis.mass);
+    page.texts[kMaterialText] = picture::materialCaption(material, materialName(page.materialIndex));
 
-    // The picture from the file read back, as beamvib-plot draws it.
+    // The picture from the file read back, as beamvib-plot draws it. A
+    // failed analysis has no mode to draw, not even one whose numbers pass:
+    // they belong to a beam that is not held together.
     const report::ResultReading reading = report::readResultText(file);
     page.texts[kReadProblemText] = reading.ok ? std::string() : reading.problem;
+    page.texts[kPictureText].clear();
     if (reading.ok) {
-        page.texts[kPictureText] = picture::drawModePicture(reading.summary, kResultFileName);
-        // A failed analysis has no mode to draw, not even one whose numbers
-        // pass: they belong to a beam that is not held together.
         report::ResultSummary shown = reading.summary;
         if (analysis.status != AnalysisStatus::ok) {
             for (report::PlottedMode& mode : shown.modes) mode.hasResult = false;
         }
-        page.texts[kPagePictureText] = picture::drawModePicture(shown, kResultFileName);
-    } else {
-        page.texts[kPictureText].clear();
-        page.texts[kPagePictureText].clear();
+        page.texts[kPictureText] =
+            picture::drawModePicture(shown, kResultFileName, material, materialName(page.materialIndex));
     }
-    return static_cast<int>(analysis.status);
+    return 0;
 }
 
-// Only the analysis, as bv_analyse begins: what one analysis costs in the
-// page, without the records and the picture.
 BEAMVIB_EXPORT("bv_analyse_only") int bv_analyse_only()
 {
-    auto& page = state();
-    analyseBeam(beamOf(page.beam), AnalysisSettings{}, page.workspace, page.analysis);
-    return static_cast<int>(page.analysis.status);
+    PageState& page = state();
+    AnalysisSettings settings;
+    settings.material = materialOf(page.values);
+    analyseBeam(beamOf(page.values), settings, page.workspace, page.analysis);
+    return 0;
 }
 
-// Frequency of mode 1 .. 3 (Hz) of the last analysis.
-BEAMVIB_EXPORT("bv_frequency") double bv_frequency(int mode)
+BEAMVIB_EXPORT("bv_wide_modes") unsigned bv_wide_modes()
 {
-    if (mode < 1 || mode > kReportedModeCount) return 0.0;
-    return state().analysis.modes[static_cast<std::size_t>(mode - 1)].frequency;
+    const std::string& console = state().texts[kConsoleText];
+    unsigned bits = 0;
+    std::size_t start = 0;
+    for (int k = 0; k < kReportedModeCount && start < console.size(); ++k) {
+        const std::size_t end = console.find("\r\n", start);
+        if (console.substr(start, end - start).find('*') != std::string::npos) bits |= 1U << k;
+        start = end + 2;
+    }
+    return bits;
 }
 
-// Bit k - 1 for mode k when the last analysis found the beam broken there.
-BEAMVIB_EXPORT("bv_broken_modes") unsigned bv_broken_modes() { return state().analysis.brokenModes; }
+BEAMVIB_EXPORT("bv_mass") double bv_mass() { return state().analysis.mass; }
 
-// leqlud's status of the last analysis: the elimination step that failed.
-BEAMVIB_EXPORT("bv_lu_status") int bv_lu_status() { return state().analysis.luStatus; }
+BEAMVIB_EXPORT("bv_slenderness_ratio") double bv_slenderness_ratio() { return slenderness(state().beam).ratio; }
+
+BEAMVIB_EXPORT("bv_slender") int bv_slender() { return slenderness(state().beam).slender ? 1 : 0; }
+
+BEAMVIB_EXPORT("bv_segment_sensitivity") const double* bv_segment_sensitivity(int mode)
+{
+    PageState& page = state();
+    page.texts[kBarsText].clear();
+    page.texts[kBarsWordsText].clear();
+    if (mode < 1 || mode > kReportedModeCount || page.analysis.status != AnalysisStatus::ok) return nullptr;
+    page.segmentSensitivity = page.analysis.sensitivities[static_cast<std::size_t>(mode - 1)].segmentMass;
+    page.texts[kBarsText] = drawSensitivityBars(page.segmentSensitivity, mode);
+    page.texts[kBarsWordsText] = sensitivityWords(page.segmentSensitivity, mode);
+    return page.segmentSensitivity.data();
+}
 
 BEAMVIB_EXPORT("bv_text") const char* bv_text(int which)
 {
     if (which < 0 || which >= kTextCount) return nullptr;
-    return state().texts[static_cast<std::size_t>(which)].data();
+    PageState& page = state();
+    if (which == kMaterialsText && page.texts[kMaterialsText].empty()) page.texts[kMaterialsText] = materialsText();
+    return page.texts[static_cast<std::size_t>(which)].data();
 }
 
 BEAMVIB_EXPORT("bv_text_length") int bv_text_length(int which)
 {
     if (which < 0 || which >= kTextCount) return 0;
+    bv_text(which);
     return static_cast<int>(state().texts[static_cast<std::size_t>(which)].size());
 }
 
-// The many-beams table: begin, then feed the input in pieces through the
-// input buffer; after each call the output holds the rows made so far.
-BEAMVIB_EXPORT("bv_table_begin") void bv_table_begin() { state().table.begin(); }
-
-BEAMVIB_EXPORT("bv_table_feed") void bv_table_feed(int length, int last)
+BEAMVIB_EXPORT("bv_table_begin") int bv_table_begin(double modulusGpa, double densityKgM3, int materialChosen)
 {
-    auto& page = state();
-    page.table.feed(std::string_view(page.input.data(), static_cast<std::size_t>(length)), last != 0);
+    TableSettings settings;
+    settings.analysis.material = Material{modulusGpa, densityKgM3};
+    settings.material = materialChosen != 0;
+    if (!materialIsSound(settings.analysis.material)) return kRefused;
+    state().table.begin(settings);
+    return 0;
+}
+
+BEAMVIB_EXPORT("bv_table_feed") int bv_table_feed(int length, int last)
+{
+    std::string_view bytes;
+    if (!takeInput(length, bytes)) return kRefused;
+    PageState& page = state();
+    page.table.feed(bytes, last != 0);
+    page.texts[kHeaderColumnText] = std::string(badFieldText(page.table.headerColumn()));
+    return 0;
 }
 
 BEAMVIB_EXPORT("bv_table_output") const char* bv_table_output() { return state().table.output().data(); }
@@ -220,9 +403,6 @@ BEAMVIB_EXPORT("bv_table_failed_rows") double bv_table_failed_rows()
     return static_cast<double>(state().table.failedRows());
 }
 
-// A header that cannot be read ends the table with no row: 0 when the header
-// was read (or there was none), 1 when it lacks a field's column, 2 when it
-// names one twice; the field (1 L, 2 b, 3 .. 10 H1 .. H8) and the line.
 BEAMVIB_EXPORT("bv_table_header_problem") int bv_table_header_problem()
 {
     switch (state().table.headerProblem()) {
@@ -233,10 +413,6 @@ BEAMVIB_EXPORT("bv_table_header_problem") int bv_table_header_problem()
     return 0;
 }
 
-BEAMVIB_EXPORT("bv_table_header_column") int bv_table_header_column()
-{
-    return static_cast<int>(state().table.headerColumn());
-}
 
 BEAMVIB_EXPORT("bv_table_header_line") double bv_table_header_line()
 {

@@ -5,7 +5,10 @@
 # rows write every number through it. The module is a WASI "reactor" (no
 # main; _initialize runs the constructors), and the page's script loads it
 # with a few lines of its own, so nothing but the .wasm and one script reach
-# the browser.
+# the browser. When optimising, clang runs binaryen's wasm-opt over the linked
+# module if it is on the PATH (tools/deps.sh web installs Debian's binaryen):
+# 251 KB in place of 299 KB, and the same bits, which the page's tests hold
+# against the executables.
 #
 #   cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE=web/wasm32-wasi.cmake
 

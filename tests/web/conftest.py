@@ -1,6 +1,6 @@
 """The page in a real browser: Debian's chromium, headless, driven through
 chromedriver by Debian's selenium, against the site served by
-`python3 -m http.server` on 127.0.0.1. The executables the page must agree
+tools/serve_site.py (as `make serve` serves it) on 127.0.0.1. The executables the page must agree
 with are the build's own; CTest names them in the environment:
 
     BEAMVIB_SITE              the folder holding index.html, beamvib.js, beamvib.wasm
@@ -10,6 +10,9 @@ with are the build's own; CTest names them in the environment:
     BEAMVIB_SCREENSHOT        where the screenshot of the example beam goes
     BEAMVIB_CHROMIUM          the browser (default: chromium on PATH, then /usr/bin/chromium)
     BEAMVIB_CHROMEDRIVER      its driver (default: chromedriver on PATH, then /usr/bin/chromedriver)
+
+axe-core, the accessibility audit, is the npm package that tools/deps.sh
+installs into tests/web/node_modules at the version package-lock.json pins.
 """
 
 import os
@@ -24,6 +27,8 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 
 PYTHON = "/usr/bin/python3"
+AXE = Path(__file__).parent / "node_modules" / "axe-core" / "axe.min.js"
+SERVE_SITE = Path(__file__).parents[2] / "tools" / "serve_site.py"
 
 
 def setting(name):
@@ -47,9 +52,10 @@ def site():
 
 @pytest.fixture(scope="session")
 def server(site):
-    """The site on a free port of 127.0.0.1, stopped at the end of the session."""
+    """The site on a free port of 127.0.0.1, as `make serve` serves it
+    (compressed), stopped at the end of the session."""
     process = subprocess.Popen(
-        [PYTHON, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", str(site)],
+        [PYTHON, "-u", str(SERVE_SITE), str(site), "0"],
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         # "Serving HTTP on 127.0.0.1 port 41234 (http://127.0.0.1:41234/) ..."
@@ -102,6 +108,13 @@ class Executables:
         self.plot = setting("BEAMVIB_PLOT_EXECUTABLE")
         self.batch = setting("BEAMVIB_BATCH_EXECUTABLE")
 
+    def plot_of(self, folder, csv):
+        """The picture beamvib-plot draws of the result file `csv`."""
+        (folder / "VERA01.CSV").write_bytes(csv)
+        plot = subprocess.run([self.plot], cwd=folder, capture_output=True, timeout=60)
+        assert plot.returncode == 0, plot.stderr
+        return (folder / "VERA01.SVG").read_bytes()
+
     def run_beamvib(self, folder, typed):
         """beamvib with `typed` on standard input; its standard output, its
         VERA01.CSV, and VERA01.SVG from beamvib-plot run after it there."""
@@ -111,8 +124,8 @@ class Executables:
         assert plot.returncode == 0, plot.stderr
         return run.stdout, (folder / "VERA01.CSV").read_bytes(), (folder / "VERA01.SVG").read_bytes()
 
-    def run_batch(self, input_path):
-        run = subprocess.run([self.batch, str(input_path)], capture_output=True, timeout=600)
+    def run_batch(self, input_path, *options):
+        run = subprocess.run([self.batch, *options, str(input_path)], capture_output=True, timeout=600)
         assert run.returncode in (0, 8), run.stderr
         return run.stdout
 
@@ -131,3 +144,20 @@ def wait_for(condition, timeout=20.0, what="the page"):
         if time.monotonic() > end:
             pytest.fail(f"timed out waiting for {what}")
         time.sleep(0.02)
+
+
+@pytest.fixture(scope="session")
+def axe_source():
+    if not AXE.is_file():
+        pytest.fail(f"{AXE} is missing: run sh tools/deps.sh test (npm ci in tests/web)")
+    return AXE.read_text(encoding="utf-8")
+
+
+def audit(browser, axe_source):
+    """axe-core's violations on the page as it stands: (rule, target) pairs."""
+    browser.set_script_timeout(60)
+    return browser.execute_async_script(axe_source + """
+        const done = arguments[arguments.length - 1];
+        axe.run(document).then((result) => done(result.violations.flatMap(
+            (v) => v.nodes.map((n) => [v.id, n.target.join(' ')]))),
+          (error) => done([['axe failed', String(error)]]));""")

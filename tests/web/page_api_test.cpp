@@ -1,0 +1,168 @@
+// The page's exports, built natively: every length they are given is
+// checked against what was written; and the numbers the page rounds for
+// the eye.
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "web/page_api.hpp"
+#include "web/sensitivity_bars.hpp"
+
+namespace beam::web {
+namespace {
+
+// Writes `text` as the script does: room for its bytes, then the bytes.
+int put(std::string_view text)
+{
+    char* room = bv_input(static_cast<int>(text.size()));
+    if (room == nullptr) return -2;
+    std::memcpy(room, text.data(), text.size());
+    return static_cast<int>(text.size());
+}
+
+std::string textOf(int which) { return std::string(bv_text(which), static_cast<std::size_t>(bv_text_length(which))); }
+
+TEST(PageApiTest, RefusesEveryLengthButTheOneJustWritten)
+{
+    EXPECT_EQ(bv_input(-1), nullptr);
+    EXPECT_EQ(bv_input(kMaxInputBytes + 1), nullptr);
+    EXPECT_NE(bv_input(kMaxInputBytes), nullptr);
+    EXPECT_NE(bv_input(0), nullptr);
+
+    const int h1 = 2;
+    ASSERT_EQ(bv_convert_field(put("12345678"), h1), kFieldNumber);
+    EXPECT_EQ(bv_values()[h1], 12345678.0);
+    // 99 then the old length: the stale bytes 345678 are never read.
+    put("99");
+    EXPECT_EQ(bv_convert_field(8, h1), kRefused);
+    EXPECT_EQ(bv_values()[h1], 12345678.0);
+    // What was written is read once.
+    ASSERT_EQ(bv_convert_field(put("99"), h1), kFieldNumber);
+    EXPECT_EQ(bv_values()[h1], 99.0);
+    EXPECT_EQ(bv_convert_field(2, h1), kRefused);
+    // A shorter length than written is refused too, and so is a bad index.
+    put("1000");
+    EXPECT_EQ(bv_convert_field(2, h1), kRefused);
+    EXPECT_EQ(bv_convert_field(put("1"), bv_value_count()), kRefused);
+    EXPECT_EQ(bv_convert_field(put("1"), -1), kRefused);
+    EXPECT_EQ(bv_convert_field(-1, h1), kRefused);
+
+    EXPECT_EQ(bv_table_begin(0.0, 7900.0, 1), kRefused);
+    EXPECT_EQ(bv_table_begin(206.0, std::nan(""), 1), kRefused);
+    ASSERT_EQ(bv_table_begin(206.0, 7900.0, 0), 0);
+    EXPECT_EQ(bv_table_feed(5, 1), kRefused); // nothing written
+    put("1000 50 12 12 10.5 10 8.25 8 6 5\n");
+    EXPECT_EQ(bv_table_feed(10, 1), kRefused); // not what was written
+    ASSERT_EQ(bv_table_feed(put("1000 50 12 12 10.5 10 8.25 8 6 5\n"), 1), 0);
+    EXPECT_EQ(bv_table_rows(), 1.0);
+
+    EXPECT_EQ(bv_use_material(bv_material_count()), kRefused);
+    EXPECT_EQ(bv_use_material(-2), kRefused);
+    EXPECT_EQ(bv_text(kTextCount), nullptr);
+    EXPECT_EQ(bv_text_length(-1), 0);
+    EXPECT_EQ(bv_segment_sensitivity(0), nullptr);
+    EXPECT_EQ(bv_segment_sensitivity(4), nullptr);
+}
+
+// A field holds one number, in the forms beamvib reads; what beamvib reads
+// with a warning, or as more than one value, the page refuses.
+TEST(PageApiTest, ConvertsAFieldAsOneWholeNumber)
+{
+    struct Case {
+        std::string typed;
+        int kind;
+        double value; // for a number
+    };
+    const std::vector<Case> cases = {
+        {"1D3", kFieldNumber, 1000.0},  {"1.0+3", kFieldNumber, 1000.0}, {"8.25", kFieldNumber, 8.25},
+        {"12x", kFieldNotANumber, 0.0}, {"1.2.3", kFieldNotANumber, 0.0}, {"'10.5'", kFieldNotANumber, 0.0},
+        {"8*10", kFieldNotANumber, 0.0}, {"10,5", kFieldNotANumber, 0.0}, {"/", kFieldNotANumber, 0.0},
+        {"10 5", kFieldNotANumber, 0.0}, {"1e400", kFieldTooLarge, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(bv_convert_field(put(c.typed), 0), c.kind);
+        if (c.kind == kFieldNumber) {
+            EXPECT_EQ(bv_values()[0], c.value);
+        }
+    }
+}
+
+TEST(PageApiTest, TellsTheStatusInWordsAndTheValuesAtFault)
+{
+    struct Case {
+        std::vector<std::string> values; // L, b, H1 .. H8
+        std::string word;
+        std::string fault;
+    };
+    const std::vector<Case> cases = {
+        {{"1000", "50", "12", "12", "10.5", "10", "8.25", "8", "6", "5"}, "ok", ""},
+        {{"1000", "50", "0", "12", "10.5", "10", "8.25", "8", "6", "5"}, "broken-beam", "H1 is 0 mm"},
+        {{"-1e3", "50", "12", "12", "10.5", "10", "8.25", "8", "6", "-0.5"}, "broken-beam",
+         "L is -1000 mm; H8 is -0.5 mm"},
+        {{"1000", "1e400", "12", "12", "10.5", "10", "8.25", "8", "6", "5"}, "broken-beam",
+         "b is too large (beyond 1.8e308)"},
+    };
+    ASSERT_EQ(bv_use_material(0), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values[0] + " " + c.values[1] + " " + c.values[2]);
+        for (int i = 0; i < 10; ++i) bv_convert_field(put(c.values[static_cast<std::size_t>(i)]), i);
+        ASSERT_EQ(bv_analyse(), 0);
+        EXPECT_EQ(textOf(kStatusWordText), c.word);
+        EXPECT_EQ(textOf(kFaultText), c.fault);
+        EXPECT_EQ(textOf(kStatusSentenceText).empty(), c.word == "ok");
+    }
+}
+
+TEST(SignificantTextTest, RoundsToItsDigitsWithASignForTheEye)
+{
+    const std::string minus = "\u2212";
+    struct Case {
+        double value;
+        int digits;
+        bool withSign;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {10.9123, 3, true, "+10.9"},
+        {-9.2345, 3, true, minus + "9.23"},
+        {0.53849, 3, false, "0.538"},
+        {1234.56, 3, false, "1235"},         // no fewer digits than the whole part
+        {9.996, 3, false, "10.00"},          // rounds up into the next decade
+        {0.0004, 3, true, "+0.000400"},
+        {0.0, 3, true, "0.00"},
+        {-0.0, 3, true, "0.00"},             // zero has no sign
+        {3.5426562500000003, 4, false, "3.543"},
+        {std::nan(""), 3, true, "no value"},
+        {std::numeric_limits<double>::infinity(), 3, true, "no value"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(significantText(c.value, c.digits, c.withSign), c.expected) << c.value;
+    }
+}
+
+TEST(SensitivityWordsTest, NameTheLargestOfEachSign)
+{
+    const std::string minus = "\u2212";
+    struct Case {
+        std::array<double, 8> perKilogram;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{10.9, 7.0, 6.8, 3.6, 2.2, -1.9, -5.1, -9.23}, "thicken H1: +10.9 Hz/kg; thinning H8 raises f1 (" + minus +
+                                                            "9.23 Hz/kg)"},
+        {{1, 2, 3, 4, 5, 6, 7, 8}, "thicken H8: +8.00 Hz/kg"},
+        {{-1, -2, -3, -4, -5, -6, -7, -8}, "thinning H8 raises f1 (" + minus + "8.00 Hz/kg)"},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sensitivityWords(c.perKilogram, 1), c.expected);
+}
+
+} // namespace
+} // namespace beam::web

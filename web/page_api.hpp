@@ -1,0 +1,118 @@
+#pragma once
+
+// The functions the page's script calls, as plain C over flat storage that
+// the module owns. Every length the script gives is checked against what it
+// wrote: bv_input(n) hands out room for exactly n bytes, and the next export
+// that reads the input takes exactly those n bytes, once, or refuses.
+// Declared here for the tests and the fuzz target, which build them natively.
+
+extern "C" {
+
+// Room for exactly `size` bytes (0 .. 1 MiB) in the input buffer, valid until
+// the next call; nullptr for a size out of that range.
+char* bv_input(int size);
+
+// The twelve values of the analysis: L, b, H1 .. H8 in millimetres, E in
+// GPa and rho in kg/m^3, as converted; bv_value_count() of them.
+double* bv_values();
+int bv_value_count();
+
+// Converts the `length` bytes just written to the input as beamvib converts
+// a typed value (strictly: the whole text is one number) into value `index`.
+// Returns kFieldNumber (0), kFieldTooLarge (1, beyond the largest double),
+// kFieldTooSmall (2, below the smallest normal one; the value then holds
+// what beamvib makes of each), kFieldNotANumber (3, the value is left as it
+// was), or kRefused (-1) when `index` is out of range or `length` is not
+// what was written.
+int bv_convert_field(int length, int index);
+
+// The named materials: how many, and material `index` (0 .. count - 1,
+// steel first) made the material of the analysis; -1 makes it "other", E
+// and rho as converted into values 10 and 11. Returns 0, or kRefused.
+int bv_material_count();
+int bv_use_material(int index);
+
+// Analyses the beam of the values with the material, and edits every text
+// of its results. Returns 0; the status is the text kStatusWordText.
+int bv_analyse();
+
+// Only the analysis, as bv_analyse begins: what one analysis costs in the
+// page. Returns 0.
+int bv_analyse_only();
+
+// Bit k - 1 for mode k whose frequency is too wide for the F10.3 field of
+// the console and VERA01.CSV, which print asterisks for it.
+unsigned bv_wide_modes();
+
+// The mass of the last beam analysed, kg.
+double bv_mass();
+
+// L divided by the thickest segment, NaN when there is none; and 1 when
+// that is at least ten.
+double bv_slenderness_ratio();
+int bv_slender();
+
+// df/dm of each segment (Hz per kg) of mode 1 .. 3 of the last analysis,
+// eight values, and the texts kBarsText and kBarsWordsText for it; nullptr
+// (the texts empty) when the mode is out of range or no result.
+const double* bv_segment_sensitivity(int mode);
+
+// A text of the last call that made it: its bytes and its length.
+const char* bv_text(int which);
+int bv_text_length(int which);
+
+// The many-beams table: begin with the material of the rows (E in GPa, rho
+// in kg/m^3) and whether it was chosen (then E_GPa and rho_kg_m3 are echoed
+// in every row), then feed the input in pieces through the input buffer;
+// after each call the output holds the rows made so far. Each returns 0, or
+// kRefused for a material that is not two positive finite numbers or a
+// length that is not what was written.
+int bv_table_begin(double modulusGpa, double densityKgM3, int materialChosen);
+int bv_table_feed(int length, int last);
+const char* bv_table_output();
+int bv_table_output_length();
+double bv_table_rows();
+double bv_table_failed_rows();
+
+// A header that cannot be read ends the table with no row: 0 when the header
+// was read (or there was none), 1 when it lacks a field's column, 2 when it
+// names one twice, and the line; the column is the text kHeaderColumnText.
+int bv_table_header_problem();
+double bv_table_header_line();
+}
+
+namespace beam::web {
+
+// What bv_convert_field returns.
+inline constexpr int kFieldNumber = 0;
+inline constexpr int kFieldTooLarge = 1;
+inline constexpr int kFieldTooSmall = 2;
+inline constexpr int kFieldNotANumber = 3;
+inline constexpr int kRefused = -1;
+
+// The largest input bv_input hands out room for.
+inline constexpr int kMaxInputBytes = 1 << 20;
+
+// The texts the script can read, by bv_text's `which`.
+enum Text : int {
+    kResultFileText = 0,     // VERA01.CSV as beamvib writes it, 575 bytes
+    kPictureText = 1,        // VERA01.SVG as beamvib-plot writes it from that file; every mode "no result"
+                             // when the analysis is not ok
+    kConsoleText = 2,        // the three frequency lines of beamvib's console, each ended by CR LF
+    kFullValueText = 3,      // the three frequencies in their shortest exact form, each ended by LF
+    kShownValueText = 4,     // each frequency as F10.3 shows it, or its shortest form where that is too wide
+    kReadProblemText = 5,    // why the result file could not be read back, when it could not
+    kStatusWordText = 6,     // ok, singular-mass, no-convergence, broken-beam
+    kStatusSentenceText = 7, // beamvib's diagnostic of a failed analysis, empty when it is ok
+    kFaultText = 8,          // the values at fault of a broken beam: "H1 is 0 mm", empty when none
+    kSlendernessText = 9,    // the words for a beam short for its thickness, empty for a slender one
+    kMassText = 10,          // the mass to four digits, LF, and in its shortest exact form
+    kMaterialsText = 11,     // per named material: name TAB description TAB E TAB rho LF
+    kMaterialText = 12,      // the material of the analysis in words, as the picture's caption has it
+    kBarsText = 13,          // the bars of bv_segment_sensitivity's mode, an SVG element
+    kBarsWordsText = 14,     // the words for its largest bars
+    kHeaderColumnText = 15,  // the column a table's header lacks or names twice: L, b, H1 .. H8
+    kTextCount
+};
+
+} // namespace beam::web
