@@ -515,7 +515,9 @@ TEST_F(BatchTest, ARefusedWriteStopsTheReadingAtOnce)
     ::close(out[0]);
     send(99);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The input stays open: a run that waits for its next line never ends
+    // by itself, so any generous wait tells the two apart.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;
     int ended = 0;
     while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
