@@ -34,6 +34,7 @@ namespace {
 using testing::ProgramRun;
 using testing::readFile;
 using testing::RunSettings;
+using testing::split;
 using testing::TempFolder;
 using testing::writeFile;
 
@@ -50,17 +51,6 @@ const std::string kUniformLine = "1000 50 10 10 10 10 10 10 10 10";
 std::string badRow(int line, const std::string& what)
 {
     return std::to_string(line) + ",,,,,,,,,,,,,,bad-input:" + what + "\n";
-}
-
-std::vector<std::string> split(std::string_view text, char separator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1) {
-        parts.emplace_back(text.substr(start, end - start));
-    }
-    parts.emplace_back(text.substr(start));
-    return parts;
 }
 
 class BatchTest : public ::testing::Test {

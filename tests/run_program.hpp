@@ -70,5 +70,7 @@ std::string readFile(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> folderNames(const std::string& path);
 void writeFile(const std::string& path, std::string_view bytes);
+// The parts of `text` between each `separator`: "a,b," gives "a", "b", "".
+std::vector<std::string> split(std::string_view text, char separator);
 
 } // namespace beam::testing
