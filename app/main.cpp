@@ -9,6 +9,7 @@
 #include "app/run_sequence.hpp"
 #include "io/command_line.hpp"
 #include "io/decimal_text.hpp"
+#include "io/exception_guard.hpp"
 #include "io/replaced_file.hpp"
 #include "model/material.hpp"
 
@@ -70,24 +71,29 @@ beam::ConsoleEncoding consoleEncoding()
 
 int main(int argc, char** argv)
 {
-    // The beam comes from standard input; the command line only asks for
-    // help or the version.
-    // beamvib takes no operands.
-    const std::string synopsis = helpSynopsis();
-    if (const beam::CommandLineReading line = beam::readCommandLine(argc, argv, {"beamvib", synopsis, kHelpEpilogue, 0});
-        line.answered) {
-        return line.exitStatus;
-    }
+    // Memory the system will not give ends the run with a line that says so,
+    // never with an exception out of main; the result file of the run is
+    // then given up, and an older one stays as it was.
+    return beam::runCatchingExceptions("beamvib", "\r\n", [argc, argv] {
+        // The beam comes from standard input; the command line only asks for
+        // help or the version: beamvib takes no operands.
+        const std::string synopsis = helpSynopsis();
+        if (const beam::CommandLineReading line =
+                beam::readCommandLine(argc, argv, {"beamvib", synopsis, kHelpEpilogue, 0});
+            line.answered) {
+            return line.exitStatus;
+        }
 
-    // A console whose reader has gone, or a write past the file size limit,
-    // is a refused write (953, 950); a run ended by a signal leaves no
-    // unfinished result file behind.
-    beam::installSignalHandlers();
+        // A console whose reader has gone, or a write past the file size
+        // limit, is a refused write (953, 950); a run ended by a signal
+        // leaves no unfinished result file behind.
+        beam::installSignalHandlers();
 
-    beam::RunOptions options;
-    options.encoding = consoleEncoding();
-    beam::DescriptorSource in(STDIN_FILENO);
-    beam::DescriptorSink out(STDOUT_FILENO);
-    beam::DescriptorSink err(STDERR_FILENO);
-    return beam::runBeamvib(in, out, err, options);
+        beam::RunOptions options;
+        options.encoding = consoleEncoding();
+        beam::DescriptorSource in(STDIN_FILENO);
+        beam::DescriptorSink out(STDOUT_FILENO);
+        beam::DescriptorSink err(STDERR_FILENO);
+        return beam::runBeamvib(in, out, err, options);
+    });
 }

@@ -39,7 +39,7 @@ namespace {
 
 TableRunSettings runSettings(const BatchOptions& options)
 {
-    return TableRunSettings{options.jobs, options.shardIndex, options.shardCount, "beams"};
+    return TableRunSettings{"beamvib-batch", options.jobs, options.shardIndex, options.shardCount, "beams"};
 }
 
 } // namespace
@@ -53,7 +53,7 @@ BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams)
 int runBatchFiles(const BatchOptions& options)
 {
     BatchRows rows(options.table);
-    return runTableFiles("beamvib-batch", options.input, options.output, runSettings(options), rows);
+    return runTableFiles(options.input, options.output, runSettings(options), rows);
 }
 
 } // namespace beam

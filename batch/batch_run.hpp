@@ -11,8 +11,8 @@ using BatchOutcome = TableOutcome;
 
 // Streams the input through options.jobs analysis threads and writes the
 // header and one row per beam line in input order, whatever the thread
-// count, through the table pipeline (runTable): a row is the analysis of
-// its line as appendLineRow makes it.
+// count, through the table pipeline (runTable, which says what the run
+// guarantees): a row is the analysis of its line as appendLineRow makes it.
 BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams);
 
 // The same between the files the options name (runTableFiles); returns the

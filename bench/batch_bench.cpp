@@ -226,12 +226,14 @@ double dsygvScriptRate(const std::string& input, long beams)
 }
 #endif
 
-// Runs the executable with `beams` lines through a pipe; its peak resident
-// memory in KiB and its wall time.
-void peakMemory(const char* executable, long beams)
+// Runs the executable with `beams` lines through a pipe; the line that says
+// its peak resident memory in KiB and its wall time. Run while this process
+// is still small: posix_spawn's child shares this process's memory until its
+// exec, and the system counts the peak of that memory in the child's too.
+std::string peakMemory(const char* executable, long beams)
 {
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return;
+    if (::pipe(pipeFds) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
@@ -242,7 +244,7 @@ void peakMemory(const char* executable, long beams)
     pid_t pid = 0;
     if (posix_spawn(&pid, executable, &actions, nullptr, argv, environ) != 0) {
         std::fprintf(stderr, "batch_bench: %s could not be started\n", executable);
-        return;
+        return {};
     }
     ::close(pipeFds[0]);
     ::signal(SIGPIPE, SIG_IGN);
@@ -252,10 +254,13 @@ void peakMemory(const char* executable, long beams)
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%-44s %12ld beams %8.1f s %9.0f beams/s   peak RSS %ld KiB (%.1f MB)%s, exit %d\n",
-                "beamvib-batch, default -j, through a pipe", beams, seconds, static_cast<double>(beams) / seconds,
-                usage.ru_maxrss, static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6, fed ? "" : " (input cut)",
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%-44s %12ld beams %8.1f s %9.0f beams/s   peak RSS %ld KiB (%.1f MB)%s, exit %d\n",
+                  "beamvib-batch, default -j, through a pipe", beams, seconds, static_cast<double>(beams) / seconds,
+                  usage.ru_maxrss, static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6, fed ? "" : " (input cut)",
+                  WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return line;
 }
 
 // The median of the rates of the rounds.
@@ -291,6 +296,9 @@ int main(int argc, char** argv)
     const unsigned cores = mostJobs > 0 && static_cast<unsigned long>(mostJobs) < hardware
                                ? static_cast<unsigned>(mostJobs)
                                : hardware;
+
+    // The executable first, before the timings below make this process large.
+    const std::string memory = executable != nullptr && memoryBeams > 0 ? peakMemory(executable, memoryBeams) : "";
 
     // The beams go in rounds of the same lines; within a round every way of
     // solving them takes its turn, so a change in the load of a shared
@@ -341,9 +349,6 @@ int main(int argc, char** argv)
     ::unlink(input.c_str());
     ::rmdir(folder);
 
-    if (executable != nullptr && memoryBeams > 0) {
-        std::printf("\n");
-        peakMemory(executable, memoryBeams);
-    }
+    if (!memory.empty()) std::printf("\n%s", memory.c_str());
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "design/design_rows.hpp"
 #include "design/design_summary.hpp"
 #include "io/command_line.hpp"
+#include "io/exception_guard.hpp"
 #include "io/replaced_file.hpp"
 #include "io/usable_cores.hpp"
 #include "io/whole_write.hpp"
@@ -106,17 +107,22 @@ int designOne(const beam::DesignOptions& options)
 
 int main(int argc, char** argv)
 {
-    // A reader that goes away, or a write past the file size limit, is a
-    // refused write like any other; a run ended by a signal leaves the older
-    // files and no temporary file.
-    beam::installSignalHandlers();
+    // Memory the system will not give ends the run with a line that says
+    // so; a new output file is then removed and an older one stays.
+    return beam::runCatchingExceptions(kProgram, "\n", [argc, argv] {
+        // A reader that goes away, or a write past the file size limit, is a
+        // refused write like any other; a run ended by a signal leaves the
+        // older files and no temporary file.
+        beam::installSignalHandlers();
 
-    const beam::DesignCommandLine line = beam::readDesignCommandLine(argc, argv, beam::usableCores());
-    if (line.answered) return line.exitStatus;
-    const beam::DesignOptions& options = line.options;
-    if (!options.table) return designOne(options);
+        const beam::DesignCommandLine line = beam::readDesignCommandLine(argc, argv, beam::usableCores());
+        if (line.answered) return line.exitStatus;
+        const beam::DesignOptions& options = line.options;
+        if (!options.table) return designOne(options);
 
-    beam::DesignRows rows(options);
-    const beam::TableRunSettings settings{options.jobs, options.shardIndex, options.shardCount, "designs"};
-    return beam::runTableFiles(kProgram, options.input, options.output, settings, rows);
+        beam::DesignRows rows(options);
+        const beam::TableRunSettings settings{kProgram, options.jobs, options.shardIndex, options.shardCount,
+                                              "designs"};
+        return beam::runTableFiles(options.input, options.output, settings, rows);
+    });
 }

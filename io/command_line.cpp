@@ -61,6 +61,44 @@ std::string refusedOption(std::string_view element, int option, int letter)
     return "unknown option " + optionAsTyped(element, letter);
 }
 
+// The bytes of the character that `text` starts with when it may be shown as
+// it is: printable ASCII, or a well-formed UTF-8 sequence of a character
+// from U+00A0 on. 0 for a control byte (C0, DEL, or C1 in its UTF-8 form
+// C2 80 .. C2 9F, which a terminal obeys as it obeys ESC [) and for a byte
+// that does not begin a well-formed sequence (a raw C1 byte 80 .. 9F among
+// them): each of those is shown as \xhh.
+std::size_t shownCharacterLength(std::string_view text)
+{
+    const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return lead >= 0x20 && lead != 0x7f ? 1 : 0;
+    // The lead byte gives the length and the range of the second byte
+    // (which rules out overlong forms, surrogates and code points past
+    // U+10FFFF); every later byte is 80 .. BF.
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        if (lead == 0xc2) low = 0xa0; // C2 80 .. C2 9F: the C1 controls
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+    }
+    return length;
+}
+
 // The options every executable takes, as --help lists them last.
 const CommandLineOption kAnswerOptions[] = {
     {"help", 'h', {}, "show this text and exit", {}},
@@ -111,15 +149,17 @@ std::string shownText(std::string_view text)
 {
     constexpr char kHex[] = "0123456789abcdef";
     std::string shown;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 0x0f];
-        } else {
-            shown += c;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = shownCharacterLength(text.substr(at));
+        if (length > 0) {
+            shown += text.substr(at, length);
+            at += length;
+            continue;
         }
+        const auto byte = static_cast<unsigned char>(text[at++]);
+        shown += "\\x";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 0x0f];
     }
     return shown;
 }

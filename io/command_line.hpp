@@ -63,8 +63,11 @@ struct CommandLineReading {
     char** operands = nullptr;
 };
 
-// An argument or a file name as it goes into a message: every byte below
-// 0x20 and 0x7f shown as \xhh, so that no control byte reaches the terminal.
+// An argument or a file name as it goes into a message, so that no control
+// byte reaches the terminal: printable ASCII and well-formed UTF-8 stay as
+// they are; a byte below 0x20, 0x7f, a C1 control (raw 0x80 .. 0x9f, or its
+// UTF-8 form C2 80 .. C2 9F) and every byte that is not part of well-formed
+// UTF-8 are shown as \xhh.
 std::string shownText(std::string_view text);
 
 // The same in single quotes: 'beam.txt'.

@@ -1,5 +1,6 @@
 #include "io/replaced_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,7 +34,19 @@ bool ResultPath::append(std::string_view part)
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process and that a handler may
+// catch, besides the real-time ones (SIGRTMIN .. SIGRTMAX, which are not
+// constants) and SIGPIPE, which is ignored.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 constexpr int kMaxLinkHops = 40;     // as the system's own limit for a path
 constexpr int kNameAttempts = 100;   // new-file names tried before giving up
 constexpr mode_t kPermissionBits = 0777;
@@ -51,10 +64,11 @@ sigset_t endingSignals()
     sigset_t set;
     sigemptyset(&set);
     for (int s : kEndingSignals) sigaddset(&set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
     return set;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime, so that the new
+// Holds the ending signals back for its lifetime, so that the new
 // file and its entry for the handlers come and go together.
 class EndingSignalsHeld {
 public:
@@ -74,8 +88,12 @@ private:
 // Removes the unfinished result file, then ends the process by the same
 // signal with its default action, so the parent sees a death by that
 // signal. Only async-signal-safe calls.
-void removeAndEnd(int signal)
+void removeAndEnd(int signal, siginfo_t* info, void*)
 {
+    // A write past the file size limit draws SIGXFSZ from the system, sent
+    // as from this very process; that write then fails (EFBIG) and is
+    // reported as a refused write. A SIGXFSZ from anyone else ends the run.
+    if (signal == SIGXFSZ && info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
     if (removalPending != 0) ::unlink(pendingRemovalPath);
     struct sigaction byDefault{};
     byDefault.sa_handler = SIG_DFL;
@@ -135,15 +153,43 @@ int followLinks(const char* path, ResultPath& resolved)
     return ELOOP;
 }
 
-// The new file's name: the old one's, hidden, with the process id and the
-// attempt, in the old one's folder, so that the rename stays in one folder.
-bool newFileName(std::string_view target, int attempt, ResultPath& name)
+// The longest name the folder of `target` takes.
+std::size_t longestNameIn(std::string_view target)
+{
+    ResultPath folder;
+    const std::string_view part = folderOf(target);
+    if (!folder.assign(part.empty() ? std::string_view(".") : part)) return NAME_MAX;
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+} // namespace
+
+bool replacementName(std::string_view target, long processId, int attempt, std::size_t longestName,
+                     ResultPath& name)
 {
     const std::string_view folder = folderOf(target);
-    return name.assign(folder) && name.append(".") && name.append(target.substr(folder.size())) &&
-           name.append(".") && name.append(DecimalText(::getpid()).view()) && name.append(".") &&
-           name.append(DecimalText(attempt).view());
+    const std::string_view own = target.substr(folder.size());
+    const DecimalText pid(processId);
+    const DecimalText count(attempt);
+    // "." before the name, then "." before the process id and the count.
+    const std::size_t marks = 3 + pid.view().size() + count.view().size();
+    const std::size_t roomInPath = name.text.size() - 1 - std::min(folder.size(), name.text.size() - 1);
+    const std::size_t room = std::min(longestName, roomInPath);
+    if (room < marks) return false;
+    std::size_t kept = std::min(own.size(), room - marks);
+    // Cut between two characters, not within one: a UTF-8 character has at
+    // most three continuation bytes (10xxxxxx) after its first.
+    for (int back = 0; back < 3 && kept > 0 && kept < own.size() &&
+                       (static_cast<unsigned char>(own[kept]) & 0xc0) == 0x80;
+         ++back) {
+        --kept;
+    }
+    return name.assign(folder) && name.append(".") && name.append(own.substr(0, kept)) && name.append(".") &&
+           name.append(pid.view()) && name.append(".") && name.append(count.view());
 }
+
+namespace {
 
 // A standard stream that was closed leaves its descriptor free, and open
 // takes the lowest free one: the file would then also receive the lines
@@ -228,9 +274,10 @@ int ResultFile::makeReplacement(const struct stat* old)
     int fd = -1;
     int error = 0;
     {
+        const std::size_t longestName = longestNameIn(target_.view());
         const EndingSignalsHeld held;
         for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-            if (!newFileName(target_.view(), attempt, temporary_)) {
+            if (!replacementName(target_.view(), ::getpid(), attempt, longestName, temporary_)) {
                 error = ENAMETOOLONG;
                 break;
             }
@@ -308,6 +355,13 @@ bool ResultFile::close()
     return true;
 }
 
+bool ResultFile::writesInPlaceInto(const struct stat& other) const
+{
+    struct stat own{};
+    return fd_ >= 0 && !replacing_ && ::fstat(fd_, &own) == 0 && own.st_dev == other.st_dev &&
+           own.st_ino == other.st_ino;
+}
+
 void ResultFile::abandon()
 {
     if (fd_ >= 0) {
@@ -342,14 +396,19 @@ void installSignalHandlers()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
-    ::sigaction(SIGXFSZ, &ignore, nullptr);
 
     struct sigaction removal{};
-    removal.sa_handler = removeAndEnd;
+    removal.sa_sigaction = removeAndEnd;
+    removal.sa_flags = SA_SIGINFO;
     removal.sa_mask = endingSignals();
-    for (int s : kEndingSignals) {
+    const sigset_t ending = endingSignals();
+    for (int s = 1; s < NSIG; ++s) {
+        // Only a signal at its default action: one ignored when the program
+        // started (nohup) stays ignored, and one that a runtime of the
+        // process already handles (a sanitizer's) stays with it.
         struct sigaction current{};
-        if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        if (sigismember(&ending, s) != 1 || ::sigaction(s, nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
         ::sigaction(s, &removal, nullptr);
     }
 }

@@ -24,6 +24,16 @@ struct ResultPath {
     const char* c_str() const { return text.data(); }
 };
 
+// The name of the new file that replaces `target` while it is written:
+// hidden, in the target's folder (so that the rename stays in one folder),
+// made of the target's own name, the process id and the attempt, as in
+// ".VERA01.CSV.4711.0". Where that would pass `longestName` bytes (the
+// folder's limit for one name) or the path would pass PATH_MAX, the own name
+// is cut short, between two UTF-8 characters, so that any name the folder
+// takes can be replaced whole. False when not even the marks fit.
+bool replacementName(std::string_view target, long processId, int attempt, std::size_t longestName,
+                     ResultPath& name);
+
 // The result file, replaced whole. The open makes a new file beside the file
 // the path names (a symbolic link is followed to the file it points to), with
 // that file's permission bits (and, for root, its owner and group), or the
@@ -60,6 +70,10 @@ public:
     bool write(std::string_view bytes);
     bool close();
 
+    // Whether the records go in place into the file `other` describes (the
+    // same device and inode), rather than into a new file: after open().
+    bool writesInPlaceInto(const struct stat& other) const;
+
     // Gives the records up: the new file is removed and the old file stays
     // as it was (a file written in place keeps what it received).
     void abandon();
@@ -85,12 +99,15 @@ private:
 };
 
 // The signal set-up of a run. SIGPIPE is ignored, so a console whose reader
-// has gone is a refused console write like any other; so is SIGXFSZ, so that
-// a write past the file size limit is refused like any other write to the
-// result file, instead of ending the process with nothing said. SIGINT, SIGTERM and
-// SIGHUP remove the new result file of an unfinished run, then end the
-// process by the same signal; a signal that was ignored when the program
-// started (nohup) stays ignored.
+// has gone is a refused console write like any other. Every other signal
+// whose default action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM,
+// SIGUSR1, SIGALRM, SIGXCPU of a CPU-time limit, the real-time signals and
+// the rest) removes the new result file of an unfinished run, then ends the
+// process by the same signal. The one exception is the SIGXFSZ the system
+// sends for a write past the file size limit: that write is refused like any
+// other write to the result file, instead of ending the process with nothing
+// said. A signal that was ignored when the program started (nohup) stays
+// ignored.
 void installSignalHandlers();
 
 // The call that forces a file or a folder to the disk: ::fsync, unless a test

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "io/command_line.hpp"
+#include "io/exception_guard.hpp"
 #include "io/replaced_file.hpp"
 #include "picture/mode_picture.hpp"
 #include "report/result_file_reader.hpp"
@@ -38,7 +39,8 @@ constexpr std::string_view kHelpEpilogue =
     "  1   the result file could not be read or is not one, or the picture\n"
     "      could not be written\n"
     "  2   usage error: an option it does not take, or more than one file\n"
-    "  16  the help or version text could not be written\n"
+    "  16  the help or version text could not be written, or the run could\n"
+    "      not go on (not enough memory)\n"
     "\n"
     "See beamvib-plot(1).\n";
 
@@ -133,4 +135,10 @@ int run(int argc, char** argv)
 } // namespace
 } // namespace beam::plot
 
-int main(int argc, char** argv) { return beam::plot::run(argc, argv); }
+int main(int argc, char** argv)
+{
+    // Memory the system will not give ends the run with a line that says so,
+    // and the new picture, if any, is removed.
+    return beam::runCatchingExceptions(beam::plot::kProgram, "\r\n",
+                                       [argc, argv] { return beam::plot::run(argc, argv); });
+}

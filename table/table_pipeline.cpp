@@ -4,24 +4,45 @@
 #include <array>
 #include <cerrno>
 #include <cfenv>
-#include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "io/command_line.hpp"
+#include "io/decimal_text.hpp"
 #include "io/whole_write.hpp"
-#include "table/table_reader.hpp"
+#include "table/progress_line.hpp"
+#include "table/table_rows.hpp"
+
+// A run is three kinds of thread with a queue of batches between them:
+//
+//   LineReader (the calling thread)  the input's lines, the header decision,
+//        |                           the lines of this shard into batches
+//   BatchQueue: work                 in the order they were filled
+//        v
+//   Analyser (settings.jobs threads) each batch's rows, in any order, as the
+//        |                           program's RowMaker makes them
+//        |
+//   BatchQueue: order                in input order again
+//        v
+//   RowWriter (one thread)           the rows, counted; the progress line;
+//                                    the batch back to the reader
+//
+// With one analysis thread the calling thread does all three in turn, with
+// no hand-over between threads.
 
 namespace beam {
 
@@ -34,7 +55,6 @@ constexpr std::size_t kBatchLines = 64;
 constexpr std::size_t kBatchRowBytes = 64 * 1024;
 constexpr std::size_t kBatchTextBytes = kMaxLineBytes;
 constexpr std::size_t kReadBytes = 64 * 1024;
-constexpr std::chrono::milliseconds kProgressInterval{100};
 
 struct LineSlot {
     std::uint64_t number = 0;
@@ -55,8 +75,27 @@ struct Batch {
     std::size_t outUsed = 0;
     std::uint64_t inputEnd = 0; // input offset just after the batch's last line
     std::uint64_t failed = 0;
-    bool done = false;
+    bool analysed = false;
 };
+
+// The lines of one batch at most, for the rows of this maker: as many as
+// its rows take in kBatchRowBytes (8 to kBatchLines), and no more than it
+// asks for.
+std::size_t batchLines(const RowMaker& rows)
+{
+    return std::min(rows.batchLines(),
+                    std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / rows.maxRowBytes())));
+}
+
+// Batches in flight: besides one per thread, enough that a thread the
+// system holds back for a while on a busy machine does not stop the others
+// while the writer waits for its batch, the next in input order.
+std::size_t poolSize(const TableRunSettings& options)
+{
+    if (options.jobs == 1) return 1;
+    const auto jobs = static_cast<std::size_t>(options.jobs);
+    return jobs + std::min<std::size_t>(15 * jobs, 512) + 2;
+}
 
 // Batch numbers in first-in first-out order, in storage fixed at the start.
 class IndexRing {
@@ -83,153 +122,244 @@ private:
     std::size_t count_ = 0;
 };
 
-class Pipeline {
+// The queue between the threads: every batch of the run, allocated at the
+// start, goes from the reader (empty, to be filled with lines) to the
+// analysers (the work, in the order they were filled) and to the writer
+// (the order, input order), which hands it back to the reader. A refused
+// write stops the queue: every thread then leaves, the reader also from its
+// wait for more input.
+class BatchQueue {
 public:
-    Pipeline(const TableRunSettings& options, RowMaker& rows, const TableStreams& streams)
-        : options_(options), rows_(rows), streams_(streams), free_(poolSize(options)), work_(poolSize(options)),
-          order_(poolSize(options)), batches_(poolSize(options))
+    BatchQueue(std::size_t batchCount, std::size_t outBytes, bool threaded)
+        : batches_(batchCount), free_(batchCount), work_(batchCount), order_(batchCount)
     {
-        const std::size_t rowBytes = rows.maxRowBytes();
-        batchLines_ = std::min(rows.batchLines(),
-                               std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / rowBytes)));
-        const std::size_t outBytes = batchLines_ * rowBytes;
         for (std::size_t i = 0; i < batches_.size(); ++i) {
             batches_[i].text.reset(new char[kBatchTextBytes]);
             batches_[i].out.reset(new char[outBytes]);
             batches_[i].outCapacity = outBytes;
             free_.push(static_cast<int>(i));
         }
+        // Without it the reader's wait is only ended by its input.
+        if (threaded) stopSignal_ = ::eventfd(0, EFD_CLOEXEC);
+    }
+    ~BatchQueue()
+    {
+        if (stopSignal_ >= 0) ::close(stopSignal_);
+    }
+    BatchQueue(const BatchQueue&) = delete;
+    BatchQueue& operator=(const BatchQueue&) = delete;
+
+    Batch& batch(int index) { return batches_[static_cast<std::size_t>(index)]; }
+
+    // The reader's side: an empty batch (-1 once stopped), a filled one
+    // handed on, and the end of the input.
+    int takeFree()
+    {
+        std::unique_lock lock(mutex_);
+        freeReady_.wait(lock, [this] { return stopped_ || !free_.empty(); });
+        if (stopped_) return -1;
+        const int index = free_.pop();
+        Batch& taken = batch(index);
+        taken.textUsed = 0;
+        taken.lineCount = 0;
+        taken.outUsed = 0;
+        taken.failed = 0;
+        taken.analysed = false;
+        return index;
+    }
+    void submit(int index)
+    {
+        std::lock_guard lock(mutex_);
+        work_.push(index);
+        order_.push(index);
+        workReady_.notify_one();
+    }
+    void endInput()
+    {
+        std::lock_guard lock(mutex_);
+        inputEnded_ = true;
+        workReady_.notify_all();
+        analysed_.notify_all();
+    }
+    // Readable once the queue is stopped, for the reader's wait on its
+    // input; -1 when there is none.
+    int stopSignal() const { return stopSignal_; }
+
+    // The analysers' side: the next batch to analyse (-1 at the end), and
+    // that it is done.
+    int takeWork()
+    {
+        std::unique_lock lock(mutex_);
+        workReady_.wait(lock, [this] { return stopped_ || inputEnded_ || !work_.empty(); });
+        if (stopped_ || work_.empty()) return -1;
+        return work_.pop();
+    }
+    void markAnalysed(int index)
+    {
+        std::lock_guard lock(mutex_);
+        batch(index).analysed = true;
+        if (!order_.empty() && order_.front() == index) analysed_.notify_one();
     }
 
-    TableOutcome run()
+    // The writer's side: the next batch in input order once it is analysed
+    // (-1 at the end), a batch given back, and the stop.
+    int takeInOrder()
     {
-        started_ = std::chrono::steady_clock::now();
-        lastProgress_ = started_ - kProgressInterval;
-        // Nothing is written before the first line has said whether it is
-        // a header, and a header that cannot be read ends the run.
-        if (!readFirstItem()) return outcome_;
-        rows_.begin(reader_.columns());
-        if (options_.jobs == 1) {
-            // One thread reads, analyses and writes: no hand-over between
-            // threads for each batch.
-            std::fesetround(FE_TONEAREST);
-            ownWork_ = rows_.newWork();
-            if (writeHeader()) read();
-            if (progressShown_) clearProgress();
-            return outcome_;
+        std::unique_lock lock(mutex_);
+        analysed_.wait(lock, [this] {
+            return stopped_ || (!order_.empty() && batch(order_.front()).analysed) || (inputEnded_ && order_.empty());
+        });
+        if (stopped_ || order_.empty()) return -1;
+        return order_.pop();
+    }
+    void release(int index)
+    {
+        std::lock_guard lock(mutex_);
+        free_.push(index);
+        freeReady_.notify_one();
+    }
+    void stop()
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        freeReady_.notify_all();
+        workReady_.notify_all();
+        analysed_.notify_all();
+        if (stopSignal_ >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(stopSignal_, &one, sizeof one);
         }
-        std::vector<std::thread> workers;
-        workers.reserve(static_cast<std::size_t>(options_.jobs));
-        for (int i = 0; i < options_.jobs; ++i) workers.emplace_back([this] { analyse(); });
-        std::thread writer([this] { write(); });
-
-        read();
-
-        writer.join();
-        for (std::thread& worker : workers) worker.join();
-        return outcome_;
     }
 
 private:
-    // Batches in flight: besides one per thread, enough that a thread the
-    // system holds back for a while on a busy machine does not stop the
-    // others while the writer waits for its batch, the next in input order.
-    static std::size_t poolSize(const TableRunSettings& options)
+    std::vector<Batch> batches_;
+    std::mutex mutex_;
+    std::condition_variable freeReady_;
+    std::condition_variable workReady_;
+    std::condition_variable analysed_;
+    IndexRing free_;
+    IndexRing work_;
+    IndexRing order_;
+    bool inputEnded_ = false;
+    bool stopped_ = false;
+    int stopSignal_ = -1;
+};
+
+// The reading thread: the input through the shared table reader, up to the
+// header decision, then the lines of this shard into batches.
+class LineReader {
+public:
+    LineReader(const TableRunSettings& options, const RowMaker& rows, const TableStreams& streams, BatchQueue& queue)
+        : options_(options), streams_(streams), queue_(queue), batchLines_(batchLines(rows))
     {
-        if (options.jobs == 1) return 1;
-        const auto jobs = static_cast<std::size_t>(options.jobs);
-        return jobs + std::min<std::size_t>(15 * jobs, 512) + 2;
     }
 
-    // The next bytes of the input for the reader, or its end; false when
-    // the system refused the read.
-    bool fill()
+    // Reads up to the header step: nothing is written before the first line
+    // has said whether it is a header. False when the run ends here: a
+    // refused read, or a header that cannot be read (`outcome` says which).
+    bool readToHeader(TableOutcome& outcome)
     {
         for (;;) {
+            TableItem item;
+            switch (table_.next(item)) {
+            case TableRows::Step::header: return true;
+            case TableRows::Step::badHeader:
+                outcome.headerProblem = item.problem;
+                outcome.headerColumn = item.column;
+                outcome.headerLine = item.lineNumber;
+                return false;
+            case TableRows::Step::needInput:
+                if (!fill(outcome)) return false;
+                break;
+            case TableRows::Step::row:
+            case TableRows::Step::end: return true; // not before the header step
+            }
+        }
+    }
+
+    const ColumnMap& columns() const { return table_.columns(); }
+
+    // The rest of the input: each filled batch goes to `handOn` (an index of
+    // the queue), the last one too, then the queue hears of the end.
+    template <class HandOn>
+    void readLines(TableOutcome& outcome, HandOn handOn)
+    {
+        current_ = queue_.takeFree();
+        for (bool more = current_ >= 0; more;) {
+            TableItem item;
+            switch (table_.next(item)) {
+            case TableRows::Step::row: more = take(item, handOn); break;
+            case TableRows::Step::needInput: more = fill(outcome); break;
+            case TableRows::Step::header:
+            case TableRows::Step::badHeader:
+            case TableRows::Step::end: more = false; break;
+            }
+        }
+        if (current_ >= 0) {
+            if (queue_.batch(current_).lineCount > 0) {
+                handOn(current_);
+            } else {
+                queue_.release(current_);
+            }
+        }
+        queue_.endInput();
+    }
+
+private:
+    // The next bytes of the input, or its end. False when the system refused
+    // the read (`outcome` says why) or the queue was stopped meanwhile.
+    bool fill(TableOutcome& outcome)
+    {
+        for (;;) {
+            if (!waitForInput()) return false;
             const ssize_t got = ::read(streams_.input, chunk_.data(), chunk_.size());
             if (got < 0) {
                 if (errno == EINTR) continue;
-                std::lock_guard lock(mutex_);
-                outcome_.readError = errno;
+                outcome.readError = errno;
                 return false;
             }
             if (got == 0) {
-                reader_.finish();
+                table_.finish();
             } else {
-                reader_.feed(std::string_view(chunk_.data(), static_cast<std::size_t>(got)));
+                table_.feed(std::string_view(chunk_.data(), static_cast<std::size_t>(got)));
             }
             return true;
         }
     }
 
-    // Reads up to the first line that is not skipped: a header gives the
-    // columns, a line of data is kept for read(). False when the run ends
-    // here: a refused read, or a header that cannot be read.
-    bool readFirstItem()
+    // Waits until the input has bytes (or its end) to read; false when the
+    // queue was stopped first. A descriptor that cannot be waited on is
+    // simply read.
+    bool waitForInput()
     {
+        if (queue_.stopSignal() < 0) return true;
         for (;;) {
-            switch (reader_.next(firstItem_)) {
-            case TableReader::Step::item:
-                if (firstItem_.kind == TableItemKind::badHeader) {
-                    outcome_.headerProblem = firstItem_.problem;
-                    outcome_.headerColumn = firstItem_.column;
-                    outcome_.headerLine = firstItem_.lineNumber;
-                    return false;
-                }
-                if (firstItem_.kind != TableItemKind::header) haveFirstItem_ = true;
+            pollfd ready[2] = {{streams_.input, POLLIN, 0}, {queue_.stopSignal(), POLLIN, 0}};
+            if (::poll(ready, 2, -1) < 0) {
+                if (errno == EINTR) continue;
                 return true;
-            case TableReader::Step::end: return true;
-            case TableReader::Step::needInput:
-                if (!fill()) return false;
-                break;
             }
+            return ready[1].revents == 0;
         }
     }
 
-    // The reading thread: the reader's lines, less the other shards', go
-    // into batches.
-    void read()
+    // A line of this shard into the current batch; a full batch is handed on
+    // first. False once the queue is stopped.
+    template <class HandOn>
+    bool take(const TableItem& item, HandOn handOn)
     {
-        current_ = takeFree();
-        if (current_ >= 0 && haveFirstItem_) take(firstItem_);
-        while (current_ >= 0) {
-            TableItem item;
-            const TableReader::Step step = reader_.next(item);
-            if (step == TableReader::Step::item) {
-                take(item);
-            } else if (step == TableReader::Step::end || !fill()) {
-                break;
-            }
-        }
-        if (current_ >= 0) {
-            if (batches_[static_cast<std::size_t>(current_)].lineCount > 0) {
-                submit(current_);
-            } else {
-                release(current_);
-            }
-        }
-        std::lock_guard lock(mutex_);
-        inputEnded_ = true;
-        workReady_.notify_all();
-        batchDone_.notify_all();
-    }
-
-    void take(const TableItem& item)
-    {
-        if (item.kind != TableItemKind::beamLine && item.kind != TableItemKind::tooLong) return;
         if ((item.lineNumber - 1) % static_cast<std::uint64_t>(options_.shardCount) !=
             static_cast<std::uint64_t>(options_.shardIndex - 1)) {
-            return;
+            return true;
         }
-
         const bool tooLong = item.kind == TableItemKind::tooLong;
         const std::size_t kept = tooLong ? 0 : item.text.size();
-        Batch* batch = &batches_[static_cast<std::size_t>(current_)];
+        Batch* batch = &queue_.batch(current_);
         if (batch->lineCount == batchLines_ || kept > kBatchTextBytes - batch->textUsed) {
-            submit(current_);
-            current_ = takeFree();
-            if (current_ < 0) return;
-            batch = &batches_[static_cast<std::size_t>(current_)];
+            handOn(current_);
+            current_ = queue_.takeFree();
+            if (current_ < 0) return false;
+            batch = &queue_.batch(current_);
         }
         LineSlot& slot = batch->lines[batch->lineCount++];
         slot.number = item.lineNumber;
@@ -239,207 +369,226 @@ private:
         batch->inputEnd = item.lineEnd;
         if (kept > 0) std::memcpy(batch->text.get() + batch->textUsed, item.text.data(), kept);
         batch->textUsed += kept;
+        return true;
     }
 
-    int takeFree()
-    {
-        std::unique_lock lock(mutex_);
-        freeReady_.wait(lock, [this] { return stopped_ || !free_.empty(); });
-        if (stopped_) return -1;
-        const int index = free_.pop();
-        Batch& batch = batches_[static_cast<std::size_t>(index)];
-        batch.textUsed = 0;
-        batch.lineCount = 0;
-        batch.outUsed = 0;
-        batch.failed = 0;
-        batch.done = false;
-        return index;
-    }
+    const TableRunSettings& options_;
+    const TableStreams& streams_;
+    BatchQueue& queue_;
+    const std::size_t batchLines_;
+    std::array<char, kReadBytes> chunk_{}; // the table's view of the input lies in it
+    TableRows table_;
+    int current_ = -1; // the batch being filled
+};
 
-    void submit(int index)
-    {
-        if (ownWork_) {
-            Batch& batch = batches_[static_cast<std::size_t>(index)];
-            analyseBatch(batch, *ownWork_);
-            writeBatch(batch);
-            release(index);
-            return;
-        }
-        std::lock_guard lock(mutex_);
-        work_.push(index);
-        order_.push(index);
-        workReady_.notify_one();
-    }
-
-    void release(int index)
-    {
-        std::lock_guard lock(mutex_);
-        free_.push(index);
-        freeReady_.notify_one();
-    }
-
-    // An analysis thread: its own workspace, one batch at a time.
-    void analyse()
-    {
-        std::fesetround(FE_TONEAREST);
-        const std::unique_ptr<RowThreadWork> work = rows_.newWork();
-        for (;;) {
-            int index = -1;
-            {
-                std::unique_lock lock(mutex_);
-                workReady_.wait(lock, [this] { return stopped_ || inputEnded_ || !work_.empty(); });
-                if (stopped_ || work_.empty()) return;
-                index = work_.pop();
-            }
-            analyseBatch(batches_[static_cast<std::size_t>(index)], *work);
-
-            std::lock_guard lock(mutex_);
-            batches_[static_cast<std::size_t>(index)].done = true;
-            if (!order_.empty() && order_.front() == index) batchDone_.notify_one();
-        }
-    }
+// One analysis thread's own storage, allocated before any thread starts;
+// aligned so that no two threads' storage share a cache line.
+class alignas(64) Analyser {
+public:
+    explicit Analyser(const RowMaker& rows) : rows_(rows), work_(rows.newWork()) {}
 
     // The rows of a batch's lines.
-    void analyseBatch(Batch& batch, RowThreadWork& work)
+    void analyse(Batch& batch)
     {
         RowText out(batch.out.get(), batch.outCapacity);
         for (std::size_t i = 0; i < batch.lineCount; ++i) {
             const LineSlot& slot = batch.lines[i];
             const std::string_view text(batch.text.get() + slot.offset, slot.length);
-            if (rows_.appendRow(slot.number, text, slot.tooLong, work, out)) {
+            if (rows_.appendRow(slot.number, text, slot.tooLong, *work_, out)) {
                 ++batch.failed;
             }
         }
         batch.outUsed = out.size();
     }
 
-    // The writing thread: the header, then each batch in input order.
-    void write()
+    // The thread: one batch at a time until the work is done.
+    void run(BatchQueue& queue)
     {
-        if (!writeHeader()) return;
-        for (;;) {
-            int index = -1;
-            {
-                std::unique_lock lock(mutex_);
-                batchDone_.wait(lock, [this] {
-                    return (!order_.empty() && batches_[static_cast<std::size_t>(order_.front())].done) ||
-                           (inputEnded_ && order_.empty());
-                });
-                if (order_.empty()) break;
-                index = order_.pop();
-            }
-            if (!writeBatch(batches_[static_cast<std::size_t>(index)])) return;
-            release(index);
+        std::fesetround(FE_TONEAREST);
+        for (int index; (index = queue.takeWork()) >= 0;) {
+            analyse(queue.batch(index));
+            queue.markAnalysed(index);
         }
-        if (progressShown_) clearProgress();
     }
 
-    bool writeHeader()
+private:
+    const RowMaker& rows_; // begun before any thread starts
+    const std::unique_ptr<RowThreadWork> work_;
+};
+
+// The writing thread: the header, then the rows of each batch in input
+// order, counted, with the progress line.
+class RowWriter {
+public:
+    RowWriter(const TableRunSettings& options, const TableStreams& streams, BatchQueue& queue)
+        : streams_(streams), queue_(queue), progress_(streams.progress, streams.inputSize, options.rowsWord)
     {
-        std::vector<char> header(rows_.maxRowBytes() * 8);
+    }
+
+    bool writeHeader(const RowMaker& rows)
+    {
+        std::vector<char> header(rows.maxRowBytes() * 8);
         RowText text(header.data(), header.size());
-        rows_.appendHeader(text);
-        return writeOrStop(text.view());
+        rows.appendHeader(text);
+        return write(text.view());
     }
 
     // A batch's rows, counted, and the progress line when it is due.
     bool writeBatch(const Batch& batch)
     {
-        if (!writeOrStop(std::string_view(batch.out.get(), batch.outUsed))) return false;
-        outcome_.rows += batch.lineCount;
-        outcome_.failedRows += batch.failed;
-        const auto now = std::chrono::steady_clock::now();
-        if (streams_.progress >= 0 && streams_.inputSize > 0 && now - lastProgress_ >= kProgressInterval) {
-            showProgress(batch.inputEnd, now);
-            lastProgress_ = now;
-            progressShown_ = true;
-        }
+        if (!write(std::string_view(batch.out.get(), batch.outUsed))) return false;
+        rows_ += batch.lineCount;
+        failedRows_ += batch.failed;
+        progress_.update(batch.inputEnd, rows_);
         return true;
     }
 
-    bool writeOrStop(std::string_view bytes)
+    // The thread: each batch once it is its turn, until the end or a
+    // refused write.
+    void run()
+    {
+        for (int index; (index = queue_.takeInOrder()) >= 0;) {
+            if (!writeBatch(queue_.batch(index))) return;
+            queue_.release(index);
+        }
+    }
+
+    // What was written, once no other thread writes any more; the progress
+    // line is cleared, so that any message after the run stands on a line
+    // of its own.
+    void finish(TableOutcome& outcome)
+    {
+        progress_.clear();
+        outcome.rows = rows_;
+        outcome.failedRows = failedRows_;
+        outcome.writeError = writeError_;
+    }
+
+private:
+    bool write(std::string_view bytes)
     {
         ResultFile* const file = streams_.outputFile;
         const int error = file == nullptr ? writeWhole(streams_.output, bytes)
                                           : (file->write(bytes) ? 0 : file->failedError());
         if (error == 0) return true;
-        std::lock_guard lock(mutex_);
-        outcome_.writeError = error;
-        stopped_ = true;
-        freeReady_.notify_all();
-        workReady_.notify_all();
+        writeError_ = error;
+        queue_.stop();
         return false;
     }
 
-    // "  42.0 % done, 51234 beams/s, 0:01:23 left", rewritten in place
-    // (with the rows' own word for beams).
-    void showProgress(std::uint64_t inputEnd, std::chrono::steady_clock::time_point now)
-    {
-        const double share = static_cast<double>(inputEnd) / static_cast<double>(streams_.inputSize);
-        const double seconds = std::chrono::duration<double>(now - started_).count();
-        const double rate = seconds > 0.0 ? static_cast<double>(outcome_.rows) / seconds : 0.0;
-        const double left = share > 0.0 ? seconds * (1.0 - share) / share : 0.0;
-        const long long whole = static_cast<long long>(left + 0.5);
-        std::array<char, 128> text{};
-        const std::string word(options_.rowsWord);
-        const int length = std::snprintf(text.data(), text.size(), "\r%5.1f %% done, %.0f %s/s, %lld:%02lld:%02lld left ",
-                                         100.0 * share, rate, word.c_str(), whole / 3600, whole / 60 % 60, whole % 60);
-        if (length <= 0) return;
-        progressLength_ = static_cast<std::size_t>(length);
-        writeWhole(streams_.progress, std::string_view(text.data(), progressLength_));
-    }
-
-    void clearProgress()
-    {
-        std::array<char, 130> blank{};
-        blank.fill(' ');
-        blank[0] = '\r';
-        const std::size_t length = progressLength_ < blank.size() - 1 ? progressLength_ : blank.size() - 1;
-        blank[length] = '\r';
-        writeWhole(streams_.progress, std::string_view(blank.data(), length + 1));
-    }
-
-    const TableRunSettings& options_;
-    RowMaker& rows_;
     const TableStreams& streams_;
-    std::size_t batchLines_ = kBatchLines;
-
-    std::mutex mutex_;
-    std::condition_variable freeReady_;
-    std::condition_variable workReady_;
-    std::condition_variable batchDone_;
-    IndexRing free_;
-    IndexRing work_;
-    IndexRing order_; // submitted batches in input order, for the writer
-    std::vector<Batch> batches_;
-    bool inputEnded_ = false;
-    bool stopped_ = false;
-    TableOutcome outcome_;
-
-    // The reading thread's own state.
-    std::array<char, kReadBytes> chunk_{}; // the reader's view of the input lies in it
-    TableReader reader_;
-    TableItem firstItem_;
-    bool haveFirstItem_ = false;
-    int current_ = -1;
-
-    // The writer's own state.
-    std::chrono::steady_clock::time_point started_;
-    std::chrono::steady_clock::time_point lastProgress_ = started_ - kProgressInterval;
-    bool progressShown_ = false;
-    std::size_t progressLength_ = 0;
-
-    // One analysis thread: the reading thread analyses and writes each batch
-    // itself, with this workspace.
-    std::unique_ptr<RowThreadWork> ownWork_;
+    BatchQueue& queue_;
+    ProgressLine progress_;
+    std::uint64_t rows_ = 0;
+    std::uint64_t failedRows_ = 0;
+    int writeError_ = 0;
 };
+
+// One thread reads, analyses and writes each batch in turn.
+void runAlone(LineReader& reader, Analyser& analyser, RowWriter& writer, BatchQueue& queue, TableOutcome& outcome)
+{
+    std::fesetround(FE_TONEAREST);
+    reader.readLines(outcome, [&](int index) {
+        Batch& batch = queue.batch(index);
+        analyser.analyse(batch);
+        if (writer.writeBatch(batch)) queue.release(index);
+    });
+}
+
+// "beamvib-batch: 16 analysis threads asked for, 3 could be started
+// (Resource temporarily unavailable); the run goes on with 3"
+void sayThreadsMissing(const TableStreams& streams, std::string_view program, int asked, std::size_t started,
+                       const char* reason)
+{
+    if (streams.notices < 0) return;
+    const std::string count =
+        started == 0 ? "none" : std::string(DecimalText(static_cast<std::int64_t>(started)).view());
+    const std::string goesOn =
+        started == 0 ? "the reading thread analyses and writes alone" : "the run goes on with " + count;
+    writeWhole(streams.notices, std::string(program) + ": " + std::string(DecimalText(asked).view()) +
+                                    " analysis threads asked for, " + count + " could be started (" + reason + "); " +
+                                    goesOn + "\n");
+}
+
+// Joins the threads however the run leaves them: after an exception the
+// queue is stopped first, so that each of them leaves.
+class ThreadsJoined {
+public:
+    ThreadsJoined(BatchQueue& queue, std::vector<std::thread>& threads) : queue_(queue), threads_(threads) {}
+    ~ThreadsJoined()
+    {
+        if (std::uncaught_exceptions() > 0) queue_.stop();
+        for (std::thread& thread : threads_) {
+            if (thread.joinable()) thread.join();
+        }
+    }
+    ThreadsJoined(const ThreadsJoined&) = delete;
+    ThreadsJoined& operator=(const ThreadsJoined&) = delete;
+
+private:
+    BatchQueue& queue_;
+    std::vector<std::thread>& threads_;
+};
+
+// The writer and the analysers on threads of their own, as many as the
+// system starts; when it starts no writer or no analyser, the calling
+// thread does all alone.
+void runOnThreads(const TableRunSettings& options, const TableStreams& streams, LineReader& reader,
+                  std::vector<std::unique_ptr<Analyser>>& analysers, RowWriter& writer, BatchQueue& queue,
+                  TableOutcome& outcome)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(analysers.size() + 1);
+    const ThreadsJoined joined(queue, threads);
+    std::string refusal;
+    try {
+        threads.emplace_back([&writer] { writer.run(); });
+        for (const std::unique_ptr<Analyser>& analyser : analysers) {
+            threads.emplace_back([&queue, analyser = analyser.get()] { analyser->run(queue); });
+        }
+    } catch (const std::system_error& error) {
+        // The system starts no more threads: the run goes on with those it started.
+        refusal = error.what();
+    }
+    const std::size_t analysersStarted = threads.empty() ? 0 : threads.size() - 1;
+    if (!refusal.empty()) sayThreadsMissing(streams, options.program, options.jobs, analysersStarted, refusal.c_str());
+    if (analysersStarted == 0) {
+        // A writer without an analyser leaves at once; every batch is free.
+        queue.endInput();
+        for (std::thread& thread : threads) thread.join();
+        runAlone(reader, *analysers.front(), writer, queue, outcome);
+        return;
+    }
+    reader.readLines(outcome, [&queue](int index) { queue.submit(index); });
+}
 
 } // namespace
 
-TableOutcome runTable(const TableRunSettings& settings, RowMaker& rows, const TableStreams& streams)
+TableOutcome runTable(const TableRunSettings& options, RowMaker& rows, const TableStreams& streams)
 {
-    const auto pipeline = std::make_unique<Pipeline>(settings, rows, streams);
-    return pipeline->run();
+    TableOutcome outcome;
+    const std::size_t outBytes = batchLines(rows) * rows.maxRowBytes();
+    BatchQueue queue(poolSize(options), outBytes, options.jobs > 1);
+    const auto reader = std::make_unique<LineReader>(options, rows, streams, queue);
+    if (!reader->readToHeader(outcome)) return outcome;
+
+    // Where the fields stand and the output columns, then each analysis
+    // thread's storage, before any thread starts: memory the system will not
+    // give ends the run here, before a row is written.
+    rows.begin(reader->columns());
+    std::vector<std::unique_ptr<Analyser>> analysers;
+    for (int i = 0; i < options.jobs; ++i) analysers.push_back(std::make_unique<Analyser>(rows));
+
+    RowWriter writer(options, streams, queue);
+    if (writer.writeHeader(rows)) {
+        if (options.jobs == 1) {
+            runAlone(*reader, *analysers.front(), writer, queue, outcome);
+        } else {
+            runOnThreads(options, streams, *reader, analysers, writer, queue, outcome);
+        }
+    }
+    writer.finish(outcome);
+    return outcome;
 }
 
 } // namespace beam
@@ -451,60 +600,106 @@ namespace {
 constexpr int kRowFailed = 8;
 constexpr int kNotReadOrWritten = 16;
 
+// The input and the output of a run, opened, with their names for the
+// messages.
+struct TableFiles {
+    TableStreams streams;
+    ResultFile output; // -o FILE, replaced whole at its close
+    bool outputIsFile = false;
+    std::string inputName;  // "standard input", or 'in.txt'
+    std::string outputName; // "standard output", or 'out.csv'
+};
+
 // "beamvib-batch: cannot read 'in.txt': Is a directory"
 int notReadOrWritten(std::string_view program, const char* what, const std::string& name, int error)
 {
-    writeWhole(STDERR_FILENO, std::string(program) + ": cannot " + std::string(what) + " " + name + ": " +
-                                  std::strerror(error) + "\n");
+    writeWhole(STDERR_FILENO, std::string(program) + ": cannot " + what + " " + name + ": " + std::strerror(error) +
+                                  "\n");
     return kNotReadOrWritten;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens the input and the output. An output that would be written in place
+// into the input file itself (by its name, through a link or a redirection)
+// is refused before anything is written: the run would read back its own
+// rows. One that replaces the input whole is the input's new content once
+// the old one has been read to its end. Returns 0, or the exit status of a
+// run that cannot start.
+int openFiles(std::string_view program, const std::string& inputPath, const std::string& outputPath,
+              TableFiles& files)
+{
+    TableStreams& streams = files.streams;
+    const bool fromStandardInput = inputPath == "-";
+    files.inputName = fromStandardInput ? "standard input" : quotedArgument(inputPath);
+    if (!fromStandardInput) {
+        streams.input = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (streams.input < 0) return notReadOrWritten(program, "open", files.inputName, errno);
+    }
+    struct stat input {};
+    const bool regularInput = ::fstat(streams.input, &input) == 0 && S_ISREG(input.st_mode);
+    if (regularInput) streams.inputSize = static_cast<std::uint64_t>(input.st_size);
+    if (regularInput && ::isatty(STDERR_FILENO) == 1) streams.progress = STDERR_FILENO;
+    streams.notices = STDERR_FILENO;
+
+    files.outputIsFile = !outputPath.empty();
+    files.outputName = files.outputIsFile ? quotedArgument(outputPath) : "standard output";
+    bool inPlaceIntoInput = false;
+    if (files.outputIsFile) {
+        if (!files.output.open(outputPath.c_str())) {
+            return notReadOrWritten(program, "create", files.outputName, files.output.failedError());
+        }
+        streams.outputFile = &files.output;
+        inPlaceIntoInput = regularInput && files.output.writesInPlaceInto(input);
+    } else {
+        struct stat output {};
+        inPlaceIntoInput = regularInput && ::fstat(STDOUT_FILENO, &output) == 0 && sameFile(input, output);
+    }
+    if (inPlaceIntoInput) {
+        files.output.abandon();
+        const std::string outputNamed = files.outputIsFile ? "the output " + files.outputName : files.outputName;
+        const std::string inputNamed = fromStandardInput ? files.inputName : "the input " + files.inputName;
+        return reportUsageError(program, outputNamed + " is " + inputNamed +
+                                             " itself and would be written in place while it is read; "
+                                             "write to another file");
+    }
+    return 0;
+}
+
+// "the header on line 1 of 'in.txt' has no column H3"
+std::string headerProblem(const TableOutcome& outcome, const std::string& inputName)
+{
+    const std::string column(badFieldText(outcome.headerColumn));
+    const std::string where = "the header on line " + std::to_string(outcome.headerLine) + " of " + inputName;
+    if (outcome.headerProblem == HeaderProblem::missingColumn) return where + " has no column " + column;
+    return where + " names the column " + column + " twice";
+}
+
+// The exit status of a run, said on standard error where it is not 0 or 8.
+// The output file is closed (and so replaced) only after a complete run;
+// anything else leaves the older file as it was, since the file's
+// destructor gives up what was not closed.
+int finishRun(std::string_view program, const TableOutcome& outcome, TableFiles& files)
+{
+    if (outcome.headerProblem != HeaderProblem::none) {
+        return reportUsageError(program, headerProblem(outcome, files.inputName));
+    }
+    if (outcome.readError != 0) return notReadOrWritten(program, "read", files.inputName, outcome.readError);
+    if (outcome.writeError != 0) return notReadOrWritten(program, "write", files.outputName, outcome.writeError);
+    if (files.outputIsFile && !files.output.close()) {
+        return notReadOrWritten(program, "write", files.outputName, files.output.failedError());
+    }
+    return outcome.failedRows > 0 ? kRowFailed : 0;
 }
 
 } // namespace
 
-int runTableFiles(std::string_view program, const std::string& input, const std::string& output,
-                  const TableRunSettings& settings, RowMaker& rows)
+int runTableFiles(const std::string& input, const std::string& output, const TableRunSettings& settings,
+                  RowMaker& rows)
 {
-    TableStreams streams;
-    const bool fromStandardInput = input == "-";
-    const std::string inputName = fromStandardInput ? "standard input" : quotedArgument(input);
-    if (!fromStandardInput) {
-        streams.input = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (streams.input < 0) return notReadOrWritten(program, "open", inputName, errno);
-    }
-    struct stat inputStatus {};
-    const bool regularInput = ::fstat(streams.input, &inputStatus) == 0 && S_ISREG(inputStatus.st_mode);
-    if (regularInput) streams.inputSize = static_cast<std::uint64_t>(inputStatus.st_size);
-    if (regularInput && ::isatty(STDERR_FILENO) == 1) streams.progress = STDERR_FILENO;
-
-    ResultFile file;
-    const std::string outputName = output.empty() ? "standard output" : quotedArgument(output);
-    if (!output.empty()) {
-        if (!file.open(output.c_str())) return notReadOrWritten(program, "create", outputName, file.failedError());
-        streams.outputFile = &file;
-    }
-
-    const TableOutcome outcome = runTable(settings, rows, streams);
-
-    int status = outcome.failedRows > 0 ? kRowFailed : 0;
-    if (outcome.headerProblem != HeaderProblem::none) {
-        // "beamvib-batch: the header on line 1 of 'in.txt' has no column H3"
-        const std::string column(badFieldText(outcome.headerColumn));
-        status = reportUsageError(program, "the header on line " + std::to_string(outcome.headerLine) + " of " +
-                                               inputName +
-                                               (outcome.headerProblem == HeaderProblem::missingColumn
-                                                    ? " has no column " + column
-                                                    : " names the column " + column + " twice"));
-    } else if (outcome.readError != 0) {
-        status = notReadOrWritten(program, "read", inputName, outcome.readError);
-    } else if (outcome.writeError != 0) {
-        status = notReadOrWritten(program, "write", outputName, outcome.writeError);
-    } else if (!output.empty() && !file.close()) {
-        status = notReadOrWritten(program, "write", outputName, file.failedError());
-    }
-    // Anything but a complete output leaves the older file as it was: the
-    // file's destructor gives up what was not closed.
-    if (!fromStandardInput) ::close(streams.input);
-    return status;
+    TableFiles files;
+    if (const int status = openFiles(settings.program, input, output, files); status != 0) return status;
+    return finishRun(settings.program, runTable(settings, rows, files.streams), files);
 }
 
 } // namespace beam

@@ -24,6 +24,7 @@ struct TableStreams {
     ResultFile* outputFile = nullptr; // the CSV, replaced whole at its close (-o)
     int output = 1;              // the CSV when there is no outputFile
     int progress = -1;           // the progress line, -1 for none
+    int notices = -1;            // a line on what the run goes on without (threads), -1 for none
     std::uint64_t inputSize = 0; // bytes of a regular input file, for the progress line
 };
 
@@ -65,19 +66,24 @@ public:
 };
 
 struct TableRunSettings {
+    std::string_view program = "beamvib-batch"; // as the messages name it
     int jobs = 1;           // worker threads
     int shardIndex = 1;     // this run makes the rows of the data lines n with
     int shardCount = 1;     // (n - 1) mod shardCount = shardIndex - 1
     std::string_view rowsWord = "beams"; // what the progress line counts per second
 };
 
-// Streams the input through settings.jobs threads and writes the header and
-// one row per data line in input order, whatever the thread count. Memory
-// is fixed at the start by the thread count and the row shape: a bounded
-// window of lines is in flight, and no line is held beyond kMaxLineBytes.
-// The lines, the header and the columns are those TableReader finds. A
-// refused read or write stops the run; what was written stays written. A
-// header that cannot be read stops it before anything is written.
+// Streams the input through settings.jobs threads (as many of them as the
+// system starts, at least the calling thread, said on streams.notices) and
+// writes the header and one row per data line in input order, whatever the
+// thread count. Memory is fixed at the start by the thread count and the
+// row shape: a bounded window of lines is in flight, and no line is held
+// beyond kMaxLineBytes. The lines, the header and the columns are those
+// TableReader finds. A refused read or write stops the run at once, the
+// reading too; what was written stays written. A header that cannot be read
+// stops it before anything is written. The progress line is cleared before
+// it returns. Memory the system will not give is met as std::bad_alloc,
+// before any row is written.
 TableOutcome runTable(const TableRunSettings& settings, RowMaker& rows, const TableStreams& streams);
 
 } // namespace beam
@@ -88,11 +94,13 @@ namespace beam {
 // beamvib-design make it: `input` ("-" for standard input) read to its end,
 // the CSV into `output` (replaced only when complete; empty for standard
 // output), the progress line on standard error when it is a terminal and
-// the input a regular file. Each failure is said on standard error as
-// "program: cannot read 'in.txt': Is a directory". Returns the exit status:
-// 0 every row ok, 8 a row failed, 2 a header that cannot be read (a usage
-// error), 16 the input or the output could not be read or written.
-int runTableFiles(std::string_view program, const std::string& input, const std::string& output,
-                  const TableRunSettings& settings, RowMaker& rows);
+// the input a regular file, notices on standard error. An output that would
+// be written in place into the input itself is a usage error. Each failure
+// is said on standard error as "program: cannot read 'in.txt': Is a
+// directory". Returns the exit status: 0 every row ok, 8 a row failed, 2 a
+// header that cannot be read or an output that is the input (usage
+// errors), 16 the input or the output could not be read or written.
+int runTableFiles(const std::string& input, const std::string& output, const TableRunSettings& settings,
+                  RowMaker& rows);
 
 } // namespace beam

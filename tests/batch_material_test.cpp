@@ -17,6 +17,7 @@ namespace beam {
 namespace {
 
 using testing::ProgramRun;
+using testing::split;
 using testing::TempFolder;
 
 const std::string kBatch = BEAMVIB_BATCH_EXECUTABLE;
@@ -25,17 +26,6 @@ const std::string kBatch = BEAMVIB_BATCH_EXECUTABLE;
 const std::string kBeams = "1000 50 12 12 10.5 10 8.25 8 6 5\n"
                            "1000 50 10 10 10 10 10 10 10 10\n"
                            "300 20 30 25 20 15 10 8 6 4\n";
-
-std::vector<std::string> split(std::string_view text, char separator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1) {
-        parts.emplace_back(text.substr(start, end - start));
-    }
-    parts.emplace_back(text.substr(start));
-    return parts;
-}
 
 using Row = std::map<std::string, std::string>;
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,7 @@ using testing::onTerminal;
 using testing::ProgramRun;
 using testing::readFile;
 using testing::RunSettings;
+using testing::split;
 using testing::TempFolder;
 using testing::writeFile;
 
@@ -50,17 +52,6 @@ const std::string kUniformLine = "1000 50 10 10 10 10 10 10 10 10";
 std::string badRow(int line, const std::string& what)
 {
     return std::to_string(line) + ",,,,,,,,,,,,,,bad-input:" + what + "\n";
-}
-
-std::vector<std::string> split(std::string_view text, char separator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1) {
-        parts.emplace_back(text.substr(start, end - start));
-    }
-    parts.emplace_back(text.substr(start));
-    return parts;
 }
 
 class BatchTest : public ::testing::Test {
@@ -323,6 +314,84 @@ TEST_F(BatchTest, OutputFileReplacedOnlyWhenComplete)
     }
 }
 
+// An output that is the input file itself (by its name, a link or a
+// redirection) is refused before anything is written wherever it would be
+// written in place: a folder that may not be written leaves no other way,
+// and the batch would read back its own rows for ever. Where it is replaced
+// whole, the older file is read to its end while the new one is written.
+TEST_F(BatchTest, AnOutputThatIsTheInputIsNeverWrittenInPlace)
+{
+    // More than one read of the input, so that rows written in place would
+    // be read back.
+    std::string input = "L b H1 H2 H3 H4 H5 H6 H7 H8\n";
+    std::string rows = kHeader;
+    for (int line = 2; line <= 3001; ++line) {
+        input += kUniformLine + "\n";
+        rows += std::to_string(line) + "," + kUniformValues;
+    }
+    const std::string tryHelp = "\nTry 'beamvib-batch --help'.\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string inputFile;  // standard input from this file
+        std::string outputFile; // standard output appended to this file
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"the same name", {"in.txt", "-o", "in.txt", "-j", "1"}, "", "",
+         "the output 'in.txt' is the input 'in.txt' itself and would be written in place while it is read; write "
+         "to another file"},
+        {"a symbolic link", {"in.txt", "-o", "symbolic.txt"}, "", "",
+         "the output 'symbolic.txt' is the input 'in.txt' itself and would be written in place while it is read; "
+         "write to another file"},
+        {"a hard link", {"hard.txt", "--output=in.txt", "-j", "4"}, "", "",
+         "the output 'in.txt' is the input 'hard.txt' itself and would be written in place while it is read; "
+         "write to another file"},
+        {"standard input from the file", {"-o", "in.txt", "-j1"}, "in.txt", "",
+         "the output 'in.txt' is standard input itself and would be written in place while it is read; write to "
+         "another file"},
+        {"standard output appended to the file", {"in.txt"}, "", "in.txt",
+         "standard output is the input 'in.txt' itself and would be written in place while it is read; write to "
+         "another file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder own;
+        writeFile(own.file("in.txt"), input);
+        std::filesystem::create_symlink("in.txt", own.file("symbolic.txt"));
+        ASSERT_EQ(::link(own.file("in.txt").c_str(), own.file("hard.txt").c_str()), 0);
+        // Everyone may write the file, no one the folder: the output has no
+        // other way than in place.
+        ::chmod(own.file("in.txt").c_str(), 0666);
+        ::chmod(own.path().c_str(), 0555);
+        RunSettings settings;
+        settings.timeoutSeconds = 20;
+        settings.unprivileged = true;
+        settings.fileSizeLimit = 1 << 20; // a batch that reads its own rows stops here
+        settings.inputFile = c.inputFile;
+        settings.appendedOutputFile = c.outputFile;
+        const ProgramRun r = testing::runProgram(kBatch, own.path(), "", settings, c.arguments);
+        if (r.exitStatus == 125) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.err, "beamvib-batch: " + c.problem + tryHelp);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readFile(own.file("in.txt")), input);
+        ::chmod(own.path().c_str(), 0755);
+    }
+
+    // A folder that may be written: the output replaces the input whole.
+    writeFile(folder.file("in.txt"), input);
+    std::filesystem::create_symlink("in.txt", folder.file("symbolic.txt"));
+    for (const char* output : {"in.txt", "symbolic.txt"}) {
+        SCOPED_TRACE(output);
+        const ProgramRun r = batch("", {"in.txt", "-o", output, "-j", "2"});
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(readFile(folder.file("in.txt")), rows);
+        writeFile(folder.file("in.txt"), input);
+    }
+}
+
 // A run ended by a signal leaves the older output and no temporary file.
 TEST_F(BatchTest, ASignalLeavesTheOlderOutputAndNoTemporaryFile)
 {
@@ -355,6 +424,101 @@ TEST_F(BatchTest, ASignalLeavesTheOlderOutputAndNoTemporaryFile)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"beams.txt", "study.csv"}));
     }
+}
+
+// A run through the shell, for the resource limits it sets: `command` in
+// `folder`, with the batch as "$0".
+ProgramRun shellRun(const std::string& folder, const std::string& command)
+{
+    return testing::runWithArguments("sh", folder, "-c " + testing::shellQuoted(command) + " " + testing::shellQuoted(kBatch));
+}
+
+// Threads the system will not start and memory it will not give: the batch
+// goes on with the threads it could start, and says so; without the memory
+// for its batches it stops with a line that says why, and the older output
+// stays. Each thread's stack takes the stack limit (256 MiB here), so a limit
+// of the address space leaves room for a few, or for one.
+TEST_F(BatchTest, ThreadsOrMemoryThatCannotBeHad)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's runtime needs more address space than any limit here leaves";
+#endif
+    std::string input;
+    for (int i = 0; i < 3000; ++i) input += kUniformLine + "\n";
+    writeFile(folder.file("beams.txt"), input);
+    const std::string rows = batch(input, {"-j", "1"}).out;
+    struct Case {
+        const char* name;
+        std::string command;
+        int exitStatus;
+        std::string err; // a regular expression
+        bool written;
+    };
+    const Case cases[] = {
+        {"room for a few of 16 threads", "ulimit -s 262144; ulimit -v 1048576; \"$0\" -j 16 beams.txt -o out.csv", 0,
+         "beamvib-batch: 16 analysis threads asked for, ([1-9]|1[0-5]) could be started \\(Resource temporarily "
+         "unavailable\\); the run goes on with \\1\n",
+         true},
+        {"room for the writer's thread alone", "ulimit -s 262144; ulimit -v 400000; \"$0\" -j 16 beams.txt -o out.csv",
+         0,
+         "beamvib-batch: 16 analysis threads asked for, none could be started \\(Resource temporarily "
+         "unavailable\\); the reading thread analyses and writes alone\n",
+         true},
+        {"no memory for the batches of 1024 threads", "ulimit -v 60000; \"$0\" -j 1024 beams.txt -o out.csv", 16,
+         "beamvib-batch: the run could not go on: not enough memory\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(folder.file("out.csv"), "an older study\n");
+        const ProgramRun r = shellRun(folder.path(), c.command);
+        EXPECT_EQ(r.exitStatus, c.exitStatus);
+        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readFile(folder.file("out.csv")), c.written ? rows : "an older study\n");
+        EXPECT_EQ(testing::folderNames(folder.path()), (std::vector<std::string>{"beams.txt", "out.csv"}));
+    }
+}
+
+// The output refused while the reading waits for more input: the first
+// refused write stops the run at once, not at the input's next line.
+TEST_F(BatchTest, ARefusedWriteStopsTheReadingAtOnce)
+{
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const int err = ::open(folder.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const int pid = testing::startProgram({kBatch, "-j", "2"}, folder.path(), in[0], out[1], err);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err);
+    const auto send = [&in](int lines) {
+        for (int i = 0; i < lines; ++i) {
+            const std::string line = kUniformLine + "\n";
+            ASSERT_EQ(::write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        }
+    };
+    // The first line, then the header it lets through; then the reader of
+    // the output leaves, and a batch's worth of lines follows.
+    send(1);
+    std::string header;
+    for (char c = 0; c != '\n' && ::read(out[0], &c, 1) == 1;) header += c;
+    EXPECT_EQ(header, kHeader);
+    ::close(out[0]);
+    send(99);
+
+    // The input stays open: a run that waits for its next line never ends
+    // by itself, so any generous wait tells the two apart.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    int ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        ::usleep(1000);
+    }
+    ::close(in[1]);
+    if (ended == 0) status = testing::waitForProgram(pid);
+    EXPECT_NE(ended, 0) << "the run went on reading after its output was refused";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 16) << status;
+    EXPECT_EQ(readFile(folder.file("err.txt")), "beamvib-batch: cannot write standard output: Broken pipe\n");
 }
 
 TEST_F(BatchTest, HelpVersionAndUsageErrors)
@@ -457,6 +621,29 @@ TEST_F(BatchTest, ProgressOnATerminalForARegularFileOnly)
     // The same input through a pipe: no size to measure against, no line.
     EXPECT_EQ(onTerminal(inFolder + "cat beams.txt | " + run), "");
     EXPECT_EQ(readFile(folder.file("out.csv")), expected);
+}
+
+// A message never lands on an uncleared progress line: here the output is
+// refused by the file size limit after the first batch, at -j 4.
+TEST_F(BatchTest, TheProgressLineIsClearedBeforeAMessage)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    std::string input;
+    for (int i = 0; i < 20'000; ++i) input += kUniformLine + "\n";
+    writeFile(folder.file("beams.txt"), input);
+    const std::string shown =
+        onTerminal("cd '" + folder.path() + "' && ulimit -f 20 && '" + kBatch + "' -j 4 beams.txt -o out.csv");
+    const std::size_t message = shown.find("beamvib-batch: cannot write 'out.csv': File too large");
+    ASSERT_NE(message, std::string::npos) << shown;
+    const std::size_t left = shown.rfind(" left ", message);
+    ASSERT_NE(left, std::string::npos) << "no progress line before the message: " << shown;
+    // Between the last progress line and the message: blanks over it, and
+    // the cursor back at its start.
+    const std::string between = shown.substr(left + 6, message - left - 6);
+    EXPECT_EQ(between.find_first_not_of(" \r"), std::string::npos) << between;
+    EXPECT_NE(between.find(' '), std::string::npos) << between;
+    EXPECT_TRUE(between.ends_with('\r')) << between;
+    EXPECT_EQ(readFile(folder.file("out.csv")), "");
 }
 
 // The ten values of a beam as text, the same digits for both programs.

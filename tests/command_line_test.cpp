@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "io/command_line.hpp"
 #include "io/version.hpp"
 #include "tests/run_program.hpp"
 #include "tests/shell_run.hpp"
@@ -145,6 +146,65 @@ TEST(CommandLineTest, HelpSaysWhatIsReadAndWrittenTheOptionsAndTheExitStatuses)
         ASSERT_TRUE(run.out.ends_with("\n"));
         for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
             EXPECT_LE(end - start, 79u) << run.out.substr(start, end - start);
+    }
+}
+
+// What a name or an argument may bring to the terminal: printable ASCII and
+// well-formed UTF-8 pass; C0 and C1 controls, in either form, and every
+// byte outside well-formed UTF-8 are shown as \xhh.
+TEST(CommandLineTest, ShownTextEscapesEveryControlAndEveryByteOutsideUtf8)
+{
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"beam.txt", "beam.txt"},
+        {"\x1b[2J\x7f", "\\x1b[2J\\x7f"},
+        {"tab\tand\nline", "tab\\x09and\\x0aline"},
+        {"no\xc2\x9b" "31mfile", "no\\xc2\\x9b31mfile"},  // CSI as UTF-8
+        {"x\x9b" "2J.csv", "x\\x9b2J.csv"},                  // CSI as one raw byte
+        {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xc2\\x80\\xc2\\x9f\xc2\xa0"}, // first and last C1, then U+00A0
+        {"Stra\xc3\x9f" "e \xe2\x86\x92 \xf0\x9f\x93\x90", "Stra\xc3\x9f" "e \xe2\x86\x92 \xf0\x9f\x93\x90"},
+        {"\xe6\x8c\xaf\xe5\x8b\x95.csv", "\xe6\x8c\xaf\xe5\x8b\x95.csv"}, // CJK
+        {"\xc0\xaf", "\\xc0\\xaf"},                // an overlong '/'
+        {"\xe0\x80\xaf", "\\xe0\\x80\\xaf"},        // an overlong '/' in three bytes
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},        // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"}, // past U+10FFFF
+        {"\xf5\xff\xfe", "\\xf5\\xff\\xfe"},        // bytes that never begin a character
+        {"cut \xe2\x86", "cut \\xe2\\x86"},            // a character cut short at the end
+        {"\xe2\x86" "a", "\\xe2\\x86a"},               // ... or by an ASCII byte
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(shownText(c.text), c.shown);
+    }
+}
+
+// The same end to end: a name with a C1 control in each program's message.
+TEST(CommandLineTest, NoControlOfANameReachesTheTerminal)
+{
+    struct Case {
+        std::string program;
+        std::string arguments;
+        int exitStatus;
+        std::string err;
+    };
+    const Case cases[] = {
+        {BEAMVIB_EXECUTABLE, "\"$(printf 'no\\302\\23331mfile')\"", 2,
+         "beamvib: unexpected argument 'no\\xc2\\x9b31mfile'\nTry 'beamvib --help'.\n"},
+        {BEAMVIB_BATCH_EXECUTABLE, "\"$(printf 'no\\302\\23331mfile')\"", 16,
+         "beamvib-batch: cannot open 'no\\xc2\\x9b31mfile': No such file or directory\n"},
+        {BEAMVIB_PLOT_EXECUTABLE, "\"$(printf 'x\\2332J.csv')\"", 1,
+         "beamvib-plot: cannot read x\\x9b2J.csv: No such file or directory (run beamvib first to write it, or "
+         "give the result file's path)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const ProgramRun run = testing::runWithArguments(c.program, TempFolder().path(), c.arguments);
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        EXPECT_EQ(run.err, c.err);
     }
 }
 

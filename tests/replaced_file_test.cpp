@@ -3,12 +3,17 @@
 // survives a power cut. The calls are watched through the sync seam.
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "io/command_line.hpp"
 #include "io/replaced_file.hpp"
 #include "tests/run_program.hpp"
 
@@ -83,6 +88,59 @@ TEST_F(ReplacedFileTest, TheFolderIsSyncedAfterTheRename)
         EXPECT_TRUE(calls[1].folder);
         EXPECT_EQ(calls[1].inode, container.st_ino);
         EXPECT_EQ(calls[1].target, "the new records\r\n");
+    }
+}
+
+// Every name a folder takes is replaced whole, the longest too: the new
+// file's hidden name gives up part of the target's name, never the
+// replacement. An existing file is known to be replaced, not written in
+// place, by its hard link, which keeps the older bytes.
+TEST_F(ReplacedFileTest, TheLongestNamesAreReplacedWhole)
+{
+    std::string wide; // 85 characters of three bytes: 255 bytes
+    for (int i = 0; i < 85; ++i) wide += "\xe6\x8c\xaf";
+    struct Case {
+        const char* name;
+        std::string fileName;
+    };
+    const Case cases[] = {
+        {"242 bytes, whose new file's name still holds it whole", std::string(242, 'a')},
+        {"243 bytes", std::string(243, 'b')},
+        {"255 bytes, the longest", std::string(NAME_MAX, 'c')},
+        {"255 bytes of three-byte characters", wide},
+    };
+    for (const Case& c : cases) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (existing ? ", an older file" : ", a new file"));
+            TempFolder own;
+            watchedTarget = own.file(c.fileName);
+            if (existing) {
+                writeFile(watchedTarget, "the older file\r\n");
+                ASSERT_EQ(::link(watchedTarget.c_str(), own.file("link").c_str()), 0);
+            }
+            ResultFile file;
+            ASSERT_TRUE(file.open(watchedTarget.c_str())) << std::strerror(file.failedError());
+            ASSERT_TRUE(file.write("the new records\r\n"));
+
+            // Beside the target while it is written: one hidden new file,
+            // within the limit, its name cut between two characters.
+            std::vector<std::string> added;
+            for (const auto& entry : std::filesystem::directory_iterator(own.path())) {
+                const std::string name = entry.path().filename().string();
+                if (name != c.fileName && name != "link") added.push_back(name);
+            }
+            ASSERT_EQ(added.size(), 1u);
+            EXPECT_EQ(added[0][0], '.');
+            EXPECT_LE(added[0].size(), std::size_t{NAME_MAX});
+            EXPECT_EQ(shownText(added[0]), added[0]);
+
+            ASSERT_TRUE(file.close());
+            EXPECT_EQ(readFile(watchedTarget), "the new records\r\n");
+            if (existing) {
+                EXPECT_EQ(readFile(own.file("link")), "the older file\r\n");
+            }
+            EXPECT_EQ(testing::folderNames(own.path()).size(), existing ? 2u : 1u);
+        }
     }
 }
 

@@ -23,13 +23,16 @@
 #include <unistd.h>
 
 #include "tests/console_bytes.hpp"
+#include "tests/descriptor.hpp"
 #include "tests/run_program.hpp"
 
 namespace beam {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Descriptor;
 using testing::folderNames;
+using testing::Pipe;
 using testing::ProgramRun;
 using testing::readFile;
 using testing::RunSettings;
@@ -68,36 +71,6 @@ const std::string kConsoleRefused =
     "qrz0953i-u Standard output could not be written, so the console lines of this run are missing; the "
     "results are in VERA01.CSV. Check where standard output goes, then run again.\r\n" +
     summaryOfOne("0953", 'u');
-
-// A descriptor opened on a file, closed at the end of the scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-struct Pipe {
-    Pipe()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        read = std::make_unique<Descriptor>(fds[0]);
-        write = std::make_unique<Descriptor>(fds[1]);
-    }
-    std::unique_ptr<Descriptor> read, write;
-};
 
 // The file size limit refuses the fourth record after its first 7 bytes.
 TEST(ResultFileFaultTest, AWriteRefusedHalfwayLeavesTheOlderResult)
@@ -178,14 +151,7 @@ TEST(ResultFileFaultTest, AnEndingSignalLeavesTheOlderResultAndNoNewFile)
         const Descriptor input(folder.file("input.txt"), O_RDONLY);
         const Descriptor nowhere("/dev/null", O_WRONLY);
         Pipe errors;
-        ::fcntl(errors.write->get(), F_SETFL, O_NONBLOCK);
-        // Whole pages first, then single bytes into whatever room is left.
-        const std::string block(4096, 'x');
-        for (const std::size_t size : {block.size(), std::size_t{1}}) {
-            while (::write(errors.write->get(), block.data(), size) > 0) {
-            }
-        }
-        ::fcntl(errors.write->get(), F_SETFL, 0);
+        testing::fillPipe(errors.write->get());
 
         const int pid = testing::startProgram({kProgram}, folder.path(), input.get(), nowhere.get(),
                                               errors.write->get());

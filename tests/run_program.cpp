@@ -64,7 +64,8 @@ void defaultSignals()
 
 } // namespace
 
-int startProgram(const std::vector<std::string>& argv, const std::string& folder, int in, int out, int err)
+int startProgram(const std::vector<std::string>& argv, const std::string& folder, int in, int out, int err,
+                 const StartSettings& settings)
 {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -74,6 +75,15 @@ int startProgram(const std::vector<std::string>& argv, const std::string& folder
     if (pid == 0) {
         if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
         defaultSignals();
+        for (const int s : settings.ignoredSignals) std::signal(s, SIG_IGN);
+        const rlimit noCore{0, 0};
+        if (::setrlimit(RLIMIT_CORE, &noCore) != 0) ::_exit(124);
+        if (settings.cpuSeconds >= 0) {
+            rlimit cpu{};
+            ::getrlimit(RLIMIT_CPU, &cpu);
+            cpu.rlim_cur = static_cast<rlim_t>(settings.cpuSeconds);
+            if (::setrlimit(RLIMIT_CPU, &cpu) != 0) ::_exit(124);
+        }
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
         ::execvp(args[0], args.data());
         ::_exit(127);
@@ -119,6 +129,16 @@ ProgramRun runProgram(const std::string& executable, const std::string& folder, 
         }
         defaultSignals();
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
+        if (!settings.inputFile.empty()) {
+            const int fd = ::open(settings.inputFile.c_str(), O_RDONLY);
+            if (fd < 0 || ::dup2(fd, 0) < 0) ::_exit(123);
+            ::close(fd);
+        }
+        if (!settings.appendedOutputFile.empty()) {
+            const int fd = ::open(settings.appendedOutputFile.c_str(), O_WRONLY | O_APPEND);
+            if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(123);
+            ::close(fd);
+        }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
@@ -213,6 +233,17 @@ std::vector<std::string> folderNames(const std::string& path)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> split(std::string_view text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1) {
+        parts.emplace_back(text.substr(start, end - start));
+    }
+    parts.emplace_back(text.substr(start));
+    return parts;
 }
 
 void writeFile(const std::string& path, std::string_view bytes)

@@ -5,18 +5,17 @@
 namespace beam::web {
 
 TableStream::TableStream()
-    : reader_(std::make_unique<TableReader>()), layout_(std::make_unique<TableLayout>(TableSettings{}, ColumnMap{})),
+    : table_(std::make_unique<TableRows>()), layout_(std::make_unique<TableLayout>(TableSettings{}, ColumnMap{})),
       row_(maxRowBytes(TableSettings{}), '\0')
 {
 }
 
 void TableStream::begin(const TableSettings& settings)
 {
-    reader_ = std::make_unique<TableReader>();
+    table_ = std::make_unique<TableRows>();
     layout_ = std::make_unique<TableLayout>(settings, ColumnMap{});
     row_.assign(maxRowBytes(settings), '\0');
     output_.clear();
-    headerWritten_ = false;
     headerProblem_ = HeaderProblem::none;
     headerColumn_ = BadField::none;
     headerLine_ = 0;
@@ -28,17 +27,26 @@ void TableStream::feed(std::string_view bytes, bool last)
 {
     output_.clear();
     if (headerProblem_ != HeaderProblem::none) return;
-    if (!bytes.empty()) reader_->feed(bytes);
-    if (last) reader_->finish();
+    if (!bytes.empty()) table_->feed(bytes);
+    if (last) table_->finish();
     TableItem item;
     for (;;) {
-        const TableReader::Step step = reader_->next(item);
-        if (step != TableReader::Step::item) break;
-        take(item);
-        if (headerProblem_ != HeaderProblem::none) return;
+        switch (table_->next(item)) {
+        case TableRows::Step::header:
+            layout_ = std::make_unique<TableLayout>(layout_->settings, table_->columns());
+            writeHeader();
+            break;
+        case TableRows::Step::row: writeRow(item); break;
+        case TableRows::Step::badHeader:
+            headerProblem_ = item.problem;
+            headerColumn_ = item.column;
+            headerLine_ = item.lineNumber;
+            output_.clear();
+            return;
+        case TableRows::Step::needInput:
+        case TableRows::Step::end: return;
+        }
     }
-    // An input without a line to analyse still gets its header row.
-    if (last && !headerWritten_) writeHeader();
 }
 
 void TableStream::writeHeader()
@@ -46,28 +54,11 @@ void TableStream::writeHeader()
     RowText header(row_.data(), row_.size());
     appendHeaderRow(layout_->output, header);
     output_.append(header.view());
-    headerWritten_ = true;
 }
 
-// The items of the reader as beamvib-batch turns them into rows.
-void TableStream::take(const TableItem& item)
+// A line's row, as beamvib-batch writes it.
+void TableStream::writeRow(const TableItem& item)
 {
-    switch (item.kind) {
-    case TableItemKind::badHeader:
-        headerProblem_ = item.problem;
-        headerColumn_ = item.column;
-        headerLine_ = item.lineNumber;
-        output_.clear();
-        return;
-    case TableItemKind::header:
-        layout_ = std::make_unique<TableLayout>(layout_->settings, reader_->columns());
-        writeHeader();
-        return;
-    case TableItemKind::beamLine:
-    case TableItemKind::tooLong: break;
-    }
-    if (!headerWritten_) writeHeader();
-
     RowText row(row_.data(), row_.size());
     ++rows_;
     const bool tooLong = item.kind == TableItemKind::tooLong;

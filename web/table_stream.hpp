@@ -2,8 +2,9 @@
 
 // The many-beams panel's table: bytes of an input table in, the rows of
 // beamvib-batch's output out, chunk by chunk, with the settings the batch
-// takes from its options. The lines, the byte order mark and the header
-// are the shared table reader's; this only turns its items into rows.
+// takes from its options. The lines, the byte order mark, the header and
+// when its row is due are the shared table reader's (TableRows); this only
+// writes the rows it asks for.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <string_view>
 
 #include "solve/beam_analysis.hpp"
-#include "table/table_reader.hpp"
+#include "table/table_rows.hpp"
 #include "table/table_row.hpp"
 
 namespace beam::web {
@@ -41,14 +42,13 @@ public:
     std::uint64_t headerLine() const { return headerLine_; }
 
 private:
-    void take(const TableItem& item);
     void writeHeader();
+    void writeRow(const TableItem& item);
 
-    std::unique_ptr<TableReader> reader_;
+    std::unique_ptr<TableRows> table_;
     std::unique_ptr<TableLayout> layout_; // the settings, and the columns once the header is known
     std::string output_;
     std::string row_; // storage of one row, maxRowBytes of the settings long
-    bool headerWritten_ = false;
     HeaderProblem headerProblem_ = HeaderProblem::none;
     BadField headerColumn_ = BadField::none;
     std::uint64_t headerLine_ = 0;

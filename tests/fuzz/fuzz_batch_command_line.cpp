@@ -1,0 +1,177 @@
+// Any bytes as beamvib-batch's command line: the arguments separated by NUL
+// bytes, the default thread count from the first byte. Checks that the line
+// is either answered (help or version on standard output, status 0; a usage
+// error in two lines on standard error, status 2) or taken, with every
+// option within its range and nothing said; that no message brings a
+// control byte or a byte outside well-formed UTF-8 to the terminal; and that
+// the same line read again gives the same.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "batch/batch_options.hpp"
+#include "io/command_line.hpp"
+#include "tests/fuzz/fuzz_check.hpp"
+
+namespace {
+
+using beam::fuzzing::check;
+using beam::fuzzing::fail;
+
+constexpr std::size_t kMostArguments = 24;
+
+// What a reading said and gave.
+struct Reading {
+    beam::BatchCommandLine line;
+    std::string out;
+    std::string err;
+};
+
+// Standard output and error into files in memory while a reading runs;
+// libFuzzer's own lines go to the real standard error before and after.
+class Captured {
+public:
+    Captured() : out_(::memfd_create("out", 0)), err_(::memfd_create("err", 0))
+    {
+        if (out_ < 0 || err_ < 0) fail("no file in memory for the messages");
+        savedOut_ = ::dup(STDOUT_FILENO);
+        savedErr_ = ::dup(STDERR_FILENO);
+        ::dup2(out_, STDOUT_FILENO);
+        ::dup2(err_, STDERR_FILENO);
+    }
+    ~Captured()
+    {
+        ::dup2(savedOut_, STDOUT_FILENO);
+        ::dup2(savedErr_, STDERR_FILENO);
+        for (const int fd : {savedOut_, savedErr_, out_, err_}) ::close(fd);
+    }
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
+    std::string out() const { return contents(out_); }
+    std::string err() const { return contents(err_); }
+
+private:
+    static std::string contents(int fd)
+    {
+        std::string text;
+        char buffer[4096];
+        for (off_t at = 0;;) {
+            const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+            at += got;
+        }
+        return text;
+    }
+
+    int out_, err_, savedOut_ = -1, savedErr_ = -1;
+};
+
+Reading read(std::vector<char*>& argv, int defaultJobs)
+{
+    Reading reading;
+    std::string out, err;
+    {
+        const Captured captured;
+        reading.line = beam::readBatchCommandLine(static_cast<int>(argv.size()) - 1, argv.data(), defaultJobs);
+        out = captured.out();
+        err = captured.err();
+    }
+    reading.out = out;
+    reading.err = err;
+    return reading;
+}
+
+void checkShownLines(const std::string& text)
+{
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        check(beam::shownText(line) == line, "no control byte and no byte outside UTF-8 in a message", line);
+    }
+    check(start == text.size(), "messages are whole lines", text);
+}
+
+void checkReading(const Reading& r)
+{
+    const beam::BatchCommandLine& line = r.line;
+    if (!line.answered) {
+        const beam::BatchOptions& o = line.options;
+        check(r.out.empty() && r.err.empty(), "a line that is taken says nothing", r.err);
+        check(o.jobs >= 1 && o.jobs <= beam::kMaxJobs, "-j within its range");
+        check(o.table.analysis.modeCount >= 1 && o.table.analysis.modeCount <= beam::kMaxModeCount,
+              "--modes within its range");
+        check(o.table.analysis.material.modulusGpa > 0.0 && o.table.analysis.material.densityKgM3 > 0.0,
+              "a material of positive constants");
+        check(o.shardIndex >= 1 && o.shardIndex <= o.shardCount, "--shard K/N with 1 <= K <= N");
+        check(!o.input.empty(), "an input is named");
+        return;
+    }
+    switch (line.exitStatus) {
+    case 0:
+        check(!r.out.empty() && r.err.empty(), "help or version on standard output alone");
+        check(r.out.starts_with("Usage: beamvib-batch ") || r.out.starts_with("beamvib-batch "), "help or version",
+              r.out);
+        break;
+    case beam::kUsageErrorStatus:
+        check(r.out.empty(), "a usage error writes nothing on standard output");
+        check(r.err.starts_with("beamvib-batch: ") && r.err.ends_with("\nTry 'beamvib-batch --help'.\n") &&
+                  r.err.find('\n') + 1 == r.err.size() - std::string_view("Try 'beamvib-batch --help'.\n").size(),
+              "a usage error is two lines", r.err);
+        checkShownLines(r.err);
+        break;
+    default: fail("an exit status of the command line", std::to_string(line.exitStatus));
+    }
+}
+
+bool sameReading(const Reading& a, const Reading& b)
+{
+    const beam::BatchOptions& x = a.line.options;
+    const beam::BatchOptions& y = b.line.options;
+    return a.line.answered == b.line.answered && a.line.exitStatus == b.line.exitStatus && a.out == b.out &&
+           a.err == b.err && x.input == y.input && x.output == y.output && x.jobs == y.jobs &&
+           x.table.analysis.modeCount == y.table.analysis.modeCount &&
+           x.table.analysis.sensitivities == y.table.analysis.sensitivities &&
+           x.table.analysis.material.modulusGpa == y.table.analysis.material.modulusGpa &&
+           x.table.analysis.material.densityKgM3 == y.table.analysis.material.densityKgM3 &&
+           x.table.shapes == y.table.shapes && x.table.mass == y.table.mass && x.table.material == y.table.material &&
+           x.shardIndex == y.shardIndex && x.shardCount == y.shardCount;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) return 0;
+    const int defaultJobs = static_cast<int>(data[0]) * 5 - 20; // below 1 and past 1024 too
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    std::vector<std::string> arguments{"beamvib-batch"};
+    for (std::size_t start = 0; start <= bytes.size() && arguments.size() <= kMostArguments;) {
+        const std::size_t end = std::min(bytes.find('\0', start), bytes.size());
+        arguments.emplace_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    // Each reading gets its own copy: the reader moves the operands within argv.
+    const auto readCopy = [&arguments, defaultJobs] {
+        std::vector<std::string> copy = arguments;
+        std::vector<char*> argv;
+        for (std::string& argument : copy) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        return read(argv, defaultJobs);
+    };
+    const Reading first = readCopy();
+    checkReading(first);
+    // Nothing of a reading stays behind for the next (getopt keeps its state
+    // in globals).
+    const Reading again = readCopy();
+    check(sameReading(first, again), "a second reading of the same line reads the same", first.err + " / " + again.err);
+    return 0;
+}
