@@ -13,8 +13,9 @@ MAKEFLAGS += --no-print-directory
 .PHONY: all deps programs build run test test-sanitize fuzz bench install clean
 .PHONY: web serve bench-web
 
-# A plain `make` builds the three executables, as `make run` does:
-# build-run/app/beamvib, build-run/batch/beamvib-batch, build-run/plot/beamvib-plot.
+# A plain `make` builds the four executables, as `make run` does:
+# build-run/app/beamvib, build-run/batch/beamvib-batch, build-run/plot/beamvib-plot,
+# build-run/design/beamvib-design.
 all: programs
 
 deps:
@@ -25,7 +26,7 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The three executables alone, in a folder of their own without the tests
+# The four executables alone, in a folder of their own without the tests
 # (no GoogleTest needed). The build says nothing unless it fails (then its
 # output goes to standard error), so that `make run` puts the program's
 # bytes alone on standard output. The folder is configured once; a later
@@ -66,7 +67,7 @@ bench:
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@bash tools/run_benchmarks.sh $(BUILD)-bench
 
-# Installs the three executables, their manual pages, the README with its
+# Installs the four executables, their manual pages, the README with its
 # picture, the changelog and the licence under PREFIX (below DESTDIR when
 # that is given, for packaging). Only what is installed is built: no tests,
 # no GoogleTest.

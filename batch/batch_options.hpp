@@ -2,11 +2,10 @@
 
 #include <string>
 
+#include "table/table_options.hpp"
 #include "table/table_row.hpp"
 
 namespace beam {
-
-inline constexpr int kMaxJobs = 1024;
 
 struct BatchOptions {
     std::string input = "-";  // "-": standard input

@@ -19,6 +19,7 @@
 
 #include "io/decimal_text.hpp"
 #include "io/version.hpp"
+#include "python/design_binding.hpp"
 #include "model/material.hpp"
 #include "python/module_support.hpp"
 #include "report/result_file_reader.hpp"
@@ -437,6 +438,7 @@ PYBIND11_MODULE(_beamvib, m)
             return words.all();
         },
         "The status words of an analysis: ok, singular-mass, no-convergence, broken-beam.");
+    registerDesign(m); // beamvib.design, in design_binding.cpp
     m.def("named_materials", &namedMaterialList,
           "(name, description, modulus_gpa, density_kg_m3, source) of each material the programs name.");
 }

@@ -106,7 +106,7 @@ int toModeCount(const IntArgument& modes)
     return static_cast<int>(count);
 }
 
-std::size_t toThreadCount(const IntArgument& threads, std::size_t beamCount)
+std::size_t toThreadCount(const IntArgument& threads, std::size_t beamCount, std::size_t blockSize)
 {
     const long long requested = toInteger(threads.value, "threads", "0 (every core) or a thread count");
     if (requested < 0 || requested > kMaxThreads) {
@@ -115,7 +115,7 @@ std::size_t toThreadCount(const IntArgument& threads, std::size_t beamCount)
     }
     const std::size_t count = requested == 0 ? static_cast<std::size_t>(usableCores())
                                              : static_cast<std::size_t>(requested);
-    const std::size_t blocks = (beamCount + kBlockBeams - 1) / kBlockBeams;
+    const std::size_t blocks = (beamCount + blockSize - 1) / blockSize;
     return std::max<std::size_t>(1, std::min(count, blocks));
 }
 

@@ -75,10 +75,17 @@ bool toFlag(py::handle value, const char* name);
 // The argument `modes`: how many of the lowest modes, 1 .. kMaxModeCount.
 int toModeCount(const IntArgument& modes);
 
+// Threads take the beams in blocks of this many, the next block free, so
+// that a thread the system holds back delays no other. The result is the
+// same either way.
+inline constexpr std::size_t kBlockBeams = 256;
+
 // The argument `threads`: 0 for every core the process may run on, or a
 // count from 1 to kMaxThreads; no more threads than there are blocks of
-// beams to analyse, and at least one.
-std::size_t toThreadCount(const IntArgument& threads, std::size_t beamCount);
+// `blockSize` beams to analyse, and at least one. (A binding whose items
+// take milliseconds, as designs do, gives a smaller block, so that a short
+// call still shares its items over the threads.)
+std::size_t toThreadCount(const IntArgument& threads, std::size_t beamCount, std::size_t blockSize = kBlockBeams);
 
 // Most threads one call starts, as for the batch's -j.
 inline constexpr long long kMaxThreads = 1024;
@@ -166,17 +173,12 @@ private:
 
 // ---- The blocks of beams over the threads -------------------------------------
 
-// Threads take the beams in blocks of this many, the next block free, so
-// that a thread the system holds back delays no other. The result is the
-// same either way.
-inline constexpr std::size_t kBlockBeams = 256;
-
 // Runs the signal handlers Python has pending, with the GIL taken back for
 // that moment; true when one raised (KeyboardInterrupt on Ctrl-C), its
 // exception then set.
 bool signalRaised();
 
-// Calls work(begin, end) for every block of beams, on threadCount threads
+// Calls work(begin, end) for every block of `blockSize` beams, on threadCount threads
 // with the calling one among them, the GIL released and each thread
 // rounding to nearest as every analysis of the project runs. Between its
 // blocks the calling thread runs Python's pending signal handlers; when one
@@ -184,14 +186,15 @@ bool signalRaised();
 // the exception is raised here (py::error_already_set). A thread that
 // cannot be started leaves its blocks to those that could.
 template <typename Work>
-void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& work)
+void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& work,
+                  std::size_t blockSize = kBlockBeams)
 {
-    const std::size_t blockCount = (beamCount + kBlockBeams - 1) / kBlockBeams;
+    const std::size_t blockCount = (beamCount + blockSize - 1) / blockSize;
     std::atomic<std::size_t> nextBlock{0};
     std::atomic<bool> stop{false};
     const auto runBlock = [&](std::size_t block) {
-        const std::size_t begin = block * kBlockBeams;
-        work(begin, std::min(beamCount, begin + kBlockBeams));
+        const std::size_t begin = block * blockSize;
+        work(begin, std::min(beamCount, begin + blockSize));
     };
     const auto workerLoop = [&] {
         std::fesetround(FE_TONEAREST);

@@ -31,6 +31,7 @@
 namespace beam {
 namespace {
 
+using testing::onTerminal;
 using testing::ProgramRun;
 using testing::readFile;
 using testing::RunSettings;
@@ -585,19 +586,6 @@ TEST_F(BatchTest, HelpVersionAndUsageErrors)
         EXPECT_EQ(r.err, "beamvib-batch: " + c.problem + "\nTry 'beamvib-batch --help'.\n");
         EXPECT_FALSE(std::filesystem::exists(folder.file("study.csv")));
     }
-}
-
-// Output of a shell command run on a pseudo-terminal (through script(1)),
-// its standard output and standard error both on the terminal.
-std::string onTerminal(const std::string& command)
-{
-    std::string shown;
-    if (FILE* pipe = ::popen(("script -qec \"" + command + "\" /dev/null 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) shown.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return shown;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part)

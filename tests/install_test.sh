@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what lands there:
-# the three programs, runnable, their manual pages, which man renders, and the
+# the four programs, runnable, their manual pages, which man renders, and the
 # README with the files it links to, changelog and licence; the programs statically linked when the
-# third argument is ON.
+# third argument is ON (all but beamvib-design, which links Debian's NLopt, a
+# shared library only).
 #
 #   sh install_test.sh BUILD-FOLDER VERSION [STATIC]
 set -eu
@@ -13,7 +14,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for program in beamvib beamvib-plot beamvib-batch; do
+for program in beamvib beamvib-plot beamvib-batch beamvib-design; do
   test -x "$prefix/bin/$program"
   "$prefix/bin/$program" --version | head -n 1 | grep -qx "$program $version"
 done
@@ -27,7 +28,7 @@ for link in $links; do
 done
 
 # Each page renders, names itself and its version, and points to what is installed.
-for page in beamvib beamvib-plot beamvib-batch; do
+for page in beamvib beamvib-plot beamvib-batch beamvib-design; do
   file="$prefix/share/man/man1/$page.1"
   grep -q "^\.TH .* \"beamvib $version\"" "$file"
   text=$(MANWIDTH=200 man -l "$file" 2>"$prefix/man.err" | col -b)
@@ -42,6 +43,7 @@ done
 
 if [ "$static" = ON ]; then
   for program in "$prefix"/bin/*; do
+    [ "${program##*/}" = beamvib-design ] && continue
     # ldd says so on standard output, or standard error, and may exit 1.
     if ! ldd "$program" 2>&1 | grep -q 'statically linked'; then
       echo "$program is not statically linked:" >&2

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Each program's folder uses the shared folders only: no file of one program
-# (app/, batch/, plot/, and python/ and web/ where they exist) includes a
+# (app/, batch/, design/, plot/, and python/ and web/ where they exist) includes a
 # header of another program's folder, and no program's CMakeLists.txt links
 # another program's library (beam_app, beam_batch, ...). What two programs
 # share belongs in a shared folder named for what it holds.
@@ -8,7 +8,7 @@
 #   sh layout_test.sh SOURCE-FOLDER
 set -eu
 cd "$1"
-programs="app batch plot python web"
+programs="app batch design plot python web"
 faults=0
 for program in $programs; do
   [ -d "$program" ] || continue

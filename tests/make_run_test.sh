@@ -1,7 +1,7 @@
 #!/bin/sh
 # `make run` in a fresh clone of the project, with a beam piped in, as a user
 # types it: standard output holds exactly the program's bytes, the result file
-# is the program's, only the three executables were built (no tests, and
+# is the program's, only the four executables were built (no tests, and
 # GoogleTest is never looked for), and a second call configures and builds
 # nothing again. Then `make install DESTDIR=...` in that clone installs from
 # the same build, still without the tests.
@@ -31,7 +31,8 @@ cmp "$work/err" "$work/direct/err"
 cmp VERA01.CSV "$fixtures/uniform_1000x50x10.csv"
 grep -q '^BEAMVIB_TESTS:BOOL=OFF$' build-run/CMakeCache.txt
 test ! -e build-run/tests
-for executable in build-run/app/beamvib build-run/batch/beamvib-batch build-run/plot/beamvib-plot; do
+for executable in build-run/app/beamvib build-run/batch/beamvib-batch build-run/plot/beamvib-plot \
+                  build-run/design/beamvib-design; do
   test -x "$executable"
 done
 
@@ -41,7 +42,8 @@ cmp "$work/again" "$work/direct/out"
 test "$(stat -c '%y' build-run/CMakeCache.txt build-run/app/beamvib)" = "$before"
 
 make install JOBS=4 PREFIX=/usr DESTDIR="$work/stage" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
-for file in bin/beamvib bin/beamvib-batch bin/beamvib-plot share/man/man1/beamvib-batch.1 \
+for file in bin/beamvib bin/beamvib-batch bin/beamvib-plot bin/beamvib-design share/man/man1/beamvib-batch.1 \
+            share/man/man1/beamvib-design.1 \
             share/doc/beamvib/README.md share/doc/beamvib/docs/example-modes.png; do
   test -s "$work/stage/usr/$file" || { echo "make install left out /usr/$file"; exit 1; }
 done

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "batch/progress_line.hpp"
+#include "table/progress_line.hpp"
 
 namespace beam {
 namespace {

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -40,6 +41,20 @@ inline ProgramRun runWithArguments(const std::string& executable, const std::str
     run.err = readFile(capture.file("err"));
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// What a terminal shows of `command` (a shell command line) run on one by
+// script(1): its standard output and error, with the terminal's CR LF line
+// ends. Empty when script cannot run.
+inline std::string onTerminal(const std::string& command)
+{
+    std::string shown;
+    if (FILE* pipe = ::popen(("script -qec \"" + command + "\" /dev/null 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) shown.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return shown;
 }
 
 } // namespace beam::testing

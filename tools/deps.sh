@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building, testing and benchmarking beamvib needs on a Debian
 # machine. Without arguments: what building the programs needs (cmake, make,
-# a C++ compiler). With "test": also what the test suite uses (GoogleTest,
+# a C++ compiler, NLopt for beamvib-design). With "test": also what the test suite uses (GoogleTest,
 # xmllint, man and col, script, git, for the README's commands pandas and
 # matplotlib of /usr/bin/python3 and iconv, and for the Python module
 # python3-dev, pybind11, numpy, pandas, pytest, Dask, xarray, mypy,
@@ -45,6 +45,9 @@ web_deps() {
   # clang runs binaryen's wasm-opt over the module when it finds it: every
   # build of the page is the same module, a sixth smaller.
   command_from wasm-opt binaryen
+  # The design panel's optimiser: NLopt's sources (below), unpacked by dpkg-source.
+  command_from dpkg-source dpkg-dev
+  want_nlopt_source=yes
 }
 web_test_deps() {
   command_from npm npm
@@ -67,9 +70,46 @@ install_axe() {
 }
 # ---- end of the page's lines --------------------------------------------------
 
+# ---- The page's optimiser: NLopt's C sources, of the version of the
+# libnlopt-dev the programs link, from Debian's source package nlopt, into
+# NLOPT_SOURCE (where web/nlopt_wasm.cmake looks: BEAMVIB_NLOPT_SOURCE).
+# apt-get source reads a sources list of its own in a scratch folder, so the
+# machine's sources and package lists stay as they are.
+NLOPT_SOURCE=${NLOPT_SOURCE:-/usr/local/src/nlopt}
+want_nlopt_source=no
+nlopt_sources() {
+  version=$(dpkg-query -W -f='${Version}' libnlopt-dev)
+  [ -f "$NLOPT_SOURCE/debian-version" ] && [ "$(cat "$NLOPT_SOURCE/debian-version")" = "$version" ] && return 0
+  if [ "$(id -u)" -ne 0 ] && ! { mkdir -p "$NLOPT_SOURCE" && [ -w "$NLOPT_SOURCE" ]; } 2>/dev/null; then
+    echo "beamvib needs NLopt's sources (Debian's nlopt $version) in $NLOPT_SOURCE"
+    echo "run:  sudo sh tools/deps.sh web   (or NLOPT_SOURCE=a-folder-of-yours sh tools/deps.sh web)"
+    exit 1
+  fi
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  scratch=$(mktemp -d)
+  mkdir -p "$scratch/lists/partial" "$scratch/cache/archives/partial" "$scratch/unpacked"
+  echo "deb-src http://deb.debian.org/debian $codename main" >"$scratch/sources.list"
+  echo "fetching Debian's source package nlopt $version into $NLOPT_SOURCE"
+  set -- -q -o Dir::Etc::SourceList="$scratch/sources.list" -o Dir::Etc::SourceParts=/dev/null \
+         -o Dir::State::Lists="$scratch/lists" -o Dir::Cache="$scratch/cache" -o APT::Sandbox::User="$(id -un)"
+  if ! { apt-get "$@" update >/dev/null && (cd "$scratch/unpacked" && apt-get "$@" source "nlopt=$version" >/dev/null); }; then
+    rm -rf "$scratch"
+    echo "deps.sh: apt-get source nlopt=$version failed"
+    exit 1
+  fi
+  rm -rf "$NLOPT_SOURCE"
+  mkdir -p "$(dirname "$NLOPT_SOURCE")"
+  mv "$scratch/unpacked/nlopt-"*/ "$NLOPT_SOURCE"
+  echo "$version" >"$NLOPT_SOURCE/debian-version"
+  rm -rf "$scratch"
+}
+# ---- end of the page's optimiser ------------------------------------------
+
 command_from cmake cmake
 command_from make make
 command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 || need g++
+# beamvib-design's optimiser: NLopt's C library and its CMake package.
+package libnlopt-dev
 for extra in "$@"; do
   case "$extra" in
     test)
@@ -107,7 +147,11 @@ for extra in "$@"; do
   esac
 done
 
-[ -z "$missing" ] && { install_axe; exit 0; }
+if [ -z "$missing" ]; then
+  install_axe
+  if [ "$want_nlopt_source" = yes ]; then nlopt_sources; fi
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing:$missing"
@@ -116,6 +160,7 @@ if [ "$(id -u)" -eq 0 ]; then
   apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing ||
     { apt-get update -q && apt-get -o DPkg::Lock::Timeout=900 install -y -q $missing; }
   install_axe
+  if [ "$want_nlopt_source" = yes ]; then nlopt_sources; fi
 else
   echo "beamvib needs:$missing"
   echo "run:  sudo apt-get install -y$missing"

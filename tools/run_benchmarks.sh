@@ -13,10 +13,14 @@
 # the ratio of the runs of each round; and the peak resident memory of runs
 # on a line of LINE_BYTES bytes (1 GB) and on /dev/zero stopped after
 # ZERO_SECONDS (10). WHOLE_RUNS sets the number of timed runs of each (2000).
+# Then the design search against its multi-start reference (DESIGN_PROBLEMS
+# random problems of each kind, 1000, and DESIGN_BAND_PROBLEMS band problems,
+# 200) and beamvib-design's table mode on 1, 2, 4 and every core.
 set -euo pipefail
 
 build="${1:-build-bench}"
 shift || true
+build_abs=$(readlink -f "$build")
 bench="$build/bench/solver_bench"
 empty="$build/bench/empty_program"
 linked="$build/bench/iostream_program"
@@ -77,3 +81,23 @@ echo
 
 echo "== peak resident memory"
 "$peak_abs" "$program_abs" "${LINE_BYTES:-1073741824}" "${ZERO_SECONDS:-10}"
+
+echo
+echo "== the design search against a multi-start reference (bench/design_bench.cpp)"
+"$build_abs/bench/design_bench" "${DESIGN_PROBLEMS:-1000}" "${DESIGN_BAND_PROBLEMS:-200}"
+echo
+echo "== beamvib-design --table: 4000 beams (L 500-1500 mm, b 10-200 mm, H 2-30 mm), f1 >= 10 Hz within 2-30 mm"
+/usr/bin/python3 -c "
+import random
+random.seed(5)
+for i in range(4000):
+    L = random.uniform(500, 1500); b = random.uniform(10, 200)
+    print(' '.join('%.4g' % v for v in [L, b] + [random.uniform(2, 30) for _ in range(8)]))
+" >"$work/study.txt"
+for jobs in 1 2 4 "$(nproc)"; do
+  TIMEFORMAT="-j $jobs: %R s"
+  time "$build_abs/design/beamvib-design" --f1-min=10 --bounds=2:30 --table="$work/study.txt" -j "$jobs" \
+    -o "$work/designs-$jobs.csv"
+  cmp "$work/designs-1.csv" "$work/designs-$jobs.csv"
+done
+echo "other load on the machine now: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"

@@ -23,7 +23,13 @@
   async function loadModule() {
     const response = await fetch(wasmUrl);
     if (!response.ok) throw new Error(`${wasmUrl}: ${response.status} ${response.statusText}`);
-    const imports = { wasi_snapshot_preview1: noSystem };
+    // ---- design panel hook: NLopt's algorithms that the page leaves out
+    // (web/nlopt_left_out.txt) throw instead of computing.
+    const notBuilt = new Proxy({}, {
+      get: (target, name) => () => { throw new Error(`NLopt's ${String(name)} is not built into the page`); },
+    });
+    const imports = { wasi_snapshot_preview1: noSystem, env: notBuilt };
+    // ---- end of the design panel hook
     const type = response.headers.get('Content-Type') || '';
     const { instance } = WebAssembly.instantiateStreaming && type.startsWith('application/wasm')
       ? await WebAssembly.instantiateStreaming(response, imports)
@@ -529,6 +535,7 @@
       return;
     }
     window.beamvib = module; // for the page's benchmark and for the curious, from the console
+    document.dispatchEvent(new Event('beamvib-ready')); // design panel hook: web/design_panel.js starts
     materials = module.materials();
     materials.forEach((m) => materialList.append(new Option(`${m.name} (${m.description})`, m.name)));
     materialList.append(new Option('other: E and ρ of its own', other));

@@ -18,6 +18,10 @@ set(CMAKE_SYSTEM_PROCESSOR wasm32)
 find_program(BEAMVIB_WASM_CXX NAMES clang++-14 REQUIRED)
 set(CMAKE_CXX_COMPILER ${BEAMVIB_WASM_CXX})
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
+# C for NLopt's sources, the design panel's optimiser (web/nlopt_wasm.cmake).
+find_program(BEAMVIB_WASM_CC NAMES clang-14 REQUIRED)
+set(CMAKE_C_COMPILER ${BEAMVIB_WASM_CC})
+set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_EXECUTABLE_SUFFIX .wasm)
 
 # The libraries are the Debian packages' own, in the usual multiarch places

@@ -23,6 +23,9 @@ beamvib-batch writes for the same beam.
         the records of a result file VERA01.CSV as an Analysis of one beam.
     materials
         the named materials of the programs: beamvib.materials["aluminium"].
+    design(length_mm, width_mm, *, f_min, bands, bounds, ...)
+        the lightest profiles that meet the frequency limits, as
+        beamvib-design finds them; a Design out.
 
 Status words: ok, singular-mass, no-convergence, broken-beam (see
 help(beamvib.analyse)). A beam that fails is a row with its status word,
@@ -40,10 +43,11 @@ import numpy as _np
 
 from . import _beamvib
 from ._analysis import Analysis, column_values as _column_values
+from ._design import Design
 
 __version__: str = _beamvib.__version__
-__all__ = ["Analysis", "Material", "analyse", "analyse_frame", "frame_meta", "materials", "read_result_file",
-           "__version__"]
+__all__ = ["Analysis", "Design", "Material", "analyse", "analyse_frame", "design", "frame_meta", "materials",
+           "read_result_file", "__version__"]
 
 _Function = TypeVar("_Function", bound=Callable[..., Any])
 
@@ -87,6 +91,7 @@ def _public(compiled: _Function) -> _Function:
 
 
 analyse = _public(_beamvib.analyse)
+design = _public(_beamvib.design)
 
 
 class Material(NamedTuple):

@@ -560,8 +560,10 @@ def test_every_field_shows_its_unit_and_the_echo_explains_its_rounding(browser, 
           const unit = document.getElementById(f.id + '-unit');
           return [f.id, unit ? unit.textContent : null, f.getAttribute('aria-describedby') || ''];
         });""")
+    # The design panel's targets are frequencies; its bounds are thicknesses.
+    hertz = {"design-f1", "design-band-low", "design-band-high"}
     for name, unit, described in units:
-        assert unit == ("GPa" if name == "E" else "kg/m³" if name == "rho" else "mm"), name
+        assert unit == ("GPa" if name == "E" else "kg/m³" if name == "rho" else "Hz" if name in hertz else "mm"), name
         assert f"{name}-unit" in described.split(), name
     words = browser.find_element(By.ID, "echo-words").text
     assert "one decimal" in words and "8.25 → 8.2" in words and "even" in words

@@ -1,4 +1,4 @@
-#include "batch/batch_run.hpp"
+#include "table/table_pipeline.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,13 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "batch/progress_line.hpp"
+#include "io/command_line.hpp"
 #include "io/decimal_text.hpp"
 #include "io/whole_write.hpp"
+#include "table/progress_line.hpp"
 #include "table/table_rows.hpp"
 
 // A run is three kinds of thread with a queue of batches between them:
@@ -30,7 +33,8 @@
 //        |                           the lines of this shard into batches
 //   BatchQueue: work                 in the order they were filled
 //        v
-//   Analyser (options.jobs threads)  each batch's rows, in any order
+//   Analyser (settings.jobs threads) each batch's rows, in any order, as the
+//        |                           program's RowMaker makes them
 //        |
 //   BatchQueue: order                in input order again
 //        v
@@ -74,16 +78,19 @@ struct Batch {
     bool analysed = false;
 };
 
-// The lines of one batch at most, for the rows of these settings.
-std::size_t batchLines(const TableSettings& table)
+// The lines of one batch at most, for the rows of this maker: as many as
+// its rows take in kBatchRowBytes (8 to kBatchLines), and no more than it
+// asks for.
+std::size_t batchLines(const RowMaker& rows)
 {
-    return std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / maxRowBytes(table)));
+    return std::min(rows.batchLines(),
+                    std::max<std::size_t>(8, std::min(kBatchLines, kBatchRowBytes / rows.maxRowBytes())));
 }
 
 // Batches in flight: besides one per thread, enough that a thread the
 // system holds back for a while on a busy machine does not stop the others
 // while the writer waits for its batch, the next in input order.
-std::size_t poolSize(const BatchOptions& options)
+std::size_t poolSize(const TableRunSettings& options)
 {
     if (options.jobs == 1) return 1;
     const auto jobs = static_cast<std::size_t>(options.jobs);
@@ -242,15 +249,15 @@ private:
 // header decision, then the lines of this shard into batches.
 class LineReader {
 public:
-    LineReader(const BatchOptions& options, const BatchStreams& streams, BatchQueue& queue)
-        : options_(options), streams_(streams), queue_(queue), batchLines_(batchLines(options.table))
+    LineReader(const TableRunSettings& options, const RowMaker& rows, const TableStreams& streams, BatchQueue& queue)
+        : options_(options), streams_(streams), queue_(queue), batchLines_(batchLines(rows))
     {
     }
 
     // Reads up to the header step: nothing is written before the first line
     // has said whether it is a header. False when the run ends here: a
     // refused read, or a header that cannot be read (`outcome` says which).
-    bool readToHeader(BatchOutcome& outcome)
+    bool readToHeader(TableOutcome& outcome)
     {
         for (;;) {
             TableItem item;
@@ -275,7 +282,7 @@ public:
     // The rest of the input: each filled batch goes to `handOn` (an index of
     // the queue), the last one too, then the queue hears of the end.
     template <class HandOn>
-    void readLines(BatchOutcome& outcome, HandOn handOn)
+    void readLines(TableOutcome& outcome, HandOn handOn)
     {
         current_ = queue_.takeFree();
         for (bool more = current_ >= 0; more;) {
@@ -301,7 +308,7 @@ public:
 private:
     // The next bytes of the input, or its end. False when the system refused
     // the read (`outcome` says why) or the queue was stopped meanwhile.
-    bool fill(BatchOutcome& outcome)
+    bool fill(TableOutcome& outcome)
     {
         for (;;) {
             if (!waitForInput()) return false;
@@ -365,8 +372,8 @@ private:
         return true;
     }
 
-    const BatchOptions& options_;
-    const BatchStreams& streams_;
+    const TableRunSettings& options_;
+    const TableStreams& streams_;
     BatchQueue& queue_;
     const std::size_t batchLines_;
     std::array<char, kReadBytes> chunk_{}; // the table's view of the input lies in it
@@ -378,7 +385,7 @@ private:
 // aligned so that no two threads' storage share a cache line.
 class alignas(64) Analyser {
 public:
-    explicit Analyser(const TableLayout& layout) : layout_(layout) {}
+    explicit Analyser(const RowMaker& rows) : rows_(rows), work_(rows.newWork()) {}
 
     // The rows of a batch's lines.
     void analyse(Batch& batch)
@@ -387,7 +394,7 @@ public:
         for (std::size_t i = 0; i < batch.lineCount; ++i) {
             const LineSlot& slot = batch.lines[i];
             const std::string_view text(batch.text.get() + slot.offset, slot.length);
-            if (appendLineRow(slot.number, text, slot.tooLong, layout_, work_, out)) {
+            if (rows_.appendRow(slot.number, text, slot.tooLong, *work_, out)) {
                 ++batch.failed;
             }
         }
@@ -405,24 +412,24 @@ public:
     }
 
 private:
-    const TableLayout& layout_; // set before any thread starts
-    RowWork work_{};
+    const RowMaker& rows_; // begun before any thread starts
+    const std::unique_ptr<RowThreadWork> work_;
 };
 
 // The writing thread: the header, then the rows of each batch in input
 // order, counted, with the progress line.
 class RowWriter {
 public:
-    RowWriter(const BatchOptions& options, const BatchStreams& streams, BatchQueue& queue)
-        : options_(options), streams_(streams), queue_(queue), progress_(streams.progress, streams.inputSize)
+    RowWriter(const TableRunSettings& options, const TableStreams& streams, BatchQueue& queue)
+        : streams_(streams), queue_(queue), progress_(streams.progress, streams.inputSize, options.rowsWord)
     {
     }
 
-    bool writeHeader(const TableLayout& layout)
+    bool writeHeader(const RowMaker& rows)
     {
-        std::vector<char> header(maxRowBytes(options_.table) * 8);
+        std::vector<char> header(rows.maxRowBytes() * 8);
         RowText text(header.data(), header.size());
-        appendHeaderRow(layout.output, text);
+        rows.appendHeader(text);
         return write(text.view());
     }
 
@@ -449,7 +456,7 @@ public:
     // What was written, once no other thread writes any more; the progress
     // line is cleared, so that any message after the run stands on a line
     // of its own.
-    void finish(BatchOutcome& outcome)
+    void finish(TableOutcome& outcome)
     {
         progress_.clear();
         outcome.rows = rows_;
@@ -469,8 +476,7 @@ private:
         return false;
     }
 
-    const BatchOptions& options_;
-    const BatchStreams& streams_;
+    const TableStreams& streams_;
     BatchQueue& queue_;
     ProgressLine progress_;
     std::uint64_t rows_ = 0;
@@ -479,7 +485,7 @@ private:
 };
 
 // One thread reads, analyses and writes each batch in turn.
-void runAlone(LineReader& reader, Analyser& analyser, RowWriter& writer, BatchQueue& queue, BatchOutcome& outcome)
+void runAlone(LineReader& reader, Analyser& analyser, RowWriter& writer, BatchQueue& queue, TableOutcome& outcome)
 {
     std::fesetround(FE_TONEAREST);
     reader.readLines(outcome, [&](int index) {
@@ -491,14 +497,15 @@ void runAlone(LineReader& reader, Analyser& analyser, RowWriter& writer, BatchQu
 
 // "beamvib-batch: 16 analysis threads asked for, 3 could be started
 // (Resource temporarily unavailable); the run goes on with 3"
-void sayThreadsMissing(const BatchStreams& streams, int asked, std::size_t started, const char* reason)
+void sayThreadsMissing(const TableStreams& streams, std::string_view program, int asked, std::size_t started,
+                       const char* reason)
 {
     if (streams.notices < 0) return;
     const std::string count =
         started == 0 ? "none" : std::string(DecimalText(static_cast<std::int64_t>(started)).view());
     const std::string goesOn =
         started == 0 ? "the reading thread analyses and writes alone" : "the run goes on with " + count;
-    writeWhole(streams.notices, "beamvib-batch: " + std::string(DecimalText(asked).view()) +
+    writeWhole(streams.notices, std::string(program) + ": " + std::string(DecimalText(asked).view()) +
                                     " analysis threads asked for, " + count + " could be started (" + reason + "); " +
                                     goesOn + "\n");
 }
@@ -526,9 +533,9 @@ private:
 // The writer and the analysers on threads of their own, as many as the
 // system starts; when it starts no writer or no analyser, the calling
 // thread does all alone.
-void runOnThreads(const BatchOptions& options, const BatchStreams& streams, LineReader& reader,
+void runOnThreads(const TableRunSettings& options, const TableStreams& streams, LineReader& reader,
                   std::vector<std::unique_ptr<Analyser>>& analysers, RowWriter& writer, BatchQueue& queue,
-                  BatchOutcome& outcome)
+                  TableOutcome& outcome)
 {
     std::vector<std::thread> threads;
     threads.reserve(analysers.size() + 1);
@@ -544,7 +551,7 @@ void runOnThreads(const BatchOptions& options, const BatchStreams& streams, Line
         refusal = error.what();
     }
     const std::size_t analysersStarted = threads.empty() ? 0 : threads.size() - 1;
-    if (!refusal.empty()) sayThreadsMissing(streams, options.jobs, analysersStarted, refusal.c_str());
+    if (!refusal.empty()) sayThreadsMissing(streams, options.program, options.jobs, analysersStarted, refusal.c_str());
     if (analysersStarted == 0) {
         // A writer without an analyser leaves at once; every batch is free.
         queue.endInput();
@@ -557,23 +564,23 @@ void runOnThreads(const BatchOptions& options, const BatchStreams& streams, Line
 
 } // namespace
 
-BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams)
+TableOutcome runTable(const TableRunSettings& options, RowMaker& rows, const TableStreams& streams)
 {
-    BatchOutcome outcome;
-    const std::size_t outBytes = batchLines(options.table) * maxRowBytes(options.table);
+    TableOutcome outcome;
+    const std::size_t outBytes = batchLines(rows) * rows.maxRowBytes();
     BatchQueue queue(poolSize(options), outBytes, options.jobs > 1);
-    const auto reader = std::make_unique<LineReader>(options, streams, queue);
+    const auto reader = std::make_unique<LineReader>(options, rows, streams, queue);
     if (!reader->readToHeader(outcome)) return outcome;
 
     // Where the fields stand and the output columns, then each analysis
     // thread's storage, before any thread starts: memory the system will not
     // give ends the run here, before a row is written.
-    const auto layout = std::make_unique<TableLayout>(options.table, reader->columns());
+    rows.begin(reader->columns());
     std::vector<std::unique_ptr<Analyser>> analysers;
-    for (int i = 0; i < options.jobs; ++i) analysers.push_back(std::make_unique<Analyser>(*layout));
+    for (int i = 0; i < options.jobs; ++i) analysers.push_back(std::make_unique<Analyser>(rows));
 
     RowWriter writer(options, streams, queue);
-    if (writer.writeHeader(*layout)) {
+    if (writer.writeHeader(rows)) {
         if (options.jobs == 1) {
             runAlone(*reader, *analysers.front(), writer, queue, outcome);
         } else {
@@ -582,6 +589,117 @@ BatchOutcome runBatch(const BatchOptions& options, const BatchStreams& streams)
     }
     writer.finish(outcome);
     return outcome;
+}
+
+} // namespace beam
+
+namespace beam {
+
+namespace {
+
+constexpr int kRowFailed = 8;
+constexpr int kNotReadOrWritten = 16;
+
+// The input and the output of a run, opened, with their names for the
+// messages.
+struct TableFiles {
+    TableStreams streams;
+    ResultFile output; // -o FILE, replaced whole at its close
+    bool outputIsFile = false;
+    std::string inputName;  // "standard input", or 'in.txt'
+    std::string outputName; // "standard output", or 'out.csv'
+};
+
+// "beamvib-batch: cannot read 'in.txt': Is a directory"
+int notReadOrWritten(std::string_view program, const char* what, const std::string& name, int error)
+{
+    writeWhole(STDERR_FILENO, std::string(program) + ": cannot " + what + " " + name + ": " + std::strerror(error) +
+                                  "\n");
+    return kNotReadOrWritten;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens the input and the output. An output that would be written in place
+// into the input file itself (by its name, through a link or a redirection)
+// is refused before anything is written: the run would read back its own
+// rows. One that replaces the input whole is the input's new content once
+// the old one has been read to its end. Returns 0, or the exit status of a
+// run that cannot start.
+int openFiles(std::string_view program, const std::string& inputPath, const std::string& outputPath,
+              TableFiles& files)
+{
+    TableStreams& streams = files.streams;
+    const bool fromStandardInput = inputPath == "-";
+    files.inputName = fromStandardInput ? "standard input" : quotedArgument(inputPath);
+    if (!fromStandardInput) {
+        streams.input = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (streams.input < 0) return notReadOrWritten(program, "open", files.inputName, errno);
+    }
+    struct stat input {};
+    const bool regularInput = ::fstat(streams.input, &input) == 0 && S_ISREG(input.st_mode);
+    if (regularInput) streams.inputSize = static_cast<std::uint64_t>(input.st_size);
+    if (regularInput && ::isatty(STDERR_FILENO) == 1) streams.progress = STDERR_FILENO;
+    streams.notices = STDERR_FILENO;
+
+    files.outputIsFile = !outputPath.empty();
+    files.outputName = files.outputIsFile ? quotedArgument(outputPath) : "standard output";
+    bool inPlaceIntoInput = false;
+    if (files.outputIsFile) {
+        if (!files.output.open(outputPath.c_str())) {
+            return notReadOrWritten(program, "create", files.outputName, files.output.failedError());
+        }
+        streams.outputFile = &files.output;
+        inPlaceIntoInput = regularInput && files.output.writesInPlaceInto(input);
+    } else {
+        struct stat output {};
+        inPlaceIntoInput = regularInput && ::fstat(STDOUT_FILENO, &output) == 0 && sameFile(input, output);
+    }
+    if (inPlaceIntoInput) {
+        files.output.abandon();
+        const std::string outputNamed = files.outputIsFile ? "the output " + files.outputName : files.outputName;
+        const std::string inputNamed = fromStandardInput ? files.inputName : "the input " + files.inputName;
+        return reportUsageError(program, outputNamed + " is " + inputNamed +
+                                             " itself and would be written in place while it is read; "
+                                             "write to another file");
+    }
+    return 0;
+}
+
+// "the header on line 1 of 'in.txt' has no column H3"
+std::string headerProblem(const TableOutcome& outcome, const std::string& inputName)
+{
+    const std::string column(badFieldText(outcome.headerColumn));
+    const std::string where = "the header on line " + std::to_string(outcome.headerLine) + " of " + inputName;
+    if (outcome.headerProblem == HeaderProblem::missingColumn) return where + " has no column " + column;
+    return where + " names the column " + column + " twice";
+}
+
+// The exit status of a run, said on standard error where it is not 0 or 8.
+// The output file is closed (and so replaced) only after a complete run;
+// anything else leaves the older file as it was, since the file's
+// destructor gives up what was not closed.
+int finishRun(std::string_view program, const TableOutcome& outcome, TableFiles& files)
+{
+    if (outcome.headerProblem != HeaderProblem::none) {
+        return reportUsageError(program, headerProblem(outcome, files.inputName));
+    }
+    if (outcome.readError != 0) return notReadOrWritten(program, "read", files.inputName, outcome.readError);
+    if (outcome.writeError != 0) return notReadOrWritten(program, "write", files.outputName, outcome.writeError);
+    if (files.outputIsFile && !files.output.close()) {
+        return notReadOrWritten(program, "write", files.outputName, files.output.failedError());
+    }
+    return outcome.failedRows > 0 ? kRowFailed : 0;
+}
+
+} // namespace
+
+int runTableFiles(const std::string& input, const std::string& output, const TableRunSettings& settings,
+                  RowMaker& rows)
+{
+    TableFiles files;
+    if (const int status = openFiles(settings.program, input, output, files); status != 0) return status;
+    return finishRun(settings.program, runTable(settings, rows, files.streams), files);
 }
 
 } // namespace beam

@@ -13,8 +13,9 @@ namespace beam {
 // `seconds`. An input that has grown past the size it had at the start
 // (a study still being written) has no share or time left to show: "\rinput
 // size changed, 51234 beams/s ". Never more than 100 % or a negative time.
+// `rowsWord` is what a row is ("designs" for beamvib-design's).
 std::string_view progressText(std::uint64_t inputDone, std::uint64_t inputSize, std::uint64_t rows, double seconds,
-                              std::array<char, 128>& storage);
+                              std::array<char, 128>& storage, std::string_view rowsWord = "beams");
 
 // The progress line of a run on a terminal, rewritten in place at most ten
 // times a second, and cleared (blanks over it, the cursor back at its
@@ -22,7 +23,7 @@ std::string_view progressText(std::uint64_t inputDone, std::uint64_t inputSize, 
 class ProgressLine {
 public:
     // None when `fd` is -1 or the input's size is not known (0).
-    ProgressLine(int fd, std::uint64_t inputSize);
+    ProgressLine(int fd, std::uint64_t inputSize, std::string_view rowsWord = "beams");
 
     // After the rows up to input offset `inputDone` were written, `rows` in all.
     void update(std::uint64_t inputDone, std::uint64_t rows);
@@ -36,6 +37,7 @@ private:
     Clock::time_point started_;
     Clock::time_point lastShown_;
     std::size_t shownLength_ = 0; // 0 while nothing is shown
+    std::string_view rowsWord_;
 };
 
 } // namespace beam

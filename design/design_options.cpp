@@ -1,0 +1,324 @@
+#include "design/design_options.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "io/command_line.hpp"
+#include "table/table_options.hpp"
+
+namespace beam {
+
+namespace {
+
+constexpr std::string_view kProgram = "beamvib-design";
+
+constexpr std::string_view kSynopsis =
+    "Usage: beamvib-design [OPTION]... L B [H1 .. H8]\n"
+    "  or:  beamvib-design [OPTION]... --table=FILE\n"
+    "Find the lightest stepped cantilever of length L and width B (mm) whose\n"
+    "natural frequencies meet the limits, with thicknesses H1 .. H8 within the\n"
+    "bounds; or, with --max-f1, the highest first frequency for a mass. The\n"
+    "frequencies are beamvib's; H1 .. H8 after L B are the start, and the\n"
+    "mass saved is measured against it. With --table each line of FILE is a\n"
+    "beam (L, b, H1 .. H8 as beamvib-batch reads them) with the same limits,\n"
+    "and the designs are CSV rows.\n"
+    "\n";
+
+constexpr std::string_view kEpilogue =
+    "\n"
+    "Status: optimal, infeasible (the limit that cannot be met and the best\n"
+    "value within the bounds), not-converged; a table's bad line: bad-input:FIELD.\n"
+    "Exit status: 0 every design optimal, 8 one infeasible, not converged or\n"
+    "bad, 16 a file could not be read or written, 2 a usage error.\n"
+    "See beamvib-design(1).\n";
+
+constexpr int kNoSegment = -1;
+
+// "H3" or "h3": segment 3, as 0 .. 7; kNoSegment otherwise.
+int segmentOf(std::string_view name)
+{
+    if (name.size() != 2 || (name[0] != 'H' && name[0] != 'h')) return kNoSegment;
+    const int digit = name[1] - '0';
+    return digit >= 1 && digit <= kElementCount ? digit - 1 : kNoSegment;
+}
+
+// "LO:HI" as two positive finite numbers with LO <= HI.
+bool numberPair(std::string_view text, double& low, double& high)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return false;
+    return positiveNumber(text.substr(0, colon), low) && positiveNumber(text.substr(colon + 1), high) && low <= high;
+}
+
+// "f2=40" or "2=40": f_2 and 40 Hz.
+bool modeLimit(std::string_view text, FrequencyLimit& limit)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) return false;
+    std::string_view mode = text.substr(0, equals);
+    if (!mode.empty() && (mode[0] == 'f' || mode[0] == 'F')) mode.remove_prefix(1);
+    return wholeNumber(mode, 1, kMaxModeCount, limit.mode) && positiveNumber(text.substr(equals + 1), limit.hertz);
+}
+
+// What the options gather before the problem is put together.
+struct Gathered {
+    std::optional<DesignObjective> objective;
+    bool massGiven = false;
+    bool limitsFull = false;
+    bool bandsFull = false;
+    std::optional<std::pair<double, double>> allBounds;
+    std::array<std::optional<std::pair<double, double>>, kElementCount> segmentBounds{};
+};
+
+std::string addLimit(DesignProblem& problem, Gathered& gathered, const FrequencyLimit& limit)
+{
+    if (problem.limitCount == kMaxFrequencyLimits) {
+        return "at most " + std::to_string(kMaxFrequencyLimits) + " frequency limits";
+    }
+    problem.limits[static_cast<std::size_t>(problem.limitCount++)] = limit;
+    gathered.limitsFull = problem.limitCount == kMaxFrequencyLimits;
+    return {};
+}
+
+// The problem's faults that only the whole line shows, as usage errors.
+std::string wholeLineFault(const DesignOptions& options, const Gathered& gathered)
+{
+    const DesignProblem& p = options.problem;
+    if (gathered.massGiven && p.objective != DesignObjective::maximumFirstFrequency) {
+        return "--mass is the mass of --max-f1; with --min-mass there is none";
+    }
+    if (p.objective == DesignObjective::maximumFirstFrequency && !gathered.massGiven) return "--max-f1 needs --mass KG";
+    if (p.objective == DesignObjective::minimumMass && p.limitCount == 0 && p.bandCount == 0) {
+        return "a lightest profile needs a limit: --f1-min, --fk-min, --fk-max or --band";
+    }
+    for (int j = 0; j < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (p.fixed[s] || options.fixAtStart[s]) continue;
+        if (p.upper[s] == 0.0) {
+            return "no bounds for H" + std::to_string(j + 1) +
+                   ": give --bounds MIN:MAX for every segment, --bounds H" + std::to_string(j + 1) +
+                   "=MIN:MAX, or --fix H" + std::to_string(j + 1) + "=MM";
+        }
+    }
+    const bool fixesAtStart = std::any_of(options.fixAtStart.begin(), options.fixAtStart.end(), [](bool b) { return b; });
+    if (!options.table && fixesAtStart && !p.hasStart) {
+        return "--fix without a thickness keeps the start's, which needs H1 .. H8 after L B";
+    }
+    if (options.table && !options.resultFile.empty()) return "--result-file takes one design, not a table";
+    return {};
+}
+
+} // namespace
+
+int shownModeCount(const DesignOptions& options)
+{
+    return options.modeCount > 0 ? options.modeCount : shownModeCount(options.problem);
+}
+
+DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
+{
+    DesignCommandLine line;
+    DesignOptions& options = line.options;
+    DesignProblem& problem = options.problem;
+    options.jobs = defaultJobs < 1 ? 1 : defaultJobs > kMaxJobs ? kMaxJobs : defaultJobs;
+    Gathered gathered;
+    MaterialOptions material;
+    const std::array<CommandLineOption, 3> materialOptions = material.options();
+
+    const auto objective = [&gathered](DesignObjective chosen) -> std::string {
+        if (gathered.objective && *gathered.objective != chosen) return "--min-mass and --max-f1 exclude each other";
+        gathered.objective = chosen;
+        return {};
+    };
+
+    CommandLineOption modes = modesOption(options.modeCount);
+    modes.help = "show the K lowest modes, 1 .. " + std::to_string(kMaxModeCount) + " (default " +
+                 std::to_string(kReportedModeCount) + ",\nor the highest mode a limit names)";
+
+    // --fk-min and --fk-max: f_K at least or at most HZ.
+    const auto modeLimitOption = [&problem, &gathered](std::string_view name, bool atLeast, std::string help) {
+        return CommandLineOption{name, 0, "K=HZ", std::move(help),
+                                 [&problem, &gathered, name, atLeast](std::string_view text) -> std::string {
+                                     FrequencyLimit limit{1, atLeast, 0.0};
+                                     if (!modeLimit(text, limit)) {
+                                         return "--" + std::string(name) +
+                                                " needs K=HZ, a mode from 1 to 16 and a positive finite number "
+                                                "of hertz, not " +
+                                                quotedArgument(text);
+                                     }
+                                     return addLimit(problem, gathered, limit);
+                                 }};
+    };
+
+    const CommandLineOption taken[] = {
+        {"min-mass", 0, {}, "find the lightest profile that meets the limits\n(the default)",
+         [&objective](std::string_view) { return objective(DesignObjective::minimumMass); }},
+        {"max-f1", 0, {}, "find the profile with the highest f1 for --mass",
+         [&objective](std::string_view) { return objective(DesignObjective::maximumFirstFrequency); }},
+        {"mass", 0, "KG", "the most mass in kilograms for --max-f1",
+         [&problem, &gathered](std::string_view text) -> std::string {
+             gathered.massGiven = true;
+             if (positiveNumber(text, problem.massLimit)) return {};
+             return "--mass needs a positive finite number of kilograms, not " + quotedArgument(text);
+         }},
+        {"f1-min", 0, "HZ", "f1 at least HZ hertz",
+         [&problem, &gathered](std::string_view text) -> std::string {
+             FrequencyLimit limit{1, true, 0.0};
+             if (!positiveNumber(text, limit.hertz)) {
+                 return "--f1-min needs a positive finite number of hertz, not " + quotedArgument(text);
+             }
+             return addLimit(problem, gathered, limit);
+         }},
+        modeLimitOption("fk-min", true, "mode K (1 .. 16) at least HZ hertz, as f2=40;\nrepeatable, as are --fk-max and --band"),
+        modeLimitOption("fk-max", false, "mode K (1 .. 16) at most HZ hertz"),
+        {"band", 0, "LO:HI", "no mode from LO to HI hertz",
+         [&problem](std::string_view text) -> std::string {
+             FrequencyBand band;
+             if (!numberPair(text, band.low, band.high)) {
+                 return "--band needs LO:HI, positive finite hertz with LO <= HI, not " + quotedArgument(text);
+             }
+             if (problem.bandCount == kMaxFrequencyBands) return "at most " + std::to_string(kMaxFrequencyBands) + " bands";
+             problem.bands[static_cast<std::size_t>(problem.bandCount++)] = band;
+             return {};
+         }},
+        {"bounds", 0, "MIN:MAX", "every thickness from MIN to MAX mm; Hj=MIN:MAX\nfor segment j alone (over the bounds of all)",
+         [&gathered](std::string_view text) -> std::string {
+             const std::size_t equals = text.find('=');
+             const int segment = equals == std::string_view::npos ? kNoSegment : segmentOf(text.substr(0, equals));
+             const std::string_view pair = equals == std::string_view::npos ? text : text.substr(equals + 1);
+             std::pair<double, double> bounds;
+             if ((equals != std::string_view::npos && segment == kNoSegment) ||
+                 !numberPair(pair, bounds.first, bounds.second)) {
+                 return "--bounds needs MIN:MAX or Hj=MIN:MAX, positive finite millimetres with MIN <= MAX, not " +
+                        quotedArgument(text);
+             }
+             if (segment == kNoSegment) {
+                 gathered.allBounds = bounds;
+             } else {
+                 gathered.segmentBounds[static_cast<std::size_t>(segment)] = bounds;
+             }
+             return {};
+         }},
+        {"monotone", 0, {}, "no segment thicker than the one before it",
+         [&problem](std::string_view) -> std::string {
+             problem.monotone = true;
+             return {};
+         }},
+        {"fix", 0, "Hj[=MM]", "keep segment j at MM mm (without =MM: at the start's)",
+         [&problem, &options](std::string_view text) -> std::string {
+             const std::size_t equals = text.find('=');
+             const int segment = segmentOf(text.substr(0, equals));
+             double thickness = 0.0;
+             if (segment == kNoSegment ||
+                 (equals != std::string_view::npos && !positiveNumber(text.substr(equals + 1), thickness))) {
+                 return "--fix needs Hj=MM or Hj, a segment from H1 to H8 and positive finite millimetres, not " +
+                        quotedArgument(text);
+             }
+             const auto s = static_cast<std::size_t>(segment);
+             problem.fixed[s] = equals != std::string_view::npos;
+             problem.fixedThickness[s] = thickness;
+             options.fixAtStart[s] = equals == std::string_view::npos;
+             return {};
+         }},
+        {"starts", 0, "N",
+         "local searches from N starts for each smooth\nproblem (default " + std::to_string(kDefaultLimitStarts) +
+             ", with a band " + std::to_string(kDefaultBandStarts) + "\nfor each gap between modes)",
+         [&problem](std::string_view text) -> std::string {
+             if (wholeNumber(text, 1, kMaxDesignStarts, problem.starts)) return {};
+             return "--starts needs a whole number from 1 to " + std::to_string(kMaxDesignStarts) + ", not " +
+                    quotedArgument(text);
+         }},
+        materialOptions[0],
+        materialOptions[1],
+        materialOptions[2],
+        modes,
+        {"table", 't', "FILE", "one beam a line of FILE (- for standard input),\nthe designs as CSV rows",
+         [&options](std::string_view file) -> std::string {
+             if (file.empty()) return "the table file name is empty";
+             options.table = true;
+             options.input = std::string(file);
+             return {};
+         }},
+        outputOption(options.output),
+        {"result-file", 0, "FILE", "write the design's result file, as beamvib writes\nVERA01.CSV, for beamvib-plot",
+         [&options](std::string_view file) -> std::string {
+             if (file.empty()) return "the result file name is empty";
+             options.resultFile = std::string(file);
+             return {};
+         }},
+        {"summary", 0, {}, "show the summary, also when standard output is\nno terminal",
+         [&options](std::string_view) -> std::string {
+             options.format = DesignFormat::summary;
+             return {};
+         }},
+        {"csv", 0, {}, "write the CSV, also on a terminal",
+         [&options](std::string_view) -> std::string {
+             options.format = DesignFormat::csv;
+             return {};
+         }},
+        jobsOption(options.jobs),
+        shardOption(options.shardIndex, options.shardCount),
+    };
+    const CommandLineForm form{kProgram, kSynopsis, kEpilogue, kElementCount + 2, taken,
+                               "the beam is L B or L B H1 .. H8, not also"};
+
+    const CommandLineReading reading = readCommandLine(argc, argv, form);
+    if (reading.answered) {
+        line.answered = true;
+        line.exitStatus = reading.exitStatus;
+        return line;
+    }
+    const auto usage = [&line](const std::string& problemText) {
+        line.answered = true;
+        line.exitStatus = reportUsageError(kProgram, problemText);
+        return line;
+    };
+
+    problem.objective = gathered.objective.value_or(DesignObjective::minimumMass);
+    problem.material = material.material();
+    options.materialChosen = material.chosen();
+    for (int j = 0; j < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        const auto& bounds = gathered.segmentBounds[s] ? gathered.segmentBounds[s] : gathered.allBounds;
+        if (bounds) {
+            problem.lower[s] = bounds->first;
+            problem.upper[s] = bounds->second;
+        }
+    }
+
+    // The beam: L B, or L B H1 .. H8, in one-problem mode only.
+    if (options.table && reading.operandCount > 0) {
+        return usage("a table's beams are its lines, not also " + quotedArgument(reading.operands[0]));
+    }
+    if (!options.table) {
+        if (reading.operandCount != 2 && reading.operandCount != kElementCount + 2) {
+            return usage("give the beam as L B or L B H1 .. H8 in millimetres (or --table FILE), not " +
+                         std::to_string(reading.operandCount) + " values");
+        }
+        std::array<double, kElementCount + 2> values{};
+        for (int i = 0; i < reading.operandCount; ++i) {
+            if (!positiveNumber(reading.operands[i], values[static_cast<std::size_t>(i)])) {
+                const std::string name = i == 0 ? "L" : i == 1 ? "B" : "H" + std::to_string(i - 1);
+                return usage(name + " needs a positive finite number of millimetres, not " +
+                             quotedArgument(reading.operands[i]));
+            }
+        }
+        problem.length = values[0];
+        problem.width = values[1];
+        problem.hasStart = reading.operandCount == kElementCount + 2;
+        for (int j = 0; j < kElementCount && problem.hasStart; ++j) {
+            const auto s = static_cast<std::size_t>(j);
+            problem.start[s] = values[s + 2];
+            if (options.fixAtStart[s]) {
+                problem.fixed[s] = true;
+                problem.fixedThickness[s] = problem.start[s];
+            }
+        }
+    }
+    if (const std::string fault = wholeLineFault(options, gathered); !fault.empty()) return usage(fault);
+    return line;
+}
+
+} // namespace beam

@@ -1,0 +1,65 @@
+#include "design/design_summary.hpp"
+
+#include <cmath>
+
+#include "io/decimal_text.hpp"
+#include "optimise/design_words.hpp"
+
+namespace beam {
+
+namespace {
+
+std::string shortest(double value) { return std::string(ShortestDecimal(value).view()); }
+
+// "steel", or the constants of a material without a name.
+std::string materialText(const Material& material)
+{
+    for (const NamedMaterial& named : namedMaterials()) {
+        if (named.material.modulusGpa == material.modulusGpa && named.material.densityKgM3 == material.densityKgM3) {
+            return std::string(named.name);
+        }
+    }
+    return "E " + shortest(material.modulusGpa) + " GPa, rho " + shortest(material.densityKgM3) + " kg/m^3";
+}
+
+// "  mass       " : a line's label in its column.
+std::string label(std::string_view name)
+{
+    std::string text = "  " + std::string(name);
+    text.resize(13, ' ');
+    return text;
+}
+
+} // namespace
+
+std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, int modeCount)
+{
+    const bool design = answer.status == DesignStatus::optimal;
+    std::string text = std::string(designStatusWord(answer.status)) + ": " +
+                       (design ? problemText(problem) : answerText(problem, answer)) + "\n";
+    text += label("beam") + "L " + shortest(problem.length) + " mm, b " + shortest(problem.width) + " mm, " +
+            materialText(problem.material) + "\n";
+    if (design) {
+        text += label("H1 .. H8");
+        for (const double h : answer.beam.thickness) text += fixedDecimals(h, 3) + " ";
+        text += "mm\n";
+        text += label("mass") + fixedDecimals(answer.mass, 3) + " kg";
+        if (!std::isnan(answer.startMass)) {
+            const double change = (answer.startMass - answer.mass) / answer.startMass * 100.0;
+            text += ", " + fixedDecimals(std::fabs(change), 1) + (change >= 0.0 ? " % less" : " % more") + " than the start's " +
+                    fixedDecimals(answer.startMass, 3) + " kg";
+        }
+        text += "\n";
+        const int shown = modeCount < answer.analysis.modeCount ? modeCount : answer.analysis.modeCount;
+        text += label("f1 .. f" + std::string(DecimalText(shown).view()));
+        for (int k = 0; k < shown; ++k) text += fixedDecimals(answer.analysis.modes[static_cast<std::size_t>(k)].frequency, 3) + " ";
+        text += "Hz\n";
+        text += label("active") + (answer.activeCount > 0 ? activeWords(answer) : "none") + "\n";
+    }
+    text += label("analyses") + std::string(DecimalText(static_cast<std::int64_t>(answer.analyses)).view()) + " in " +
+            std::string(DecimalText(answer.localSearches).view()) +
+            (answer.localSearches == 1 ? " local search" : " local searches") + "\n";
+    return text;
+}
+
+} // namespace beam

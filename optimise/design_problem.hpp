@@ -1,0 +1,193 @@
+#pragma once
+
+// A design problem for the stepped cantilever and its answer: which
+// thicknesses H1 .. H8 give the lightest beam (or the highest f1 for a mass)
+// whose frequencies meet the engineer's limits, within the thicknesses the
+// shop can make. Every front end fills a DesignProblem, checks it with
+// checkDesignProblem and hands it to designBeam (optimise/design_search.hpp).
+
+#include <array>
+#include <cstdint>
+
+#include "model/element_tables.hpp"
+#include "model/material.hpp"
+#include "solve/beam_analysis.hpp"
+
+namespace beam {
+
+enum class DesignObjective : std::uint8_t {
+    minimumMass,          // the least steel that meets the limits
+    maximumFirstFrequency // the highest f1 with at most massLimit kilograms
+};
+
+// f_mode >= hertz (atLeast) or f_mode <= hertz: mode 1 .. 16, lowest first.
+struct FrequencyLimit {
+    int mode = 1;
+    bool atLeast = true;
+    double hertz = 0.0;
+};
+
+// No mode in [low, high] hertz.
+struct FrequencyBand {
+    double low = 0.0;
+    double high = 0.0;
+};
+
+inline constexpr int kMaxFrequencyLimits = 32;
+inline constexpr int kMaxFrequencyBands = 8;
+inline constexpr int kMaxDesignStarts = 1000;
+
+struct DesignProblem {
+    double length = 0.0; // L, mm
+    double width = 0.0;  // b, mm
+    Material material = kSteel;
+    DesignObjective objective = DesignObjective::minimumMass;
+    double massLimit = 0.0; // kg, with maximumFirstFrequency: mass <= massLimit
+
+    std::array<FrequencyLimit, kMaxFrequencyLimits> limits{};
+    int limitCount = 0;
+    std::array<FrequencyBand, kMaxFrequencyBands> bands{};
+    int bandCount = 0;
+
+    // The thicknesses the shop can make, per segment, mm: lower <= H_j <= upper.
+    std::array<double, kElementCount> lower{};
+    std::array<double, kElementCount> upper{};
+    bool monotone = false; // H1 >= H2 >= .. >= H8
+    // A fixed segment keeps fixedThickness[j] and is not bound by lower, upper.
+    std::array<bool, kElementCount> fixed{};
+    std::array<double, kElementCount> fixedThickness{};
+
+    // The profile the engineer starts from: the first start of the search
+    // (moved into the bounds where it lies outside them), and the mass the
+    // answer's saving is measured against. Without one the search starts in
+    // the middle of the bounds.
+    bool hasStart = false;
+    std::array<double, kElementCount> start{};
+
+    int starts = 0; // local searches per smooth problem, 1 .. kMaxDesignStarts; 0: the default
+};
+
+// The default number of starts: one for limits alone (the goals show that
+// one start finds the best of ten), four for each gap choice of a band.
+inline constexpr int kDefaultLimitStarts = 1;
+inline constexpr int kDefaultBandStarts = 4;
+
+// Why a problem cannot be solved as given: the front ends turn this into a
+// usage error naming the value.
+enum class ProblemFault : std::uint8_t {
+    none,
+    dimension,      // L or b not a positive finite number
+    material,       // E or rho not a positive finite number
+    noBounds,       // a free segment without bounds (both 0): a choice no default may hide
+    bounds,         // lower bound not positive finite, or upper below lower, or not finite
+    fixedThickness, // a fixed thickness that is not a positive finite number
+    limitMode,      // a limit's mode outside 1 .. 16
+    limitValue,     // a limit's frequency not a positive finite number
+    band,           // a band's low not positive finite, or high below low, or high not finite
+    massLimit,      // mass limit not a positive finite number (maximumFirstFrequency)
+    noLimit,        // minimum mass without any frequency limit or band: the answer is the lower bounds
+    starts,         // starts outside 0 .. kMaxDesignStarts
+    startProfile,   // a start thickness that is not a positive finite number
+    tooMany,        // more than kMaxFrequencyLimits limits or kMaxFrequencyBands bands
+};
+
+struct ProblemCheck {
+    ProblemFault fault = ProblemFault::none;
+    int index = 0; // the segment (1 .. 8), the limit or the band (1-based) at fault
+};
+
+// The first fault of a problem, in the order of ProblemFault.
+ProblemCheck checkDesignProblem(const DesignProblem& problem);
+
+// What came of a design.
+enum class DesignStatus : std::uint8_t {
+    optimal,      // the lightest (or highest-f1) profile found, meeting every limit
+    infeasible,   // a limit cannot be met within the bounds: see DesignAnswer::unmet
+    notConverged, // no start ended at a point the optimiser called a solution that meets the limits
+};
+
+// What a constraint bounds: the mass, or the frequency of one mode.
+struct Quantity {
+    int mode = 0; // 0: the mass in kg; 1 .. 16: f_mode in Hz
+    bool isMass() const { return mode == 0; }
+};
+
+// A constraint that holds with equality at the design.
+enum class ActiveKind : std::uint8_t {
+    frequencyAtLeast, // f_mode >= value
+    frequencyAtMost,  // f_mode <= value
+    massAtMost,       // mass <= value
+    lowerBound,       // H_segment >= value
+    upperBound,       // H_segment <= value
+    monotone,         // H_segment >= H_segment+1
+};
+
+struct ActiveConstraint {
+    ActiveKind kind = ActiveKind::frequencyAtLeast;
+    int index = 0;      // the mode (frequencies) or the segment (1 .. 8)
+    double value = 0.0; // the limit, the bound
+};
+
+// Every frequency limit and band limit, eight bounds and seven monotone pairs.
+inline constexpr int kMaxActiveConstraints = kMaxFrequencyLimits + 2 * kMaxFrequencyBands + 1 + kElementCount + 7;
+
+// What cannot be met, for an infeasible answer.
+enum class UnmetKind : std::uint8_t {
+    limit,     // limits[index - 1]; reach is the best f_mode within the bounds (and `with`)
+    band,      // bands[index - 1]; see gapMode
+    massLimit, // the mass limit; reach is the least mass within the bounds
+    profile,   // the monotone profile within the bounds and the fixed segments (index: the segment)
+};
+
+struct UnmetConstraint {
+    UnmetKind kind = UnmetKind::limit;
+    int index = 0;
+    // For a band: the band as the search saw it, overlapping bands merged.
+    double low = 0.0;
+    double high = 0.0;
+    // The best value of the quantity within the bounds (Hz or kg): the highest
+    // reachable for an at-least limit, the lowest for an at-most one.
+    double reach = 0.0;
+    // For a limit: the limits before it (limits 1 .. withCount, and the mass
+    // limit when withMass) that held while reach was sought; none when it
+    // cannot be met alone.
+    int withCount = 0;
+    bool withMass = false;
+    // For a band: the gap nearest to clearing it, modes 1 .. gapMode below
+    // the band and gapMode + 1 above it. Either mode gapMode + 1 stays in
+    // the band whatever the profile (lowest is its least frequency within
+    // the bounds, reach its highest); or (lowest NaN) reach is the highest
+    // f_gapMode+1 with the limits held, and with f_gapMode <= low when
+    // gapLowHeld; or (reach NaN) mode gapMode cannot go below the band with
+    // the limits held, lowest being its least frequency.
+    int gapMode = 0;
+    bool gapLowHeld = false;
+    double lowest = 0.0;
+};
+
+struct DesignAnswer {
+    DesignStatus status = DesignStatus::notConverged;
+    // The design, analysed by analyseBeam with the problem's material: only
+    // when optimal. Otherwise every thickness, frequency and the mass are NaN,
+    // so that no front end can show them as a design.
+    BeamMillimetres beam{};
+    BeamAnalysis analysis{};
+    double mass = 0.0;      // kg, analysis.mass
+    double startMass = 0.0; // kg, of the start profile (NaN without one)
+    std::array<ActiveConstraint, kMaxActiveConstraints> active{};
+    int activeCount = 0;
+    std::uint64_t analyses = 0; // analyseBeam calls of the whole design
+    int localSearches = 0;      // NLopt runs
+    UnmetConstraint unmet{};    // infeasible
+    int optimiserResult = 0;    // notConverged: the last NLopt result code met (nlopt_result)
+};
+
+// The modes a front end shows of a design: beamvib's three, and every mode
+// a limit names.
+int shownModeCount(const DesignProblem& problem);
+
+// The words of a status, as every front end shows them: optimal,
+// infeasible, not-converged.
+const char* designStatusWord(DesignStatus status);
+
+} // namespace beam

@@ -1,0 +1,194 @@
+#include "optimise/design_words.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include <nlopt.h>
+
+#include "io/decimal_text.hpp"
+
+namespace beam {
+
+namespace {
+
+std::string shortest(double value) { return std::string(ShortestDecimal(value).view()); }
+
+// "f2", "H3": a letter and a number. (Built by appending: GCC 12 warns
+// falsely about a literal added to a temporary string.)
+std::string numbered(char letter, int number)
+{
+    std::string name(1, letter);
+    name += DecimalText(number).view();
+    return name;
+}
+
+std::string modeName(int mode) { return numbered('f', mode); }
+
+std::string segmentName(int segment) { return numbered('H', segment); }
+
+// "f1 >= 12.274 Hz", the limit as the user gave it.
+std::string limitText(const FrequencyLimit& limit)
+{
+    return modeName(limit.mode) + (limit.atLeast ? " >= " : " <= ") + shortest(limit.hertz) + " Hz";
+}
+
+std::string massLimitText(const DesignProblem& problem) { return "mass <= " + shortest(problem.massLimit) + " kg"; }
+
+std::string bandText(const FrequencyBand& band)
+{
+    return "no mode in " + shortest(band.low) + "-" + shortest(band.high) + " Hz";
+}
+
+// " with mass <= 2 kg, f1 >= 10 Hz": the limits held while the unmet one was sought.
+std::string heldText(const DesignProblem& problem, const UnmetConstraint& unmet)
+{
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? " with " : ", ") + part; };
+    if (unmet.withMass) add(massLimitText(problem));
+    for (int k = 0; k < unmet.withCount && k < problem.limitCount; ++k) add(limitText(problem.limits[static_cast<std::size_t>(k)]));
+    return text;
+}
+
+std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet)
+{
+    std::string within(1, ' ');
+    within += boundsText(problem);
+    switch (unmet.kind) {
+    case UnmetKind::limit: {
+        const FrequencyLimit& limit = problem.limits[static_cast<std::size_t>(unmet.index - 1)];
+        return limitText(limit) + " cannot be met" + heldText(problem, unmet) + ": " +
+               (limit.atLeast ? "at most " : "at least ") + fixedDecimals(unmet.reach, 3) + " Hz" + within;
+    }
+    case UnmetKind::massLimit:
+        return massLimitText(problem) + " cannot be met: at least " + fixedDecimals(unmet.reach, 3) + " kg" + within;
+    case UnmetKind::band: {
+        const std::string band = bandText(FrequencyBand{unmet.low, unmet.high}) + " cannot be met";
+        const std::string above = modeName(unmet.gapMode + 1);
+        if (!std::isnan(unmet.lowest) && !std::isnan(unmet.reach)) {
+            return band + ": " + above + " stays in it, from " + fixedDecimals(unmet.lowest, 3) + " to " +
+                   fixedDecimals(unmet.reach, 3) + " Hz," + within;
+        }
+        if (std::isnan(unmet.reach)) {
+            return band + heldText(problem, unmet) + ": " + modeName(unmet.gapMode) + " is at least " +
+                   fixedDecimals(unmet.lowest, 3) + " Hz" + within;
+        }
+        const std::string below =
+            unmet.gapLowHeld ? "with " + modeName(unmet.gapMode) + " <= " + shortest(unmet.low) + " Hz, " : "";
+        return band + heldText(problem, unmet) + ": " + below + above + " reaches at most " + fixedDecimals(unmet.reach, 3) +
+               " Hz" + within;
+    }
+    case UnmetKind::profile: {
+        const auto s = static_cast<std::size_t>(unmet.index - 1);
+        const double least = problem.fixed[s] ? problem.fixedThickness[s] : problem.lower[s];
+        return "a monotone profile cannot be met: " + segmentName(unmet.index) + " must be at least " + shortest(least) +
+               " mm, thicker than a segment before it can be";
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string activeWord(const ActiveConstraint& active)
+{
+    switch (active.kind) {
+    case ActiveKind::frequencyAtLeast: return modeName(active.index) + ">=" + shortest(active.value);
+    case ActiveKind::frequencyAtMost: return modeName(active.index) + "<=" + shortest(active.value);
+    case ActiveKind::massAtMost: return "mass<=" + shortest(active.value);
+    case ActiveKind::lowerBound: return segmentName(active.index) + ">=" + shortest(active.value);
+    case ActiveKind::upperBound: return segmentName(active.index) + "<=" + shortest(active.value);
+    case ActiveKind::monotone: return segmentName(active.index) + ">=" + segmentName(active.index + 1);
+    }
+    return {};
+}
+
+std::string activeWords(const DesignAnswer& answer, char separator)
+{
+    std::string words;
+    for (int k = 0; k < answer.activeCount; ++k) {
+        if (k > 0) words += separator;
+        words += activeWord(answer.active[static_cast<std::size_t>(k)]);
+    }
+    return words;
+}
+
+std::string boundsText(const DesignProblem& problem)
+{
+    bool first = true;
+    bool same = true;
+    double lower = 0.0;
+    double upper = 0.0;
+    for (int j = 0; j < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (problem.fixed[s]) continue;
+        if (first) {
+            lower = problem.lower[s];
+            upper = problem.upper[s];
+            first = false;
+        }
+        same = same && problem.lower[s] == lower && problem.upper[s] == upper;
+    }
+    std::string text = first ? "within the fixed segments"
+                       : same ? "within " + shortest(lower) + "-" + shortest(upper) + " mm"
+                              : "within the segments' bounds";
+    if (problem.monotone) text += ", monotone";
+    for (int j = 0; j < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (problem.fixed[s]) text += ", " + segmentName(j + 1) + " = " + shortest(problem.fixedThickness[s]) + " mm";
+    }
+    return text;
+}
+
+std::string problemText(const DesignProblem& problem)
+{
+    std::string parts[kMaxFrequencyLimits + kMaxFrequencyBands + 1];
+    int count = 0;
+    if (problem.objective == DesignObjective::maximumFirstFrequency) parts[count++] = massLimitText(problem);
+    for (int k = 0; k < problem.limitCount; ++k) parts[count++] = limitText(problem.limits[static_cast<std::size_t>(k)]);
+    for (int b = 0; b < problem.bandCount; ++b) parts[count++] = bandText(problem.bands[static_cast<std::size_t>(b)]);
+    std::string text = problem.objective == DesignObjective::maximumFirstFrequency ? "the highest f1" : "the lightest profile";
+    for (int i = 0; i < count; ++i) text += (i == 0 ? " with " : i + 1 == count ? " and " : ", ") + parts[i];
+    return text + " " + boundsText(problem);
+}
+
+std::string fixedDecimals(double value, int decimals)
+{
+    std::array<char, 400> text{};
+    const auto end =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals).ptr;
+    if (end == text.data()) return shortest(value);
+    return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
+std::string answerText(const DesignProblem& problem, const DesignAnswer& answer)
+{
+    switch (answer.status) {
+    case DesignStatus::optimal: return {};
+    case DesignStatus::infeasible: return unmetText(problem, answer.unmet);
+    case DesignStatus::notConverged:
+        return std::string("no start converged to a profile that meets the limits (NLopt: ") +
+               optimiserResultWord(answer.optimiserResult) + ")";
+    }
+    return {};
+}
+
+const char* optimiserResultWord(int result)
+{
+    switch (result) {
+    case NLOPT_SUCCESS: return "success";
+    case NLOPT_STOPVAL_REACHED: return "stopval-reached";
+    case NLOPT_FTOL_REACHED: return "ftol-reached";
+    case NLOPT_XTOL_REACHED: return "xtol-reached";
+    case NLOPT_MAXEVAL_REACHED: return "maxeval-reached";
+    case NLOPT_MAXTIME_REACHED: return "maxtime-reached";
+    case NLOPT_FAILURE: return "failure";
+    case NLOPT_INVALID_ARGS: return "invalid-arguments";
+    case NLOPT_OUT_OF_MEMORY: return "out-of-memory";
+    case NLOPT_ROUNDOFF_LIMITED: return "roundoff-limited";
+    case NLOPT_FORCED_STOP: return "forced-stop";
+    default: return "no-result";
+    }
+}
+
+} // namespace beam

@@ -1,0 +1,53 @@
+#pragma once
+
+// The words of a design answer, the same in every front end: the program's
+// summary and CSV, the module and the page.
+
+#include <string>
+
+#include "optimise/design_problem.hpp"
+
+namespace beam {
+
+// One active constraint as the inequality that holds with equality:
+// "f1>=12.274", "f2<=45", "mass<=2.5", "H8>=2" (a lower bound), "H1<=30"
+// (an upper bound), "H3>=H4" (the monotone pair). Values in their shortest
+// exact form.
+std::string activeWord(const ActiveConstraint& active);
+
+// Every active constraint of the answer, each after the first preceded by
+// `separator`: a blank for a person, ';' in a CSV field that a table reader
+// splitting at blanks keeps whole.
+std::string activeWords(const DesignAnswer& answer, char separator = ' ');
+
+// The thicknesses the search could use: "within 2-30 mm", or "within the
+// segments' bounds" when they differ, then ", monotone" and each fixed
+// segment (", H3 = 10 mm").
+std::string boundsText(const DesignProblem& problem);
+
+// What an answer that is no design says, in one sentence without a full
+// stop; empty for an optimal answer:
+//
+//   f1 >= 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm
+//   f2 <= 40 Hz cannot be met with f1 >= 10 Hz: at least 48.211 Hz within 2-30 mm
+//   mass <= 0.5 kg cannot be met: at least 0.790 kg within 2-30 mm
+//   no mode in 45-60 Hz cannot be met: f3 stays in it, from 46.102 to 58.213 Hz, within 2-30 mm
+//   no mode in 45-60 Hz cannot be met with f1 >= 12 Hz: with f2 <= 45 Hz, f3 reaches at most 58.213 Hz within 2-30 mm
+//   a monotone profile cannot be met: H4 must be at least 12 mm, thicker than a segment before it can be
+//   no start converged to a profile that meets the limits (NLopt: roundoff-limited)
+std::string answerText(const DesignProblem& problem, const DesignAnswer& answer);
+
+// What is sought, in words: "the lightest profile with f1 >= 12.274 Hz
+// within 2-30 mm", "the highest f1 with mass <= 2.5 kg and no mode in 45-60
+// Hz within 2-30 mm, monotone".
+std::string problemText(const DesignProblem& problem);
+
+// A value with that many decimals, rounded to nearest ("45.600" with 3,
+// as beamvib prints a frequency).
+std::string fixedDecimals(double value, int decimals);
+
+// The word of an NLopt result code: "success", "xtol-reached",
+// "roundoff-limited", ...
+const char* optimiserResultWord(int result);
+
+} // namespace beam

@@ -1,0 +1,385 @@
+#include "optimise/local_search.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include <nlopt.h>
+
+namespace beam {
+
+namespace {
+
+constexpr double kMillimetresPerMetre = 1000.0;
+constexpr double kElementCountDivisor = 8.0;
+
+// SLSQP's stopping rules. The search runs in the unit box of the free
+// segments (x_i = 0 at the lower bound, 1 at the upper one), the objective
+// and the limits scaled to about one, so one set of tolerances serves every
+// beam: it stops when a line search moves the scaled objective by less than
+// kObjectiveTolerance of itself or every x_i by less than kStepTolerance.
+constexpr double kObjectiveTolerance = 1.0e-12;
+constexpr double kStepTolerance = 1.0e-10;
+// A run that has not stopped by then is not converged; the prototype's
+// runs took 57 analyses in the median.
+constexpr int kMaxEvaluations = 400;
+// A variable this close to its bound in the unit box is at the bound.
+constexpr double kAtBound = 1.0e-12;
+// A monotone pair is a linear limit: met to rounding.
+constexpr double kMonotoneTolerance = 1.0e-12;
+
+constexpr int kMaxConstraints = kMaxSmoothLimits + kElementCount - 1;
+
+// What the callbacks need: the problem, the analysis of the point NLopt
+// asks for, and the scales that bring every value to about one.
+struct Evaluation {
+    const DesignSpace* space = nullptr;
+    const SmoothProblem* problem = nullptr;
+    SearchWork* work = nullptr;
+    nlopt_opt opt = nullptr;
+    int modeCount = 1;
+    double objectiveScale = 1.0; // of the objective quantity
+    double monotoneScale = 1.0;  // mm: the widest free bound
+    // The monotone pairs (segment s >= segment s + 1) with a free segment, s 0-based.
+    std::array<int, kElementCount - 1> pairs{};
+    int pairCount = 0;
+};
+
+std::array<double, kElementCount> profileOf(const DesignSpace& space, unsigned n, const double* x)
+{
+    std::array<double, kElementCount> thickness = space.lower;
+    for (unsigned i = 0; i < n; ++i) {
+        const auto s = static_cast<std::size_t>(space.freeSegment[i]);
+        const double h = space.lower[s] + x[i] * (space.upper[s] - space.lower[s]);
+        // x = 1 need not give the upper bound exactly.
+        thickness[s] = std::min(space.upper[s], std::max(space.lower[s], h));
+    }
+    return thickness;
+}
+
+// The analysis at x; false (and NLopt told to stop) when it failed: a
+// profile within positive bounds is a sound beam, so this is a fault of the
+// numbers, not a constraint the optimiser can steer by.
+const BeamAnalysis* evaluate(Evaluation& e, unsigned n, const double* x, bool slopes)
+{
+    const BeamAnalysis& analysis = analyseProfile(*e.space, profileOf(*e.space, n, x), e.modeCount, slopes, *e.work);
+    if (analysis.status != AnalysisStatus::ok) {
+        nlopt_force_stop(e.opt);
+        return nullptr;
+    }
+    return &analysis;
+}
+
+// d quantity / d x_i: the slope by H_s times the bound's width.
+double slope(const DesignSpace& space, const BeamAnalysis& analysis, Quantity quantity, unsigned i)
+{
+    const auto s = static_cast<std::size_t>(space.freeSegment[i]);
+    const double width = space.upper[s] - space.lower[s];
+    if (quantity.isMass()) return space.massPerMillimetre * width;
+    return analysis.sensitivities[static_cast<std::size_t>(quantity.mode - 1)].thickness[s] * width;
+}
+
+// The mass as the objective and the limits see it: linear in H, the
+// element masses' sum in kilograms per millimetre.
+double profileMass(const DesignSpace& space, const std::array<double, kElementCount>& thickness)
+{
+    double sum = 0.0;
+    for (const double h : thickness) sum += h;
+    return space.massPerMillimetre * sum;
+}
+
+double objectiveCallback(unsigned n, const double* x, double* grad, void* data)
+{
+    Evaluation& e = *static_cast<Evaluation*>(data);
+    const SmoothProblem& p = *e.problem;
+    const double sign = p.maximise ? -1.0 : 1.0;
+    if (p.objective.isMass()) {
+        // Linear: no analysis needed.
+        if (grad != nullptr) {
+            for (unsigned i = 0; i < n; ++i) grad[i] = sign * slope(*e.space, e.work->analysis, p.objective, i) / e.objectiveScale;
+        }
+        return sign * profileMass(*e.space, profileOf(*e.space, n, x)) / e.objectiveScale;
+    }
+    const BeamAnalysis* analysis = evaluate(e, n, x, grad != nullptr);
+    if (analysis == nullptr) return std::numeric_limits<double>::quiet_NaN();
+    if (grad != nullptr) {
+        for (unsigned i = 0; i < n; ++i) grad[i] = sign * slope(*e.space, *analysis, p.objective, i) / e.objectiveScale;
+    }
+    return sign * quantityValue(*analysis, p.objective) / e.objectiveScale;
+}
+
+// Every limit as c <= 0, scaled by its value: (value - q) / value for q >=
+// value, (q - value) / value for q <= value; then the monotone pairs,
+// (H_s+1 - H_s) / monotoneScale. grad holds m rows of n.
+void constraintCallback(unsigned m, double* result, unsigned n, const double* x, double* grad, void* data)
+{
+    Evaluation& e = *static_cast<Evaluation*>(data);
+    const SmoothProblem& p = *e.problem;
+    const DesignSpace& space = *e.space;
+    bool needAnalysis = false;
+    for (int k = 0; k < p.limitCount; ++k) needAnalysis = needAnalysis || !p.limits[static_cast<std::size_t>(k)].quantity.isMass();
+    const BeamAnalysis* analysis = &e.work->analysis;
+    if (needAnalysis) {
+        analysis = evaluate(e, n, x, grad != nullptr);
+        if (analysis == nullptr) {
+            std::fill(result, result + m, std::numeric_limits<double>::infinity());
+            return;
+        }
+    }
+    const std::array<double, kElementCount> thickness = profileOf(space, n, x);
+
+    unsigned row = 0;
+    for (int k = 0; k < p.limitCount; ++k, ++row) {
+        const SmoothLimit& limit = p.limits[static_cast<std::size_t>(k)];
+        const double q = limit.quantity.isMass() ? profileMass(space, thickness) : quantityValue(*analysis, limit.quantity);
+        const double sign = limit.atLeast ? -1.0 : 1.0;
+        const double target = limit.atLeast ? limit.value * (1.0 + kLimitMargin) : limit.value * (1.0 - kLimitMargin);
+        result[row] = sign * (q - target) / limit.value;
+        if (grad != nullptr) {
+            for (unsigned i = 0; i < n; ++i) grad[row * n + i] = sign * slope(space, *analysis, limit.quantity, i) / limit.value;
+        }
+    }
+    for (int k = 0; k < e.pairCount; ++k, ++row) {
+        const auto s = static_cast<std::size_t>(e.pairs[static_cast<std::size_t>(k)]);
+        result[row] = (thickness[s + 1] - thickness[s]) / e.monotoneScale;
+        if (grad != nullptr) {
+            for (unsigned i = 0; i < n; ++i) {
+                const auto segment = static_cast<std::size_t>(space.freeSegment[i]);
+                const double width = space.upper[segment] - space.lower[segment];
+                const double dx = segment == s + 1 ? width : segment == s ? -width : 0.0;
+                grad[row * n + i] = dx / e.monotoneScale;
+            }
+        }
+    }
+}
+
+// NLopt's codes of a run that ended at what it takes for a solution.
+bool successCode(nlopt_result result)
+{
+    return result == NLOPT_SUCCESS || result == NLOPT_FTOL_REACHED || result == NLOPT_XTOL_REACHED;
+}
+
+} // namespace
+
+DesignSpace designSpace(const DesignProblem& problem)
+{
+    DesignSpace space;
+    space.length = problem.length;
+    space.width = problem.width;
+    space.material = problem.material;
+    space.monotone = problem.monotone;
+    for (int j = 0; j < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        space.lower[s] = problem.fixed[s] ? problem.fixedThickness[s] : problem.lower[s];
+        space.upper[s] = problem.fixed[s] ? problem.fixedThickness[s] : problem.upper[s];
+        if (space.isFree(j)) space.freeSegment[static_cast<std::size_t>(space.freeCount++)] = j;
+    }
+    // rho b le h with b, le and h in metres: the element mass of analyseBeam,
+    // per millimetre of h.
+    const double width = problem.width / kMillimetresPerMetre;
+    const double elementLength = problem.length / kMillimetresPerMetre / kElementCountDivisor;
+    space.massPerMillimetre = problem.material.densityKgM3 * width * elementLength / kMillimetresPerMetre;
+    return space;
+}
+
+int smoothModeCount(const SmoothProblem& problem)
+{
+    int modes = std::max(1, problem.objective.mode);
+    for (int k = 0; k < problem.limitCount; ++k) modes = std::max(modes, problem.limits[static_cast<std::size_t>(k)].quantity.mode);
+    return modes;
+}
+
+const BeamAnalysis& analyseProfile(const DesignSpace& space, const std::array<double, kElementCount>& thickness,
+                                   int modeCount, bool slopes, SearchWork& work)
+{
+    const bool same = work.valid && work.modeCount == modeCount && (work.withSlopes || !slopes) &&
+                      std::equal(thickness.begin(), thickness.end(), work.analysed.begin(), [](double a, double b) {
+                          return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+                      });
+    if (same) return work.analysis;
+    BeamMillimetres beam;
+    beam.length = space.length;
+    beam.width = space.width;
+    beam.thickness = thickness;
+    AnalysisSettings settings;
+    settings.modeCount = modeCount;
+    settings.material = space.material;
+    settings.sensitivities = slopes;
+    analyseBeam(beam, settings, work.workspace, work.analysis);
+    ++work.analyses;
+    work.analysed = thickness;
+    work.valid = true;
+    work.withSlopes = slopes;
+    work.modeCount = modeCount;
+    return work.analysis;
+}
+
+double quantityValue(const BeamAnalysis& analysis, Quantity quantity)
+{
+    if (quantity.isMass()) return analysis.mass;
+    return analysis.modes[static_cast<std::size_t>(quantity.mode - 1)].frequency;
+}
+
+// Written so that NaN fails both.
+bool meetsLimit(const SmoothLimit& limit, double q) { return limit.atLeast ? q >= limit.value : q <= limit.value; }
+
+bool meetsWithMargin(const SmoothLimit& limit, double q)
+{
+    return limit.atLeast ? q >= limit.value * (1.0 + kLimitMargin) : q <= limit.value * (1.0 - kLimitMargin);
+}
+
+bool meetsLimits(const DesignSpace& space, const SmoothProblem& problem,
+                 const std::array<double, kElementCount>& thickness, const BeamAnalysis& analysis)
+{
+    if (analysis.status != AnalysisStatus::ok) return false;
+    for (int k = 0; k < problem.limitCount; ++k) {
+        const SmoothLimit& limit = problem.limits[static_cast<std::size_t>(k)];
+        if (limit.quantity.mode > analysis.modeCount) return false;
+        if (!meetsLimit(limit, quantityValue(analysis, limit.quantity))) return false;
+    }
+    for (int j = 0; j < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (!(thickness[s] >= space.lower[s] && thickness[s] <= space.upper[s])) return false;
+        if (space.monotone && j > 0 && thickness[s] > thickness[s - 1]) return false;
+    }
+    return true;
+}
+
+std::array<double, kElementCount> intoSpace(const DesignSpace& space, std::array<double, kElementCount> thickness)
+{
+    for (std::size_t s = 0; s < thickness.size(); ++s) {
+        // NaN goes to the lower bound.
+        thickness[s] = thickness[s] > space.lower[s] ? std::min(thickness[s], space.upper[s]) : space.lower[s];
+    }
+    if (!space.monotone) return thickness;
+    // Down from the clamp: none thicker than the one before; then up from
+    // the tip: none thinner than the one after or than its own bound.
+    for (std::size_t s = 1; s < thickness.size(); ++s) thickness[s] = std::min(thickness[s], thickness[s - 1]);
+    for (std::size_t s = thickness.size() - 1; s-- > 0;) {
+        thickness[s] = std::max({thickness[s], thickness[s + 1], space.lower[s]});
+    }
+    thickness.back() = std::max(thickness.back(), space.lower.back());
+    return thickness;
+}
+
+std::array<double, kElementCount> lightestProfile(const DesignSpace& space) { return intoSpace(space, space.lower); }
+
+std::array<double, kElementCount> heaviestProfile(const DesignSpace& space) { return intoSpace(space, space.upper); }
+
+bool spaceIsEmpty(const DesignSpace& space, int& segment)
+{
+    if (!space.monotone) return false;
+    double thinnest = space.upper[0]; // the least upper bound of the segments so far
+    for (int j = 1; j < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (space.lower[s] > thinnest) {
+            segment = j + 1;
+            return true;
+        }
+        thinnest = std::min(thinnest, space.upper[s]);
+    }
+    return false;
+}
+
+void localSearch(const DesignSpace& space, const SmoothProblem& problem, const std::array<double, kElementCount>& start,
+                 SearchWork& work, LocalOutcome& outcome)
+{
+    outcome = LocalOutcome{};
+    Evaluation e;
+    e.space = &space;
+    e.problem = &problem;
+    e.work = &work;
+    e.modeCount = smoothModeCount(problem);
+
+    const std::array<double, kElementCount> first = intoSpace(space, start);
+    const auto n = static_cast<unsigned>(space.freeCount);
+    std::array<double, kElementCount> x{};
+    double widest = 0.0;
+    for (unsigned i = 0; i < n; ++i) {
+        const auto s = static_cast<std::size_t>(space.freeSegment[i]);
+        const double width = space.upper[s] - space.lower[s];
+        x[i] = (first[s] - space.lower[s]) / width;
+        widest = std::max(widest, width);
+    }
+    e.monotoneScale = widest;
+    if (space.monotone) {
+        for (int s = 0; s + 1 < kElementCount; ++s) {
+            if (space.isFree(s) || space.isFree(s + 1)) e.pairs[static_cast<std::size_t>(e.pairCount++)] = s;
+        }
+    }
+
+    // Scales: the mass of the free segments across their bounds, or the
+    // objective frequency at the start.
+    if (problem.objective.isMass()) {
+        double span = 0.0;
+        for (unsigned i = 0; i < n; ++i) {
+            const auto s = static_cast<std::size_t>(space.freeSegment[i]);
+            span += space.upper[s] - space.lower[s];
+        }
+        e.objectiveScale = space.massPerMillimetre * span;
+    } else {
+        const BeamAnalysis& atStart = analyseProfile(space, first, e.modeCount, true, work);
+        e.objectiveScale = quantityValue(atStart, problem.objective);
+        if (atStart.status != AnalysisStatus::ok || !positiveFinite(e.objectiveScale)) {
+            outcome.result = NLOPT_FAILURE;
+            outcome.thickness = first;
+            return;
+        }
+    }
+
+    outcome.thickness = first;
+    if (n == 0) {
+        // Nothing to move: the one profile is the answer when it meets the limits.
+        const BeamAnalysis& analysis = analyseProfile(space, first, e.modeCount, false, work);
+        outcome.result = NLOPT_SUCCESS;
+        outcome.objective = quantityValue(analysis, problem.objective);
+        outcome.solved = meetsLimits(space, problem, first, analysis);
+        return;
+    }
+
+    nlopt_opt opt = nlopt_create(NLOPT_LD_SLSQP, n);
+    if (opt == nullptr) {
+        outcome.result = NLOPT_OUT_OF_MEMORY;
+        return;
+    }
+    e.opt = opt;
+    const unsigned m = static_cast<unsigned>(problem.limitCount + e.pairCount);
+    std::array<double, kMaxConstraints> tolerances{};
+    for (int k = 0; k < problem.limitCount; ++k) tolerances[static_cast<std::size_t>(k)] = kLimitTolerance;
+    for (int k = 0; k < e.pairCount; ++k) tolerances[static_cast<std::size_t>(problem.limitCount + k)] = kMonotoneTolerance;
+
+    nlopt_result result = nlopt_set_lower_bounds1(opt, 0.0);
+    if (result > 0) result = nlopt_set_upper_bounds1(opt, 1.0);
+    if (result > 0) result = nlopt_set_min_objective(opt, objectiveCallback, &e);
+    if (result > 0 && m > 0) result = nlopt_add_inequality_mconstraint(opt, m, constraintCallback, &e, tolerances.data());
+    if (result > 0) result = nlopt_set_ftol_rel(opt, kObjectiveTolerance);
+    if (result > 0) result = nlopt_set_xtol_rel(opt, kStepTolerance);
+    if (result > 0) result = nlopt_set_maxeval(opt, kMaxEvaluations);
+    double minimum = 0.0;
+    if (result > 0) result = nlopt_optimize(opt, x.data(), &minimum);
+    nlopt_destroy(opt);
+
+    outcome.result = result;
+    // SLSQP leaves a variable at its bound to within rounding of the unit
+    // box (1e-16): such a thickness is the bound's, to the last digit.
+    for (unsigned i = 0; i < n; ++i) {
+        if (x[i] < kAtBound) x[i] = 0.0;
+        if (x[i] > 1.0 - kAtBound) x[i] = 1.0;
+    }
+    std::array<double, kElementCount> thickness = profileOf(space, n, x.data());
+    // A monotone pair met to rounding is made exact: the profile an engineer
+    // reads never rises, not even in its last digit. A pair that is broken
+    // by more is left for meetsLimits to refuse.
+    if (space.monotone) {
+        double rise = 0.0;
+        for (std::size_t s = 1; s < thickness.size(); ++s) rise = std::max(rise, thickness[s] - thickness[s - 1]);
+        if (rise <= kMonotoneTolerance * e.monotoneScale) thickness = intoSpace(space, thickness);
+    }
+    outcome.thickness = thickness;
+    const BeamAnalysis& analysis = analyseProfile(space, thickness, e.modeCount, false, work);
+    outcome.objective = problem.objective.isMass() ? analysis.mass : quantityValue(analysis, problem.objective);
+    outcome.solved = successCode(result) && meetsLimits(space, problem, thickness, analysis);
+}
+
+} // namespace beam

@@ -1,0 +1,137 @@
+#pragma once
+
+// One local search of a smooth design problem: NLopt's gradient SLSQP
+// (LD_SLSQP) from one start, with the frequencies and their exact slopes
+// from analyseBeam. The design driver (design_search.cpp) splits a problem
+// into smooth ones and calls this for each start.
+
+#include <array>
+#include <cstdint>
+
+#include "optimise/design_problem.hpp"
+
+namespace beam {
+
+// Where the search moves: the beam, its material and the profiles the shop
+// can make. A segment is free or held at one thickness (lower == upper).
+struct DesignSpace {
+    double length = 0.0; // mm
+    double width = 0.0;  // mm
+    Material material = kSteel;
+    std::array<double, kElementCount> lower{}; // mm; a held segment's thickness
+    std::array<double, kElementCount> upper{}; // mm; equal to lower when held
+    bool monotone = false;
+    int freeCount = 0;
+    std::array<int, kElementCount> freeSegment{}; // the segment (0-based) of variable i
+    double massPerMillimetre = 0.0;               // kg per mm of one segment's thickness
+
+    bool isFree(int segment) const { return upper[static_cast<std::size_t>(segment)] > lower[static_cast<std::size_t>(segment)]; }
+};
+
+// The space of a checked problem: the free segments with their bounds, the
+// fixed ones held.
+DesignSpace designSpace(const DesignProblem& problem);
+
+// q >= value (atLeast) or q <= value.
+struct SmoothLimit {
+    Quantity quantity{};
+    bool atLeast = true;
+    double value = 0.0;
+};
+
+inline constexpr int kMaxSmoothLimits = kMaxFrequencyLimits + 2 * kMaxFrequencyBands + 1;
+
+// A smooth problem: the objective quantity, minimised or maximised, under
+// limits that are smooth functions of the thicknesses (frequencies by their
+// order, lowest first, and the mass), and the monotone profile when the
+// space asks for it.
+struct SmoothProblem {
+    Quantity objective{};
+    bool maximise = false;
+    std::array<SmoothLimit, kMaxSmoothLimits> limits{};
+    int limitCount = 0;
+
+    void add(const SmoothLimit& limit)
+    {
+        if (limitCount < kMaxSmoothLimits) limits[static_cast<std::size_t>(limitCount++)] = limit;
+    }
+};
+
+// The modes one analysis of a smooth problem reports: the highest it names, at least 1.
+int smoothModeCount(const SmoothProblem& problem);
+
+// The search asks each limit with this share of its value to spare (f >=
+// value (1 + margin), f <= value (1 - margin)) and NLopt counts a limit met
+// within kLimitTolerance of that; so a point it calls feasible meets the
+// limit itself exactly, on the program's own frequencies, at a cost in mass
+// of a few parts in a billion.
+inline constexpr double kLimitMargin = 2.0e-9;
+inline constexpr double kLimitTolerance = 1.0e-9;
+
+// What an analysis of the search needs, one for each thread.
+struct SearchWork {
+    AnalysisWorkspace workspace{};
+    BeamAnalysis analysis{};
+    // The thicknesses the analysis above is of, and whether it has the slopes.
+    std::array<double, kElementCount> analysed{};
+    bool valid = false;
+    bool withSlopes = false;
+    int modeCount = 0;
+    std::uint64_t analyses = 0; // every analyseBeam call
+};
+
+// The analysis of `thickness` in `work.analysis` (from the last one when it
+// is of the same thicknesses, modes and slopes, bit for bit).
+const BeamAnalysis& analyseProfile(const DesignSpace& space, const std::array<double, kElementCount>& thickness,
+                                   int modeCount, bool slopes, SearchWork& work);
+
+// The value of a quantity in an analysis: the mass or f_mode.
+double quantityValue(const BeamAnalysis& analysis, Quantity quantity);
+
+// Whether q meets a limit exactly, and with the search's margin to spare.
+bool meetsLimit(const SmoothLimit& limit, double q);
+bool meetsWithMargin(const SmoothLimit& limit, double q);
+
+// Whether every limit holds (exactly: f >= value, f <= value), the analysis
+// is ok, and the profile lies in the space (bounds, held segments, monotone).
+bool meetsLimits(const DesignSpace& space, const SmoothProblem& problem,
+                 const std::array<double, kElementCount>& thickness, const BeamAnalysis& analysis);
+
+struct LocalOutcome {
+    int result = 0;       // NLopt's result code (nlopt_result)
+    bool solved = false;  // a success code, and the point meets every limit
+    std::array<double, kElementCount> thickness{}; // the point NLopt returned, in the space
+    double objective = 0.0;                        // the objective quantity there
+};
+
+// One SLSQP run of `problem` from `start` (moved into the space first):
+//
+//   space    in    the beam, the bounds, the held segments, monotone.
+//   problem  in    the objective and the limits.
+//   start    in    H1 .. H8, mm; held segments are set to their thickness.
+//   work     work  the analyses; work.analyses counts them.
+//   outcome  out   the result code, the point, whether it is a solution.
+//
+// Only a success code of NLopt (success, ftol or xtol reached) at a point
+// that meets every limit (meetsLimits, on the program's own frequencies) is
+// `solved`. NLopt allocates its own work arrays; nothing here keeps state.
+void localSearch(const DesignSpace& space, const SmoothProblem& problem, const std::array<double, kElementCount>& start,
+                 SearchWork& work, LocalOutcome& outcome);
+
+// A profile moved into the space: each free thickness into its bounds, the
+// held ones set, and with a monotone space each thickness at most the one
+// before it (and at least its own lower bound, pushing the earlier ones up
+// where that bound asks more).
+std::array<double, kElementCount> intoSpace(const DesignSpace& space, std::array<double, kElementCount> thickness);
+
+// The lightest and the heaviest profile of the space: every free thickness
+// at its lower (upper) bound, pushed up (down) as the monotone profile asks.
+std::array<double, kElementCount> lightestProfile(const DesignSpace& space);
+std::array<double, kElementCount> heaviestProfile(const DesignSpace& space);
+
+// Whether the space holds any profile: with monotone, a held or lower-bound
+// thickness never above the upper bound or held thickness of a segment
+// before it. `segment` is then the first (1-based) that cannot be met.
+bool spaceIsEmpty(const DesignSpace& space, int& segment);
+
+} // namespace beam

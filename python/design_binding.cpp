@@ -1,0 +1,318 @@
+// beamvib.design: the design search of optimise/ for beams of any shape at
+// once, each problem the very one beamvib-design solves, on every core with
+// the GIL released. What every binding shares comes from module_support.hpp.
+
+#include "python/design_binding.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/decimal_text.hpp"
+#include "optimise/design_search.hpp"
+#include "optimise/design_words.hpp"
+#include "python/module_support.hpp"
+
+namespace beam {
+
+namespace {
+
+// Arguments of the problem that every design shares, shown in the signature
+// with their Python types and converted here, naming the argument.
+struct ModeLimitsArgument {
+    static constexpr char kPythonType[] = "dict[int, float]";
+    py::object value;
+};
+struct BandsArgument {
+    static constexpr char kPythonType[] = "list[tuple[float, float]]";
+    py::object value;
+};
+struct OptionalArrayArgument {
+    static constexpr char kPythonType[] = "numpy.typing.ArrayLike | None";
+    py::object value;
+};
+struct DesignObject {
+    static constexpr char kPythonType[] = "beamvib.Design";
+    py::object value;
+};
+
+// Designs take milliseconds each: the threads take them a few at a time.
+constexpr std::size_t kBlockDesigns = 4;
+
+// The per-problem inputs, in the order they are given to the grid.
+enum DesignInput : std::size_t { kLength, kWidth, kModulus, kDensity, kMass, kStart, kDesignInputCount };
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// {key: value} with whole keys from `low` to `high` and positive finite values.
+std::vector<std::pair<int, double>> keyedValues(const py::object& given, const char* name, int low, int high,
+                                                const char* keys, const char* values)
+{
+    if (!py::isinstance<py::dict>(given)) {
+        throw py::type_error(std::string(name) + " must be a dict of " + keys + " to " + values + ", not " +
+                             std::string(py::str(py::type::handle_of(given).attr("__name__"))));
+    }
+    std::vector<std::pair<int, double>> pairs;
+    for (const auto& [key, value] : py::reinterpret_borrow<py::dict>(given)) {
+        const long long k = toInteger(key, name, keys);
+        const py::array number = toDoubles(value, name);
+        if (k < low || k > high) {
+            throw py::value_error(std::string(name) + " names " + std::to_string(k) + "; " + keys + " are " +
+                                  std::to_string(low) + " .. " + std::to_string(high));
+        }
+        if (number.ndim() != 0 || !positiveFinite(*static_cast<const double*>(number.data()))) {
+            throw py::value_error(std::string(name) + " needs one positive finite number of " + values + " each");
+        }
+        pairs.emplace_back(static_cast<int>(k), *static_cast<const double*>(number.data()));
+    }
+    return pairs;
+}
+
+// The problem every design shares; ValueError naming the argument for one
+// that cannot be.
+DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgument& fMin,
+                            const ModeLimitsArgument& fMax, const BandsArgument& bands,
+                            const OptionalArrayArgument& bounds, bool monotone, const ModeLimitsArgument& fixed,
+                            const IntArgument& starts)
+{
+    DesignProblem p;
+    if (!minMass && !maxFirst) throw py::value_error("min_mass=False needs max_f1_at_mass, the mass of the highest f1");
+    p.objective = maxFirst ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
+    for (const auto& [given, name, atLeast] :
+         {std::tuple{&fMin, "f_min", true}, std::tuple{&fMax, "f_max", false}}) {
+        for (const auto& [mode, hertz] : keyedValues(given->value, name, 1, kMaxModeCount, "modes", "hertz")) {
+            if (p.limitCount == kMaxFrequencyLimits) throw py::value_error("at most 32 frequency limits");
+            p.limits[static_cast<std::size_t>(p.limitCount++)] = FrequencyLimit{mode, atLeast, hertz};
+        }
+    }
+    const py::array bandValues = toDoubles(bands.value, "bands");
+    const bool noBands = bandValues.ndim() == 1 && bandValues.shape(0) == 0;
+    if (!noBands && (bandValues.ndim() != 2 || bandValues.shape(1) != 2 || bandValues.shape(0) > kMaxFrequencyBands)) {
+        throw py::value_error("bands must be a list of at most 8 (low, high) pairs in hertz");
+    }
+    for (py::ssize_t b = 0; !noBands && b < bandValues.shape(0); ++b) {
+        const auto* pair = static_cast<const double*>(bandValues.data(b, 0));
+        if (!positiveFinite(pair[0]) || !positiveFinite(pair[1]) || !(pair[0] <= pair[1])) {
+            throw py::value_error("bands needs (low, high) pairs of positive finite hertz with low <= high");
+        }
+        p.bands[static_cast<std::size_t>(p.bandCount++)] = FrequencyBand{pair[0], pair[1]};
+    }
+    for (const auto& [segment, thickness] : keyedValues(fixed.value, "fixed", 1, kElementCount, "segments", "mm")) {
+        p.fixed[static_cast<std::size_t>(segment - 1)] = true;
+        p.fixedThickness[static_cast<std::size_t>(segment - 1)] = thickness;
+    }
+    if (!bounds.value.is_none()) {
+        const py::array b = toDoubles(bounds.value, "bounds");
+        const bool one = b.ndim() == 1 && b.shape(0) == 2;
+        if (!one && !(b.ndim() == 2 && b.shape(0) == kElementCount && b.shape(1) == 2)) {
+            throw py::value_error("bounds must be (min, max) in mm for every segment, or 8 rows of (min, max)");
+        }
+        for (std::size_t s = 0; s < p.lower.size(); ++s) {
+            p.lower[s] = *static_cast<const double*>(one ? b.data(0) : b.data(s, 0));
+            p.upper[s] = *static_cast<const double*>(one ? b.data(1) : b.data(s, 1));
+        }
+    } else if (!std::all_of(p.fixed.begin(), p.fixed.end(), [](bool f) { return f; })) {
+        throw py::value_error("bounds is required: (min, max) in mm, or 8 rows of them; no default could say what "
+                              "the shop can make");
+    }
+    p.monotone = monotone;
+    const long long startCount = toInteger(starts.value, "starts", "0 (the default) or 1 .. 1000");
+    if (startCount < 0 || startCount > kMaxDesignStarts) throw py::value_error("starts must be 0 (the default) or 1 .. 1000");
+    p.starts = static_cast<int>(startCount);
+
+    // The shared part checked on a beam that is sound.
+    DesignProblem probe = p;
+    probe.length = probe.width = 1.0;
+    probe.massLimit = 1.0;
+    switch (checkDesignProblem(probe).fault) {
+    case ProblemFault::none: break;
+    case ProblemFault::noLimit: throw py::value_error("the lightest profile needs a limit: f_min, f_max or bands");
+    default: throw py::value_error("bounds needs positive finite millimetres with min <= max for every free segment");
+    }
+    return p;
+}
+
+// What one design gives the result, made without the GIL.
+struct Outcome {
+    std::array<double, kElementCount> thickness{};
+    double mass = kNaN;
+    double startMass = kNaN;
+    std::array<double, kMaxModeCount> frequency{};
+    std::string status;
+    std::vector<std::string> active;
+    std::string reason;
+    std::uint64_t analyses = 0;
+};
+
+// A problem's own value that is no positive finite number, named as its argument.
+const char* badArgument(const ProblemCheck& check)
+{
+    switch (check.fault) {
+    case ProblemFault::dimension: return check.index == 1 ? "length_mm" : "width_mm";
+    case ProblemFault::material: return "modulus_gpa, density_kg_m3";
+    case ProblemFault::massLimit: return "max_f1_at_mass";
+    case ProblemFault::startProfile: return "start_mm";
+    default: return "the problem";
+    }
+}
+
+void designOne(const DesignProblem& problem, SearchWork& work, DesignAnswer& answer, Outcome& out)
+{
+    out.thickness.fill(kNaN);
+    out.frequency.fill(kNaN);
+    const ProblemCheck check = checkDesignProblem(problem);
+    if (check.fault != ProblemFault::none) {
+        out.status = std::string("bad-input:") + badArgument(check);
+        out.reason = std::string(badArgument(check)) + " is not a positive finite number";
+        return;
+    }
+    designBeam(problem, work, answer);
+    out.thickness = answer.beam.thickness;
+    out.mass = answer.mass;
+    out.startMass = answer.startMass;
+    for (std::size_t k = 0; k < out.frequency.size(); ++k) out.frequency[k] = answer.analysis.modes[k].frequency;
+    out.status = designStatusWord(answer.status);
+    for (int k = 0; k < answer.activeCount; ++k) out.active.push_back(activeWord(answer.active[static_cast<std::size_t>(k)]));
+    out.reason = answerText(problem, answer);
+    out.analyses = answer.analyses;
+}
+
+DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm, const BoolArgument& minMass,
+                    const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
+                    const ModeLimitsArgument& fMax, const BandsArgument& bands, const OptionalArrayArgument& bounds,
+                    const BoolArgument& monotone, const ModeLimitsArgument& fixed, const IntArgument& starts,
+                    const OptionalArrayArgument& startMm, const ArrayLikeArgument& modulusGpa,
+                    const ArrayLikeArgument& densityKgM3, const IntArgument& modes, const IntArgument& threads)
+{
+    const bool maxFirst = !maxF1AtMass.value.is_none();
+    const DesignProblem shared = sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, bands, bounds,
+                                               toFlag(monotone.value, "monotone"), fixed, starts);
+    const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
+    if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
+    const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(shared);
+
+    // The per-problem inputs, broadcast as numpy broadcasts them; the
+    // absent ones stand as one value that is not used.
+    const py::array none = toDoubles(py::float_(kNaN), "");
+    const bool hasStart = !startMm.value.is_none();
+    const std::array<PerBeamInput, kDesignInputCount> inputs{{
+        {"length_mm", toDoubles(lengthMm.value, "length_mm")},
+        {"width_mm", toDoubles(widthMm.value, "width_mm")},
+        {"modulus_gpa", toDoubles(modulusGpa.value, "modulus_gpa")},
+        {"density_kg_m3", toDoubles(densityKgM3.value, "density_kg_m3")},
+        {"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none},
+        {"start_mm", hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
+         kElementCount},
+    }};
+    const BeamGrid grid(inputs);
+    const std::size_t count = grid.beamCount();
+    const std::size_t threadCount = toThreadCount(threads, count, kBlockDesigns);
+
+    std::vector<Outcome> outcomes(count);
+    forEachBlock(
+        count, threadCount,
+        [&](std::size_t begin, std::size_t end) {
+            const auto work = std::make_unique<SearchWork>();
+            const auto answer = std::make_unique<DesignAnswer>();
+            for (std::size_t i = begin; i < end; ++i) {
+                DesignProblem p = shared;
+                p.length = grid.value(kLength, i);
+                p.width = grid.value(kWidth, i);
+                p.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+                p.massLimit = grid.value(kMass, i);
+                p.hasStart = hasStart;
+                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) p.start[s] = grid.value(kStart, i, s);
+                designOne(p, *work, *answer, outcomes[i]);
+            }
+        },
+        kBlockDesigns);
+
+    // The arrays of the result, with the GIL.
+    py::array_t<double> thickness = grid.doubles({static_cast<py::ssize_t>(kElementCount)});
+    py::array_t<double> mass = grid.doubles();
+    py::array_t<double> startMass = grid.doubles();
+    py::array_t<double> frequency = grid.doubles({shown});
+    py::array_t<std::int64_t> analyses(grid.shape());
+    py::array status = grid.objects();
+    py::array active = grid.objects();
+    py::array reason = grid.objects();
+    auto* statusSlots = static_cast<PyObject**>(status.mutable_data());
+    auto* activeSlots = static_cast<PyObject**>(active.mutable_data());
+    auto* reasonSlots = static_cast<PyObject**>(reason.mutable_data());
+    for (std::size_t i = 0; i < count; ++i) {
+        const Outcome& o = outcomes[i];
+        std::copy(o.thickness.begin(), o.thickness.end(), thickness.mutable_data() + i * kElementCount);
+        mass.mutable_data()[i] = o.mass;
+        startMass.mutable_data()[i] = o.startMass;
+        std::copy(o.frequency.begin(), o.frequency.begin() + shown,
+                  frequency.mutable_data() + i * static_cast<std::size_t>(shown));
+        analyses.mutable_data()[i] = static_cast<std::int64_t>(o.analyses);
+        statusSlots[i] = py::str(o.status).release().ptr();
+        py::tuple words(o.active.size());
+        for (std::size_t k = 0; k < o.active.size(); ++k) words[k] = py::str(o.active[k]);
+        activeSlots[i] = words.release().ptr();
+        reasonSlots[i] = py::str(o.reason).release().ptr();
+    }
+    py::dict fields;
+    fields["thickness_mm"] = thickness;
+    fields["mass_kg"] = mass;
+    fields["start_mass_kg"] = startMass;
+    fields["frequency_hz"] = frequency;
+    fields["status"] = status;
+    fields["active"] = active;
+    fields["reason"] = reason;
+    fields["analyses"] = analyses;
+    return {packageObject("beamvib._design", "Design")(**fields)};
+}
+
+constexpr const char* kDesignDoc = R"(The lightest stepped cantilever whose natural frequencies meet the limits,
+for problems of any shape S at once: each the very problem beamvib-design
+solves (NLopt's SLSQP with the exact slopes of the analysis, each band solved
+gap by gap), and every frequency the double beamvib-batch writes for the
+design.
+
+Arguments (millimetres, hertz, kilograms). Per problem, broadcast as numpy
+does: length_mm, width_mm, max_f1_at_mass, start_mm (S + (8,)),
+modulus_gpa, density_kg_m3. Shared by all:
+  min_mass       True (the default): the least mass that meets the limits.
+  max_f1_at_mass KG: instead the highest f1 of at most KG.
+  f_min, f_max   {mode: hertz}: f_mode at least / at most hertz, modes 1 .. 16.
+  bands          [(low, high), ...]: no mode from low to high hertz.
+  bounds         (min, max) for every segment, or 8 rows (min, max): the
+                 thicknesses the shop can make. Required unless every
+                 segment is fixed.
+  monotone       True: H1 >= H2 >= ... >= H8.
+  fixed          {segment: mm}: segments 1 .. 8 held at a thickness.
+  starts         local searches per smooth problem (0: 1, and 4 for each
+                 gap of a band).
+  start_mm       the start, and the mass saved against it.
+  modes          frequencies to give (0: 3, or the highest mode a limit names).
+  threads        0 (default) every core; the result does not depend on it.
+
+Returns a beamvib.Design (see help(beamvib.Design)): thickness_mm, mass_kg,
+start_mass_kg, frequency_hz, status (optimal, infeasible, not-converged, or
+bad-input:ARGUMENT), active, reason, analyses; NaN where an answer is no
+design.
+
+Raises ValueError naming the argument for a limit, band, bound or count that
+cannot be (no bounds, mode 17, a band upside down), TypeError for a value of
+the wrong type.
+)";
+
+} // namespace
+
+void registerDesign(py::module_& m)
+{
+    m.def("design", &design, kDesignDoc, py::arg("length_mm"), py::arg("width_mm"), py::kw_only(),
+          py::arg("min_mass") = true, py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
+          py::arg("f_max") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
+          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
+          py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
+          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0);
+}
+
+} // namespace beam

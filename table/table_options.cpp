@@ -1,0 +1,143 @@
+#include "table/table_options.hpp"
+
+#include <charconv>
+
+#include "io/decimal_text.hpp"
+#include "io/typed_number.hpp"
+#include "solve/beam_analysis.hpp"
+
+namespace beam {
+
+namespace {
+
+std::string number(double value) { return std::string(ShortestDecimal(value).view()); }
+
+// "steel, aluminium, titanium, brass"
+std::string materialNames()
+{
+    std::string names;
+    for (const NamedMaterial& named : namedMaterials()) {
+        if (!names.empty()) names += ", ";
+        names += named.name;
+    }
+    return names;
+}
+
+// The --material entry of --help: one line a material, with its numbers.
+std::string materialHelp()
+{
+    std::string help = "the beam's material (default " + std::string(namedMaterials()[0].name) + "):";
+    for (const NamedMaterial& named : namedMaterials()) {
+        std::string name(named.name);
+        name.resize(10, ' ');
+        help += "\n  " + name + number(named.material.modulusGpa) + " GPa, " + number(named.material.densityKgM3) +
+                " kg/m^3, " + std::string(named.description);
+    }
+    return help;
+}
+
+// A material constant: a positive finite number, read as a typed value is.
+std::string materialConstant(std::string_view option, std::string_view text, std::optional<double>& value)
+{
+    double parsed = 0.0;
+    if (!positiveNumber(text, parsed)) {
+        return "--" + std::string(option) + " needs a positive finite number, not " + quotedArgument(text);
+    }
+    value = parsed;
+    return {};
+}
+
+} // namespace
+
+bool wholeNumber(std::string_view text, int low, int high, int& value)
+{
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) return false;
+    value = parsed;
+    return true;
+}
+
+bool positiveNumber(std::string_view text, double& value)
+{
+    const FieldValue field = convertField(text);
+    if (field.kind != NumberKind::number || !positiveFinite(field.value)) return false;
+    value = field.value;
+    return true;
+}
+
+CommandLineOption outputOption(std::string& output)
+{
+    return {"output", 'o', "FILE",
+            "write the CSV to FILE, replaced only when complete\n(standard output without -o or with -o -)",
+            [&output](std::string_view file) -> std::string {
+                if (file.empty()) return "the output file name is empty";
+                output = file == "-" ? std::string() : std::string(file);
+                return {};
+            }};
+}
+
+CommandLineOption modesOption(int& modeCount)
+{
+    return {"modes", 0, "K",
+            "report the K lowest modes, 1 .. " + std::to_string(kMaxModeCount) + " (default " +
+                std::to_string(kReportedModeCount) + ")",
+            [&modeCount](std::string_view count) -> std::string {
+                if (wholeNumber(count, 1, kMaxModeCount, modeCount)) return {};
+                return "--modes needs a whole number from 1 to " + std::to_string(kMaxModeCount) + ", not " +
+                       quotedArgument(count);
+            }};
+}
+
+CommandLineOption jobsOption(int& jobs)
+{
+    return {"jobs", 'j', "N", "analyse on N threads (default: every core)",
+            [&jobs](std::string_view count) -> std::string {
+                if (wholeNumber(count, 1, kMaxJobs, jobs)) return {};
+                return "-j needs a whole number of threads from 1 to " + std::to_string(kMaxJobs) + ", not " +
+                       quotedArgument(count);
+            }};
+}
+
+CommandLineOption shardOption(int& index, int& count)
+{
+    return {"shard", 0, "K/N", "analyse only the data lines n with (n - 1) mod N = K - 1",
+            [&index, &count](std::string_view shard) -> std::string {
+                const std::size_t slash = shard.find('/');
+                int k = 0;
+                int n = 0;
+                if (slash == std::string_view::npos || !wholeNumber(shard.substr(slash + 1), 1, 1'000'000'000, n) ||
+                    !wholeNumber(shard.substr(0, slash), 1, n, k)) {
+                    return "--shard needs K/N with 1 <= K <= N, not " + quotedArgument(shard);
+                }
+                index = k;
+                count = n;
+                return {};
+            }};
+}
+
+std::array<CommandLineOption, 3> MaterialOptions::options()
+{
+    return {{
+        {"material", 0, "NAME", materialHelp(),
+         [this](std::string_view name) -> std::string {
+             named_ = findMaterial(name);
+             if (named_ != nullptr) return {};
+             return "--material needs one of " + materialNames() + ", not " + quotedArgument(name);
+         }},
+        {"modulus", 0, "GPA", "Young's modulus E in GPa, over --material's",
+         [this](std::string_view text) { return materialConstant("modulus", text, modulus_); }},
+        {"density", 0, "KG_M3", "density rho in kg/m^3, over --material's",
+         [this](std::string_view text) { return materialConstant("density", text, density_); }},
+    }};
+}
+
+Material MaterialOptions::material() const
+{
+    Material material = named_ != nullptr ? named_->material : kSteel;
+    if (modulus_) material.modulusGpa = *modulus_;
+    if (density_) material.densityKgM3 = *density_;
+    return material;
+}
+
+} // namespace beam

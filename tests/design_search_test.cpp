@@ -1,0 +1,358 @@
+// The design search of optimise/: the designs meet their limits on the
+// program's own frequencies, the worked example, the answers that are no
+// design, and the words every front end shows.
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "optimise/design_search.hpp"
+#include "optimise/design_words.hpp"
+
+namespace beam {
+namespace {
+
+using Profile = std::array<double, kElementCount>;
+
+constexpr Profile kExampleProfile{12, 12, 10.5, 10, 8.25, 8, 6, 5};
+
+// The example beam between 2 and 30 mm, without limits yet.
+DesignProblem exampleBeam()
+{
+    DesignProblem p;
+    p.length = 1000;
+    p.width = 50;
+    p.lower.fill(2);
+    p.upper.fill(30);
+    return p;
+}
+
+DesignProblem withLimit(DesignProblem p, int mode, bool atLeast, double hertz)
+{
+    p.limits[static_cast<std::size_t>(p.limitCount++)] = FrequencyLimit{mode, atLeast, hertz};
+    return p;
+}
+
+DesignProblem withBand(DesignProblem p, double low, double high)
+{
+    p.bands[static_cast<std::size_t>(p.bandCount++)] = FrequencyBand{low, high};
+    return p;
+}
+
+DesignAnswer design(const DesignProblem& problem)
+{
+    SearchWork work;
+    DesignAnswer answer;
+    designBeam(problem, work, answer);
+    return answer;
+}
+
+// The analysis beamvib-batch makes of a profile: the same settings, the
+// material of the problem.
+BeamAnalysis batchAnalysis(const DesignProblem& problem, const BeamMillimetres& beam, int modes)
+{
+    AnalysisWorkspace workspace;
+    BeamAnalysis analysis;
+    AnalysisSettings settings;
+    settings.modeCount = modes;
+    settings.material = problem.material;
+    analyseBeam(beam, settings, workspace, analysis);
+    return analysis;
+}
+
+// Every limit, band, bound, fixed segment and the monotone profile hold at
+// the design, exactly, on the frequencies analyseBeam gives for it; and
+// those are the answer's own, bit for bit.
+void expectMeetsEverything(const DesignProblem& p, const DesignAnswer& a)
+{
+    ASSERT_EQ(a.status, DesignStatus::optimal) << answerText(p, a);
+    const BeamAnalysis again = batchAnalysis(p, a.beam, kMaxModeCount);
+    ASSERT_EQ(again.status, AnalysisStatus::ok);
+    for (int k = 0; k < a.analysis.modeCount; ++k) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(again.modes[static_cast<std::size_t>(k)].frequency),
+                  std::bit_cast<std::uint64_t>(a.analysis.modes[static_cast<std::size_t>(k)].frequency));
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(again.mass), std::bit_cast<std::uint64_t>(a.mass));
+    const auto f = [&again](int mode) { return again.modes[static_cast<std::size_t>(mode - 1)].frequency; };
+    for (int k = 0; k < p.limitCount; ++k) {
+        const FrequencyLimit& limit = p.limits[static_cast<std::size_t>(k)];
+        if (limit.atLeast) {
+            EXPECT_GE(f(limit.mode), limit.hertz) << "f" << limit.mode;
+        } else {
+            EXPECT_LE(f(limit.mode), limit.hertz) << "f" << limit.mode;
+        }
+    }
+    for (int b = 0; b < p.bandCount; ++b) {
+        for (int k = 1; k <= kMaxModeCount; ++k) {
+            EXPECT_FALSE(f(k) >= p.bands[static_cast<std::size_t>(b)].low && f(k) <= p.bands[static_cast<std::size_t>(b)].high)
+                << "f" << k << " = " << f(k) << " in the band";
+        }
+    }
+    if (p.objective == DesignObjective::maximumFirstFrequency) {
+        EXPECT_LE(a.mass, p.massLimit);
+    }
+    for (std::size_t s = 0; s < a.beam.thickness.size(); ++s) {
+        const double h = a.beam.thickness[s];
+        if (p.fixed[s]) {
+            EXPECT_EQ(h, p.fixedThickness[s]);
+        } else {
+            EXPECT_GE(h, p.lower[s]);
+            EXPECT_LE(h, p.upper[s]);
+        }
+        if (p.monotone && s > 0) {
+            EXPECT_LE(h, a.beam.thickness[s - 1]) << "H" << s + 1;
+        }
+    }
+}
+
+TEST(DesignSearch, TheWorkedExampleWeighsThirtyOnePercentLess)
+{
+    DesignProblem p = withLimit(exampleBeam(), 1, true, 12.274);
+    p.hasStart = true;
+    p.start = kExampleProfile;
+    const DesignAnswer a = design(p);
+    expectMeetsEverything(p, a);
+    // 2.45 kg against the example's 3.54 kg: the hand check of the README.
+    EXPECT_NEAR(a.mass, 2.4525, 5e-4);
+    EXPECT_NEAR(a.startMass, 7900 * 0.05 * 0.125 * (71.75 / 1000), 1e-12);
+    EXPECT_NEAR(1.0 - a.mass / a.startMass, 0.31, 0.005);
+    // f1 sits on its limit, the tip segment on its bound, nothing else.
+    EXPECT_EQ(activeWords(a), "f1>=12.274 H8>=2");
+    EXPECT_EQ(a.beam.thickness[7], 2.0);
+    EXPECT_LT(a.analysis.modes[0].frequency - 12.274, 1e-6);
+    EXPECT_LE(a.analyses, 100u); // a few milliseconds
+}
+
+// The problems of a table, each a kind the search meets: every design meets
+// all it was asked.
+TEST(DesignSearch, EveryDesignMeetsItsLimitsOnTheProgramsOwnFrequencies)
+{
+    struct Case {
+        const char* name;
+        DesignProblem problem;
+    };
+    DesignProblem monotone = withLimit(exampleBeam(), 1, true, 15);
+    monotone.monotone = true;
+    DesignProblem fixed = withLimit(exampleBeam(), 1, true, 12);
+    fixed.fixed[2] = true;
+    fixed.fixedThickness[2] = 20;
+    DesignProblem stiffest = exampleBeam();
+    stiffest.objective = DesignObjective::maximumFirstFrequency;
+    stiffest.massLimit = 3;
+    DesignProblem aluminium = withLimit(exampleBeam(), 1, true, 12.274);
+    aluminium.material = findMaterial("aluminium")->material;
+    DesignProblem perSegment = withLimit(exampleBeam(), 2, true, 60);
+    perSegment.lower[0] = 15;
+    perSegment.upper[7] = 3;
+    DesignProblem bandMonotone = withBand(withLimit(exampleBeam(), 1, true, 12.274), 45, 60);
+    bandMonotone.monotone = true;
+    const Case cases[] = {
+        {"f1 at least", withLimit(exampleBeam(), 1, true, 20)},
+        {"f1 and f2 at most", withLimit(withLimit(exampleBeam(), 1, true, 10), 2, false, 20)},
+        {"f3 at least alone", withLimit(exampleBeam(), 3, true, 150)},
+        {"monotone", monotone},
+        {"a fixed segment", fixed},
+        {"highest f1 for 3 kg", stiffest},
+        {"aluminium", aluminium},
+        {"bounds per segment", perSegment},
+        {"a band over f2", withBand(withLimit(exampleBeam(), 1, true, 12), 40, 60)},
+        {"a band, monotone", bandMonotone},
+        {"two bands", withBand(withBand(withLimit(exampleBeam(), 1, true, 10), 20, 30), 60, 70)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectMeetsEverything(c.problem, design(c.problem));
+    }
+}
+
+// Random beams and targets: one start finds what the best of ten finds,
+// within 0.01 % (the goal; BENCHMARKS.md measures it over a thousand).
+TEST(DesignSearch, OneStartFindsTheBestOfTen)
+{
+    std::mt19937_64 random(2026);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 30; ++i) {
+        DesignProblem p;
+        p.length = 300 + 2700 * unit(random);
+        p.width = 10 + 190 * unit(random);
+        const double lower = 1 + 4 * unit(random);
+        p.lower.fill(lower);
+        p.upper.fill(lower * 3 + (40 - lower * 3) * unit(random));
+        BeamMillimetres beam{p.length, p.width, {}};
+        for (double& h : beam.thickness) h = p.lower[0] + (p.upper[0] - p.lower[0]) * unit(random);
+        const BeamAnalysis random3 = batchAnalysis(p, beam, 3);
+        if (i % 3 == 2) {
+            p.objective = DesignObjective::maximumFirstFrequency;
+            p.massLimit = random3.mass * (0.8 + 0.4 * unit(random));
+        } else {
+            p = withLimit(p, 1, true, random3.modes[0].frequency * (0.6 + 0.6 * unit(random)));
+            p.monotone = i % 3 == 1;
+        }
+        const DesignAnswer one = design(p);
+        p.starts = 10;
+        const DesignAnswer ten = design(p);
+        SCOPED_TRACE(i);
+        expectMeetsEverything(p, one);
+        ASSERT_EQ(ten.status, DesignStatus::optimal);
+        if (p.objective == DesignObjective::minimumMass) {
+            EXPECT_LE(one.mass, ten.mass * (1 + 1e-4));
+        } else {
+            EXPECT_GE(one.analysis.modes[0].frequency, ten.analysis.modes[0].frequency * (1 - 1e-4));
+        }
+    }
+}
+
+// An answer that is no design says what cannot be met and how near the
+// bounds come, and shows no profile.
+TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
+{
+    struct Case {
+        const char* name;
+        DesignProblem problem;
+        const char* text;
+    };
+    DesignProblem tooLight = exampleBeam();
+    tooLight.objective = DesignObjective::maximumFirstFrequency;
+    tooLight.massLimit = 0.5;
+    DesignProblem rising = withLimit(exampleBeam(), 1, true, 10);
+    rising.monotone = true;
+    rising.lower[4] = 35;
+    rising.upper[4] = 40;
+    DesignProblem narrow = withBand(exampleBeam(), 20, 40);
+    narrow.lower.fill(28);
+    const Case cases[] = {
+        {"f1 beyond reach", withLimit(exampleBeam(), 1, true, 60),
+         "f1 >= 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm"},
+        {"a mass below the lightest profile", tooLight,
+         "mass <= 0.5 kg cannot be met: at least 0.790 kg within 2-30 mm"},
+        {"two limits that exclude each other", withLimit(withLimit(exampleBeam(), 1, true, 10), 2, false, 12),
+         "f2 <= 12 Hz cannot be met with f1 >= 10 Hz: at least 14.947 Hz within 2-30 mm"},
+        {"a band nothing clears", narrow,
+         "no mode in 20-40 Hz cannot be met: f1 stays in it, from 22.446 to 25.452 Hz, within 28-30 mm"},
+        {"a band beyond the gaps", withBand(exampleBeam(), 13, 200),
+         "no mode in 13-200 Hz cannot be met: with f2 <= 13 Hz, f3 reaches at most 110.395 Hz within 2-30 mm"},
+        {"a monotone profile the bounds forbid", rising,
+         "a monotone profile cannot be met: H5 must be at least 35 mm, thicker than a segment before it can be"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DesignAnswer a = design(c.problem);
+        EXPECT_EQ(a.status, DesignStatus::infeasible);
+        EXPECT_EQ(answerText(c.problem, a), c.text);
+        for (const double h : a.beam.thickness) EXPECT_TRUE(std::isnan(h));
+        EXPECT_TRUE(std::isnan(a.mass));
+        EXPECT_TRUE(std::isnan(a.analysis.modes[0].frequency));
+        EXPECT_EQ(a.activeCount, 0);
+    }
+}
+
+// A target out of reach is told from the bounds alone, before any search of
+// the design: the highest f1 sought from two starts, not a multi-start.
+TEST(DesignSearch, ATargetOutOfReachIsToldAtOnce)
+{
+    const DesignAnswer a = design(withLimit(exampleBeam(), 1, true, 60));
+    ASSERT_EQ(a.status, DesignStatus::infeasible);
+    EXPECT_EQ(a.unmet.kind, UnmetKind::limit);
+    EXPECT_NEAR(a.unmet.reach, 45.6, 0.05);
+    EXPECT_LE(a.localSearches, 2);
+    EXPECT_LE(a.analyses, 150u);
+}
+
+// The same problem gives the same bits on every thread, each with its own
+// work.
+TEST(DesignSearch, DesignsOnManyThreadsAtOnceGiveTheSameBits)
+{
+    const DesignProblem p = withBand(withLimit(exampleBeam(), 1, true, 12.274), 45, 60);
+    const DesignAnswer alone = design(p);
+    ASSERT_EQ(alone.status, DesignStatus::optimal);
+    std::vector<DesignAnswer> answers(4);
+    std::vector<std::thread> threads;
+    for (DesignAnswer& answer : answers) threads.emplace_back([&p, &answer] { answer = design(p); });
+    for (std::thread& t : threads) t.join();
+    for (const DesignAnswer& answer : answers) {
+        for (std::size_t s = 0; s < answer.beam.thickness.size(); ++s) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(answer.beam.thickness[s]),
+                      std::bit_cast<std::uint64_t>(alone.beam.thickness[s]));
+        }
+        EXPECT_EQ(answer.analyses, alone.analyses);
+    }
+}
+
+TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
+{
+    struct Case {
+        const char* name;
+        DesignProblem problem;
+        ProblemFault fault;
+        int index;
+    };
+    const DesignProblem base = withLimit(exampleBeam(), 1, true, 10);
+    DesignProblem noBounds = base;
+    noBounds.lower[4] = 0;
+    noBounds.upper[4] = 0;
+    DesignProblem fixedInstead = noBounds;
+    fixedInstead.fixed[4] = true;
+    fixedInstead.fixedThickness[4] = 8;
+    DesignProblem crossed = base;
+    crossed.lower[2] = 31;
+    DesignProblem noLimit = exampleBeam();
+    DesignProblem noMass = exampleBeam();
+    noMass.objective = DesignObjective::maximumFirstFrequency;
+    DesignProblem badMode = withLimit(exampleBeam(), 17, true, 10);
+    DesignProblem badBand = withBand(base, 60, 40);
+    DesignProblem badMaterial = base;
+    badMaterial.material.densityKgM3 = -1;
+    const Case cases[] = {
+        {"a sound problem", base, ProblemFault::none, 0},
+        {"a free segment without bounds", noBounds, ProblemFault::noBounds, 5},
+        {"the same segment fixed", fixedInstead, ProblemFault::none, 0},
+        {"lower above upper", crossed, ProblemFault::bounds, 3},
+        {"no limit for the lightest profile", noLimit, ProblemFault::noLimit, 0},
+        {"no mass for the highest f1", noMass, ProblemFault::massLimit, 0},
+        {"mode 17", badMode, ProblemFault::limitMode, 1},
+        {"a band upside down", badBand, ProblemFault::band, 1},
+        {"a negative density", badMaterial, ProblemFault::material, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProblemCheck check = checkDesignProblem(c.problem);
+        EXPECT_EQ(check.fault, c.fault);
+        EXPECT_EQ(check.index, c.index);
+    }
+}
+
+TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)
+{
+    struct Case {
+        ActiveConstraint active;
+        const char* word;
+    };
+    const Case cases[] = {
+        {{ActiveKind::frequencyAtLeast, 1, 12.274}, "f1>=12.274"},
+        {{ActiveKind::frequencyAtMost, 12, 45}, "f12<=45"},
+        {{ActiveKind::massAtMost, 0, 2.5}, "mass<=2.5"},
+        {{ActiveKind::lowerBound, 8, 2}, "H8>=2"},
+        {{ActiveKind::upperBound, 1, 30}, "H1<=30"},
+        {{ActiveKind::monotone, 3, 0}, "H3>=H4"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(activeWord(c.active), c.word);
+
+    DesignProblem p = withBand(withLimit(exampleBeam(), 1, true, 12.274), 45, 60);
+    p.upper[0] = 40;
+    p.monotone = true;
+    p.fixed[2] = true;
+    p.fixedThickness[2] = 10;
+    EXPECT_EQ(problemText(p),
+              "the lightest profile with f1 >= 12.274 Hz and no mode in 45-60 Hz within the segments' bounds, "
+              "monotone, H3 = 10 mm");
+}
+
+} // namespace
+} // namespace beam

@@ -1,0 +1,266 @@
+// beamvib-design run as a user runs it, in a temporary folder: its summary
+// and CSV bytes, its result file against beamvib's, its table against
+// beamvib-batch's analysis of the designs, and its failures.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/run_program.hpp"
+#include "tests/shell_run.hpp"
+
+namespace beam {
+namespace {
+
+using testing::ProgramRun;
+using testing::readFile;
+using testing::TempFolder;
+using testing::writeFile;
+
+const std::string kDesign = BEAMVIB_DESIGN_EXECUTABLE;
+const std::string kBatch = BEAMVIB_BATCH_EXECUTABLE;
+const std::string kFixtures = BEAMVIB_FIXTURES;
+
+// The README's worked example: the example beam with its f1 as the target.
+const std::vector<std::string> kExample = {"--f1-min=12.274", "--bounds=2:30", "1000", "50", "12", "12",
+                                           "10.5", "10", "8.25", "8", "6", "5"};
+
+// The fields of a CSV line; a quoted field keeps its commas.
+std::vector<std::string> fields(std::string_view line)
+{
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            out.emplace_back();
+        } else {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> lines(std::string_view text)
+{
+    std::vector<std::string> out;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
+        out.emplace_back(text.substr(start, end - start));
+    }
+    return out;
+}
+
+// The value of column `name` in each data row of a CSV table.
+std::vector<std::string> column(const std::string& csv, const std::string& name)
+{
+    const std::vector<std::string> all = lines(csv);
+    std::vector<std::string> values;
+    if (all.empty()) return values;
+    const std::vector<std::string> header = fields(all[0]);
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        const std::vector<std::string> row = fields(all[i]);
+        EXPECT_EQ(row.size(), header.size()) << all[i];
+        for (std::size_t c = 0; c < header.size() && c < row.size(); ++c) {
+            if (header[c] == name) values.push_back(row[c]);
+        }
+    }
+    return values;
+}
+
+class DesignTest : public ::testing::Test {
+protected:
+    ProgramRun design(const std::vector<std::string>& arguments, std::string_view input = "")
+    {
+        return testing::runProgram(kDesign, folder.path(), input, {}, arguments);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(DesignTest, TheWorkedExampleAsSummaryAndAsCsv)
+{
+    std::vector<std::string> summary = kExample;
+    summary.insert(summary.begin(), "--summary");
+    const ProgramRun shown = design(summary);
+    EXPECT_EQ(shown.exitStatus, 0);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.out, readFile(kFixtures + "/design_example_f1_12.274_summary.txt"));
+
+    // Not a terminal: the CSV, every number to the last bit.
+    const ProgramRun csv = design(kExample);
+    EXPECT_EQ(csv.exitStatus, 0);
+    EXPECT_EQ(csv.err, "");
+    EXPECT_EQ(csv.out, readFile(kFixtures + "/design_example_f1_12.274.csv"));
+    EXPECT_EQ(folder.path().empty() ? 1u : testing::folderNames(folder.path()).size(), 0u); // nothing else written
+}
+
+TEST_F(DesignTest, ATerminalShowsTheSummary)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
+    std::string command = "cd '" + folder.path() + "' && '" + kDesign + "'";
+    for (const std::string& argument : kExample) command += " " + argument;
+    std::string shown = testing::onTerminal(command);
+    std::erase(shown, '\r');
+    EXPECT_EQ(shown, readFile(kFixtures + "/design_example_f1_12.274_summary.txt"));
+}
+
+// The design's result file holds the bytes beamvib writes when the design's
+// thicknesses are typed into it (their shortest decimals read back as the
+// same doubles), and beamvib-batch gives the design's frequencies to the bit.
+TEST_F(DesignTest, TheDesignIsBeamvibsAndTheBatchsBeam)
+{
+    std::vector<std::string> arguments = kExample;
+    arguments.insert(arguments.begin(), "--result-file=design.csv");
+    const ProgramRun run = design(arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+    std::string typed = "1000 50\n";
+    for (const char j : std::string_view("12345678")) typed += column(run.out, std::string{'H', j, '_', 'm', 'm'}).at(0) + " ";
+    TempFolder console;
+    const ProgramRun beamvib = testing::runProgram(BEAMVIB_EXECUTABLE, console.path(), typed + "\n");
+    ASSERT_EQ(beamvib.exitStatus, 0) << beamvib.err;
+    EXPECT_EQ(readFile(folder.file("design.csv")), readFile(console.file("VERA01.CSV")));
+
+    // The CSV row read back by the batch: the design's beam, the design's frequencies.
+    const ProgramRun batch = testing::runProgram(kBatch, folder.path(), run.out, {}, {"--mass"});
+    ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+    for (const std::string name : {"f1_Hz", "f2_Hz", "f3_Hz", "mass_kg"}) {
+        EXPECT_EQ(column(batch.out, name), column(run.out, name)) << name;
+    }
+}
+
+TEST_F(DesignTest, NoDesignIsSaidAndNeverShownAsOne)
+{
+    writeFile(folder.file("VERA01.CSV"), "older\n");
+    const ProgramRun run = design({"--f1-min=60", "--bounds=2:30", "--result-file=VERA01.CSV", "1000", "50"});
+    EXPECT_EQ(run.exitStatus, 8);
+    const std::string reason = "f1 >= 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm";
+    EXPECT_EQ(run.err, "beamvib-design: infeasible: " + reason +
+                           "\nbeamvib-design: 'VERA01.CSV' is not written: there is no design\n");
+    EXPECT_EQ(readFile(folder.file("VERA01.CSV")), "older\n");
+    EXPECT_EQ(column(run.out, "status"), std::vector<std::string>{"infeasible"});
+    EXPECT_EQ(column(run.out, "reason"), std::vector<std::string>{reason});
+    for (const std::string name : {"H1_mm", "H8_mm", "mass_kg", "f1_Hz", "start_mass_kg", "active"}) {
+        EXPECT_EQ(column(run.out, name), std::vector<std::string>{""}) << name;
+    }
+
+    const ProgramRun summary = design({"--summary", "--f1-min=60", "--bounds=2:30", "1000", "50"});
+    EXPECT_EQ(summary.exitStatus, 8);
+    EXPECT_EQ(summary.err, "");
+    EXPECT_EQ(summary.out.substr(0, summary.out.find('\n')), "infeasible: " + reason);
+    EXPECT_EQ(summary.out.find("H1 .. H8"), std::string::npos);
+}
+
+// A table of beams, one design a line: the same bytes on any number of
+// threads, the shards together the whole, bad lines as the batch's.
+TEST_F(DesignTest, ATableOnThreadsAndShards)
+{
+    const std::string table = "L,b,H1,H2,H3,H4,H5,H6,H7,H8\n"
+                              "1000,50,12,12,10.5,10,8.25,8,6,5\n"
+                              "# a comment\n"
+                              "500,20,9,8,7,6,5,4,3,3\n"
+                              "1000,fifty,12,12,10.5,10,8.25,8,6,5\n"
+                              "300,20,0,25,20,15,10,8,6,4\n"
+                              "2000,100,20,20,20,20,20,20,20,20\n"
+                              "800,40,10,10,10,10,10,10,10,10\n";
+    writeFile(folder.file("beams.csv"), table);
+    const std::vector<std::string> limits = {"--f1-min=10", "--bounds=2:30", "--fix=H1", "--table=beams.csv"};
+    const auto run = [&](std::vector<std::string> extra) {
+        extra.insert(extra.begin(), limits.begin(), limits.end());
+        return design(extra);
+    };
+    const ProgramRun one = run({"-j", "1"});
+    EXPECT_EQ(one.exitStatus, 8); // the bad lines
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(column(one.out, "line"), (std::vector<std::string>{"2", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(column(one.out, "status"), (std::vector<std::string>{"optimal", "optimal", "bad-input:b", "bad-input:H1",
+                                                                   "infeasible", "optimal"}));
+    // --fix=H1 keeps each line's own H1 (for the long beam too thin to reach 10 Hz).
+    EXPECT_EQ(column(one.out, "H1_mm"), (std::vector<std::string>{"12", "9", "", "", "", "10"}));
+    EXPECT_EQ(column(one.out, "reason")[4],
+              "f1 >= 10 Hz cannot be met: at most 8.369 Hz within 2-30 mm, H1 = 20 mm");
+    EXPECT_EQ(run({"-j", "3"}).out, one.out);
+
+    const ProgramRun first = run({"--shard=1/2", "-o", "part1.csv"});
+    const ProgramRun second = run({"--shard=2/2", "-o", "part2.csv"});
+    EXPECT_EQ(first.out + second.out, "");
+    const std::vector<std::string> all = lines(one.out);
+    const std::vector<std::string> part1 = lines(readFile(folder.file("part1.csv")));
+    const std::vector<std::string> part2 = lines(readFile(folder.file("part2.csv")));
+    ASSERT_EQ(part1.size() + part2.size(), all.size() + 1);
+    EXPECT_EQ(part1[0], all[0]);
+    EXPECT_EQ(part2[0], all[0]);
+    std::vector<std::string> merged(part1.begin() + 1, part1.end());
+    merged.insert(merged.end(), part2.begin() + 1, part2.end());
+    std::sort(merged.begin(), merged.end(), [](const std::string& a, const std::string& b) {
+        return std::stoi(a) < std::stoi(b);
+    });
+    EXPECT_EQ(merged, std::vector<std::string>(all.begin() + 1, all.end()));
+}
+
+TEST_F(DesignTest, UsageErrors)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {{"--f1-min=10", "1000", "50"},
+         "no bounds for H1: give --bounds MIN:MAX for every segment, --bounds H1=MIN:MAX, or --fix H1=MM"},
+        {{"--bounds=2:30", "--bounds=H1=4:20", "1000", "50"},
+         "a lightest profile needs a limit: --f1-min, --fk-min, --fk-max or --band"},
+        {{"--max-f1", "--bounds=2:30", "1000", "50"}, "--max-f1 needs --mass KG"},
+        {{"--mass=3", "--f1-min=10", "--bounds=2:30", "1000", "50"},
+         "--mass is the mass of --max-f1; with --min-mass there is none"},
+        {{"--max-f1", "--min-mass", "--mass=3", "--bounds=2:30", "1000", "50"},
+         "--min-mass and --max-f1 exclude each other"},
+        {{"--band=60:40", "--bounds=2:30", "1000", "50"},
+         "--band needs LO:HI, positive finite hertz with LO <= HI, not '60:40'"},
+        {{"--fk-min=f17=40", "--bounds=2:30", "1000", "50"},
+         "--fk-min needs K=HZ, a mode from 1 to 16 and a positive finite number of hertz, not 'f17=40'"},
+        {{"--f1-min=10", "--bounds=2:30", "--fix=H9=3", "1000", "50"},
+         "--fix needs Hj=MM or Hj, a segment from H1 to H8 and positive finite millimetres, not 'H9=3'"},
+        {{"--f1-min=10", "--bounds=2:30", "--fix=H2", "1000", "50"},
+         "--fix without a thickness keeps the start's, which needs H1 .. H8 after L B"},
+        {{"--f1-min=10", "--bounds=2:30", "1000", "50", "12"},
+         "give the beam as L B or L B H1 .. H8 in millimetres (or --table FILE), not 3 values"},
+        {{"--f1-min=10", "--bounds=2:30", "1000", "0"}, "B needs a positive finite number of millimetres, not '0'"},
+        {{"--f1-min=10", "--bounds=2:30", "--table=-", "--result-file=VERA01.CSV"},
+         "--result-file takes one design, not a table"},
+        {{"--f1-min=10", "--bounds=2:30", "--table=-", "1000"}, "a table's beams are its lines, not also '1000'"},
+        {{"--f1-min=10", "--bounds=2:30", "--starts=0", "1000", "50"},
+         "--starts needs a whole number from 1 to 1000, not '0'"},
+        {{"--f1-minimum=10", "1000", "50"}, "unknown option '--f1-minimum=10'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const ProgramRun r = design(c.arguments);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "beamvib-design: " + c.problem + "\nTry 'beamvib-design --help'.\n");
+        EXPECT_TRUE(testing::folderNames(folder.path()).empty());
+    }
+}
+
+TEST_F(DesignTest, AFileThatCannotBeWrittenEndsTheRunWithSixteen)
+{
+    std::filesystem::create_directory(folder.file("taken"));
+    std::vector<std::string> arguments = kExample;
+    arguments.insert(arguments.begin(), "--result-file=taken");
+    const ProgramRun result = design(arguments);
+    EXPECT_EQ(result.exitStatus, 16);
+    EXPECT_EQ(result.err.rfind("beamvib-design: cannot write 'taken': ", 0), 0u) << result.err;
+
+    arguments = kExample;
+    arguments.insert(arguments.begin(), {"-o", "taken"});
+    EXPECT_EQ(design(arguments).exitStatus, 16);
+    EXPECT_EQ(design({"--f1-min=10", "--bounds=2:30", "--table=missing.txt"}).err,
+              "beamvib-design: cannot open 'missing.txt': No such file or directory\n");
+}
+
+} // namespace
+} // namespace beam

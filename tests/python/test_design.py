@@ -1,0 +1,106 @@
+"""beamvib.design against beamvib-design on the same problems: the same
+designs to the bit, problems broadcast as numpy does, the same answers whatever
+the thread count, and what is no design never shown as one."""
+
+import csv
+import io
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import beamvib
+from conftest import assert_same_doubles
+
+EXAMPLE = [12, 12, 10.5, 10, 8.25, 8, 6, 5]
+
+
+def design_rows(*arguments):
+    """beamvib-design's CSV for the arguments, as dictionaries by column name."""
+    program = os.environ.get("BEAMVIB_DESIGN")
+    if not program:
+        pytest.fail("BEAMVIB_DESIGN must name the beamvib-design executable (ctest sets it)")
+    done = subprocess.run([program, "--csv", *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=120, check=False)
+    assert done.returncode in (0, 8), done.stderr.decode()
+    return list(csv.DictReader(io.StringIO(done.stdout.decode())))
+
+
+def values(rows, names):
+    return np.array([[float(row[name]) if row[name] else np.nan for name in names] for row in rows])
+
+
+THICKNESS = [f"H{j}_mm" for j in range(1, 9)]
+FREQUENCY = ["f1_Hz", "f2_Hz", "f3_Hz"]
+
+
+# The module takes the limits of f_min, then those of f_max; the program's
+# options stand in that order too, so that both solve the same problem.
+@pytest.mark.parametrize("arguments, keywords", [
+    (["--f1-min=12.274", "--bounds=2:30"], dict(f_min={1: 12.274}, bounds=(2, 30))),
+    (["--f1-min=12.274", "--band=45:60", "--monotone", "--bounds=2:30"],
+     dict(f_min={1: 12.274}, bands=[(45, 60)], monotone=True, bounds=(2, 30))),
+    (["--max-f1", "--mass=3", "--fix=H2=10", "--bounds=2:30", "--material=aluminium"],
+     dict(max_f1_at_mass=3, fixed={2: 10}, bounds=(2, 30), modulus_gpa=68.9, density_kg_m3=2700)),
+    (["--f1-min=10", "--fk-max=f2=20", "--bounds=2:30", "--bounds=H1=8:30"],
+     dict(f_max={2: 20}, f_min={1: 10}, bounds=[(8, 30)] + [(2, 30)] * 7)),
+])
+def test_designs_equal_the_programs_bit_for_bit(arguments, keywords):
+    [row] = design_rows(*arguments, "1000", "50", *map(str, EXAMPLE))
+    result = beamvib.design(1000, 50, start_mm=EXAMPLE, **keywords)
+    assert list(result.status) == [row["status"]] == ["optimal"]
+    assert_same_doubles(result.thickness_mm, values([row], THICKNESS))
+    assert_same_doubles(result.frequency_hz, values([row], FREQUENCY))
+    assert_same_doubles(result.mass_kg, values([row], ["mass_kg"])[:, 0])
+    assert_same_doubles(result.start_mass_kg, values([row], ["start_mass_kg"])[:, 0])
+    assert result.active[0] == tuple(row["active"].split(";"))
+    assert result.analyses[0] == int(row["analyses"])
+
+
+def test_problems_broadcast_and_do_not_depend_on_the_threads():
+    rng = np.random.default_rng(26)
+    length = rng.uniform(500, 1500, 40)
+    start = rng.uniform(2, 30, (40, 8))
+    many = beamvib.design(length, 50, f_min={1: 10}, bounds=(2, 30), start_mm=start, threads=0)
+    assert many.thickness_mm.shape == (40, 8) and many.frequency_hz.shape == (40, 3)
+    one = beamvib.design(length, 50, f_min={1: 10}, bounds=(2, 30), start_mm=start, threads=1)
+    for name in ("thickness_mm", "mass_kg", "start_mass_kg", "frequency_hz"):
+        assert_same_doubles(getattr(many, name), getattr(one, name))
+    assert list(many.status) == list(one.status)
+    # A grid of problems keeps its shape, as analyse's beams do.
+    grid = beamvib.design(length[:6].reshape(2, 3), [[40], [60]], f_min={1: 10}, bounds=(2, 30))
+    assert grid.thickness_mm.shape == (2, 3, 8) and grid.status.shape == (2, 3)
+    assert_same_doubles(grid.mass_kg[1, 2], beamvib.design(length[5], 60, f_min={1: 10}, bounds=(2, 30)).mass_kg[0])
+    # Each problem is the one designed alone.
+    for i in (0, 17, 39):
+        alone = beamvib.design(length[i], 50, f_min={1: 10}, bounds=(2, 30), start_mm=start[i])
+        assert_same_doubles(alone.thickness_mm[0], many.thickness_mm[i])
+
+
+def test_no_design_is_never_shown_as_one():
+    result = beamvib.design([1000, 1000, -5], 50, f_min={1: 60}, bounds=(2, 30))
+    assert list(result.status) == ["infeasible", "infeasible", "bad-input:length_mm"]
+    assert result.reason[0] == "f1 >= 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm"
+    assert np.isnan(result.thickness_mm).all() and np.isnan(result.frequency_hz).all()
+    assert np.isnan(result.mass_kg).all()
+    assert result.active[0] == ()
+
+
+@pytest.mark.parametrize("keywords, error, words", [
+    (dict(f_min={1: 10}), ValueError, "bounds is required"),
+    (dict(bounds=(2, 30)), ValueError, "needs a limit"),
+    (dict(f_min={17: 10}, bounds=(2, 30)), ValueError, "f_min names 17; modes are 1 .. 16"),
+    (dict(bands=[(60, 40)], bounds=(2, 30)), ValueError, "bands"),
+    (dict(f_min={1: 10}, bounds=(30, 2)), ValueError, "bounds"),
+    (dict(f_min={1: 10}, bounds=(2, 30, 4)), ValueError, "bounds must be"),
+    (dict(f_min={1: 10}, bounds=(2, 30), fixed={9: 3}), ValueError, "fixed names 9; segments are 1 .. 8"),
+    (dict(min_mass=False, bounds=(2, 30)), ValueError, "max_f1_at_mass"),
+    (dict(f_min={1: 10}, bounds=(2, 30), starts=-1), ValueError, "starts"),
+    (dict(f_min={1: 10}, bounds=(2, 30), start_mm=[1, 2, 3]), ValueError, "start_mm"),
+    (dict(f_min={1: "ten"}, bounds=(2, 30)), TypeError, "f_min"),
+    (dict(f_min=[(1, 10)], bounds=(2, 30)), TypeError, "f_min must be a dict"),
+])
+def test_arguments_that_cannot_be_are_refused_naming_them(keywords, error, words):
+    with pytest.raises(error, match=words):
+        beamvib.design(1000, 50, **keywords)
