@@ -137,6 +137,8 @@ std::string refusal(const ProblemCheck& check)
     case ProblemFault::noBounds: return "every segment needs its bounds";
     case ProblemFault::bounds: return "a bound is not a positive number, or the lower one is above the upper";
     case ProblemFault::noLimit: return "the lightest profile needs a target: f1, or a band";
+    case ProblemFault::limitMode: return "a target's mode is not a whole number from 1 to 16";
+    case ProblemFault::tooMany: return "more limits or bands than a problem takes, or a count that is no whole number";
     case ProblemFault::limitValue: return "a target frequency is not a positive number (or the beam above has none)";
     case ProblemFault::band: return "a band's frequencies are not positive, or its low end is above its high end";
     case ProblemFault::dimension: return "the beam's length or width is not a positive number";
@@ -145,6 +147,15 @@ std::string refusal(const ProblemCheck& check)
         return "the evaluations of a search are not a whole number from 1 to " + std::to_string(kMaxDesignEvaluations);
     default: return "the problem cannot be solved as given";
     }
+}
+
+// A count or a mode as the script wrote it: -1, which checkDesignProblem
+// refuses, for one that is no whole number from 0 to a billion (a
+// conversion of NaN or of a huge value to int would be undefined, and traps
+// in WebAssembly).
+int wholeValue(double value)
+{
+    return value >= 0.0 && value <= 1.0e9 && value == std::floor(value) ? static_cast<int>(value) : -1;
 }
 
 DesignProblem problemOf(const std::array<double, kProblemValues>& v)
@@ -156,12 +167,8 @@ DesignProblem problemOf(const std::array<double, kProblemValues>& v)
     p.objective = v[kObjectiveAt] == 1.0 ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
     p.massLimit = v[kMassLimitAt];
     p.monotone = v[kMonotoneAt] == 1.0;
-    // A count that is no whole number in range is left for checkDesignProblem to refuse.
-    const auto whole = [](double value) {
-        return value >= 0.0 && value <= 1.0e9 && value == std::floor(value) ? static_cast<int>(value) : -1;
-    };
-    p.starts = whole(v[kStartsAt]);
-    p.maxEvaluations = v[kEvaluationsAt] == 0.0 ? kDefaultMaxEvaluations : whole(v[kEvaluationsAt]);
+    p.starts = wholeValue(v[kStartsAt]);
+    p.maxEvaluations = v[kEvaluationsAt] == 0.0 ? kDefaultMaxEvaluations : wholeValue(v[kEvaluationsAt]);
     for (std::size_t s = 0; s < kElementCount; ++s) {
         p.lower[s] = v[kLowerAt + s];
         p.upper[s] = v[kUpperAt + s];
@@ -171,12 +178,13 @@ DesignProblem problemOf(const std::array<double, kProblemValues>& v)
     }
     p.hasStart = !std::isnan(v[kStartAt]);
     const auto count = [](double value, int most) {
-        return value >= 0.0 && value <= most ? static_cast<int>(value) : most + 1;
+        const int whole = wholeValue(value);
+        return whole >= 0 && whole <= most ? whole : most + 1;
     };
     p.limitCount = count(v[kLimitCountAt], kMaxFrequencyLimits);
     for (int k = 0; k < p.limitCount && k < kMaxFrequencyLimits; ++k) {
         const std::size_t at = kLimitsAt + 3 * static_cast<std::size_t>(k);
-        p.limits[static_cast<std::size_t>(k)] = FrequencyLimit{static_cast<int>(v[at]), v[at + 1] == 1.0, v[at + 2]};
+        p.limits[static_cast<std::size_t>(k)] = FrequencyLimit{wholeValue(v[at]), v[at + 1] == 1.0, v[at + 2]};
     }
     p.bandCount = count(v[kBandCountAt], kMaxFrequencyBands);
     for (int b = 0; b < p.bandCount && b < kMaxFrequencyBands; ++b) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -159,20 +160,34 @@ TEST(DesignApiTest, AnswersAsTheSearchAndShowsNoDesignWhereThereIsNone)
     }
 }
 
+// Any double the script writes where a count or a mode stands is read
+// safely (NaN and huge values included) and refused when it is no whole
+// number in range.
 TEST(DesignApiTest, AProblemThatCannotBeSolvedAsGivenIsRefusedInWords)
 {
     struct Case {
-        double evaluations;
+        const char* name;
+        double value;
         std::string reason;
     };
+    const std::string evaluations = "the evaluations of a search are not a whole number from 1 to 100000";
+    const std::string mode = "a target's mode is not a whole number from 1 to 16";
+    const std::string count = "more limits or bands than a problem takes, or a count that is no whole number";
     const Case cases[] = {
-        {2.5, "the evaluations of a search are not a whole number from 1 to 100000"},
-        {100001, "the evaluations of a search are not a whole number from 1 to 100000"},
-        {std::nan(""), "the evaluations of a search are not a whole number from 1 to 100000"},
+        {"problem.evaluations", 2.5, evaluations},
+        {"problem.evaluations", 100001, evaluations},
+        {"problem.evaluations", std::nan(""), evaluations},
+        {"problem.limits", std::nan(""), mode},
+        {"problem.limits", 17, mode},
+        {"problem.limits", 1.0e300, mode},
+        {"problem.limit-count", 0.5, count},
+        {"problem.band-count", -std::numeric_limits<double>::infinity(), count},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.evaluations);
-        ASSERT_NE(writeExample(12.274, c.evaluations), nullptr);
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+        double* v = writeExample(12.274);
+        ASSERT_NE(v, nullptr);
+        v[at(c.name)] = c.value;
         EXPECT_EQ(bv_design_run(bv_design_problem_length()), 0);
         EXPECT_EQ(textOf("status"), "refused");
         EXPECT_EQ(textOf("reason"), c.reason);
