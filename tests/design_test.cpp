@@ -230,6 +230,22 @@ TEST_F(DesignTest, ATableOnThreadsAndShards)
     EXPECT_EQ(merged, std::vector<std::string>(all.begin() + 1, all.end()));
 }
 
+// Every row of a table has the header's columns, in the bytes of the
+// fixture: a design that is no design, and each kind of bad line, with the
+// material's columns and a fourth mode.
+TEST_F(DesignTest, ATablesRowsAndBadLinesHaveTheHeadersColumns)
+{
+    writeFile(folder.file("beams.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8,E_GPa\n"
+                                        "1000,50,12,12,10.5,10,8.25,8,6,5,206\n"
+                                        "1000,fifty,12,12,10.5,10,8.25,8,6,5,206\n"
+                                        "1000,50,12,12,10.5,10,8.25,8,6,5,-1\n"
+                                        "1000,50,12,12,10.5,10,8.25,8,6,5,206,7\n");
+    const ProgramRun run = design({"--f1-min=60", "--bounds=2:30", "--modes=4", "--table=beams.csv"});
+    EXPECT_EQ(run.exitStatus, 8);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, readFile(kFixtures + "/design_table_infeasible_and_bad_lines_with_material.csv"));
+}
+
 TEST_F(DesignTest, UsageErrors)
 {
     struct Case {
