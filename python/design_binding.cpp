@@ -23,22 +23,10 @@ namespace {
 
 // Arguments of the problem that every design shares, shown in the signature
 // with their Python types and converted here, naming the argument.
-struct ModeLimitsArgument {
-    static constexpr char kPythonType[] = "dict[int, float]";
-    py::object value;
-};
-struct BandsArgument {
-    static constexpr char kPythonType[] = "list[tuple[float, float]]";
-    py::object value;
-};
-struct OptionalArrayArgument {
-    static constexpr char kPythonType[] = "numpy.typing.ArrayLike | None";
-    py::object value;
-};
-struct DesignObject {
-    static constexpr char kPythonType[] = "beamvib.Design";
-    py::object value;
-};
+using ModeLimitsArgument = GivenObjectOf<"dict[int, float]">;
+using BandsArgument = GivenObjectOf<"list[tuple[float, float]]">;
+using OptionalArrayArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
+using DesignObject = GivenObjectOf<"beamvib.Design">;
 
 // Designs take milliseconds each: the threads take them a few at a time.
 constexpr std::size_t kBlockDesigns = 4;
