@@ -91,17 +91,25 @@ void appendDesignColumnName(const DesignColumn& column, RowText& out)
     }
 }
 
-} // namespace
-
-void appendDesignHeader(const DesignColumns& columns, RowText& out)
+// One row: each column's cell as `cell` writes it, separated by commas, then
+// the line end.
+template <typename Cell>
+void appendCells(const DesignColumns& columns, RowText& out, Cell cell)
 {
     bool first = true;
     for (const DesignColumn& column : columns.all()) {
         if (!first) out.append(',');
         first = false;
-        appendDesignColumnName(column, out);
+        cell(column);
     }
     out.append('\n');
+}
+
+} // namespace
+
+void appendDesignHeader(const DesignColumns& columns, RowText& out)
+{
+    appendCells(columns, out, [&out](const DesignColumn& column) { appendDesignColumnName(column, out); });
 }
 
 void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, const DesignAnswer& answer,
@@ -109,10 +117,7 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
 {
     // The design's own values only when there is one.
     const bool design = answer.status == DesignStatus::optimal;
-    bool first = true;
-    for (const DesignColumn& column : columns.all()) {
-        if (!first) out.append(',');
-        first = false;
+    appendCells(columns, out, [&](const DesignColumn& column) {
         switch (column.kind) {
         case DesignColumnKind::line: out.appendNumber(lineNumber); break;
         case DesignColumnKind::dimension:
@@ -140,16 +145,12 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
         case DesignColumnKind::status: out.append(designStatusWord(answer.status)); break;
         case DesignColumnKind::reason: appendQuoted(answerText(problem, answer), out); break;
         }
-    }
-    out.append('\n');
+    });
 }
 
 void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignColumns& columns, RowText& out)
 {
-    bool first = true;
-    for (const DesignColumn& column : columns.all()) {
-        if (!first) out.append(',');
-        first = false;
+    appendCells(columns, out, [&](const DesignColumn& column) {
         switch (column.kind) {
         case DesignColumnKind::line: out.appendNumber(lineNumber); break;
         case DesignColumnKind::status:
@@ -159,8 +160,7 @@ void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignCo
         case DesignColumnKind::reason: appendQuoted("", out); break;
         default: break;
         }
-    }
-    out.append('\n');
+    });
 }
 
 DesignProblem lineProblem(const DesignOptions& options, const TableLine& line)

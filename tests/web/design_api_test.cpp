@@ -4,7 +4,6 @@
 // and a run gives the search's own answer, no design where there is none.
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -13,19 +12,13 @@
 
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
+#include "tests/web/script_input_writer.hpp"
 #include "web/design_api.hpp"
 
 namespace beam::web {
 namespace {
 
-// Writes `text` as the script does: room for its bytes, then the bytes.
-int put(std::string_view text)
-{
-    char* room = bv_input(static_cast<int>(text.size()));
-    if (room == nullptr) return -2;
-    std::memcpy(room, text.data(), text.size());
-    return static_cast<int>(text.size());
-}
+using testing::put;
 
 int at(std::string_view name) { return bv_design_position(put(name)); }
 
