@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run_sequence.hpp"
+#include "solve/beam_analysis.hpp"
 #include "tests/run_program.hpp"
 
 namespace {
@@ -236,6 +237,38 @@ TEST(AllocationTest, NothingIsAllocatedFromTheEndOfTheDialogueToTheEndOfTheRun)
         const Counts start = inputBuffer.atLastRead();
         EXPECT_EQ(end.newCalls - start.newCalls, 0) << "operator new calls after the dialogue";
         EXPECT_EQ(end.mallocCalls - start.mallocCalls, 0) << "malloc calls after the dialogue";
+    }
+}
+
+// The analysis itself, with every setting the front ends pass: all sixteen
+// modes, another material and the frequency slopes, on a sound beam and on a
+// broken one, allocate nothing either.
+TEST(AllocationTest, AnAnalysisWithEverySettingAllocatesNothing)
+{
+    struct Setting {
+        const char* name;
+        AnalysisSettings settings;
+    };
+    const Setting settings[] = {
+        {"three modes, steel", AnalysisSettings{}},
+        {"sixteen modes, brass, with slopes",
+         AnalysisSettings{.modeCount = 16, .material = Material{110.0, 8530.0}, .sensitivities = true}},
+        {"three modes, a material that is none, with slopes",
+         AnalysisSettings{.material = Material{-1.0, 0.0}, .sensitivities = true}},
+    };
+    const BeamMillimetres beams[] = {{1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}},
+                                     {1000, 50, {0, 12, 10.5, 10, 8.25, 8, 6, 5}}};
+    AnalysisWorkspace workspace;
+    BeamAnalysis result;
+    for (const Setting& s : settings) {
+        for (const BeamMillimetres& b : beams) {
+            SCOPED_TRACE(s.name);
+            const Counts before = countsNow();
+            analyseBeam(b, s.settings, workspace, result);
+            const Counts after = countsNow();
+            EXPECT_EQ(after.newCalls - before.newCalls, 0);
+            EXPECT_EQ(after.mallocCalls - before.mallocCalls, 0);
+        }
     }
 }
 
