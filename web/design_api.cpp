@@ -137,7 +137,8 @@ std::string refusal(const ProblemCheck& check)
     case ProblemFault::noBounds: return "every segment needs its bounds";
     case ProblemFault::bounds: return "a bound is not a positive number, or the lower one is above the upper";
     case ProblemFault::noLimit: return "the lightest profile needs a target: f1, or a band";
-    case ProblemFault::limitMode: return "a target's mode is not a whole number from 1 to 16";
+    case ProblemFault::limitMode:
+        return "a target's mode is not a whole number from 1 to " + std::to_string(kMaxModeCount);
     case ProblemFault::tooMany: return "more limits or bands than a problem takes, or a count that is no whole number";
     case ProblemFault::limitValue: return "a target frequency is not a positive number (or the beam above has none)";
     case ProblemFault::band: return "a band's frequencies are not positive, or its low end is above its high end";
