@@ -230,6 +230,14 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              return "--starts needs a whole number from 1 to " + std::to_string(kMaxDesignStarts) + ", not " +
                     quotedArgument(text);
          }},
+        {"max-evaluations", 0, "N",
+         "stop each local search after N evaluations of\nthe beam (default " +
+             std::to_string(kDefaultMaxEvaluations) + "): it has not converged",
+         [&problem](std::string_view text) -> std::string {
+             if (wholeNumber(text, 1, kMaxDesignEvaluations, problem.maxEvaluations)) return {};
+             return "--max-evaluations needs a whole number from 1 to " + std::to_string(kMaxDesignEvaluations) +
+                    ", not " + quotedArgument(text);
+         }},
         materialOptions[0],
         materialOptions[1],
         materialOptions[2],

@@ -37,69 +37,130 @@ struct DesignWork final : RowThreadWork {
 
 } // namespace
 
+DesignColumns::DesignColumns(const DesignColumnSettings& settings)
+{
+    if (settings.line) add(DesignColumnKind::line);
+    add(DesignColumnKind::dimension, 0);
+    add(DesignColumnKind::dimension, 1);
+    if (settings.material) {
+        add(DesignColumnKind::modulus);
+        add(DesignColumnKind::density);
+    }
+    for (int i = 2; i < kFieldCount; ++i) add(DesignColumnKind::dimension, i);
+    add(DesignColumnKind::mass);
+    add(DesignColumnKind::startMass);
+    for (int k = 1; k <= settings.modeCount; ++k) add(DesignColumnKind::frequency, k);
+    add(DesignColumnKind::active);
+    add(DesignColumnKind::analyses);
+    add(DesignColumnKind::status);
+    add(DesignColumnKind::reason);
+}
+
+void DesignColumns::add(DesignColumnKind kind, int index)
+{
+    if (count_ < columns_.size()) columns_[count_++] = DesignColumn{kind, static_cast<std::int8_t>(index)};
+}
+
 std::size_t maxDesignRowBytes(const DesignColumns& columns)
 {
-    const std::size_t numbers = 1 + 2 + 2 + kElementCount + 2 + static_cast<std::size_t>(columns.modeCount) + 1;
-    return numbers * kNumberBytes + 2 * kTextBytes + 64;
+    return columns.all().size() * kNumberBytes + 2 * kTextBytes + 64;
 }
+
+namespace {
+
+// The name of a column: beamvib-batch's for what the batch's table has too.
+void appendDesignColumnName(const DesignColumn& column, RowText& out)
+{
+    const auto shared = [&out, &column](ColumnKind kind) {
+        const bool mode = kind == ColumnKind::frequency;
+        appendColumnName(OutputColumn{kind, mode ? column.index : std::int8_t{0}, mode ? std::int8_t{0} : column.index},
+                         out);
+    };
+    switch (column.kind) {
+    case DesignColumnKind::line: shared(ColumnKind::line); return;
+    case DesignColumnKind::dimension: shared(ColumnKind::dimension); return;
+    case DesignColumnKind::modulus: shared(ColumnKind::modulus); return;
+    case DesignColumnKind::density: shared(ColumnKind::density); return;
+    case DesignColumnKind::mass: shared(ColumnKind::mass); return;
+    case DesignColumnKind::startMass: out.append("start_mass_kg"); return;
+    case DesignColumnKind::frequency: shared(ColumnKind::frequency); return;
+    case DesignColumnKind::active: out.append("active"); return;
+    case DesignColumnKind::analyses: out.append("analyses"); return;
+    case DesignColumnKind::status: shared(ColumnKind::status); return;
+    case DesignColumnKind::reason: out.append("reason"); return;
+    }
+}
+
+// One row: each column's cell as `cell` writes it, separated by commas, then
+// the line end.
+template <typename Cell>
+void appendCells(const DesignColumns& columns, RowText& out, Cell cell)
+{
+    bool first = true;
+    for (const DesignColumn& column : columns.all()) {
+        if (!first) out.append(',');
+        first = false;
+        cell(column);
+    }
+    out.append('\n');
+}
+
+} // namespace
 
 void appendDesignHeader(const DesignColumns& columns, RowText& out)
 {
-    if (columns.line) out.append("line,");
-    out.append("L_mm,b_mm,");
-    if (columns.material) out.append("E_GPa,rho_kg_m3,");
-    for (int j = 1; j <= kElementCount; ++j) {
-        out.append('H');
-        out.appendNumber(static_cast<std::uint64_t>(j));
-        out.append("_mm,");
-    }
-    out.append("mass_kg,start_mass_kg,");
-    for (int k = 1; k <= columns.modeCount; ++k) {
-        out.append('f');
-        out.appendNumber(static_cast<std::uint64_t>(k));
-        out.append("_Hz,");
-    }
-    out.append("active,analyses,status,reason\n");
+    appendCells(columns, out, [&out](const DesignColumn& column) { appendDesignColumnName(column, out); });
 }
 
 void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, const DesignAnswer& answer,
                      const DesignColumns& columns, RowText& out)
 {
-    if (columns.line) {
-        out.appendNumber(lineNumber);
-        out.append(',');
-    }
-    out.appendNumber(problem.length);
-    out.append(',');
-    out.appendNumber(problem.width);
-    out.append(',');
-    if (columns.material) {
-        out.appendNumber(problem.material.modulusGpa);
-        out.append(',');
-        out.appendNumber(problem.material.densityKgM3);
-        out.append(',');
-    }
+    // The design's own values only when there is one.
     const bool design = answer.status == DesignStatus::optimal;
-    for (const double h : answer.beam.thickness) {
-        if (design) appendValue(h, out);
-        out.append(',');
-    }
-    if (design) appendValue(answer.mass, out);
-    out.append(',');
-    appendValue(answer.startMass, out);
-    out.append(',');
-    for (int k = 0; k < columns.modeCount; ++k) {
-        if (design && k < answer.analysis.modeCount) appendValue(answer.analysis.modes[static_cast<std::size_t>(k)].frequency, out);
-        out.append(',');
-    }
-    out.append(activeWords(answer, ';'));
-    out.append(',');
-    out.appendNumber(answer.analyses);
-    out.append(',');
-    out.append(designStatusWord(answer.status));
-    out.append(',');
-    appendQuoted(answerText(problem, answer), out);
-    out.append('\n');
+    appendCells(columns, out, [&](const DesignColumn& column) {
+        switch (column.kind) {
+        case DesignColumnKind::line: out.appendNumber(lineNumber); break;
+        case DesignColumnKind::dimension:
+            if (column.index == 0) {
+                out.appendNumber(problem.length);
+            } else if (column.index == 1) {
+                out.appendNumber(problem.width);
+            } else if (design) {
+                appendValue(answer.beam.thickness[static_cast<std::size_t>(column.index - 2)], out);
+            }
+            break;
+        case DesignColumnKind::modulus: out.appendNumber(problem.material.modulusGpa); break;
+        case DesignColumnKind::density: out.appendNumber(problem.material.densityKgM3); break;
+        case DesignColumnKind::mass:
+            if (design) appendValue(answer.mass, out);
+            break;
+        case DesignColumnKind::startMass: appendValue(answer.startMass, out); break;
+        case DesignColumnKind::frequency:
+            if (design && column.index <= answer.analysis.modeCount) {
+                appendValue(answer.analysis.modes[static_cast<std::size_t>(column.index - 1)].frequency, out);
+            }
+            break;
+        case DesignColumnKind::active: out.append(activeWords(answer, ';')); break;
+        case DesignColumnKind::analyses: out.appendNumber(answer.analyses); break;
+        case DesignColumnKind::status: out.append(designStatusWord(answer.status)); break;
+        case DesignColumnKind::reason: appendQuoted(answerText(problem, answer), out); break;
+        }
+    });
+}
+
+void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignColumns& columns, RowText& out)
+{
+    appendCells(columns, out, [&](const DesignColumn& column) {
+        switch (column.kind) {
+        case DesignColumnKind::line: out.appendNumber(lineNumber); break;
+        case DesignColumnKind::status:
+            out.append("bad-input:");
+            out.append(badFieldText(field));
+            break;
+        case DesignColumnKind::reason: appendQuoted("", out); break;
+        default: break;
+        }
+    });
 }
 
 DesignProblem lineProblem(const DesignOptions& options, const TableLine& line)
@@ -123,9 +184,8 @@ DesignProblem lineProblem(const DesignOptions& options, const TableLine& line)
 void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
-    columns_.line = true;
-    columns_.material = options_.materialChosen || columns.hasMaterial();
-    columns_.modeCount = shownModeCount(options_);
+    columns_ = DesignColumns(DesignColumnSettings{true, options_.materialChosen || columns.hasMaterial(),
+                                                  shownModeCount(options_)});
 }
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }
@@ -133,16 +193,8 @@ std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_un
 bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,
                            RowText& out) const
 {
-    // A line that is no beam to design, as the batch's bad rows: the number,
-    // empty columns, bad-input with the field.
     const auto bad = [&](BadField field) {
-        out.appendNumber(lineNumber);
-        const std::size_t commas = 2 + (columns_.material ? 2 : 0) + kElementCount + 2 +
-                                   static_cast<std::size_t>(columns_.modeCount) + 2;
-        for (std::size_t i = 0; i < commas; ++i) out.append(',');
-        out.append(",bad-input:");
-        out.append(badFieldText(field));
-        out.append(",\"\"\n");
+        appendBadDesignRow(lineNumber, field, columns_, out);
         return true;
     };
     if (tooLong) return bad(BadField::tooLong);

@@ -37,6 +37,13 @@ inline constexpr int kMaxFrequencyLimits = 32;
 inline constexpr int kMaxFrequencyBands = 8;
 inline constexpr int kMaxDesignStarts = 1000;
 
+// The evaluations (analyses of the beam) one local search may take: a search
+// that has not stopped by then has not converged. The default is several
+// times what a search takes (57 in the median, a few hundred at worst with
+// a band).
+inline constexpr int kDefaultMaxEvaluations = 400;
+inline constexpr int kMaxDesignEvaluations = 100000;
+
 struct DesignProblem {
     double length = 0.0; // L, mm
     double width = 0.0;  // b, mm
@@ -65,6 +72,7 @@ struct DesignProblem {
     std::array<double, kElementCount> start{};
 
     int starts = 0; // local searches per smooth problem, 1 .. kMaxDesignStarts; 0: the default
+    int maxEvaluations = kDefaultMaxEvaluations; // of one local search, 1 .. kMaxDesignEvaluations
 };
 
 // The default number of starts: one for limits alone (the goals show that
@@ -87,6 +95,7 @@ enum class ProblemFault : std::uint8_t {
     massLimit,      // mass limit not a positive finite number (maximumFirstFrequency)
     noLimit,        // minimum mass without any frequency limit or band: the answer is the lower bounds
     starts,         // starts outside 0 .. kMaxDesignStarts
+    evaluations,    // maxEvaluations outside 1 .. kMaxDesignEvaluations
     startProfile,   // a start thickness that is not a positive finite number
     tooMany,        // more than kMaxFrequencyLimits limits or kMaxFrequencyBands bands
 };

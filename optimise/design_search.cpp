@@ -536,6 +536,7 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
         return fault(ProblemFault::noLimit);
     }
     if (problem.starts < 0 || problem.starts > kMaxDesignStarts) return fault(ProblemFault::starts);
+    if (problem.maxEvaluations < 1 || problem.maxEvaluations > kMaxDesignEvaluations) return fault(ProblemFault::evaluations);
     if (problem.hasStart) {
         for (int j = 0; j < kElementCount; ++j) {
             if (!positiveFinite(problem.start[static_cast<std::size_t>(j)])) return fault(ProblemFault::startProfile, j + 1);

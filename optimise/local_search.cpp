@@ -18,12 +18,11 @@ constexpr double kElementCountDivisor = 8.0;
 // segments (x_i = 0 at the lower bound, 1 at the upper one), the objective
 // and the limits scaled to about one, so one set of tolerances serves every
 // beam: it stops when a line search moves the scaled objective by less than
-// kObjectiveTolerance of itself or every x_i by less than kStepTolerance.
+// kObjectiveTolerance of itself or every x_i by less than kStepTolerance;
+// a run that has not stopped within the space's maxEvaluations has not
+// converged (NLopt's maxeval-reached).
 constexpr double kObjectiveTolerance = 1.0e-12;
 constexpr double kStepTolerance = 1.0e-10;
-// A run that has not stopped by then is not converged; the prototype's
-// runs took 57 analyses in the median.
-constexpr int kMaxEvaluations = 400;
 // A variable this close to its bound in the unit box is at the bound.
 constexpr double kAtBound = 1.0e-12;
 // A monotone pair is a linear limit: met to rounding.
@@ -169,6 +168,7 @@ DesignSpace designSpace(const DesignProblem& problem)
     space.width = problem.width;
     space.material = problem.material;
     space.monotone = problem.monotone;
+    space.maxEvaluations = problem.maxEvaluations;
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         space.lower[s] = problem.fixed[s] ? problem.fixedThickness[s] : problem.lower[s];
@@ -355,7 +355,7 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
     if (result > 0 && m > 0) result = nlopt_add_inequality_mconstraint(opt, m, constraintCallback, &e, tolerances.data());
     if (result > 0) result = nlopt_set_ftol_rel(opt, kObjectiveTolerance);
     if (result > 0) result = nlopt_set_xtol_rel(opt, kStepTolerance);
-    if (result > 0) result = nlopt_set_maxeval(opt, kMaxEvaluations);
+    if (result > 0) result = nlopt_set_maxeval(opt, space.maxEvaluations);
     double minimum = 0.0;
     if (result > 0) result = nlopt_optimize(opt, x.data(), &minimum);
     nlopt_destroy(opt);

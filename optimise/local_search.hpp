@@ -21,6 +21,7 @@ struct DesignSpace {
     std::array<double, kElementCount> lower{}; // mm; a held segment's thickness
     std::array<double, kElementCount> upper{}; // mm; equal to lower when held
     bool monotone = false;
+    int maxEvaluations = kDefaultMaxEvaluations; // of one local search
     int freeCount = 0;
     std::array<int, kElementCount> freeSegment{}; // the segment (0-based) of variable i
     double massPerMillimetre = 0.0;               // kg per mm of one segment's thickness

@@ -23,22 +23,10 @@ namespace {
 
 // Arguments of the problem that every design shares, shown in the signature
 // with their Python types and converted here, naming the argument.
-struct ModeLimitsArgument {
-    static constexpr char kPythonType[] = "dict[int, float]";
-    py::object value;
-};
-struct BandsArgument {
-    static constexpr char kPythonType[] = "list[tuple[float, float]]";
-    py::object value;
-};
-struct OptionalArrayArgument {
-    static constexpr char kPythonType[] = "numpy.typing.ArrayLike | None";
-    py::object value;
-};
-struct DesignObject {
-    static constexpr char kPythonType[] = "beamvib.Design";
-    py::object value;
-};
+using ModeLimitsArgument = GivenObjectOf<"dict[int, float]">;
+using BandsArgument = GivenObjectOf<"list[tuple[float, float]]">;
+using OptionalArrayArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
+using DesignObject = GivenObjectOf<"beamvib.Design">;
 
 // Designs take milliseconds each: the threads take them a few at a time.
 constexpr std::size_t kBlockDesigns = 4;
@@ -77,7 +65,7 @@ std::vector<std::pair<int, double>> keyedValues(const py::object& given, const c
 DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgument& fMin,
                             const ModeLimitsArgument& fMax, const BandsArgument& bands,
                             const OptionalArrayArgument& bounds, bool monotone, const ModeLimitsArgument& fixed,
-                            const IntArgument& starts)
+                            const IntArgument& starts, const IntArgument& maxEvaluations)
 {
     DesignProblem p;
     if (!minMass && !maxFirst) throw py::value_error("min_mass=False needs max_f1_at_mass, the mass of the highest f1");
@@ -123,6 +111,12 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
     const long long startCount = toInteger(starts.value, "starts", "0 (the default) or 1 .. 1000");
     if (startCount < 0 || startCount > kMaxDesignStarts) throw py::value_error("starts must be 0 (the default) or 1 .. 1000");
     p.starts = static_cast<int>(startCount);
+    const std::string evaluationRange = "1 .. " + std::to_string(kMaxDesignEvaluations);
+    const long long evaluations = toInteger(maxEvaluations.value, "max_evaluations", evaluationRange.c_str());
+    if (evaluations < 1 || evaluations > kMaxDesignEvaluations) {
+        throw py::value_error("max_evaluations must be " + evaluationRange);
+    }
+    p.maxEvaluations = static_cast<int>(evaluations);
 
     // The shared part checked on a beam that is sound.
     DesignProblem probe = p;
@@ -185,12 +179,12 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
                     const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
                     const ModeLimitsArgument& fMax, const BandsArgument& bands, const OptionalArrayArgument& bounds,
                     const BoolArgument& monotone, const ModeLimitsArgument& fixed, const IntArgument& starts,
-                    const OptionalArrayArgument& startMm, const ArrayLikeArgument& modulusGpa,
+                    const IntArgument& maxEvaluations, const OptionalArrayArgument& startMm, const ArrayLikeArgument& modulusGpa,
                     const ArrayLikeArgument& densityKgM3, const IntArgument& modes, const IntArgument& threads)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     const DesignProblem shared = sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, bands, bounds,
-                                               toFlag(monotone.value, "monotone"), fixed, starts);
+                                               toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations);
     const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
     if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
     const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(shared);
@@ -289,6 +283,9 @@ modulus_gpa, density_kg_m3. Shared by all:
   fixed          {segment: mm}: segments 1 .. 8 held at a thickness.
   starts         local searches per smooth problem (0: 1, and 4 for each
                  gap of a band).
+  max_evaluations
+                 the evaluations after which one local search stops; a
+                 search stopped there has not converged.
   start_mm       the start, and the mass saved against it.
   modes          frequencies to give (0: 3, or the highest mode a limit names).
   threads        0 (default) every core; the result does not depend on it.
@@ -311,7 +308,7 @@ void registerDesign(py::module_& m)
           py::arg("min_mass") = true, py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
           py::arg("f_max") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
-          py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
+          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
           py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0);
 }
 

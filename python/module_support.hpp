@@ -32,23 +32,27 @@ namespace py = pybind11;
 // Each is taken as the caller gave it, so that its conversion can name it;
 // its C++ type only tells pybind11 which Python type to write in the
 // signature, and so in help(), inspect.signature and the type stub.
-struct ArrayLikeArgument {
-    static constexpr char kPythonType[] = "numpy.typing.ArrayLike";
+
+// A Python type's name as a template argument: GivenObject<"int">.
+template <std::size_t N>
+struct PythonTypeName {
+    // Not explicit: the template argument is written as the literal itself.
+    constexpr PythonTypeName(const char (&name)[N]) { std::copy_n(name, N, text); }
+    char text[N];
+};
+
+// An object the caller gave (or, for a result, the package's Python layer
+// made), shown in the signature as the Python type `kName`.
+template <PythonTypeName kName>
+struct GivenObjectOf {
+    static constexpr const auto& kPythonType = kName.text;
     py::object value;
 };
-struct IntArgument {
-    static constexpr char kPythonType[] = "int";
-    py::object value;
-};
-struct BoolArgument {
-    static constexpr char kPythonType[] = "bool";
-    py::object value;
-};
-// A result made by the package's Python layer.
-struct AnalysisObject {
-    static constexpr char kPythonType[] = "beamvib.Analysis";
-    py::object value;
-};
+
+using ArrayLikeArgument = GivenObjectOf<"numpy.typing.ArrayLike">;
+using IntArgument = GivenObjectOf<"int">;
+using BoolArgument = GivenObjectOf<"bool">;
+using AnalysisObject = GivenObjectOf<"beamvib.Analysis">;
 
 template <typename T>
 concept GivenObject = requires(T given) {

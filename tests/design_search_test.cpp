@@ -253,6 +253,43 @@ TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
     }
 }
 
+// A search that NLopt stops before it converges (here at the problem's
+// evaluation limit) is never taken for a design: after the retries the
+// answer is not-converged, with NLopt's word and no number of a design,
+// whatever the problem's kind.
+TEST(DesignSearch, ASearchStoppedBeforeItConvergesIsNoDesign)
+{
+    struct Case {
+        const char* name;
+        DesignProblem problem;
+    };
+    DesignProblem highest = exampleBeam();
+    highest.objective = DesignObjective::maximumFirstFrequency;
+    highest.massLimit = 2.5;
+    const Case cases[] = {
+        {"a lowest f1", withLimit(exampleBeam(), 1, true, 12.274)},
+        {"a band", withBand(withLimit(exampleBeam(), 1, true, 12.274), 45, 60)},
+        {"the highest f1 for a mass", highest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesignProblem p = c.problem;
+        p.hasStart = true;
+        p.start = kExampleProfile;
+        ASSERT_EQ(design(p).status, DesignStatus::optimal); // converges within the default
+        p.maxEvaluations = 3;
+        const DesignAnswer a = design(p);
+        EXPECT_EQ(a.status, DesignStatus::notConverged);
+        EXPECT_EQ(answerText(p, a), "no start converged to a profile that meets the limits (NLopt: maxeval-reached)");
+        EXPECT_GE(a.localSearches, 2); // the retries too
+        for (const double h : a.beam.thickness) EXPECT_TRUE(std::isnan(h));
+        EXPECT_TRUE(std::isnan(a.mass));
+        EXPECT_TRUE(std::isnan(a.analysis.modes[0].frequency));
+        EXPECT_EQ(a.activeCount, 0);
+        EXPECT_FALSE(std::isnan(a.startMass)); // the start's, no design's
+    }
+}
+
 // A target out of reach is told from the bounds alone, before any search of
 // the design: the highest f1 sought from two starts, not a multi-start.
 TEST(DesignSearch, ATargetOutOfReachIsToldAtOnce)
@@ -309,6 +346,10 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
     DesignProblem badBand = withBand(base, 60, 40);
     DesignProblem badMaterial = base;
     badMaterial.material.densityKgM3 = -1;
+    DesignProblem noEvaluations = base;
+    noEvaluations.maxEvaluations = 0;
+    DesignProblem tooManyEvaluations = base;
+    tooManyEvaluations.maxEvaluations = kMaxDesignEvaluations + 1;
     const Case cases[] = {
         {"a sound problem", base, ProblemFault::none, 0},
         {"a free segment without bounds", noBounds, ProblemFault::noBounds, 5},
@@ -319,6 +360,8 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
         {"mode 17", badMode, ProblemFault::limitMode, 1},
         {"a band upside down", badBand, ProblemFault::band, 1},
         {"a negative density", badMaterial, ProblemFault::material, 0},
+        {"no evaluation for a search", noEvaluations, ProblemFault::evaluations, 0},
+        {"more evaluations than a search may take", tooManyEvaluations, ProblemFault::evaluations, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -133,26 +133,54 @@ TEST_F(DesignTest, TheDesignIsBeamvibsAndTheBatchsBeam)
     }
 }
 
+// An answer that is no design, infeasible or not converged, is said, exit
+// status 8, and no profile is shown as one: not in the summary, not in the
+// CSV row, and no result file is written (an older one stays).
 TEST_F(DesignTest, NoDesignIsSaidAndNeverShownAsOne)
 {
-    writeFile(folder.file("VERA01.CSV"), "older\n");
-    const ProgramRun run = design({"--f1-min=60", "--bounds=2:30", "--result-file=VERA01.CSV", "1000", "50"});
-    EXPECT_EQ(run.exitStatus, 8);
-    const std::string reason = "f1 >= 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm";
-    EXPECT_EQ(run.err, "beamvib-design: infeasible: " + reason +
-                           "\nbeamvib-design: 'VERA01.CSV' is not written: there is no design\n");
-    EXPECT_EQ(readFile(folder.file("VERA01.CSV")), "older\n");
-    EXPECT_EQ(column(run.out, "status"), std::vector<std::string>{"infeasible"});
-    EXPECT_EQ(column(run.out, "reason"), std::vector<std::string>{reason});
-    for (const std::string name : {"H1_mm", "H8_mm", "mass_kg", "f1_Hz", "start_mass_kg", "active"}) {
-        EXPECT_EQ(column(run.out, name), std::vector<std::string>{""}) << name;
-    }
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string status;
+        std::string reason;
+        std::string startMass; // the start's, empty without one
+    };
+    const Case cases[] = {
+        {{"--f1-min=60", "--bounds=2:30", "1000", "50"}, "infeasible",
+         "f1 >= 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm", ""},
+        // Every local search stopped after five evaluations, before it converged.
+        {{"--f1-min=12.274", "--max-evaluations=5", "--bounds=2:30", "1000", "50", "12", "12", "10.5", "10", "8.25",
+          "8", "6", "5"},
+         "not-converged", "no start converged to a profile that meets the limits (NLopt: maxeval-reached)",
+         "3.5426562500000003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::vector<std::string> arguments = c.arguments;
+        writeFile(folder.file("VERA01.CSV"), "older\n");
+        std::vector<std::string> withFile = arguments;
+        withFile.insert(withFile.begin(), "--result-file=VERA01.CSV");
+        const ProgramRun run = design(withFile);
+        EXPECT_EQ(run.exitStatus, 8);
+        EXPECT_EQ(run.err, "beamvib-design: " + c.status + ": " + c.reason +
+                               "\nbeamvib-design: 'VERA01.CSV' is not written: there is no design\n");
+        EXPECT_EQ(readFile(folder.file("VERA01.CSV")), "older\n");
+        EXPECT_EQ(column(run.out, "status"), std::vector<std::string>{c.status});
+        EXPECT_EQ(column(run.out, "reason"), std::vector<std::string>{c.reason});
+        EXPECT_EQ(column(run.out, "start_mass_kg"), std::vector<std::string>{c.startMass});
+        for (const std::string name : {"H1_mm", "H8_mm", "mass_kg", "f1_Hz", "f3_Hz", "active"}) {
+            EXPECT_EQ(column(run.out, name), std::vector<std::string>{""}) << name;
+        }
 
-    const ProgramRun summary = design({"--summary", "--f1-min=60", "--bounds=2:30", "1000", "50"});
-    EXPECT_EQ(summary.exitStatus, 8);
-    EXPECT_EQ(summary.err, "");
-    EXPECT_EQ(summary.out.substr(0, summary.out.find('\n')), "infeasible: " + reason);
-    EXPECT_EQ(summary.out.find("H1 .. H8"), std::string::npos);
+        arguments.insert(arguments.begin(), "--summary");
+        const ProgramRun summary = design(arguments);
+        EXPECT_EQ(summary.exitStatus, 8);
+        EXPECT_EQ(summary.err, "");
+        const std::vector<std::string> shown = lines(summary.out);
+        ASSERT_EQ(shown.size(), 3u) << summary.out;
+        EXPECT_EQ(shown[0], c.status + ": " + c.reason);
+        EXPECT_EQ(shown[1], "  beam       L 1000 mm, b 50 mm, steel");
+        EXPECT_EQ(shown[2].rfind("  analyses   ", 0), 0u) << shown[2];
+    }
 }
 
 // A table of beams, one design a line: the same bytes on any number of
@@ -202,6 +230,22 @@ TEST_F(DesignTest, ATableOnThreadsAndShards)
     EXPECT_EQ(merged, std::vector<std::string>(all.begin() + 1, all.end()));
 }
 
+// Every row of a table has the header's columns, in the bytes of the
+// fixture: a design that is no design, and each kind of bad line, with the
+// material's columns and a fourth mode.
+TEST_F(DesignTest, ATablesRowsAndBadLinesHaveTheHeadersColumns)
+{
+    writeFile(folder.file("beams.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8,E_GPa\n"
+                                        "1000,50,12,12,10.5,10,8.25,8,6,5,206\n"
+                                        "1000,fifty,12,12,10.5,10,8.25,8,6,5,206\n"
+                                        "1000,50,12,12,10.5,10,8.25,8,6,5,-1\n"
+                                        "1000,50,12,12,10.5,10,8.25,8,6,5,206,7\n");
+    const ProgramRun run = design({"--f1-min=60", "--bounds=2:30", "--modes=4", "--table=beams.csv"});
+    EXPECT_EQ(run.exitStatus, 8);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, readFile(kFixtures + "/design_table_infeasible_and_bad_lines_with_material.csv"));
+}
+
 TEST_F(DesignTest, UsageErrors)
 {
     struct Case {
@@ -234,6 +278,8 @@ TEST_F(DesignTest, UsageErrors)
         {{"--f1-min=10", "--bounds=2:30", "--table=-", "1000"}, "a table's beams are its lines, not also '1000'"},
         {{"--f1-min=10", "--bounds=2:30", "--starts=0", "1000", "50"},
          "--starts needs a whole number from 1 to 1000, not '0'"},
+        {{"--f1-min=10", "--bounds=2:30", "--max-evaluations=100001", "1000", "50"},
+         "--max-evaluations needs a whole number from 1 to 100000, not '100001'"},
         {{"--f1-minimum=10", "1000", "50"}, "unknown option '--f1-minimum=10'"},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """The page's figures in headless chromium: what the browser transfers, the
-time from the start of the load to the first result drawn, and one analysis
-inside the page beside the native one.
+time from the start of the load to the first result drawn, one analysis
+inside the page beside the native one, and a design of the design panel.
 
     /usr/bin/python3 tools/web_bench.py SITE [ANALYSIS_TIMER]
 
-SITE is the folder of index.html, beamvib.js and beamvib.wasm (make web:
-build-web/site); ANALYSIS_TIMER the native bench/analysis_timer, whose line
+SITE is the folder of the site (make web: build-web/site): index.html,
+beamvib.js, design_panel.js and beamvib.wasm, every one of which a load
+fetches; ANALYSIS_TIMER the native bench/analysis_timer, whose line
 is printed beside the page's. LOADS (default 15) sets the number of timed
 loads, each with the browser's cache off.
 """
@@ -25,6 +26,7 @@ from selenium.webdriver.chrome.service import Service
 
 PER_ROUND = 20000
 ROUNDS = 7
+DESIGN_RUNS = 21
 
 # A large paste into the many-beams box, then 50 values typed into H8, each
 # timed from its input event to the next frame.
@@ -54,7 +56,7 @@ def main():
     timer = sys.argv[2] if len(sys.argv) > 2 else None
     loads = int(os.environ.get("LOADS", "15"))
 
-    files = {name: (site / name).read_bytes() for name in ("index.html", "beamvib.js", "beamvib.wasm")}
+    files = {path.name: path.read_bytes() for path in sorted(site.iterdir()) if path.is_file()}
     packed = {name: len(gzip.compress(data, compresslevel=9, mtime=0)) for name, data in files.items()}
     print("== the site: its bytes, and gzip -9 as make serve sends them")
     for name, data in files.items():
@@ -127,7 +129,22 @@ def main():
               update.push((performance.now() - start) * 1000);
             }}
             update.sort((a, b) => a - b);
-            return {{analysis, whole, update}};""")
+            // The design panel's button, from the click to the design shown
+            // (the search, its result records and picture, the page's drawing).
+            const design = (values) => {{
+              for (const [id, value] of Object.entries(values)) document.getElementById(id).value = value;
+              const times = [];
+              for (let r = 0; r < {DESIGN_RUNS}; r++) {{
+                const start = performance.now();
+                document.getElementById('design-run').click();
+                times.push(performance.now() - start);
+              }}
+              times.sort((a, b) => a - b);
+              return {{times, status: document.getElementById('design-status').textContent}};
+            }};
+            const example = design({{'design-f1': '12.274'}});
+            const band = design({{'design-band-low': '45', 'design-band-high': '60'}});
+            return {{analysis, whole, update, example, band}};""")
         # From a key in a field to the next frame, after 200 000 lines were
         # pasted into the many-beams box.
         pasted = "1000 50 12 12 10.5 10 8.25 8 6 5\n" * 200_000
@@ -139,6 +156,11 @@ def main():
         print(f"analysis, records and both pictures (bv_analyse, rounds of {PER_ROUND // 20}): {w[len(w) // 2]:.1f} us, median")
         u = timing["update"]
         print(f"a typed value to the page redrawn (input event handled): {u[len(u) // 2]:.0f} us, median of 200")
+        for name, what in (("example", "the worked example (f1 >= 12.274 Hz, 2-30 mm)"),
+                           ("band", "with no mode in 45-60 Hz")):
+            d = timing[name]["times"]
+            print(f"the design panel, {what}: {d[len(d) // 2]:.1f} ms median of {DESIGN_RUNS} "
+                  f"(min {d[0]:.1f}, max {d[-1]:.1f}): {timing[name]['status']}")
         p = paint["times"]
         print(f"after pasting 200 000 lines ({len(pasted)} bytes; the box keeps {paint['box']} characters): "
               f"a typed value to the next frame {p[len(p) // 2]:.1f} ms median, {p[-1]:.1f} ms worst of 50")

@@ -1,10 +1,13 @@
-// The design panel's functions: plain C over flat storage that the module
-// owns. The script writes a problem as numbers into the problem's storage,
-// runs it, and reads the design's numbers and texts back; the search is
-// beamvib-design's own (optimise/), the picture beamvib-plot's.
+// The design panel's functions (web/design_api.hpp): plain C over flat
+// storage that the module owns. The script writes a problem as numbers into
+// the problem's storage, runs it, and reads the design's numbers and texts
+// back; the search is beamvib-design's own (optimise/), the picture
+// beamvib-plot's.
 //
 // The panel runs one design at a time, so its state lives here, once, for
 // the lifetime of the module, beside the page's (page_api.cpp).
+
+#include "web/design_api.hpp"
 
 #include <array>
 #include <cmath>
@@ -12,7 +15,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "io/typed_number.hpp"
 #include "optimise/design_search.hpp"
@@ -22,30 +24,45 @@
 #include "report/result_records.hpp"
 #include "table/table_row.hpp"
 
-#define BEAMVIB_EXPORT(name) extern "C" __attribute__((export_name(name)))
-
 namespace beam::web {
 
 namespace {
 
-// The problem as the script writes it, one double each:
-//
-//    0 L mm, 1 b mm, 2 E GPa, 3 rho kg/m^3,
-//    4 objective (0 the lightest profile, 1 the highest f1), 5 mass limit kg,
-//    6 monotone (0 or 1), 7 starts (0 the default),
-//    8 .. 15 lower bounds, 16 .. 23 upper bounds (mm),
-//   24 .. 31 a fixed segment's thickness (0: free),
-//   32 .. 39 the start H1 .. H8 (NaN: none),
-//   40 the count of limits, then 32 of (mode, 1 at least or 0 at most, Hz;
-//      NaN Hz: the start's own frequency of that mode),
-//  137 the count of bands, then 8 of (low, high).
-constexpr int kLimitsAt = 41;
-constexpr int kBandCountAt = kLimitsAt + 3 * kMaxFrequencyLimits;
-constexpr int kProblemValues = kBandCountAt + 1 + 2 * kMaxFrequencyBands;
+// Where each value of the problem stands in its storage, one double each.
+// The script asks for each position by its name (kPositions below), so the
+// numbers are written here alone.
+enum ProblemAt : int {
+    kLengthAt = 0,  // L, mm
+    kWidthAt,       // b, mm
+    kModulusAt,     // E, GPa
+    kDensityAt,     // rho, kg/m^3
+    kObjectiveAt,   // 0 the lightest profile, 1 the highest f1
+    kMassLimitAt,   // kg, for the highest f1
+    kMonotoneAt,    // 0 or 1
+    kStartsAt,      // local searches per smooth problem; 0 the default
+    kEvaluationsAt, // evaluations a local search may take at most; 0 the default
+    kLowerAt,       // the lower bounds of H1 .. H8, mm
+    kUpperAt = kLowerAt + kElementCount,       // the upper bounds
+    kFixedAt = kUpperAt + kElementCount,       // a fixed segment's thickness, 0 a free one
+    kStartAt = kFixedAt + kElementCount,       // the start H1 .. H8, NaN none
+    kLimitCountAt = kStartAt + kElementCount,  // how many limits follow
+    kLimitsAt,                                 // each (mode, 1 at least or 0 at most, Hz; NaN Hz:
+                                               // the start's own frequency of that mode)
+    kBandCountAt = kLimitsAt + 3 * kMaxFrequencyLimits, // how many bands follow
+    kBandsAt,                                           // each (low, high), Hz
+    kProblemValues = kBandsAt + 2 * kMaxFrequencyBands
+};
 
-// The design's numbers: H1 .. H8, its mass, the start's mass, f1 .. f3, the
-// analyses; NaN where the answer is no design.
-constexpr int kResultValues = kElementCount + 2 + kReportedModeCount + 1;
+// Where each number of the design stands in the result: NaN where the
+// answer is no design.
+enum ResultAt : int {
+    kThicknessAt = 0,                          // H1 .. H8, mm
+    kMassAt = kThicknessAt + kElementCount,    // the design's mass, kg
+    kStartMassAt,                              // the start's mass, kg
+    kFrequencyAt,                              // f1 .. f3, Hz
+    kAnalysesAt = kFrequencyAt + kReportedModeCount, // the analyses of the search
+    kResultValues
+};
 
 // The texts the script can read after a run.
 enum Text : int {
@@ -58,11 +75,50 @@ enum Text : int {
     kTextCount
 };
 
+struct NamedPosition {
+    std::string_view name;
+    int at;
+};
+
+// The positions by the names the script uses: "problem.lower" is the first
+// of the eight lower bounds in the problem's storage, "result.mass" the
+// design's mass in the result, "text.reason" the text of bv_design_text.
+constexpr std::array<NamedPosition, 28> kPositions = {{
+    {"problem.length", kLengthAt},
+    {"problem.width", kWidthAt},
+    {"problem.modulus", kModulusAt},
+    {"problem.density", kDensityAt},
+    {"problem.objective", kObjectiveAt},
+    {"problem.mass-limit", kMassLimitAt},
+    {"problem.monotone", kMonotoneAt},
+    {"problem.starts", kStartsAt},
+    {"problem.evaluations", kEvaluationsAt},
+    {"problem.lower", kLowerAt},
+    {"problem.upper", kUpperAt},
+    {"problem.fixed", kFixedAt},
+    {"problem.start", kStartAt},
+    {"problem.limit-count", kLimitCountAt},
+    {"problem.limits", kLimitsAt},
+    {"problem.band-count", kBandCountAt},
+    {"problem.bands", kBandsAt},
+    {"result.thickness", kThicknessAt},
+    {"result.mass", kMassAt},
+    {"result.start-mass", kStartMassAt},
+    {"result.frequency", kFrequencyAt},
+    {"result.analyses", kAnalysesAt},
+    {"text.status", kStatusText},
+    {"text.reason", kReasonText},
+    {"text.active", kActiveText},
+    {"text.problem", kProblemText},
+    {"text.picture", kPictureText},
+    {"text.thickness", kThicknessText},
+}};
+
 struct DesignState {
     std::array<double, kProblemValues> problem{};
+    WrittenLength problemWritten; // the problem's values handed out and not yet run
     std::array<double, kResultValues> result{};
     std::array<std::string, kTextCount> texts;
-    std::vector<char> input;
     double converted = 0.0;
     SearchWork work{};
     DesignAnswer answer{};
@@ -81,43 +137,59 @@ std::string refusal(const ProblemCheck& check)
     case ProblemFault::noBounds: return "every segment needs its bounds";
     case ProblemFault::bounds: return "a bound is not a positive number, or the lower one is above the upper";
     case ProblemFault::noLimit: return "the lightest profile needs a target: f1, or a band";
+    case ProblemFault::limitMode:
+        return "a target's mode is not a whole number from 1 to " + std::to_string(kMaxModeCount);
+    case ProblemFault::tooMany: return "more limits or bands than a problem takes, or a count that is no whole number";
     case ProblemFault::limitValue: return "a target frequency is not a positive number (or the beam above has none)";
     case ProblemFault::band: return "a band's frequencies are not positive, or its low end is above its high end";
     case ProblemFault::dimension: return "the beam's length or width is not a positive number";
     case ProblemFault::startProfile: return "a thickness of the beam is not a positive number";
+    case ProblemFault::evaluations:
+        return "the evaluations of a search are not a whole number from 1 to " + std::to_string(kMaxDesignEvaluations);
     default: return "the problem cannot be solved as given";
     }
+}
+
+// A count or a mode as the script wrote it: -1, which checkDesignProblem
+// refuses, for one that is no whole number from 0 to a billion (a
+// conversion of NaN or of a huge value to int would be undefined, and traps
+// in WebAssembly).
+int wholeValue(double value)
+{
+    return value >= 0.0 && value <= 1.0e9 && value == std::floor(value) ? static_cast<int>(value) : -1;
 }
 
 DesignProblem problemOf(const std::array<double, kProblemValues>& v)
 {
     DesignProblem p;
-    p.length = v[0];
-    p.width = v[1];
-    p.material = Material{v[2], v[3]};
-    p.objective = v[4] == 1.0 ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
-    p.massLimit = v[5];
-    p.monotone = v[6] == 1.0;
-    p.starts = static_cast<int>(v[7]);
+    p.length = v[kLengthAt];
+    p.width = v[kWidthAt];
+    p.material = Material{v[kModulusAt], v[kDensityAt]};
+    p.objective = v[kObjectiveAt] == 1.0 ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
+    p.massLimit = v[kMassLimitAt];
+    p.monotone = v[kMonotoneAt] == 1.0;
+    p.starts = wholeValue(v[kStartsAt]);
+    p.maxEvaluations = v[kEvaluationsAt] == 0.0 ? kDefaultMaxEvaluations : wholeValue(v[kEvaluationsAt]);
     for (std::size_t s = 0; s < kElementCount; ++s) {
-        p.lower[s] = v[8 + s];
-        p.upper[s] = v[16 + s];
-        p.fixed[s] = v[24 + s] != 0.0;
-        p.fixedThickness[s] = v[24 + s];
-        p.start[s] = v[32 + s];
+        p.lower[s] = v[kLowerAt + s];
+        p.upper[s] = v[kUpperAt + s];
+        p.fixed[s] = v[kFixedAt + s] != 0.0;
+        p.fixedThickness[s] = v[kFixedAt + s];
+        p.start[s] = v[kStartAt + s];
     }
-    p.hasStart = !std::isnan(v[32]);
+    p.hasStart = !std::isnan(v[kStartAt]);
     const auto count = [](double value, int most) {
-        return value >= 0.0 && value <= most ? static_cast<int>(value) : most + 1;
+        const int whole = wholeValue(value);
+        return whole >= 0 && whole <= most ? whole : most + 1;
     };
-    p.limitCount = count(v[40], kMaxFrequencyLimits);
+    p.limitCount = count(v[kLimitCountAt], kMaxFrequencyLimits);
     for (int k = 0; k < p.limitCount && k < kMaxFrequencyLimits; ++k) {
         const std::size_t at = kLimitsAt + 3 * static_cast<std::size_t>(k);
-        p.limits[static_cast<std::size_t>(k)] = FrequencyLimit{static_cast<int>(v[at]), v[at + 1] == 1.0, v[at + 2]};
+        p.limits[static_cast<std::size_t>(k)] = FrequencyLimit{wholeValue(v[at]), v[at + 1] == 1.0, v[at + 2]};
     }
     p.bandCount = count(v[kBandCountAt], kMaxFrequencyBands);
     for (int b = 0; b < p.bandCount && b < kMaxFrequencyBands; ++b) {
-        const std::size_t at = kBandCountAt + 1 + 2 * static_cast<std::size_t>(b);
+        const std::size_t at = kBandsAt + 2 * static_cast<std::size_t>(b);
         p.bands[static_cast<std::size_t>(b)] = FrequencyBand{v[at], v[at + 1]};
     }
     return p;
@@ -177,60 +249,48 @@ std::string pictureOf(const DesignAnswer& answer, const Material& material)
 using namespace beam;
 using namespace beam::web;
 
-// The problem's storage: kProblemValues doubles (see above).
-BEAMVIB_EXPORT("bv_design_problem") double* bv_design_problem() { return state().problem.data(); }
+BEAMVIB_EXPORT("bv_design_position") int bv_design_position(int length)
+{
+    std::string_view name;
+    if (!takeInput(length, name)) return kRefused;
+    for (const NamedPosition& named : kPositions) {
+        if (named.name == name) return named.at;
+    }
+    return kRefused;
+}
+
+BEAMVIB_EXPORT("bv_design_problem") double* bv_design_problem(int count)
+{
+    DesignState& design = state();
+    if (!design.problemWritten.handOut(count == kProblemValues ? count : kRefused, kProblemValues)) return nullptr;
+    auto& v = design.problem;
+    v.fill(0.0);
+    v[kModulusAt] = kSteel.modulusGpa;
+    v[kDensityAt] = kSteel.densityKgM3;
+    for (std::size_t s = 0; s < kElementCount; ++s) v[kStartAt + s] = std::numeric_limits<double>::quiet_NaN();
+    return v.data();
+}
 
 BEAMVIB_EXPORT("bv_design_problem_length") int bv_design_problem_length() { return kProblemValues; }
 
-// The storage as a problem without anything asked yet: steel, the lightest
-// profile, no bounds, nothing fixed, no start, no limits and no bands.
-BEAMVIB_EXPORT("bv_design_clear") void bv_design_clear()
-{
-    auto& v = state().problem;
-    v.fill(0.0);
-    v[2] = kSteel.modulusGpa;
-    v[3] = kSteel.densityKgM3;
-    for (std::size_t s = 0; s < kElementCount; ++s) v[32 + s] = std::numeric_limits<double>::quiet_NaN();
-}
-
-// A buffer of at least `size` bytes for a typed value, valid until the next call.
-BEAMVIB_EXPORT("bv_design_input") char* bv_design_input(int size)
-{
-    auto& input = state().input;
-    if (size > 0 && input.size() < static_cast<std::size_t>(size)) input.resize(static_cast<std::size_t>(size));
-    return input.data();
-}
-
-// Converts the `length` bytes of the input as beamvib converts a typed value
-// (strictly: the whole text is one number): 1 and the value in
-// bv_design_converted when it is a positive finite number, else 0.
 BEAMVIB_EXPORT("bv_design_convert") int bv_design_convert(int length)
 {
-    auto& design = state();
-    if (length < 0 || static_cast<std::size_t>(length) > design.input.size()) return 0;
-    const FieldValue field = convertField(std::string_view(design.input.data(), static_cast<std::size_t>(length)));
+    std::string_view bytes;
+    if (!takeInput(length, bytes)) return kRefused;
+    const FieldValue field = convertField(bytes);
     if (field.kind != NumberKind::number || !positiveFinite(field.value)) return 0;
-    design.converted = field.value;
+    state().converted = field.value;
     return 1;
 }
 
 BEAMVIB_EXPORT("bv_design_converted") double bv_design_converted() { return state().converted; }
 
-// Designs the problem of the storage, whose `length` values the script
-// wrote (it must be kProblemValues). Returns 1 when a search ran (the status
-// text says what came of it), 0 when the problem was refused (the reason
-// text says why) or the length is not the storage's.
-BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int length)
+BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
 {
     auto& design = state();
     design.result.fill(std::numeric_limits<double>::quiet_NaN());
     for (std::string& t : design.texts) t.clear();
-    if (length != kProblemValues) {
-        design.texts[kStatusText] = "refused";
-        design.texts[kReasonText] = "the problem holds " + std::to_string(length) + " values, not " +
-                                    std::to_string(kProblemValues);
-        return 0;
-    }
+    if (!design.problemWritten.take(count)) return kRefused;
     DesignProblem problem = problemOf(design.problem);
     keepStartFrequencies(problem, design.work);
     const ProblemCheck check = checkDesignProblem(problem);
@@ -247,25 +307,24 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int length)
     design.texts[kActiveText] = activeWords(answer);
     design.texts[kProblemText] = problemText(problem);
     auto& r = design.result;
-    r[kElementCount + 1] = answer.startMass;
-    r[kResultValues - 1] = static_cast<double>(answer.analyses);
+    r[kStartMassAt] = answer.startMass;
+    r[kAnalysesAt] = static_cast<double>(answer.analyses);
     if (answer.status == DesignStatus::optimal) {
         std::array<char, 32 * kElementCount> digits{};
         RowText thickness(digits.data(), digits.size());
         for (std::size_t s = 0; s < kElementCount; ++s) {
-            r[s] = answer.beam.thickness[s];
+            r[kThicknessAt + s] = answer.beam.thickness[s];
             if (s > 0) thickness.append(',');
             thickness.appendNumber(answer.beam.thickness[s]);
         }
-        r[kElementCount] = answer.mass;
-        for (std::size_t k = 0; k < kReportedModeCount; ++k) r[kElementCount + 2 + k] = answer.analysis.modes[k].frequency;
+        r[kMassAt] = answer.mass;
+        for (std::size_t k = 0; k < kReportedModeCount; ++k) r[kFrequencyAt + k] = answer.analysis.modes[k].frequency;
         design.texts[kThicknessText] = std::string(thickness.view());
         design.texts[kPictureText] = pictureOf(answer, problem.material);
     }
     return 1;
 }
 
-// The design's numbers: kResultValues doubles (see above).
 BEAMVIB_EXPORT("bv_design_result") const double* bv_design_result() { return state().result.data(); }
 
 BEAMVIB_EXPORT("bv_design_result_length") int bv_design_result_length() { return kResultValues; }

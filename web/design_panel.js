@@ -11,13 +11,6 @@
   const text = new TextDecoder();
   const segments = ['H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'H7', 'H8'];
 
-  // Where the problem's values stand in the module's storage (design_api.cpp).
-  const At = { length: 0, width: 1, modulus: 2, density: 3, objective: 4, massLimit: 5, monotone: 6, starts: 7,
-               lower: 8, upper: 16, fixed: 24, start: 32, limitCount: 40, limits: 41, bandCount: 137, bands: 138 };
-  const Text = { status: 0, reason: 1, active: 2, problem: 3, picture: 4, thickness: 5 };
-  // The design's numbers: H1 .. H8, its mass, the start's, f1 .. f3, the analyses.
-  const Result = { mass: 8, startMass: 9, frequency: 10, analyses: 13 };
-
   const style = document.createElement('style');
   style.textContent = `
     #design .design-fields { display: grid; grid-template-columns: repeat(auto-fit, minmax(14rem, 1fr)); gap: 0.5rem 1rem; }
@@ -69,7 +62,9 @@
       field('design-band-low', 'no mode from', 'Hz', '', 'optional'),
       field('design-band-high', 'to', 'Hz', '', 'optional'),
       field('design-lower', 'thicknesses from', 'mm', '2', ''),
-      field('design-upper', 'to', 'mm', '30', ''));
+      field('design-upper', 'to', 'mm', '30', ''),
+      field('design-evaluations', 'each search stops after', 'evaluations', '',
+            'optional: a search stopped there has not converged'));
     const monotoneWrap = document.createElement('div');
     const monotone = document.createElement('input');
     Object.assign(monotone, { id: 'design-monotone', type: 'checkbox' });
@@ -98,18 +93,42 @@
     return { run, apply, status, profile, pictures, monotone };
   }
 
-  // A typed value as beamvib converts it; null when it is no positive number.
-  function convert(module, fieldText) {
+  // The module's functions of the panel, each length checked by the module
+  // (web/design_api.hpp): a text goes in through the page's input buffer.
+  function designModule(module) {
     const x = module.x;
-    const bytes = utf8.encode(fieldText.trim());
-    const pointer = x.bv_design_input(bytes.length);
-    new Uint8Array(x.memory.buffer, pointer, bytes.length).set(bytes);
-    return x.bv_design_convert(bytes.length) === 1 ? x.bv_design_converted() : null;
-  }
-
-  function designText(module, which) {
-    const x = module.x;
-    return text.decode(new Uint8Array(x.memory.buffer, x.bv_design_text(which), x.bv_design_text_length(which)));
+    const put = (words) => module.put(utf8.encode(words));
+    // Where a value stands in the module's storage, by its name there.
+    const at = (name) => {
+      const position = x.bv_design_position(put(name));
+      if (position < 0) throw new Error(`the module has no design value '${name}'`);
+      return position;
+    };
+    return {
+      at,
+      // A typed value as beamvib converts it; null when it is no positive number.
+      convert(fieldText) {
+        const converted = x.bv_design_convert(put(fieldText.trim()));
+        if (converted < 0) throw new Error('the module refused a typed value');
+        return converted === 1 ? x.bv_design_converted() : null;
+      },
+      // The problem's values, set to a problem without anything asked yet.
+      problem() {
+        const count = x.bv_design_problem_length();
+        return new Float64Array(x.memory.buffer, x.bv_design_problem(count), count);
+      },
+      // 1 a search ran, 0 the problem was refused.
+      run(values) {
+        const ran = x.bv_design_run(values.length);
+        if (ran < 0) throw new Error('the module refused the problem\'s values');
+        return ran;
+      },
+      result() { return new Float64Array(x.memory.buffer, x.bv_design_result(), x.bv_design_result_length()); },
+      text(name) {
+        const which = at(`text.${name}`);
+        return text.decode(new Uint8Array(x.memory.buffer, x.bv_design_text(which), x.bv_design_text_length(which)));
+      },
+    };
   }
 
   function figure(svgText, caption) {
@@ -130,6 +149,7 @@
     const section = $('design');
     if (!section || !module.x.bv_design_run) return;
     const panel = buildPanel(section);
+    const designer = designModule(module);
     let design = null; // the thicknesses of the last design, as exact texts
 
     function say(words, problem) {
@@ -148,85 +168,91 @@
         return;
       }
       // An empty target keeps the beam's own f1: the module takes it from the
-      // start (NaN asks for that).
-      const f1Text = $('design-f1').value.trim();
-      const f1 = f1Text === '' ? NaN : convert(module, f1Text);
+      // start (NaN asks for that). An empty count of evaluations is the
+      // module's default (0 asks for that).
+      const optional = (id, empty) => {
+        const typed = $(id).value.trim();
+        return typed === '' ? empty : designer.convert(typed);
+      };
+      const f1 = optional('design-f1', NaN);
       const lowText = $('design-band-low').value.trim();
       const highText = $('design-band-high').value.trim();
-      const low = lowText === '' ? null : convert(module, lowText);
-      const high = highText === '' ? null : convert(module, highText);
-      const lower = convert(module, $('design-lower').value);
-      const upper = convert(module, $('design-upper').value);
+      const low = optional('design-band-low', null);
+      const high = optional('design-band-high', null);
+      const lower = designer.convert($('design-lower').value);
+      const upper = designer.convert($('design-upper').value);
+      const evaluations = optional('design-evaluations', 0);
       let problem = '';
-      if (f1 === null || !(f1 > 0 || Number.isNaN(f1))) problem = 'the target f1 is not a positive number of hertz';
+      if (f1 === null) problem = 'the target f1 is not a positive number of hertz';
       else if ((lowText === '') !== (highText === '')) problem = 'a band needs both its ends';
       else if (lowText !== '' && (low === null || high === null || low > high)) {
         problem = 'the band needs two positive numbers of hertz, the lower first';
       } else if (lower === null || upper === null || lower > upper) {
         problem = 'the bounds need two positive numbers of millimetres, the lower first';
-      }
+      } else if (evaluations === null) problem = 'the evaluations of a search are not a positive number';
       if (problem) {
         say(`No design: ${problem}.`, true);
         section.dataset.design = 'refused';
         return;
       }
 
-      const x = module.x;
-      // The module's defaults first, then the beam above as the page holds it
-      // (L, b, H1 .. H8, E, rho, as converted for its last analysis) and the
-      // panel's values.
-      x.bv_design_clear();
-      const values = new Float64Array(x.memory.buffer, x.bv_design_problem(), x.bv_design_problem_length());
+      // The module's problem without anything asked yet, then the beam above
+      // as the page holds it (L, b, H1 .. H8, E, rho, as converted for its
+      // last analysis) and the panel's values.
+      const values = designer.problem();
+      const at = (name) => designer.at(`problem.${name}`);
       const beam = module.values();
-      values[At.length] = beam[0];
-      values[At.width] = beam[1];
-      for (let s = 0; s < 8; ++s) values[At.start + s] = beam[2 + s];
-      values[At.modulus] = beam[10];
-      values[At.density] = beam[11];
-      values[At.monotone] = panel.monotone.checked ? 1 : 0;
-      for (let s = 0; s < 8; ++s) {
-        values[At.lower + s] = lower;
-        values[At.upper + s] = upper;
-      }
-      values[At.limitCount] = 1;
-      values.set([1, 1, f1], At.limits);
-      values[At.bandCount] = low === null ? 0 : 1;
-      if (low !== null) values.set([low, high], At.bands);
+      values[at('length')] = beam[0];
+      values[at('width')] = beam[1];
+      values.set(beam.subarray(2, 2 + segments.length), at('start'));
+      values[at('modulus')] = beam[10];
+      values[at('density')] = beam[11];
+      values[at('monotone')] = panel.monotone.checked ? 1 : 0;
+      values[at('evaluations')] = evaluations;
+      values.fill(lower, at('lower'), at('lower') + segments.length);
+      values.fill(upper, at('upper'), at('upper') + segments.length);
+      values[at('limit-count')] = 1;
+      values.set([1, 1, f1], at('limits'));
+      values[at('band-count')] = low === null ? 0 : 1;
+      if (low !== null) values.set([low, high], at('bands'));
 
       say('Searching…', false);
-      const ran = x.bv_design_run(values.length);
-      const status = designText(module, Text.status);
+      const ran = designer.run(values);
+      const status = designer.text('status');
       section.dataset.design = status;
       if (ran !== 1) {
-        say(`No design: ${designText(module, Text.reason)}.`, true);
+        say(`No design: ${designer.text('reason')}.`, true);
         return;
       }
-      const result = new Float64Array(x.memory.buffer, x.bv_design_result(), x.bv_design_result_length());
-      const analyses = result[Result.analyses];
+      const result = designer.result();
+      const number = (name) => result[designer.at(`result.${name}`)];
+      const analyses = number('analyses');
       if (status !== 'optimal') {
         // In words, and no profile: what is no design is never shown as one.
-        say(`${status === 'infeasible' ? 'Infeasible' : 'Not converged'}: ${designText(module, Text.reason)} `
+        say(`${status === 'infeasible' ? 'Infeasible' : 'Not converged'}: ${designer.text('reason')} `
             + `(${analyses} analyses).`, true);
         return;
       }
-      design = designText(module, Text.thickness).split(',');
+      design = designer.text('thickness').split(',');
       panel.profile.dataset.thickness = design.join(',');
-      const mass = result[Result.mass];
-      const startMass = result[Result.startMass];
+      const mass = number('mass');
+      const startMass = number('start-mass');
       const saved = (startMass - mass) / startMass * 100;
-      const thickness = Array.from(result.slice(0, 8), (h) => h.toFixed(3));
-      const frequencies = Array.from(result.slice(Result.frequency, Result.frequency + 3), (f) => f.toFixed(3));
+      const firstH = designer.at('result.thickness');
+      const firstF = designer.at('result.frequency');
+      const thickness = Array.from(result.slice(firstH, firstH + segments.length), (h) => h.toFixed(3));
+      const frequencies = Array.from(result.slice(firstF, firstF + 3), (f) => f.toFixed(3));
       panel.profile.textContent = `H1 … H8  ${thickness.join(' ')} mm\n`
         + `mass     ${mass.toFixed(3)} kg, ${Math.abs(saved).toFixed(1)} % ${saved >= 0 ? 'less' : 'more'} than the `
         + `beam above (${startMass.toFixed(3)} kg)\n`
         + `f1 … f3  ${frequencies.join(' ')} Hz\n`
-        + `active   ${designText(module, Text.active) || 'none'}`;
+        + `active   ${designer.text('active') || 'none'}`;
       const currentSvg = $('picture') && $('picture').querySelector('svg');
       const now = figure(currentSvg ? currentSvg.outerHTML : '', 'The beam above');
-      const best = figure(designText(module, Text.picture), 'The design');
+      const best = figure(designer.text('picture'), 'The design');
       panel.pictures.replaceChildren(now, best);
       panel.apply.disabled = false;
-      say(`Optimal: ${designText(module, Text.problem)}, found in ${analyses} analyses.`, false);
+      say(`Optimal: ${designer.text('problem')}, found in ${analyses} analyses.`, false);
     });
 
     // The design into the beam's fields; the page analyses it and writes

@@ -19,7 +19,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "io/decimal_text.hpp"
 #include "io/typed_number.hpp"
@@ -33,14 +32,6 @@
 #include "solve/slenderness.hpp"
 #include "web/sensitivity_bars.hpp"
 #include "web/table_stream.hpp"
-
-// The WebAssembly module exports these by name; a native build (the tests,
-// the fuzz target) links them as plain C functions.
-#if defined(__wasm__)
-#define BEAMVIB_EXPORT(name) extern "C" __attribute__((export_name(name)))
-#else
-#define BEAMVIB_EXPORT(name) extern "C"
-#endif
 
 namespace beam::web {
 
@@ -61,8 +52,6 @@ constexpr std::array<std::string_view, kValueCount> kValueUnits = {
     "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "GPa", "kg/m\u00B3"};
 
 struct PageState {
-    std::vector<char> input;
-    int written = -1; // bytes the script was given room for and has not had read; -1 none
     std::array<double, kValueCount> values{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSteel.modulusGpa, kSteel.densityKgM3};
     int materialIndex = 0; // of namedMaterials(), or kOtherMaterial
     BeamMillimetres beam{};
@@ -77,18 +66,6 @@ PageState& state()
 {
     static PageState page;
     return page;
-}
-
-// The input just written, exactly `length` bytes of it, once: false (and
-// nothing to read) when `length` is not what bv_input was asked for.
-bool takeInput(int length, std::string_view& bytes)
-{
-    PageState& page = state();
-    const bool matches = length >= 0 && length == page.written;
-    page.written = -1;
-    if (!matches) return false;
-    bytes = std::string_view(page.input.data(), static_cast<std::size_t>(length));
-    return true;
 }
 
 BeamMillimetres beamOf(const std::array<double, kValueCount>& values)
@@ -226,16 +203,6 @@ void editFrequencyTexts(PageState& page)
 
 using namespace beam;
 using namespace beam::web;
-
-BEAMVIB_EXPORT("bv_input") char* bv_input(int size)
-{
-    PageState& page = state();
-    page.written = -1;
-    if (size < 0 || size > kMaxInputBytes) return nullptr;
-    if (page.input.size() < static_cast<std::size_t>(size) + 1) page.input.resize(static_cast<std::size_t>(size) + 1);
-    page.written = size;
-    return page.input.data();
-}
 
 BEAMVIB_EXPORT("bv_values") double* bv_values() { return state().values.data(); }
 

@@ -6,11 +6,9 @@
 // that reads the input takes exactly those n bytes, once, or refuses.
 // Declared here for the tests and the fuzz target, which build them natively.
 
-extern "C" {
+#include "web/script_input.hpp"
 
-// Room for exactly `size` bytes (0 .. 1 MiB) in the input buffer, valid until
-// the next call; nullptr for a size out of that range.
-char* bv_input(int size);
+extern "C" {
 
 // The twelve values of the analysis: L, b, H1 .. H8 in millimetres, E in
 // GPa and rho in kg/m^3, as converted; bv_value_count() of them.
@@ -88,10 +86,7 @@ inline constexpr int kFieldNumber = 0;
 inline constexpr int kFieldTooLarge = 1;
 inline constexpr int kFieldTooSmall = 2;
 inline constexpr int kFieldNotANumber = 3;
-inline constexpr int kRefused = -1;
-
-// The largest input bv_input hands out room for.
-inline constexpr int kMaxInputBytes = 1 << 20;
+// kRefused (web/script_input.hpp) for a length that is not what was written.
 
 // The texts the script can read, by bv_text's `which`.
 enum Text : int {

@@ -78,10 +78,20 @@ def test_problems_broadcast_and_do_not_depend_on_the_threads():
         assert_same_doubles(alone.thickness_mm[0], many.thickness_mm[i])
 
 
-def test_no_design_is_never_shown_as_one():
-    result = beamvib.design([1000, 1000, -5], 50, f_min={1: 60}, bounds=(2, 30))
-    assert list(result.status) == ["infeasible", "infeasible", "bad-input:length_mm"]
-    assert result.reason[0] == "f1 >= 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm"
+@pytest.mark.parametrize("arguments, keywords, status, reason", [
+    (["--f1-min=60", "--bounds=2:30"], dict(f_min={1: 60}, bounds=(2, 30)), "infeasible",
+     "f1 >= 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm"),
+    # Every local search stopped after five evaluations: no start converged.
+    (["--f1-min=12.274", "--bounds=2:30", "--max-evaluations=5"],
+     dict(f_min={1: 12.274}, bounds=(2, 30), max_evaluations=5), "not-converged",
+     "no start converged to a profile that meets the limits (NLopt: maxeval-reached)"),
+])
+def test_no_design_is_never_shown_as_one(arguments, keywords, status, reason):
+    [row] = design_rows(*arguments, "1000", "50", *map(str, EXAMPLE))
+    result = beamvib.design([1000, 1000, -5], 50, start_mm=EXAMPLE, **keywords)
+    assert list(result.status) == [status, status, "bad-input:length_mm"] and row["status"] == status
+    assert result.reason[0] == row["reason"] == reason
+    assert result.analyses[0] == int(row["analyses"])
     assert np.isnan(result.thickness_mm).all() and np.isnan(result.frequency_hz).all()
     assert np.isnan(result.mass_kg).all()
     assert result.active[0] == ()
@@ -97,6 +107,7 @@ def test_no_design_is_never_shown_as_one():
     (dict(f_min={1: 10}, bounds=(2, 30), fixed={9: 3}), ValueError, "fixed names 9; segments are 1 .. 8"),
     (dict(min_mass=False, bounds=(2, 30)), ValueError, "max_f1_at_mass"),
     (dict(f_min={1: 10}, bounds=(2, 30), starts=-1), ValueError, "starts"),
+    (dict(f_min={1: 10}, bounds=(2, 30), max_evaluations=0), ValueError, "max_evaluations must be 1 .. 100000"),
     (dict(f_min={1: 10}, bounds=(2, 30), start_mm=[1, 2, 3]), ValueError, "start_mm"),
     (dict(f_min={1: "ten"}, bounds=(2, 30)), TypeError, "f_min"),
     (dict(f_min=[(1, 10)], bounds=(2, 30)), TypeError, "f_min must be a dict"),

@@ -25,6 +25,7 @@ from pathlib import Path
 import pytest
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
 
 PYTHON = "/usr/bin/python3"
 AXE = Path(__file__).parent / "node_modules" / "axe-core" / "axe.min.js"
@@ -151,6 +152,26 @@ def axe_source():
     if not AXE.is_file():
         pytest.fail(f"{AXE} is missing: run sh tools/deps.sh test (npm ci in tests/web)")
     return AXE.read_text(encoding="utf-8")
+
+
+def run_design(browser, values, monotone=False):
+    """Fills the design panel's fields with `values` ({id: text}, "" to
+    clear one), sets its monotone box and runs it; the status word the panel
+    ends with (optimal, infeasible, not-converged, refused)."""
+    wait_for(lambda: browser.execute_script("return document.getElementById('design').dataset.design"),
+             what="the design panel")
+    for name, value in values.items():
+        field = browser.find_element(By.ID, name)
+        field.clear()
+        if value:
+            field.send_keys(value)
+    box = browser.find_element(By.ID, "design-monotone")
+    if box.is_selected() != monotone:
+        box.click()
+    browser.execute_script("document.getElementById('design').dataset.design = 'running'")
+    browser.find_element(By.ID, "design-run").click()
+    return wait_for(lambda: (lambda s: s if s != "running" else None)(
+        browser.execute_script("return document.getElementById('design').dataset.design")), what="the design")
 
 
 def audit(browser, axe_source):

@@ -3,7 +3,6 @@
 // the eye.
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -11,20 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/web/script_input_writer.hpp"
 #include "web/page_api.hpp"
 #include "web/sensitivity_bars.hpp"
 
 namespace beam::web {
 namespace {
 
-// Writes `text` as the script does: room for its bytes, then the bytes.
-int put(std::string_view text)
-{
-    char* room = bv_input(static_cast<int>(text.size()));
-    if (room == nullptr) return -2;
-    std::memcpy(room, text.data(), text.size());
-    return static_cast<int>(text.size());
-}
+using testing::put;
 
 std::string textOf(int which) { return std::string(bv_text(which), static_cast<std::size_t>(bv_text_length(which))); }
 

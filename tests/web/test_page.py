@@ -18,7 +18,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-from conftest import audit, wait_for
+from conftest import audit, run_design, wait_for
 
 NAMES = ["L", "b", "H1", "H2", "H3", "H4", "H5", "H6", "H7", "H8"]
 EXAMPLE = ["1000", "50", "12", "12", "10.5", "10", "8.25", "8", "6", "5"]
@@ -560,10 +560,12 @@ def test_every_field_shows_its_unit_and_the_echo_explains_its_rounding(browser, 
           const unit = document.getElementById(f.id + '-unit');
           return [f.id, unit ? unit.textContent : null, f.getAttribute('aria-describedby') || ''];
         });""")
-    # The design panel's targets are frequencies; its bounds are thicknesses.
+    # The design panel's targets are frequencies; its bounds are thicknesses;
+    # a search's length is a count of evaluations.
     hertz = {"design-f1", "design-band-low", "design-band-high"}
+    other = {"E": "GPa", "rho": "kg/m³", "design-evaluations": "evaluations"}
     for name, unit, described in units:
-        assert unit == ("GPa" if name == "E" else "kg/m³" if name == "rho" else "Hz" if name in hertz else "mm"), name
+        assert unit == other.get(name, "Hz" if name in hertz else "mm"), name
         assert f"{name}-unit" in described.split(), name
     words = browser.find_element(By.ID, "echo-words").text
     assert "one decimal" in words and "8.25 → 8.2" in words and "even" in words
@@ -599,6 +601,11 @@ A_FEW_BEAMS = "L b H1 H2 H3 H4 H5 H6 H7 H8\n1000 50 12 12 10.5 10 8.25 8 6 5\n10
 
 @pytest.mark.parametrize("width", [1280, 360])
 def test_axe_finds_no_violation_in_any_state(browser, server, axe_source, width):
+    def designed(values, status):
+        def run():
+            assert run_design(browser, values) == status
+        return run
+
     states = [
         ("the example", lambda: None),
         ("a broken beam", lambda: type_into(browser, "H1", "0")),
@@ -606,6 +613,13 @@ def test_axe_finds_no_violation_in_any_state(browser, server, axe_source, width)
         ("an empty field", lambda: type_into(browser, "b", "")),
         ("1e400", lambda: type_into(browser, "L", "1e400")),
         ("another material", lambda: Select(browser.find_element(By.ID, "material")).select_by_value("other")),
+        # The design panel before a run, with a design shown, with an
+        # infeasible answer and with searches stopped unconverged.
+        ("the design panel", lambda: wait_for(lambda: browser.execute_script(
+            "return document.getElementById('design').dataset.design === 'ready'"), what="the design panel")),
+        ("a design", designed({"design-f1": "12.274"}, "optimal")),
+        ("an infeasible design", designed({"design-f1": "60"}, "infeasible")),
+        ("a design not converged", designed({"design-f1": "12.274", "design-evaluations": "5"}, "not-converged")),
     ]
     open_page(browser, server)
     at_width(browser, width)
