@@ -87,7 +87,7 @@ std::string_view materialName(int index)
     return index == kOtherMaterial ? std::string_view() : namedMaterials()[static_cast<std::size_t>(index)].name;
 }
 
-void appendRecord(std::string& out, const RecordText& record)
+void appendRecord(std::string& out, const report::RecordText& record)
 {
     out.append(record.view());
     out.append("\r\n");
@@ -119,14 +119,14 @@ std::string statusSentence(const BeamAnalysis& analysis)
     switch (analysis.status) {
     case AnalysisStatus::ok: return std::string();
     case AnalysisStatus::singularMass:
-        return withDetails(kSingularMassSentence, {DecimalText(analysis.luStatus).view()});
+        return withDetails(report::kSingularMassSentence, {DecimalText(analysis.luStatus).view()});
     case AnalysisStatus::noConvergence:
-        return withDetails(kNoConvergenceSentence, {DecimalText(analysis.conditionCode).view()});
+        return withDetails(report::kNoConvergenceSentence, {DecimalText(analysis.conditionCode).view()});
     case AnalysisStatus::brokenBeam:
-        return withDetails(kBrokenBeamSentence,
-                           {ModeListText(analysis.brokenModes).view(),
-                            analysis.brokenCause == BrokenCause::dimension ? kBrokenDimensionCause
-                                                                           : kBrokenModesCause});
+        return withDetails(report::kBrokenBeamSentence,
+                           {report::ModeListText(analysis.brokenModes).view(),
+                            analysis.brokenCause == BrokenCause::dimension ? report::kBrokenDimensionCause
+                                                                           : report::kBrokenModesCause});
     }
     return std::string();
 }
@@ -185,11 +185,11 @@ void editFrequencyTexts(PageState& page)
     shown.clear();
     for (int k = 0; k < kReportedModeCount; ++k) {
         const ModeResult& mode = page.analysis.modes[static_cast<std::size_t>(k)];
-        appendRecord(console, editConsoleFrequency(mode));
+        appendRecord(console, report::editConsoleFrequency(mode));
         const std::string exact = shortest(mode.frequency);
         full += exact + "\n";
         std::array<char, 10> field{};
-        editFixed(mode.frequency, static_cast<int>(field.size()), 3, field.data());
+        report::editFixed(mode.frequency, static_cast<int>(field.size()), 3, field.data());
         std::string_view fixed(field.data(), field.size());
         while (!fixed.empty() && fixed.front() == ' ') fixed.remove_prefix(1);
         while (!fixed.empty() && fixed.back() == ' ') fixed.remove_suffix(1);
@@ -250,11 +250,11 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     analyseBeam(page.beam, settings, page.workspace, page.analysis);
     const BeamAnalysis& analysis = page.analysis;
 
-    std::array<RecordText, kResultRecordCount> records;
-    editResultRecords(page.beam, analysis, records);
+    std::array<report::RecordText, report::kResultRecordCount> records;
+    report::editResultRecords(page.beam, analysis, records);
     std::string& file = page.texts[kResultFileText];
     file.clear();
-    for (const RecordText& record : records) appendRecord(file, record);
+    for (const report::RecordText& record : records) appendRecord(file, record);
     editFrequencyTexts(page);
 
     page.texts[kStatusWordText] = std::string(statusWord(analysis.status));
