@@ -51,6 +51,38 @@ constexpr std::array<std::string_view, kValueCount> kValueNames = {"L",  "b",  "
 constexpr std::array<std::string_view, kValueCount> kValueUnits = {
     "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "GPa", "kg/m\u00B3"};
 
+// The codes by the names the script asks bv_code for.
+struct NamedCode {
+    std::string_view name;
+    int code;
+};
+
+constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
+    {"text.result-file", kResultFileText},
+    {"text.picture", kPictureText},
+    {"text.console", kConsoleText},
+    {"text.full-values", kFullValueText},
+    {"text.shown-values", kShownValueText},
+    {"text.read-problem", kReadProblemText},
+    {"text.status-word", kStatusWordText},
+    {"text.status-sentence", kStatusSentenceText},
+    {"text.fault", kFaultText},
+    {"text.slenderness", kSlendernessText},
+    {"text.mass", kMassText},
+    {"text.materials", kMaterialsText},
+    {"text.material", kMaterialText},
+    {"text.bars", kBarsText},
+    {"text.bars-words", kBarsWordsText},
+    {"text.header-column", kHeaderColumnText},
+    {"field.number", kFieldNumber},
+    {"field.too-large", kFieldTooLarge},
+    {"field.too-small", kFieldTooSmall},
+    {"field.not-a-number", kFieldNotANumber},
+    {"header.read", kHeaderRead},
+    {"header.lacks-column", kHeaderLacksColumn},
+    {"header.repeats-column", kHeaderRepeatsColumn},
+}};
+
 struct PageState {
     std::array<double, kValueCount> values{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSteel.modulusGpa, kSteel.densityKgM3};
     int materialIndex = 0; // of namedMaterials(), or kOtherMaterial
@@ -321,6 +353,16 @@ BEAMVIB_EXPORT("bv_segment_sensitivity") const double* bv_segment_sensitivity(in
     return page.segmentSensitivity.data();
 }
 
+BEAMVIB_EXPORT("bv_code") int bv_code(int length)
+{
+    std::string_view name;
+    if (!takeInput(length, name)) return kRefused;
+    for (const NamedCode& named : kCodes) {
+        if (named.name == name) return named.code;
+    }
+    return kRefused;
+}
+
 BEAMVIB_EXPORT("bv_text") const char* bv_text(int which)
 {
     if (which < 0 || which >= kTextCount) return nullptr;
@@ -373,13 +415,12 @@ BEAMVIB_EXPORT("bv_table_failed_rows") double bv_table_failed_rows()
 BEAMVIB_EXPORT("bv_table_header_problem") int bv_table_header_problem()
 {
     switch (state().table.headerProblem()) {
-    case HeaderProblem::none: return 0;
-    case HeaderProblem::missingColumn: return 1;
-    case HeaderProblem::repeatedColumn: return 2;
+    case HeaderProblem::none: return kHeaderRead;
+    case HeaderProblem::missingColumn: return kHeaderLacksColumn;
+    case HeaderProblem::repeatedColumn: return kHeaderRepeatsColumn;
     }
-    return 0;
+    return kHeaderRead;
 }
-
 
 BEAMVIB_EXPORT("bv_table_header_line") double bv_table_header_line()
 {
