@@ -721,6 +721,11 @@ def test_bars_of_df_dm_per_segment_with_words_and_values_on_focus(browser, serve
     assert not value.is_displayed()
     browser.execute_script("arguments[0].focus()", bars[7])
     assert value.is_displayed() and value.text == "\u22129.23"
+    # Pointing at a bar shows its value too.
+    first = bars[0].find_element(By.CSS_SELECTOR, "text.value")
+    assert not first.is_displayed()
+    ActionChains(browser).move_to_element(bars[0].find_element(By.CSS_SELECTOR, "rect")).perform()
+    assert first.is_displayed() and first.text == "+10.9"
 
     words_of_f1 = browser.find_element(By.ID, "bars-words").text
     Select(browser.find_element(By.ID, "sensitivity-mode")).select_by_value("2")
