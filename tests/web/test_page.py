@@ -691,6 +691,16 @@ def test_many_beams_take_the_material_of_the_form(browser, server, downloads, ex
     wait_for(lambda: browser.execute_script("return document.body.dataset.batch") == "done", what="the rows")
     assert download(browser, downloads, "batch-download", "beamvib-batch.csv") == expected
 
+    # A material of its own that is a number but no positive one gives no
+    # rows, in words, as the batch refuses --modulus=0.
+    Select(browser.find_element(By.ID, "material")).select_by_value("other")
+    type_into(browser, "E", "0")
+    browser.find_element(By.ID, "batch-run").click()
+    wait_for(lambda: browser.execute_script("return document.body.dataset.batch") == "failed", what="the refusal")
+    assert browser.find_element(By.ID, "batch-status").text == \
+        "The beams could not be analysed: the material is not two positive numbers."
+    assert browser.find_element(By.ID, "batch-download").get_attribute("aria-disabled") == "true"
+
 
 # ---- where mass moves a frequency ----------------------------------------------
 
