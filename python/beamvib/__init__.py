@@ -174,6 +174,8 @@ def _column_numbers(series: Any, name: Any) -> Any:
     if values.dtype.kind in "iuf":
         return values
     if values.dtype.kind == "O":
+        if any(isinstance(v, (bool, _np.bool_)) for v in values):
+            raise TypeError(f"df column {name} must hold numbers, not booleans (a bool among them)")
         try:
             return values.astype(_np.float64)
         except (TypeError, ValueError):

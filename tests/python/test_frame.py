@@ -115,6 +115,8 @@ FRAME = pd.DataFrame({"L_mm": [1000.0], "b_mm": [50.0], **{f"H{j}_mm": [10.0] fo
     (FRAME.assign(L=[900.0]), ["two columns", "L_mm", "'L'"]),
     (pd.concat([FRAME, FRAME[["H2_mm"]]], axis=1), ["two columns", "H2_mm"]),
     (FRAME.assign(H4_mm=[True]), ["H4_mm", "bool"]),
+    (pd.concat([FRAME, FRAME], ignore_index=True).assign(H4_mm=np.array([10.0, True], dtype=object)),
+     ["H4_mm", "bool"]),
     (FRAME.assign(E_GPa=["steel"]), ["E_GPa", "object"]),
 ])
 def test_frame_that_cannot_be_read_names_the_column(frame, words):
