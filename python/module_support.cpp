@@ -28,6 +28,20 @@ bool nativeDoubles(const py::array& array)
     return dtype.kind() == 'f' && dtype.itemsize() == sizeof(double) && dtype.attr("isnative").cast<bool>();
 }
 
+// Whether a bool (Python's or numpy's) stands among the numbers of a list or
+// tuple, at any depth numpy reads, or of an object array: numpy would read it
+// as 0 or 1 without a word.
+bool holdsBool(py::handle value, const py::handle& numpyBool, int depth = 0)
+{
+    if (PyBool_Check(value.ptr()) || py::isinstance(value, numpyBool)) return true;
+    constexpr int kDeepest = 64; // deeper than numpy reads an array
+    if (depth >= kDeepest || (!PyList_Check(value.ptr()) && !PyTuple_Check(value.ptr()))) return false;
+    for (const py::handle item : value) {
+        if (holdsBool(item, numpyBool, depth + 1)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 py::array toDoubles(py::handle value, const char* name)
@@ -59,6 +73,15 @@ py::array toDoubles(py::handle value, const char* name)
     }
     const char kind = raw.dtype().kind();
     if (kind == 'b') throw py::type_error(argument + " must hold numbers, not booleans (dtype bool)");
+    const py::object numpyBool = numpy.attr("bool_");
+    bool foundBool = (PyList_Check(value.ptr()) || PyTuple_Check(value.ptr())) && holdsBool(value, numpyBool);
+    if (kind == 'O') {
+        for (const py::handle item : raw.attr("flat")) {
+            if (foundBool) break;
+            foundBool = holdsBool(item, numpyBool);
+        }
+    }
+    if (foundBool) throw py::type_error(argument + " must hold numbers, not booleans (a bool among them)");
     if (kind != 'i' && kind != 'u' && kind != 'f' && kind != 'O') {
         throw py::type_error(argument + " must hold real numbers, not values of dtype "
                              + std::string(py::str(raw.dtype())));

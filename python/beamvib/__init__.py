@@ -174,6 +174,8 @@ def _column_numbers(series: Any, name: Any) -> Any:
     if values.dtype.kind in "iuf":
         return values
     if values.dtype.kind == "O":
+        if any(isinstance(v, (bool, _np.bool_)) for v in values):
+            raise TypeError(f"df column {name} must hold numbers, not booleans (a bool among them)")
         try:
             return values.astype(_np.float64)
         except (TypeError, ValueError):
@@ -224,10 +226,11 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
     output columns in its order, as `beamvib-batch --mass` writes them:
     E_GPa and rho_kg_m3 when a material is in play (a column, or
     modulus_gpa or density_kg_m3 given), f1_Hz .. fK_Hz, m1_w1 .. with
-    shapes, df1_dH1 .. with sensitivities, mass_kg, then status (str).
-    Output columns that df already holds, also those of other settings (a
-    stale f4_Hz), are replaced. The names come from the batch's own column
-    list.
+    shapes, df1_dH1 .. with sensitivities, mass_kg, then status (str);
+    a material column of df (E_GPa, or E, rho ...) stays where it stands,
+    as the echo of the row's material. Output columns that df already
+    holds, also those of other settings (a stale f4_Hz), are replaced. The
+    names come from the batch's own column list.
 
     As the function of dask.dataframe.map_partitions, give Dask the frame
     this returns on an empty frame as its meta:
@@ -252,12 +255,16 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
 
     material = any(name in settings for name in _MATERIAL_SETTINGS) or 10 in fields or 11 in fields
     columns = _beamvib.output_columns(options["modes"], options["shapes"], material, True, options["sensitivities"])
-    outputs = [column for column in columns if column[1] not in ("line", "dimension")]
+    # df's own input columns are the echo of the beams, kept where they
+    # stand: a material column too, whatever its name (E, rho, e_gpa ...).
+    held = [kind for field, kind in ((10, "modulus"), (11, "density")) if field in fields]
+    outputs = [column for column in columns if column[1] not in ("line", "dimension", *held)]
 
-    # Every output column of any settings is replaced: none is left stale.
+    # Every other output column of any settings is replaced: none is left stale.
     every = {name for name, kind, _, _ in _beamvib.output_columns(16, True, True, True, True)
              if kind not in ("line", "dimension")}
-    kept = [i for i, name in enumerate(df.columns) if name not in every]
+    inputs = set(fields.values())
+    kept = [i for i, name in enumerate(df.columns) if name not in every or name in inputs]
     # df's columns copied one at a time, the results as they lie: the frame
     # holds no memory of df's, and nothing is copied twice.
     arrays = [df.iloc[:, i].array.copy() for i in kept]

@@ -94,6 +94,15 @@ def test_frame_replaces_results_of_other_settings_and_takes_empty_frames():
     three = beamvib.analyse_frame(four)
     assert list(three.columns) == list(beamvib.analyse_frame(frame).columns)
     assert "f4_Hz" not in three and "m1_w1" not in three and "df1_dH1" not in three
+    # A material column under another name the header takes (E, rho, e_gpa)
+    # is the echo itself, kept where it stands: no second E_GPa beside it.
+    own = frame.assign(E=70.0, rho=2700.0)
+    named = beamvib.analyse_frame(own)
+    assert list(named.columns) == list(own.columns) + ["f1_Hz", "f2_Hz", "f3_Hz", "mass_kg", "status"]
+    pd.testing.assert_frame_equal(beamvib.analyse_frame(named), named)
+    half = beamvib.analyse_frame(frame.assign(e_gpa=70.0))
+    assert list(half.columns[10:13]) == ["e_gpa", "rho_kg_m3", "f1_Hz"]
+    assert list(beamvib.analyse_frame(half).columns) == list(half.columns)
     # An empty frame of object columns, as pd.DataFrame(columns=...) makes it.
     empty = beamvib.analyse_frame(pd.DataFrame(columns=list(frame.columns)))
     assert len(empty) == 0 and list(empty.columns) == list(beamvib.frame_meta(modes=3).columns)
@@ -106,6 +115,8 @@ FRAME = pd.DataFrame({"L_mm": [1000.0], "b_mm": [50.0], **{f"H{j}_mm": [10.0] fo
     (FRAME.assign(L=[900.0]), ["two columns", "L_mm", "'L'"]),
     (pd.concat([FRAME, FRAME[["H2_mm"]]], axis=1), ["two columns", "H2_mm"]),
     (FRAME.assign(H4_mm=[True]), ["H4_mm", "bool"]),
+    (pd.concat([FRAME, FRAME], ignore_index=True).assign(H4_mm=np.array([10.0, True], dtype=object)),
+     ["H4_mm", "bool"]),
     (FRAME.assign(E_GPa=["steel"]), ["E_GPa", "object"]),
 ])
 def test_frame_that_cannot_be_read_names_the_column(frame, words):
