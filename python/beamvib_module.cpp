@@ -5,12 +5,14 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -308,8 +310,20 @@ py::list outputColumns(const IntArgument& modes, const BoolArgument& shapes, con
     return list;
 }
 
-// The input field a column name stands for, by the batch's header rule.
-int inputField(const std::string& column) { return namedField(column); }
+// The batch's output column that a column name stands for by its header
+// rule ("L" and "l_mm" stand for L_mm, "rho" for rho_kg_m3), or None.
+std::optional<std::string> inputColumn(const std::string& name)
+{
+    const int field = namedField(name);
+    if (field < 0) return std::nullopt;
+    OutputColumn column{ColumnKind::dimension, 0, static_cast<std::int8_t>(field)};
+    if (field == kFieldCount) column = {ColumnKind::modulus, 0, 0};
+    if (field == kFieldCount + 1) column = {ColumnKind::density, 0, 0};
+    std::array<char, 64> text{};
+    RowText row(text.data(), text.size());
+    appendColumnName(column, row);
+    return std::string(row.view());
+}
 
 // (name, description, modulus GPa, density kg/m^3, source) of every named material.
 py::list namedMaterialList()
@@ -427,10 +441,10 @@ PYBIND11_MODULE(_beamvib, m)
         py::arg("data"));
     m.def("output_columns", &outputColumns, kOutputColumnsDoc, py::arg("modes"), py::arg("shapes"),
           py::arg("material"), py::arg("mass"), py::arg("sensitivities"));
-    m.def("input_field", &inputField,
-          "The input field a column name stands for by beamvib-batch's header rule: 0 .. 9 for L, b, H1 .. H8,\n"
-          "10 for E_GPa, 11 for rho_kg_m3, -1 for none.",
-          py::arg("column"));
+    m.def("input_column", &inputColumn,
+          "The column of beamvib-batch's output that a column name stands for by its header rule (L_mm .. H8_mm,\n"
+          "E_GPa, rho_kg_m3), or None.",
+          py::arg("name"));
     m.def(
         "status_words",
         [] {

@@ -130,28 +130,30 @@ def _settings_signature(first: inspect.Parameter) -> inspect.Signature:
     return inspect.Signature([first] + _SETTINGS, return_annotation="pandas.DataFrame")
 
 
-def _input_names() -> dict[int, str]:
-    """The batch's names of the input fields: 0 .. 9 L_mm .. H8_mm, 10 E_GPa,
-    11 rho_kg_m3, from its one column list."""
+def _input_names() -> tuple[list[str], str, str]:
+    """The batch's names of the input columns: the ten dimensions L_mm ..
+    H8_mm, then E_GPa and rho_kg_m3, from its one column list."""
     columns = _beamvib.output_columns(1, False, True, False, False)
-    names = [name for name, kind, _, _ in columns if kind in ("dimension", "modulus", "density")]
-    return dict(enumerate(names))
+    kinds = {name: kind for name, kind, _, _ in columns}
+    dimensions = [name for name, kind in kinds.items() if kind == "dimension"]
+    modulus, density = (next(name for name, kind in kinds.items() if kind == wanted)
+                        for wanted in ("modulus", "density"))
+    return dimensions, modulus, density
 
 
-def _input_columns(df: Any) -> dict[int, Any]:
-    """The column of df that holds each input field, by the batch's header
-    rule (L, L_mm, l_mm ... and E, E_GPa, rho, rho_kg_m3, in any case)."""
-    names = _input_names()
-    found: dict[int, Any] = {}
+def _input_columns(df: Any) -> dict[str, Any]:
+    """The column of df that holds each input, by the batch's name of it and
+    its header rule (L, L_mm, l_mm ... and E, E_GPa, rho, rho_kg_m3, in any
+    case)."""
+    found: dict[str, Any] = {}
     for column in df.columns:
-        field = _beamvib.input_field(column) if isinstance(column, str) else -1
-        if field < 0:
+        name = _beamvib.input_column(column) if isinstance(column, str) else None
+        if name is None:
             continue
-        if field in found:
-            raise ValueError(f"df has two columns for {names[field]}: {found[field]!r} and {column!r}; "
-                             f"keep one")
-        found[field] = column
-    missing = [names[field] for field in range(10) if field not in found]
+        if name in found:
+            raise ValueError(f"df has two columns for {name}: {found[name]!r} and {column!r}; keep one")
+        found[name] = column
+    missing = [name for name in _input_names()[0] if name not in found]
     if missing:
         raise ValueError(f"df has no column {', '.join(missing)}; it needs L_mm, b_mm, H1_mm .. H8_mm "
                          f"(or L, b, H1 .. H8, in any case)")
@@ -247,17 +249,20 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
     options = {name: value for name, value in bound.arguments.items() if name != "df"}
 
     fields = _input_columns(df)
-    numbers = {field: _column_numbers(df[column], column) for field, column in fields.items()}
-    for field, name in ((10, "modulus_gpa"), (11, "density_kg_m3")):
-        if field in numbers:
-            options[name] = numbers[field]
-    result = analyse(numbers[0], numbers[1], _segments([numbers[j] for j in range(2, 10)]), **options)
+    numbers = {name: _column_numbers(df[column], column) for name, column in fields.items()}
+    dimensions, modulus, density = _input_names()
+    materials = ((modulus, "modulus_gpa", "modulus"), (density, "density_kg_m3", "density"))
+    for name, setting, _ in materials:
+        if name in numbers:
+            options[setting] = numbers[name]
+    length, width, *segments = (numbers[name] for name in dimensions)
+    result = analyse(length, width, _segments(segments), **options)
 
-    material = any(name in settings for name in _MATERIAL_SETTINGS) or 10 in fields or 11 in fields
+    material = any(name in settings for name in _MATERIAL_SETTINGS) or modulus in fields or density in fields
     columns = _beamvib.output_columns(options["modes"], options["shapes"], material, True, options["sensitivities"])
     # df's own input columns are the echo of the beams, kept where they
     # stand: a material column too, whatever its name (E, rho, e_gpa ...).
-    held = [kind for field, kind in ((10, "modulus"), (11, "density")) if field in fields]
+    held = [kind for name, _, kind in materials if name in fields]
     outputs = [column for column in columns if column[1] not in ("line", "dimension", *held)]
 
     # Every other output column of any settings is replaced: none is left stale.
@@ -292,8 +297,7 @@ def frame_meta(frame: Optional[_Table] = None, **settings: Any) -> Any:
     import pandas as pd  # type: ignore[import]
 
     if frame is None:
-        names = _input_names()
-        empty = pd.DataFrame({names[field]: _np.empty(0, dtype=_np.float64) for field in range(10)})
+        empty = pd.DataFrame({name: _np.empty(0, dtype=_np.float64) for name in _input_names()[0]})
     else:
         empty = getattr(frame, "_meta", frame)
         if not isinstance(empty, pd.DataFrame):
