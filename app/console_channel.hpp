@@ -38,7 +38,7 @@ private:
 
 // A descriptor written with write(2): a short or interrupted write goes on
 // with the bytes still to go. False when the system refused them.
-class DescriptorSink final : public ByteSink {
+class DescriptorSink final : public report::ByteSink {
 public:
     explicit DescriptorSink(int descriptor) : descriptor_(descriptor) {}
     bool write(std::string_view bytes) override;
@@ -66,7 +66,7 @@ private:
 };
 
 // Output gathered in memory.
-class MemorySink final : public ByteSink {
+class MemorySink final : public report::ByteSink {
 public:
     bool write(std::string_view bytes) override
     {
@@ -79,9 +79,9 @@ public:
 // The console's standard output: its bytes wait in a buffer the run owns and
 // go to the target at each flush, in the order they were written. Once the
 // target has refused bytes, nothing more is sent, and refused() says so.
-class ConsoleOutput final : public ByteSink {
+class ConsoleOutput final : public report::ByteSink {
 public:
-    explicit ConsoleOutput(ByteSink& target) : target_(target) {}
+    explicit ConsoleOutput(report::ByteSink& target) : target_(target) {}
     ConsoleOutput(const ConsoleOutput&) = delete;
     ConsoleOutput& operator=(const ConsoleOutput&) = delete;
     ~ConsoleOutput() { flush(); }
@@ -91,7 +91,7 @@ public:
     bool refused() const { return refused_; }
 
 private:
-    ByteSink& target_;
+    report::ByteSink& target_;
     std::array<char, 8192> buffer_; // the first length_ bytes wait for the flush
     std::size_t length_ = 0;
     bool refused_ = false;
@@ -100,9 +100,9 @@ private:
 // A stream shown beside the console, such as the diagnostics: what the
 // console holds is flushed before each write, so that on a shared terminal
 // every line stands where the run wrote it.
-class TiedSink final : public ByteSink {
+class TiedSink final : public report::ByteSink {
 public:
-    TiedSink(ByteSink& target, ConsoleOutput& console) : target_(target), console_(console) {}
+    TiedSink(report::ByteSink& target, ConsoleOutput& console) : target_(target), console_(console) {}
     bool write(std::string_view bytes) override
     {
         console_.flush();
@@ -110,7 +110,7 @@ public:
     }
 
 private:
-    ByteSink& target_;
+    report::ByteSink& target_;
     ConsoleOutput& console_;
 };
 

@@ -46,12 +46,12 @@ constexpr std::array<CatalogueRow, 12> kCatalogue{{
     {kResultFileRefused, 'u', 16, kAlwaysShown, 0, DetailForm::asGiven,
      "Result file {0} could not be {1}: {2}. Nothing more was written; check the folder and the file, "
      "then run again."},
-    {kMassMatrixSingular, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven, kSingularMassSentence},
-    {kEigenNoConvergence, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven, kNoConvergenceSentence},
+    {kMassMatrixSingular, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven, report::kSingularMassSentence},
+    {kEigenNoConvergence, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven, report::kNoConvergenceSentence},
     {kConsoleRefused, 'u', 16, kAlwaysShown, 0, DetailForm::asGiven,
      "Standard output could not be written, so the console lines of this run are missing; the results are in "
      "{0}. Check where standard output goes, then run again."},
-    {kBrokenBeam, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven, kBrokenBeamSentence},
+    {kBrokenBeam, 'e', 8, kAlwaysShown, 0, DetailForm::asGiven, report::kBrokenBeamSentence},
     {kInputUnreadable, 'u', 16, kAlwaysShown, 0, DetailForm::asGiven,
      "Standard input could not be read: {0}. The run was ended before anything was computed; check where "
      "standard input comes from, then run again."},
@@ -74,7 +74,7 @@ int rowOf(int number)
 // of the usual length reaches the stream in one write.
 class LineWriter {
 public:
-    explicit LineWriter(ByteSink& err) : err_(err) {}
+    explicit LineWriter(report::ByteSink& err) : err_(err) {}
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
@@ -100,7 +100,7 @@ public:
     }
 
 private:
-    ByteSink& err_;
+    report::ByteSink& err_;
     std::array<char, 512> buffer_{};
     std::size_t length_ = 0;
 };
@@ -142,7 +142,7 @@ void appendDetail(LineWriter& line, std::string_view detail, DetailForm form)
     }
 }
 
-void writeLine(ByteSink& err, const CatalogueRow& entry, std::initializer_list<std::string_view> details)
+void writeLine(report::ByteSink& err, const CatalogueRow& entry, std::initializer_list<std::string_view> details)
 {
     LineWriter line(err);
     line.append("qrz");
@@ -188,7 +188,7 @@ std::string_view ShownValue::rest()
     return {rest_.data(), static_cast<std::size_t>(at - rest_.data())};
 }
 
-DiagnosticLog::DiagnosticLog(ByteSink& err) : err_(err)
+DiagnosticLog::DiagnosticLog(report::ByteSink& err) : err_(err)
 {
     static_assert(kCatalogue.size() == kCatalogueSize, "one count per catalogue row");
 }

@@ -55,7 +55,7 @@ private:
 // and knows the exit status they add up to.
 class DiagnosticLog {
 public:
-    explicit DiagnosticLog(ByteSink& err);
+    explicit DiagnosticLog(report::ByteSink& err);
 
     // One occurrence of diagnostic `number`; `details` fill its placeholders
     // in order. Writes its line while the print limit allows, counts it, and
@@ -75,7 +75,7 @@ private:
     // Rows of the catalogue, in ascending diagnostic number.
     static constexpr std::size_t kCatalogueSize = 12;
 
-    ByteSink& err_;
+    report::ByteSink& err_;
     std::array<std::int64_t, kCatalogueSize> counts_{}; // occurrences so far, by catalogue row
     int exitStatus_ = 0;
 };

@@ -2,7 +2,7 @@
 
 namespace beam {
 
-void writeFreeRecord(ByteSink& out, std::initializer_list<FreeItem> items)
+void writeFreeRecord(report::ByteSink& out, std::initializer_list<FreeItem> items)
 {
     // The line is handed to `out` a piece at a time. The blank that follows
     // an integer item is written only once something else follows it, so a

@@ -20,6 +20,6 @@ struct FreeItem {
 // Writes one free-form line: a blank, then each text unchanged and each
 // integer as its digits followed by one blank (a final such blank is
 // dropped), then carriage return and line feed.
-void writeFreeRecord(ByteSink& out, std::initializer_list<FreeItem> items);
+void writeFreeRecord(report::ByteSink& out, std::initializer_list<FreeItem> items);
 
 } // namespace beam

@@ -63,9 +63,9 @@ void reportAnalysisStatus(const BeamAnalysis& analysis, DiagnosticLog& log)
         log.report(kEigenNoConvergence, {DecimalText(analysis.conditionCode).view()});
         break;
     case AnalysisStatus::brokenBeam:
-        log.report(kBrokenBeam, {ModeListText(analysis.brokenModes).view(),
-                                 analysis.brokenCause == BrokenCause::dimension ? kBrokenDimensionCause
-                                                                                : kBrokenModesCause});
+        log.report(kBrokenBeam, {report::ModeListText(analysis.brokenModes).view(),
+                                 analysis.brokenCause == BrokenCause::dimension ? report::kBrokenDimensionCause
+                                                                                : report::kBrokenModesCause});
         break;
     }
 }
@@ -78,7 +78,7 @@ int endOfRun(DiagnosticLog& log)
 
 } // namespace
 
-int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& options)
+int runBeamvib(ByteSource& in, report::ByteSink& out, report::ByteSink& err, const RunOptions& options)
 {
     // Start-up: every floating-point exception masked, rounding to nearest,
     // so NaN and infinity pass through the run without stopping it.
@@ -111,9 +111,9 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
     // Echo of the dimensions as typed, in millimetres.
     const BeamMillimetres beam{run.typed.lengthAndWidth[0], run.typed.lengthAndWidth[1], run.typed.thickness};
     {
-        std::array<RecordText, kEchoRecordCount> echo;
-        editEchoRecords(beam, echo);
-        if (!writeRecords(file, echo)) return refused();
+        std::array<report::RecordText, report::kEchoRecordCount> echo;
+        report::editEchoRecords(beam, echo);
+        if (!report::writeRecords(file, echo)) return refused();
     }
 
     writeFreeRecord(console, {kElementCountLabel, std::int32_t{kElementCount}});
@@ -126,10 +126,10 @@ int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& o
 
     const std::span<const ModeResult> modes(run.analysis.modes.data(), kReportedModeCount);
     for (const ModeResult& mode : modes) {
-        writeRecord(console, editConsoleFrequency(mode));
-        std::array<RecordText, kModeRecordCount> records;
-        editModeRecords(mode, records);
-        if (!writeRecords(file, records)) return refused();
+        report::writeRecord(console, report::editConsoleFrequency(mode));
+        std::array<report::RecordText, report::kModeRecordCount> records;
+        report::editModeRecords(mode, records);
+        if (!report::writeRecords(file, records)) return refused();
     }
 
     if (!file.close()) return refused();

@@ -20,6 +20,6 @@ struct RunOptions {
 // run's own, flushed before each read of the input and before each
 // diagnostic, which goes to `err` at once. Returns the exit status: the
 // highest diagnostic level code met, 0 when none.
-int runBeamvib(ByteSource& in, ByteSink& out, ByteSink& err, const RunOptions& options = {});
+int runBeamvib(ByteSource& in, report::ByteSink& out, report::ByteSink& err, const RunOptions& options = {});
 
 } // namespace beam

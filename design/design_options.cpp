@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -26,13 +27,19 @@ constexpr std::string_view kSynopsis =
     "and the designs are CSV rows.\n"
     "\n";
 
-constexpr std::string_view kEpilogue =
-    "\n"
-    "Status: optimal, infeasible (the limit that cannot be met and the best\n"
-    "value within the bounds), not-converged; a table's bad line: bad-input:FIELD.\n"
-    "Exit status: 0 every design optimal, 8 one infeasible, not converged or\n"
-    "bad, 16 a file could not be read or written, 2 a usage error.\n"
-    "See beamvib-design(1).\n";
+// The status words as the answers spell them.
+std::string epilogue()
+{
+    return "\nStatus: " + std::string(designStatusWord(DesignStatus::optimal)) + ", " +
+           designStatusWord(DesignStatus::infeasible) +
+           " (the limit that cannot be met and the best\n"
+           "value within the bounds), " +
+           designStatusWord(DesignStatus::notConverged) +
+           "; a table's bad line: bad-input:FIELD.\n"
+           "Exit status: 0 every design optimal, 8 one infeasible, not converged or\n"
+           "bad, 16 a file could not be read or written, 2 a usage error.\n"
+           "See beamvib-design(1).\n";
+}
 
 constexpr int kNoSegment = -1;
 
@@ -269,7 +276,8 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
         jobsOption(options.jobs),
         shardOption(options.shardIndex, options.shardCount),
     };
-    const CommandLineForm form{kProgram, kSynopsis, kEpilogue, kElementCount + 2, taken,
+    const std::string after = epilogue();
+    const CommandLineForm form{kProgram, kSynopsis, after, kElementCount + 2, taken,
                                "the beam is L B or L B H1 .. H8, not also"};
 
     const CommandLineReading reading = readCommandLine(argc, argv, form);

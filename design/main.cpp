@@ -51,10 +51,10 @@ int writeOut(const std::string& path, std::string_view bytes)
 // The design's result file, the records beamvib writes for its beam.
 int writeResultFile(const std::string& path, const beam::DesignAnswer& answer)
 {
-    std::array<beam::RecordText, beam::kResultRecordCount> records;
-    beam::editResultRecords(answer.beam, answer.analysis, records);
+    std::array<beam::report::RecordText, beam::report::kResultRecordCount> records;
+    beam::report::editResultRecords(answer.beam, answer.analysis, records);
     beam::ResultFile file;
-    if (!file.open(path.c_str()) || !beam::writeRecords(file, records) || !file.close()) {
+    if (!file.open(path.c_str()) || !beam::report::writeRecords(file, records) || !file.close()) {
         return notWritten(beam::quotedArgument(path), file.failedError());
     }
     return 0;

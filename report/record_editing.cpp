@@ -6,7 +6,7 @@
 #include <cmath>
 #include <system_error>
 
-namespace beam {
+namespace beam::report {
 namespace {
 
 // The largest double, 1.797...e308, has 309 integer digits. A field that can
@@ -331,4 +331,4 @@ void writeRecord(ByteSink& destination, const RecordText& text)
     destination.write(std::string_view(line.data(), length + 2));
 }
 
-} // namespace beam
+} // namespace beam::report

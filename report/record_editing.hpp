@@ -9,7 +9,7 @@
 
 #include "io/decimal_text.hpp"
 
-namespace beam {
+namespace beam::report {
 
 // One element of a record layout: literal text, an integer field Iw, a
 // fixed-point field Fw.d, or the bounds of a repeat group n( ... ).
@@ -76,4 +76,4 @@ protected:
 // The record followed by carriage return and line feed, in one write.
 void writeRecord(ByteSink& destination, const RecordText& text);
 
-} // namespace beam
+} // namespace beam::report

@@ -1,7 +1,7 @@
 #include "report/result_records.hpp"
 
 
-namespace beam {
+namespace beam::report {
 
 namespace {
 
@@ -87,4 +87,4 @@ bool writeRecords(ResultFile& file, std::span<const RecordText> records)
     return true;
 }
 
-} // namespace beam
+} // namespace beam::report

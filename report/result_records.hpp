@@ -8,7 +8,7 @@
 #include "report/record_editing.hpp"
 #include "solve/beam_analysis.hpp"
 
-namespace beam {
+namespace beam::report {
 
 // The five record layouts of the results.
 extern const RecordLayout kDimensionEchoLayout;     // " ", F10.1, ",", F10.1
@@ -44,4 +44,4 @@ RecordText editConsoleFrequency(const ModeResult& mode);
 // system refused a write; the file says which and why.
 bool writeRecords(ResultFile& file, std::span<const RecordText> records);
 
-} // namespace beam
+} // namespace beam::report

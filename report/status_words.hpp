@@ -11,7 +11,7 @@
 
 #include "io/decimal_text.hpp"
 
-namespace beam {
+namespace beam::report {
 
 // The sentences of a failed analysis; {0} and {1} stand for the details.
 // Singular mass matrix: {0} the elimination step.
@@ -62,4 +62,4 @@ struct ModeListText {
     std::size_t length = 0;
 };
 
-} // namespace beam
+} // namespace beam::report

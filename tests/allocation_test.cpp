@@ -152,7 +152,7 @@ private:
 };
 
 // A console stream's bytes in a fixed array; it never grows.
-class FixedOutput final : public ByteSink {
+class FixedOutput final : public report::ByteSink {
 public:
     bool write(std::string_view bytes) override
     {

@@ -734,8 +734,8 @@ TEST_F(BatchTest, AThousandBeamsGiveTheNumbersOfBeamvibOnEveryThreadCount)
             double frequency = 0.0;
             const auto parsed = std::from_chars(text.data(), text.data() + text.size(), frequency);
             ASSERT_EQ(parsed.ptr, text.data() + text.size()) << text;
-            const RecordItem items[] = {k, frequency};
-            console += std::string(editRecord(kConsoleFrequencyLayout, items).view()) + "\r\n";
+            const report::RecordItem items[] = {k, frequency};
+            console += std::string(report::editRecord(report::kConsoleFrequencyLayout, items).view()) + "\r\n";
         }
         EXPECT_EQ(run.out, testing::kDialogue + testing::kElementCount + console);
     }

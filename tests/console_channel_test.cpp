@@ -21,7 +21,7 @@ namespace {
 
 // Every write it is handed, in order, tagged with the sink's name; it
 // refuses everything from the `refuseFrom`-th write on.
-class Recorder final : public ByteSink {
+class Recorder final : public report::ByteSink {
 public:
     Recorder(std::vector<std::string>& log, std::string name, int refuseFrom = -1)
         : log_(log), name_(std::move(name)), refuseFrom_(refuseFrom)

@@ -42,12 +42,12 @@ TEST(DiagnosticLog, LineOfEachCatalogueRow)
         {kEigenNoConvergence, {"20000"},
          "qrz0952i-e The eigenvalues of the dynamic matrix did not converge (condition code 20000), so no "
          "frequencies were computed. Check the dimensions and run again.\r\n"},
-        {kBrokenBeam, {"modes 1 and 2", std::string(kBrokenModesCause)},
+        {kBrokenBeam, {"modes 1 and 2", std::string(report::kBrokenModesCause)},
          "qrz0954i-e No valid result for modes 1 and 2: the eigenvalue is not a positive real number, or the "
          "frequency or shape is not finite, so the values shown are not results. A segment of zero or negative "
          "thickness, or a zero, negative or out-of-range length or width, leaves part of the beam without "
          "support. Check the dimensions and run again.\r\n"},
-        {kBrokenBeam, {"modes 1, 2 and 3", std::string(kBrokenDimensionCause)},
+        {kBrokenBeam, {"modes 1, 2 and 3", std::string(report::kBrokenDimensionCause)},
          "qrz0954i-e No valid result for modes 1, 2 and 3: the length, the width or a thickness is zero, "
          "negative or out of range, so the values shown are not results. A segment of zero or negative "
          "thickness, or a zero, negative or out-of-range length or width, leaves part of the beam without "

@@ -33,7 +33,7 @@ std::atomic<long> allocationCount{0};
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace beam {
+namespace beam::report {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -537,4 +537,4 @@ TEST(RecordEditing, EditsWithoutHeapAllocation)
 }
 
 } // namespace
-} // namespace beam
+} // namespace beam::report

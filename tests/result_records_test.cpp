@@ -11,7 +11,7 @@
 #include "report/result_records.hpp"
 #include "tests/run_program.hpp"
 
-namespace beam {
+namespace beam::report {
 namespace {
 
 using testing::folderNames;
@@ -212,4 +212,4 @@ TEST_F(ResultFileTest, ADeviceIsWrittenWithoutCutting)
 }
 
 } // namespace
-} // namespace beam
+} // namespace beam::report

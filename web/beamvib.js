@@ -35,23 +35,48 @@
       ? await WebAssembly.instantiateStreaming(response, imports)
       : await WebAssembly.instantiate(await response.arrayBuffer(), imports);
     instance.exports._initialize();
-    return new Beamvib(instance.exports);
+    const module = new Beamvib(instance.exports);
+    module.learnCodes();
+    return module;
   }
 
   const utf8 = new TextEncoder();
   const text = new TextDecoder();
 
-  // What bv_convert_field returns (web/page_api.hpp), and the texts of bv_text.
-  const Field = { number: 0, tooLarge: 1, tooSmall: 2, notANumber: 3, refused: -1 };
-  const Text = {
-    resultFile: 0, picture: 1, console: 2, fullValues: 3, shownValues: 4, readProblem: 5, statusWord: 6,
-    statusSentence: 7, fault: 8, slenderness: 9, mass: 10, materials: 11, material: 12, bars: 13,
-    barsWords: 14, headerColumn: 15,
+  // What every export returns for a length or an index it refuses.
+  const refused = -1;
+
+  // The module's codes, asked for by name once it is loaded (bv_code): the
+  // texts of bv_text, what bv_convert_field returns, and what
+  // bv_table_header_problem returns.
+  const codeNames = {
+    Text: ['result-file', 'picture', 'console', 'full-values', 'shown-values', 'read-problem', 'status-word',
+           'status-sentence', 'fault', 'slenderness', 'mass', 'materials', 'material', 'bars', 'bars-words',
+           'header-column'],
+    Field: ['number', 'too-large', 'too-small', 'not-a-number'],
+    Header: ['read', 'lacks-column', 'repeats-column'],
   };
+  const Text = {};
+  const Field = {};
+  const Header = {};
 
   // The module's functions over its memory.
   class Beamvib {
     constructor(exports) { this.x = exports; }
+
+    // Fills Text, Field and Header from the module: 'status-word' is
+    // Text.statusWord.
+    learnCodes() {
+      const camel = (name) => name.replace(/-(.)/g, (dash, letter) => letter.toUpperCase());
+      const groups = { Text, Field, Header };
+      for (const [group, names] of Object.entries(codeNames)) {
+        for (const name of names) {
+          const code = this.x.bv_code(this.put(utf8.encode(`${group.toLowerCase()}.${name}`)));
+          if (code === refused) throw new Error(`the module has no code ${group.toLowerCase()}.${name}`);
+          groups[group][camel(name)] = code;
+        }
+      }
+    }
 
     bytesAt(pointer, length) { return new Uint8Array(this.x.memory.buffer, pointer, length); }
 
@@ -68,7 +93,7 @@
     // 11 rho) as beamvib converts a typed value; one of Field.
     convert(index, fieldText) {
       const kind = this.x.bv_convert_field(this.put(utf8.encode(fieldText)), index);
-      if (kind === Field.refused) throw new Error(`the module refused value ${index}`);
+      if (kind === refused) throw new Error(`the module refused value ${index}`);
       return kind;
     }
 
@@ -117,12 +142,13 @@
           if (x.bv_table_feed(module.put(piece), done === input.length ? 1 : 0) !== 0) {
             throw new Error('the module refused a piece of the input');
           }
-          if (x.bv_table_header_problem() !== 0) break;
+          if (x.bv_table_header_problem() !== Header.read) break;
           self.postMessage({ kind: 'rows', rows: output(), done, total: input.length });
         } while (done < input.length);
         const headerProblem = x.bv_table_header_problem();
-        if (headerProblem !== 0) {
-          self.postMessage({ kind: 'header', problem: headerProblem, column: module.text(Text.headerColumn),
+        if (headerProblem !== Header.read) {
+          self.postMessage({ kind: 'header', lacksColumn: headerProblem === Header.lacksColumn,
+                             column: module.text(Text.headerColumn),
                              line: x.bv_table_header_line() });
           return;
         }
@@ -700,7 +726,7 @@
           // As beamvib-batch: a header that cannot be read, no row at all.
           preview.textContent = '';
           batchStatus.textContent = `No rows: the header on line ${data.line} `
-            + `${data.problem === 1 ? `has no column ${data.column}` : `names the column ${data.column} twice`}; `
+            + `${data.lacksColumn ? `has no column ${data.column}` : `names the column ${data.column} twice`}; `
             + 'name the columns L, b and H1 … H8 once each, or leave the header out.';
           finish('failed');
         } else {

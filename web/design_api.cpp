@@ -230,10 +230,10 @@ std::string_view materialName(const Material& material)
 
 std::string pictureOf(const DesignAnswer& answer, const Material& material)
 {
-    std::array<RecordText, kResultRecordCount> records;
-    editResultRecords(answer.beam, answer.analysis, records);
+    std::array<report::RecordText, report::kResultRecordCount> records;
+    report::editResultRecords(answer.beam, answer.analysis, records);
     std::string file;
-    for (const RecordText& record : records) {
+    for (const report::RecordText& record : records) {
         file.append(record.view());
         file.append("\r\n");
     }

@@ -51,6 +51,38 @@ constexpr std::array<std::string_view, kValueCount> kValueNames = {"L",  "b",  "
 constexpr std::array<std::string_view, kValueCount> kValueUnits = {
     "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "GPa", "kg/m\u00B3"};
 
+// The codes by the names the script asks bv_code for.
+struct NamedCode {
+    std::string_view name;
+    int code;
+};
+
+constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
+    {"text.result-file", kResultFileText},
+    {"text.picture", kPictureText},
+    {"text.console", kConsoleText},
+    {"text.full-values", kFullValueText},
+    {"text.shown-values", kShownValueText},
+    {"text.read-problem", kReadProblemText},
+    {"text.status-word", kStatusWordText},
+    {"text.status-sentence", kStatusSentenceText},
+    {"text.fault", kFaultText},
+    {"text.slenderness", kSlendernessText},
+    {"text.mass", kMassText},
+    {"text.materials", kMaterialsText},
+    {"text.material", kMaterialText},
+    {"text.bars", kBarsText},
+    {"text.bars-words", kBarsWordsText},
+    {"text.header-column", kHeaderColumnText},
+    {"field.number", kFieldNumber},
+    {"field.too-large", kFieldTooLarge},
+    {"field.too-small", kFieldTooSmall},
+    {"field.not-a-number", kFieldNotANumber},
+    {"header.read", kHeaderRead},
+    {"header.lacks-column", kHeaderLacksColumn},
+    {"header.repeats-column", kHeaderRepeatsColumn},
+}};
+
 struct PageState {
     std::array<double, kValueCount> values{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSteel.modulusGpa, kSteel.densityKgM3};
     int materialIndex = 0; // of namedMaterials(), or kOtherMaterial
@@ -87,7 +119,7 @@ std::string_view materialName(int index)
     return index == kOtherMaterial ? std::string_view() : namedMaterials()[static_cast<std::size_t>(index)].name;
 }
 
-void appendRecord(std::string& out, const RecordText& record)
+void appendRecord(std::string& out, const report::RecordText& record)
 {
     out.append(record.view());
     out.append("\r\n");
@@ -119,14 +151,14 @@ std::string statusSentence(const BeamAnalysis& analysis)
     switch (analysis.status) {
     case AnalysisStatus::ok: return std::string();
     case AnalysisStatus::singularMass:
-        return withDetails(kSingularMassSentence, {DecimalText(analysis.luStatus).view()});
+        return withDetails(report::kSingularMassSentence, {DecimalText(analysis.luStatus).view()});
     case AnalysisStatus::noConvergence:
-        return withDetails(kNoConvergenceSentence, {DecimalText(analysis.conditionCode).view()});
+        return withDetails(report::kNoConvergenceSentence, {DecimalText(analysis.conditionCode).view()});
     case AnalysisStatus::brokenBeam:
-        return withDetails(kBrokenBeamSentence,
-                           {ModeListText(analysis.brokenModes).view(),
-                            analysis.brokenCause == BrokenCause::dimension ? kBrokenDimensionCause
-                                                                           : kBrokenModesCause});
+        return withDetails(report::kBrokenBeamSentence,
+                           {report::ModeListText(analysis.brokenModes).view(),
+                            analysis.brokenCause == BrokenCause::dimension ? report::kBrokenDimensionCause
+                                                                           : report::kBrokenModesCause});
     }
     return std::string();
 }
@@ -185,11 +217,11 @@ void editFrequencyTexts(PageState& page)
     shown.clear();
     for (int k = 0; k < kReportedModeCount; ++k) {
         const ModeResult& mode = page.analysis.modes[static_cast<std::size_t>(k)];
-        appendRecord(console, editConsoleFrequency(mode));
+        appendRecord(console, report::editConsoleFrequency(mode));
         const std::string exact = shortest(mode.frequency);
         full += exact + "\n";
         std::array<char, 10> field{};
-        editFixed(mode.frequency, static_cast<int>(field.size()), 3, field.data());
+        report::editFixed(mode.frequency, static_cast<int>(field.size()), 3, field.data());
         std::string_view fixed(field.data(), field.size());
         while (!fixed.empty() && fixed.front() == ' ') fixed.remove_prefix(1);
         while (!fixed.empty() && fixed.back() == ' ') fixed.remove_suffix(1);
@@ -250,11 +282,11 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     analyseBeam(page.beam, settings, page.workspace, page.analysis);
     const BeamAnalysis& analysis = page.analysis;
 
-    std::array<RecordText, kResultRecordCount> records;
-    editResultRecords(page.beam, analysis, records);
+    std::array<report::RecordText, report::kResultRecordCount> records;
+    report::editResultRecords(page.beam, analysis, records);
     std::string& file = page.texts[kResultFileText];
     file.clear();
-    for (const RecordText& record : records) appendRecord(file, record);
+    for (const report::RecordText& record : records) appendRecord(file, record);
     editFrequencyTexts(page);
 
     page.texts[kStatusWordText] = std::string(statusWord(analysis.status));
@@ -321,6 +353,16 @@ BEAMVIB_EXPORT("bv_segment_sensitivity") const double* bv_segment_sensitivity(in
     return page.segmentSensitivity.data();
 }
 
+BEAMVIB_EXPORT("bv_code") int bv_code(int length)
+{
+    std::string_view name;
+    if (!takeInput(length, name)) return kRefused;
+    for (const NamedCode& named : kCodes) {
+        if (named.name == name) return named.code;
+    }
+    return kRefused;
+}
+
 BEAMVIB_EXPORT("bv_text") const char* bv_text(int which)
 {
     if (which < 0 || which >= kTextCount) return nullptr;
@@ -373,13 +415,12 @@ BEAMVIB_EXPORT("bv_table_failed_rows") double bv_table_failed_rows()
 BEAMVIB_EXPORT("bv_table_header_problem") int bv_table_header_problem()
 {
     switch (state().table.headerProblem()) {
-    case HeaderProblem::none: return 0;
-    case HeaderProblem::missingColumn: return 1;
-    case HeaderProblem::repeatedColumn: return 2;
+    case HeaderProblem::none: return kHeaderRead;
+    case HeaderProblem::missingColumn: return kHeaderLacksColumn;
+    case HeaderProblem::repeatedColumn: return kHeaderRepeatsColumn;
     }
-    return 0;
+    return kHeaderRead;
 }
-
 
 BEAMVIB_EXPORT("bv_table_header_line") double bv_table_header_line()
 {

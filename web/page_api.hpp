@@ -55,6 +55,15 @@ int bv_slender();
 // (the texts empty) when the mode is out of range or no result.
 const double* bv_segment_sensitivity(int mode);
 
+// The number the module gives the name just written to the input (`length`
+// bytes): a text of bv_text ("text.result-file" .. "text.header-column"),
+// what bv_convert_field returns ("field.number", "field.too-large",
+// "field.too-small", "field.not-a-number") and what bv_table_header_problem
+// returns ("header.read", "header.lacks-column", "header.repeats-column").
+// kRefused for any other name: the script asks by name, so that the numbers
+// are written here alone.
+int bv_code(int length);
+
 // A text of the last call that made it: its bytes and its length.
 const char* bv_text(int which);
 int bv_text_length(int which);
@@ -72,9 +81,10 @@ int bv_table_output_length();
 double bv_table_rows();
 double bv_table_failed_rows();
 
-// A header that cannot be read ends the table with no row: 0 when the header
-// was read (or there was none), 1 when it lacks a field's column, 2 when it
-// names one twice, and the line; the column is the text kHeaderColumnText.
+// A header that cannot be read ends the table with no row: kHeaderRead when
+// the header was read (or there was none), kHeaderLacksColumn when it lacks a
+// field's column, kHeaderRepeatsColumn when it names one twice, and the line;
+// the column is the text kHeaderColumnText.
 int bv_table_header_problem();
 double bv_table_header_line();
 }
@@ -87,6 +97,11 @@ inline constexpr int kFieldTooLarge = 1;
 inline constexpr int kFieldTooSmall = 2;
 inline constexpr int kFieldNotANumber = 3;
 // kRefused (web/script_input.hpp) for a length that is not what was written.
+
+// What bv_table_header_problem returns.
+inline constexpr int kHeaderRead = 0;
+inline constexpr int kHeaderLacksColumn = 1;
+inline constexpr int kHeaderRepeatsColumn = 2;
 
 // The texts the script can read, by bv_text's `which`.
 enum Text : int {

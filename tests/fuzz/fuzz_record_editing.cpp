@@ -30,6 +30,7 @@ namespace {
 
 using beam::fuzzing::check;
 using beam::fuzzing::fail;
+namespace report = beam::report;
 
 std::string describe(double value, int width, int decimals, const std::string& field)
 {
@@ -91,7 +92,7 @@ void checkFixed(double value, int width, int decimals)
 {
     const std::string what = describe(value, width, decimals, "");
     const std::string field =
-        guardedField(width, [&](char* out) { beam::editFixed(value, width, decimals, out); }, what);
+        guardedField(width, [&](char* out) { report::editFixed(value, width, decimals, out); }, what);
     const std::string expected = expectedFixed(value, width, decimals);
     check(field == expected, "field differs from the rounded %.*f text",
           describe(value, width, decimals, field) + ", expected [" + expected + "]");
@@ -112,7 +113,7 @@ void checkFixed(double value, int width, int decimals)
 void checkInteger(std::int32_t value, int width)
 {
     const std::string what = std::to_string(value) + " in I" + std::to_string(width);
-    const std::string field = guardedField(width, [&](char* out) { beam::editInteger(value, width, out); }, what);
+    const std::string field = guardedField(width, [&](char* out) { report::editInteger(value, width, out); }, what);
     std::string digits = std::to_string(value);
     const std::string expected = static_cast<int>(digits.size()) > width
                                      ? std::string(static_cast<std::size_t>(width), '*')
@@ -121,7 +122,7 @@ void checkInteger(std::int32_t value, int width)
 }
 
 struct LayoutForm {
-    const beam::RecordLayout* layout;
+    const report::RecordLayout* layout;
     std::size_t length;
     std::size_t fieldCount;
     bool integerFirst;    // the first field is I5
@@ -132,18 +133,18 @@ struct LayoutForm {
 };
 
 const LayoutForm kLayouts[] = {
-    {&beam::kDimensionEchoLayout, 22, 2, false, true, 10, 1, "dimension echo"},
-    {&beam::kThicknessEchoLayout, 48, 8, false, true, 5, 1, "thickness echo"},
-    {&beam::kConsoleFrequencyLayout, 16, 2, true, false, 10, 3, "console frequency"},
-    {&beam::kFileFrequencyLayout, 17, 2, true, true, 10, 3, "file frequency"},
-    {&beam::kNodeRowLayout, 72, 9, false, true, 7, 3, "node row"},
+    {&report::kDimensionEchoLayout, 22, 2, false, true, 10, 1, "dimension echo"},
+    {&report::kThicknessEchoLayout, 48, 8, false, true, 5, 1, "thickness echo"},
+    {&report::kConsoleFrequencyLayout, 16, 2, true, false, 10, 3, "console frequency"},
+    {&report::kFileFrequencyLayout, 17, 2, true, true, 10, 3, "file frequency"},
+    {&report::kNodeRowLayout, 72, 9, false, true, 7, 3, "node row"},
 };
 
 // The record of `form`, checked field by field against editFixed and
 // editInteger of the same items at their columns.
-void checkRecord(const LayoutForm& form, const std::vector<beam::RecordItem>& items, bool itemsMatch)
+void checkRecord(const LayoutForm& form, const std::vector<report::RecordItem>& items, bool itemsMatch)
 {
-    const beam::RecordText text = beam::editRecord(*form.layout, items);
+    const report::RecordText text = report::editRecord(*form.layout, items);
     const std::string record(text.view());
     const std::string what = std::string(form.name) + " [" + record + "]";
     check(record.size() == form.length, "a record of the wrong length", what);
@@ -160,11 +161,11 @@ void checkRecord(const LayoutForm& form, const std::vector<beam::RecordItem>& it
         }
         const std::string field = record.substr(column, static_cast<std::size_t>(width));
         if (itemsMatch) {
-            const beam::RecordItem& item = items[f];
+            const report::RecordItem& item = items[f];
             const std::string alone =
-                integer ? guardedField(width, [&](char* out) { beam::editInteger(item.integer, width, out); }, what)
+                integer ? guardedField(width, [&](char* out) { report::editInteger(item.integer, width, out); }, what)
                         : guardedField(width,
-                                       [&](char* out) { beam::editFixed(item.real, width, form.decimals, out); },
+                                       [&](char* out) { report::editFixed(item.real, width, form.decimals, out); },
                                        what);
             check(field == alone, "a field of the record differs from the field edited alone", what);
         }
@@ -173,8 +174,8 @@ void checkRecord(const LayoutForm& form, const std::vector<beam::RecordItem>& it
     check(column == form.length, "the fields do not fill the record", what);
 
     beam::MemorySink line;
-    beam::writeRecord(line, text);
-    check(line.text == record + "\r\n", "writeRecord does not give the record and CR LF", what);
+    report::writeRecord(line, text);
+    check(line.text == record + "\r\n", "report::writeRecord does not give the record and CR LF", what);
 }
 
 struct FieldForm {
@@ -218,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     // Whole records: the right items, then items missing or of the other kind.
     const LayoutForm& form = data.PickValueInArray(kLayouts);
-    std::vector<beam::RecordItem> items;
+    std::vector<report::RecordItem> items;
     for (std::size_t f = 0; f < form.fieldCount; ++f) {
         if (form.integerFirst && f == 0) {
             items.emplace_back(data.ConsumeIntegral<std::int32_t>());
@@ -228,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     checkRecord(form, items, true);
 
-    std::vector<beam::RecordItem> odd;
+    std::vector<report::RecordItem> odd;
     const std::size_t count = data.ConsumeIntegralInRange<std::size_t>(0, 12);
     for (std::size_t k = 0; k < count; ++k) {
         if (data.ConsumeBool()) {

@@ -63,6 +63,38 @@ TEST(PageApiTest, RefusesEveryLengthButTheOneJustWritten)
     EXPECT_EQ(bv_segment_sensitivity(4), nullptr);
 }
 
+// The script learns every code by its name: each text once, the
+// conversions' and the header's codes, and nothing for a name it does not know.
+TEST(PageApiTest, NamesEveryCodeTheScriptReads)
+{
+    const std::vector<std::string_view> texts = {
+        "result-file", "picture",     "console", "full-values", "shown-values", "read-problem",
+        "status-word", "status-sentence", "fault", "slenderness", "mass",       "materials",
+        "material",    "bars",        "bars-words", "header-column"};
+    ASSERT_EQ(texts.size(), static_cast<std::size_t>(kTextCount));
+    std::vector<bool> named(texts.size(), false);
+    for (const std::string_view name : texts) {
+        const int code = bv_code(put("text." + std::string(name)));
+        ASSERT_GE(code, 0) << name;
+        ASSERT_LT(code, kTextCount) << name;
+        EXPECT_FALSE(named[static_cast<std::size_t>(code)]) << name;
+        named[static_cast<std::size_t>(code)] = true;
+    }
+    EXPECT_EQ(bv_code(put("text.picture")), kPictureText);
+    EXPECT_EQ(bv_code(put("field.number")), kFieldNumber);
+    EXPECT_EQ(bv_code(put("field.too-large")), kFieldTooLarge);
+    EXPECT_EQ(bv_code(put("field.too-small")), kFieldTooSmall);
+    EXPECT_EQ(bv_code(put("field.not-a-number")), kFieldNotANumber);
+    EXPECT_EQ(bv_code(put("header.read")), kHeaderRead);
+    EXPECT_EQ(bv_code(put("header.lacks-column")), kHeaderLacksColumn);
+    EXPECT_EQ(bv_code(put("header.repeats-column")), kHeaderRepeatsColumn);
+    EXPECT_EQ(bv_code(put("")), kRefused);
+    EXPECT_EQ(bv_code(put("text.")), kRefused);
+    EXPECT_EQ(bv_code(put("field.numbers")), kRefused);
+    put("text.mass");
+    EXPECT_EQ(bv_code(4), kRefused); // not what was written
+}
+
 // A field holds one number, in the forms beamvib reads; what beamvib reads
 // with a warning, or as more than one value, the page refuses.
 TEST(PageApiTest, ConvertsAFieldAsOneWholeNumber)
