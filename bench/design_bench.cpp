@@ -11,6 +11,9 @@
 //
 //   f1         the lightest profile with f1 >= target
 //   monotone   the same, H1 >= H2 >= .. >= H8
+//   segments   the same, monotone, with bounds of each segment's own (a
+//              lower bound of 1-5 mm, an upper of 3 to 8 times it) and the
+//              random profile within them as the start
 //   mass       the highest f1 of at most a mass
 //   band       f1 >= target and no mode in a band of 10-40 % width around
 //              0.5-1.5 times the random profile's f2
@@ -65,6 +68,27 @@ public:
         p.upper.fill(std::min(40.0, lower * uniform(3, 8)));
         beam::BeamMillimetres b{p.length, p.width, {}};
         for (double& h : b.thickness) h = uniform(p.lower[0], p.upper[0]);
+        beam::AnalysisWorkspace workspace;
+        beam::analyseBeam(b, beam::AnalysisSettings{}, workspace, profile);
+        return p;
+    }
+
+    // A beam with bounds of its own for each segment (a lower bound of 1-5 mm,
+    // an upper of 3 to 8 times it, at most 40 mm) and a random profile within
+    // them, analysed: the profile is the start.
+    DesignProblem beamWithSegmentBounds(beam::BeamAnalysis& profile)
+    {
+        DesignProblem p;
+        p.length = uniform(300, 3000);
+        p.width = uniform(10, 200);
+        beam::BeamMillimetres b{p.length, p.width, {}};
+        for (std::size_t s = 0; s < b.thickness.size(); ++s) {
+            p.lower[s] = uniform(1, 5);
+            p.upper[s] = std::min(40.0, p.lower[s] * uniform(3, 8));
+            b.thickness[s] = uniform(p.lower[s], p.upper[s]);
+        }
+        p.hasStart = true;
+        p.start = b.thickness;
         beam::AnalysisWorkspace workspace;
         beam::analyseBeam(b, beam::AnalysisSettings{}, workspace, profile);
         return p;
@@ -225,7 +249,7 @@ int main(int argc, char** argv)
     const int threads = argc > 3 ? std::atoi(argv[3]) : static_cast<int>(std::thread::hardware_concurrency());
     Problems problems(20261226);
 
-    Tally f1, monotone, mass, band, infeasible, farOff;
+    Tally f1, monotone, segments, mass, band, infeasible, farOff;
     for (int i = 0; i < count; ++i) {
         beam::BeamAnalysis profile;
         DesignProblem p = problems.beamWithBounds(profile);
@@ -237,6 +261,16 @@ int main(int argc, char** argv)
         s.objective = DesignObjective::maximumFirstFrequency;
         s.massLimit = profile.mass * problems.uniform(0.8, 1.2);
         run(mass, s, false);
+    }
+    // Monotone within bounds of each segment, from a start: a generator of
+    // its own, so that the problems of the other kinds stay as they were.
+    Problems segmentProblems(20261227);
+    for (int i = 0; i < count; ++i) {
+        beam::BeamAnalysis profile;
+        DesignProblem p = segmentProblems.beamWithSegmentBounds(profile);
+        p = limit(p, 1, true, profile.modes[0].frequency * segmentProblems.uniform(0.6, 1.2));
+        p.monotone = true;
+        run(segments, p, false);
     }
     for (int i = 0; i < bandCount; ++i) {
         beam::BeamAnalysis profile;
@@ -278,6 +312,7 @@ int main(int argc, char** argv)
     std::printf("design search, one thread; reference: ten starts (band: ten starts for every gap)\n");
     f1.print("f1", 1e-4);
     monotone.print("monotone", 1e-4);
+    segments.print("segments", 1e-4);
     mass.print("mass", 1e-4);
     band.print("band", 1e-3);
     std::printf("infeasible targets (f1 >= 1.01 and 3 times the highest; 'within' compares the reach named with it):\n");

@@ -447,17 +447,25 @@ void Search::finish()
                                                         : ActiveKind::frequencyAtMost;
         addActive(kind, limit.quantity.mode, limit.value);
     }
-    for (int j = 0; j < kElementCount; ++j) {
+    // The engineer's own bounds: a monotone profile's narrower ones (the
+    // space's) hold through the monotone pairs.
+    const auto held = [this](int j) {
         const auto s = static_cast<std::size_t>(j);
-        if (!space_.isFree(j)) continue;
-        const double width = space_.upper[s] - space_.lower[s];
-        if (best_[s] - space_.lower[s] <= kActiveTolerance * width) addActive(ActiveKind::lowerBound, j + 1, space_.lower[s]);
-        if (space_.upper[s] - best_[s] <= kActiveTolerance * width) addActive(ActiveKind::upperBound, j + 1, space_.upper[s]);
+        return problem_.fixed[s] || !(problem_.upper[s] > problem_.lower[s]);
+    };
+    for (int j = 0; j < kElementCount; ++j) {
+        if (held(j)) continue;
+        const auto s = static_cast<std::size_t>(j);
+        const double lower = problem_.lower[s];
+        const double upper = problem_.upper[s];
+        const double width = upper - lower;
+        if (best_[s] - lower <= kActiveTolerance * width) addActive(ActiveKind::lowerBound, j + 1, lower);
+        if (upper - best_[s] <= kActiveTolerance * width) addActive(ActiveKind::upperBound, j + 1, upper);
     }
     if (space_.monotone) {
         for (int j = 0; j + 1 < kElementCount; ++j) {
             const auto s = static_cast<std::size_t>(j);
-            if (!space_.isFree(j) && !space_.isFree(j + 1)) continue;
+            if (held(j) && held(j + 1)) continue;
             if (best_[s] - best_[s + 1] <= kActiveTolerance * best_[s]) addActive(ActiveKind::monotone, j + 1, 0.0);
         }
     }

@@ -173,6 +173,18 @@ DesignSpace designSpace(const DesignProblem& problem)
         const auto s = static_cast<std::size_t>(j);
         space.lower[s] = problem.fixed[s] ? problem.fixedThickness[s] : problem.lower[s];
         space.upper[s] = problem.fixed[s] ? problem.fixedThickness[s] : problem.upper[s];
+    }
+    // A monotone profile is no thicker than any upper bound before it and
+    // no thinner than any lower bound after it: those are its bounds, and
+    // SLSQP starts and stays within them (a box wider than the profiles
+    // that can be cut left it at points it called solutions that broke a
+    // monotone pair). A segment they pin is held.
+    int segment = 0;
+    if (space.monotone && !spaceIsEmpty(space, segment)) {
+        for (std::size_t s = 1; s < space.upper.size(); ++s) space.upper[s] = std::min(space.upper[s], space.upper[s - 1]);
+        for (std::size_t s = space.lower.size() - 1; s-- > 0;) space.lower[s] = std::max(space.lower[s], space.lower[s + 1]);
+    }
+    for (int j = 0; j < kElementCount; ++j) {
         if (space.isFree(j)) space.freeSegment[static_cast<std::size_t>(space.freeCount++)] = j;
     }
     // rho b le h with b, le and h in metres: the element mass of analyseBeam,

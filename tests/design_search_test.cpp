@@ -209,6 +209,39 @@ TEST(DesignSearch, OneStartFindsTheBestOfTen)
     }
 }
 
+// A monotone profile under bounds of each segment moves only within the
+// bounds its neighbours leave it (H6 here at least H8's 2.9 mm, H4 at most
+// H3's 9 mm): one start is the design of ten, and the active bounds are the
+// engineer's own.
+TEST(DesignSearch, AMonotoneProfileWithinBoundsOfEachSegment)
+{
+    DesignProblem p;
+    p.length = 471.3223140418782;
+    p.width = 190.35103714126973;
+    p.lower = {4.6903294253822185, 4.4616368576383127, 2.5251363768216488, 4.1383934850020188,
+               4.8943498865090724, 1.611582577139071, 2.6118770338113051, 2.905048299153671};
+    p.upper = {24.281840114154448, 25.207518689701839, 9.004375941263083, 21.049325742828898,
+               19.604953628347825, 8.3597980474857074, 15.421348498724209, 13.151657036605675};
+    p.hasStart = true;
+    p.start = {24.281840114154448, 5.8887208742228845, 8.6815516839411693, 18.215987028603777,
+               14.158680636549667, 8.3597980474857074, 15.421348498724209, 13.151657036605675};
+    p.monotone = true;
+    p = withLimit(p, 1, true, 14.406731359651035);
+    const DesignAnswer one = design(p);
+    expectMeetsEverything(p, one);
+    p.starts = 10;
+    const DesignAnswer ten = design(p);
+    ASSERT_EQ(ten.status, DesignStatus::optimal);
+    EXPECT_LE(one.mass, ten.mass * (1 + 1e-4));
+
+    DesignProblem pinned = withLimit(exampleBeam(), 1, true, 3);
+    pinned.lower[7] = 6;
+    pinned.monotone = true;
+    const DesignAnswer tip = design(pinned);
+    expectMeetsEverything(pinned, tip);
+    EXPECT_EQ(activeWords(tip), "H8>=6 H1>=H2 H2>=H3 H3>=H4 H4>=H5 H5>=H6 H6>=H7 H7>=H8");
+}
+
 // An answer that is no design says what cannot be met and how near the
 // bounds come, and shows no profile.
 TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
