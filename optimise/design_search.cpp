@@ -17,6 +17,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // limits, before the search gives up.
 constexpr int kRetryStarts = 4;
 
+// A monotone search that ended is searched again from its end at most this
+// often, while each search gains more than this share of the objective.
+constexpr int kMonotoneRestarts = 4;
+constexpr double kRestartGain = 1.0e-9;
+
 // Gap choices one design tries at most (bands can multiply them).
 constexpr int kMaxGapChoices = 512;
 
@@ -155,6 +160,17 @@ void Search::search(const SmoothProblem& smooth, const std::array<double, kEleme
 {
     localSearch(space_, smooth, start, work_, outcome);
     ++answer_.localSearches;
+    // A monotone profile can end where a group of equal segments holds the
+    // search: SLSQP calls the point a solution, yet a search from it goes
+    // further. Again from each such end while that improves it.
+    for (int again = 0; space_.monotone && outcome.solved && again < kMonotoneRestarts; ++again) {
+        LocalOutcome next;
+        localSearch(space_, smooth, outcome.thickness, work_, next);
+        ++answer_.localSearches;
+        const double gain = smooth.maximise ? next.objective - outcome.objective : outcome.objective - next.objective;
+        if (!next.solved || !(gain > kRestartGain * std::fabs(outcome.objective))) break;
+        outcome = next;
+    }
     if (!outcome.solved) lastResult_ = outcome.result;
 }
 

@@ -242,6 +242,31 @@ TEST(DesignSearch, AMonotoneProfileWithinBoundsOfEachSegment)
     EXPECT_EQ(activeWords(tip), "H8>=6 H1>=H2 H2>=H3 H3>=H4 H4>=H5 H5>=H6 H6>=H7 H7>=H8");
 }
 
+// One start of a monotone search can end where a group of equal segments
+// holds SLSQP, 22 % heavier than the best of ten starts; searched again from
+// that end, it reaches the best.
+TEST(DesignSearch, AMonotoneSearchGoesOnFromWhereEqualSegmentsHeldIt)
+{
+    DesignProblem p;
+    p.length = 1177.445657400609;
+    p.width = 42.93211042887512;
+    p.lower = {3.52476270916801, 1.6886731522240579, 4.7110924293162428, 2.862479895390531,
+               4.9719802893477993, 3.7227670934459889, 1.3727709011329012, 4.527576395005827};
+    p.upper = {24.753657558017178, 9.5860251762425133, 23.123781845113641, 16.412190552421293,
+               30.793103239818347, 17.543472150106712, 6.6978154142725046, 29.93095534868559};
+    p.hasStart = true;
+    p.start = {20.438197209755224, 6.721746349350477, 11.351117886531597, 14.357903180258297,
+               14.487923595209866, 5.7898459553409261, 5.6571436447291958, 17.59800358577899};
+    p.monotone = true;
+    p = withLimit(p, 1, true, 4.557995367217929);
+    const DesignAnswer one = design(p);
+    expectMeetsEverything(p, one);
+    p.starts = 10;
+    const DesignAnswer ten = design(p);
+    ASSERT_EQ(ten.status, DesignStatus::optimal);
+    EXPECT_LE(one.mass, ten.mass * (1 + 1e-4));
+}
+
 // An answer that is no design says what cannot be met and how near the
 // bounds come, and shows no profile.
 TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
