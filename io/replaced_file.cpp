@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "io/decimal_text.hpp"
@@ -161,6 +163,31 @@ std::size_t longestNameIn(std::string_view target)
     if (!folder.assign(part.empty() ? std::string_view(".") : part)) return NAME_MAX;
     const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+// A CPU-time limit whose soft limit is its hard one, as `ulimit -t` sets
+// it, ends the process at that limit by SIGKILL, which no handler sees. A
+// timer on the process's CPU time sends SIGXCPU a little before it instead,
+// as a soft limit below the hard one would: a quarter of the limit before
+// it, at most a second, ahead of the system's check of the limit on every
+// clock tick of every thread.
+void endBeforeTheHardCpuLimit()
+{
+    rlimit cpu{};
+    if (::getrlimit(RLIMIT_CPU, &cpu) != 0 || cpu.rlim_max == RLIM_INFINITY || cpu.rlim_cur < cpu.rlim_max) return;
+    const long long limit = static_cast<long long>(cpu.rlim_max) * 1'000'000'000LL; // nanoseconds
+    const long long ahead = std::min(limit / 4, 1'000'000'000LL);
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGXCPU;
+    timer_t timer{};
+    if (::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0) return;
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>((limit - ahead) / 1'000'000'000LL);
+    at.it_value.tv_nsec = static_cast<long>((limit - ahead) % 1'000'000'000LL);
+    // The process's CPU time counts from its start, before this program was
+    // executed too, as the limit counts it.
+    ::timer_settime(timer, TIMER_ABSTIME, &at, nullptr);
 }
 
 } // namespace
@@ -409,7 +436,7 @@ void installSignalHandlers()
         struct sigaction current{};
         if (sigismember(&ending, s) != 1 || ::sigaction(s, nullptr, &current) != 0) continue;
         if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
-        ::sigaction(s, &removal, nullptr);
+        if (::sigaction(s, &removal, nullptr) == 0 && s == SIGXCPU) endBeforeTheHardCpuLimit();
     }
 }
 

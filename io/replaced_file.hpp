@@ -106,7 +106,9 @@ private:
 // process by the same signal. The one exception is the SIGXFSZ the system
 // sends for a write past the file size limit: that write is refused like any
 // other write to the result file, instead of ending the process with nothing
-// said. A signal that was ignored when the program started (nohup) stays
+// said. A CPU-time limit that is a hard limit too (`ulimit -t`), whose end
+// is a SIGKILL, gets its SIGXCPU a little before it, as a soft limit would
+// give it. A signal that was ignored when the program started (nohup) stays
 // ignored.
 void installSignalHandlers();
 

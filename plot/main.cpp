@@ -20,6 +20,9 @@ namespace {
 constexpr const char* kProgram = "beamvib-plot";
 constexpr const char* kDefaultResultFile = "VERA01.CSV";
 constexpr const char* kPictureFile = "VERA01.SVG";
+// What a run that drew no picture ends with: the file could not be read or
+// is not a result file, or the picture could not be written.
+constexpr int kNoPicture = 16;
 // A result file has 575 bytes; anything far beyond that is not one, and is
 // not read whole (a device or a huge file would never end).
 constexpr std::size_t kMaxReadBytes = 64 * 1024;
@@ -36,11 +39,10 @@ constexpr std::string_view kHelpEpilogue =
     "\n"
     "Exit status:\n"
     "  0   the picture was written\n"
-    "  1   the result file could not be read or is not one, or the picture\n"
-    "      could not be written\n"
     "  2   usage error: an option it does not take, or more than one file\n"
-    "  16  the help or version text could not be written, or the run could\n"
-    "      not go on (not enough memory)\n"
+    "  16  the result file could not be read or is not one, the picture could\n"
+    "      not be written, the help or version text could not be written, or\n"
+    "      the run could not go on (not enough memory)\n"
     "\n"
     "See beamvib-plot(1).\n";
 
@@ -114,18 +116,18 @@ int run(int argc, char** argv)
     std::string problem;
     if (!readWholeFile(path, bytes, problem)) {
         complain(problem);
-        return 1;
+        return kNoPicture;
     }
     const report::ResultReading reading = report::readResultText(bytes);
     if (!reading.ok) {
         complain(shownText(path) + " line " + std::to_string(reading.line) + ": " + reading.problem);
-        return 1;
+        return kNoPicture;
     }
 
     const std::string target = (std::filesystem::path(path).parent_path() / kPictureFile).string();
     if (!writePicture(target, picture::drawModePicture(reading.summary, path), problem)) {
         complain(problem);
-        return 1;
+        return kNoPicture;
     }
     const std::string done = "wrote " + shownText(target) + "\r\n";
     std::fwrite(done.data(), 1, done.size(), stdout);

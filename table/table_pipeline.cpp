@@ -623,9 +623,11 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // Opens the input and the output. An output that would be written in place
 // into the input file itself (by its name, through a link or a redirection)
 // is refused before anything is written: the run would read back its own
-// rows. One that replaces the input whole is the input's new content once
-// the old one has been read to its end. Returns 0, or the exit status of a
-// run that cannot start.
+// rows. So is a named pipe that is both: what is written into it comes out
+// again as input (a terminal or a socket on both sides does not give back
+// what is written, and is no such case). One that replaces the input whole
+// is the input's new content once the old one has been read to its end.
+// Returns 0, or the exit status of a run that cannot start.
 int openFiles(std::string_view program, const std::string& inputPath, const std::string& outputPath,
               TableFiles& files)
 {
@@ -640,6 +642,7 @@ int openFiles(std::string_view program, const std::string& inputPath, const std:
     const bool regularInput = ::fstat(streams.input, &input) == 0 && S_ISREG(input.st_mode);
     if (regularInput) streams.inputSize = static_cast<std::uint64_t>(input.st_size);
     if (regularInput && ::isatty(STDERR_FILENO) == 1) streams.progress = STDERR_FILENO;
+    const bool readsBack = regularInput || S_ISFIFO(input.st_mode);
     streams.notices = STDERR_FILENO;
 
     files.outputIsFile = !outputPath.empty();
@@ -650,10 +653,10 @@ int openFiles(std::string_view program, const std::string& inputPath, const std:
             return notReadOrWritten(program, "create", files.outputName, files.output.failedError());
         }
         streams.outputFile = &files.output;
-        inPlaceIntoInput = regularInput && files.output.writesInPlaceInto(input);
+        inPlaceIntoInput = readsBack && files.output.writesInPlaceInto(input);
     } else {
         struct stat output {};
-        inPlaceIntoInput = regularInput && ::fstat(STDOUT_FILENO, &output) == 0 && sameFile(input, output);
+        inPlaceIntoInput = readsBack && ::fstat(STDOUT_FILENO, &output) == 0 && sameFile(input, output);
     }
     if (inPlaceIntoInput) {
         files.output.abandon();

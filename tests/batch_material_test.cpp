@@ -73,6 +73,7 @@ TEST_F(BatchMaterialTest, SteelGivenExplicitlyIsTheDefaultBitForBit)
     const std::vector<ProgramRun> runs = {batch(kBeams, {"--material", "steel"}),
                                           batch(kBeams, {"--modulus=206", "--density=7900"}),
                                           batch(kBeams, {"--material=titanium", "--modulus=206", "--density=7900"}),
+                                          batch(kBeams, {"--density=7900", "--modulus=206", "--material=aluminium"}),
                                           batch(withColumns), batch(withColumns, {"--material", "brass"})};
     for (const ProgramRun& run : runs) {
         EXPECT_EQ(run.exitStatus, 0) << run.err;

@@ -392,6 +392,38 @@ TEST_F(BatchTest, AnOutputThatIsTheInputIsNeverWrittenInPlace)
     }
 }
 
+// A named pipe that is both the input and the output would hand the run its
+// own rows back (or hold it for ever, waiting for them): refused like a file
+// written in place into itself. The test holds the pipe open for reading and
+// writing on descriptor 3, so that no open of it waits.
+TEST_F(BatchTest, ANamedPipeThatIsTheInputAndTheOutputIsRefused)
+{
+    ASSERT_EQ(::mkfifo(folder.file("beams.fifo").c_str(), 0600), 0);
+    const std::string tryHelp = "\nTry 'beamvib-batch --help'.\n";
+    struct Case {
+        const char* name;
+        std::string arguments; // with the redirections
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"by its name", "-j 2 beams.fifo -o beams.fifo",
+         "the output 'beams.fifo' is the input 'beams.fifo' itself"},
+        {"standard input from it", "-j 1 - -o beams.fifo <&3", "the output 'beams.fifo' is standard input itself"},
+        {"standard output into it", "-j 4 beams.fifo >&3", "standard output is the input 'beams.fifo' itself"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder capture;
+        const std::string command = "cd '" + folder.path() + "' && exec 3<>beams.fifo && timeout -s KILL 20 '" +
+                                    kBatch + "' " + c.arguments + " 2>'" + capture.file("err") + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
+        EXPECT_EQ(readFile(capture.file("err")), "beamvib-batch: " + c.problem +
+                                                     " and would be written in place while it is read; write to "
+                                                     "another file" + tryHelp);
+    }
+}
+
 // A run ended by a signal leaves the older output and no temporary file.
 TEST_F(BatchTest, ASignalLeavesTheOlderOutputAndNoTemporaryFile)
 {

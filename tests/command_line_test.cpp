@@ -130,8 +130,8 @@ TEST(CommandLineTest, HelpSaysWhatIsReadAndWrittenTheOptionsAndTheExitStatuses)
          {"Usage: beamvib [OPTION]\n", "standard input", "standard output", "VERA01.CSV", "\n  0   ", "\n  4   ",
           "\n  8   ", "\n  16  ", "\n  2   usage error"}},
         {kExecutables[1],
-         {"Usage: beamvib-plot [OPTION] [RESULT-FILE]\n", "VERA01.CSV", "VERA01.SVG", "\n  0   ", "\n  1   ",
-          "\n  2   usage error"}},
+         {"Usage: beamvib-plot [OPTION] [RESULT-FILE]\n", "VERA01.CSV", "VERA01.SVG", "\n  0   ",
+          "\n  2   usage error", "\n  16  the result file could not be read"}},
     };
     for (const Expected& x : expected) {
         SCOPED_TRACE(x.executable.name);
@@ -196,7 +196,7 @@ TEST(CommandLineTest, NoControlOfANameReachesTheTerminal)
          "beamvib: unexpected argument 'no\\xc2\\x9b31mfile'\nTry 'beamvib --help'.\n"},
         {BEAMVIB_BATCH_EXECUTABLE, "\"$(printf 'no\\302\\23331mfile')\"", 16,
          "beamvib-batch: cannot open 'no\\xc2\\x9b31mfile': No such file or directory\n"},
-        {BEAMVIB_PLOT_EXECUTABLE, "\"$(printf 'x\\2332J.csv')\"", 1,
+        {BEAMVIB_PLOT_EXECUTABLE, "\"$(printf 'x\\2332J.csv')\"", 16,
          "beamvib-plot: cannot read x\\x9b2J.csv: No such file or directory (run beamvib first to write it, or "
          "give the result file's path)\r\n"},
     };

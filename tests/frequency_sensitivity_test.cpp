@@ -148,6 +148,35 @@ TEST(FrequencySensitivityTest, AskingChangesNoOtherBitAndANoResultModeHasNone)
             EXPECT_TRUE(std::isnan(s.segmentMass[static_cast<std::size_t>(j)]));
         }
     }
+
+    // Mode by mode: a segment of 1e-30 mm leaves the two lowest modes no
+    // result and the next two results, each with its slopes or none; a
+    // density that leaves the mass matrix without a pivot gives no slope
+    // at all, not even df/db.
+    struct Case {
+        BeamMillimetres beam;
+        Material material;
+        AnalysisStatus status;
+        std::uint32_t noResult; // bit k - 1: mode k has no slopes
+    };
+    BeamMillimetres thin = kExample;
+    thin.thickness[4] = 1e-30;
+    const Case cases[] = {{thin, kSteel, AnalysisStatus::brokenBeam, 0b0011U},
+                          {kExample, Material{206.0, 1e-300}, AnalysisStatus::singularMass, 0b1111U}};
+    for (const Case& c : cases) {
+        AnalysisWorkspace workspace;
+        BeamAnalysis result;
+        analyseBeam(c.beam, AnalysisSettings{.modeCount = 4, .material = c.material, .sensitivities = true},
+                    workspace, result);
+        EXPECT_EQ(result.status, c.status);
+        for (int k = 0; k < 4; ++k) {
+            const ModeSensitivity& s = result.sensitivities[static_cast<std::size_t>(k)];
+            const bool none = (c.noResult >> k & 1U) != 0;
+            EXPECT_EQ(std::isnan(s.width), none) << "mode " << k + 1;
+            EXPECT_EQ(std::isnan(s.thickness[0]), none) << "mode " << k + 1;
+            EXPECT_EQ(std::isnan(s.segmentMass[7]), none) << "mode " << k + 1;
+        }
+    }
 }
 
 } // namespace

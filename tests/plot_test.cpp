@@ -187,7 +187,7 @@ TEST(PlotProgramTest, BadFileNamesTheLineAndWritesNoPicture)
         TempFolder folder;
         if (c.fixture) writeFile(folder.file("VERA01.CSV"), fixture(c.fixture));
         const ProgramRun run = testing::runProgram(kPlot, folder.path(), "");
-        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.exitStatus, 16);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(std::filesystem::exists(folder.file("VERA01.SVG")));
@@ -222,7 +222,7 @@ TEST(PlotProgramTest, OlderPictureIsReplacedOnlyByACompleteNewOne)
     TempFolder folder;
     writeFile(folder.file("VERA01.SVG"), "older picture");
     writeFile(folder.file("VERA01.CSV"), fixture("plot_ten_lines.csv"));
-    EXPECT_EQ(testing::runProgram(kPlot, folder.path(), "").exitStatus, 1);
+    EXPECT_EQ(testing::runProgram(kPlot, folder.path(), "").exitStatus, 16);
     EXPECT_EQ(readFile(folder.file("VERA01.SVG")), "older picture");
 
     writeFile(folder.file("VERA01.CSV"), fixture("plot_uniform_beam.csv"));
@@ -249,7 +249,7 @@ TEST(PlotProgramTest, OlderPictureIsReplacedOnlyByACompleteNewOne)
     writeFile(refused.file("VERA01.CSV"), fixture("plot_uniform_beam.csv"));
     std::filesystem::create_directory(refused.file("VERA01.SVG"));
     const ProgramRun folderOfThatName = testing::runProgram(kPlot, refused.path(), "");
-    EXPECT_EQ(folderOfThatName.exitStatus, 1);
+    EXPECT_EQ(folderOfThatName.exitStatus, 16);
     EXPECT_EQ(folderOfThatName.err, "beamvib-plot: cannot write the picture VERA01.SVG: Is a directory\r\n");
     EXPECT_EQ(folderOfThatName.out, "");
     EXPECT_EQ(namesIn(refused.path()), (std::vector<std::string>{"VERA01.CSV", "VERA01.SVG"}));
@@ -262,7 +262,7 @@ TEST(PlotProgramTest, FileNamesInMessagesShowControlBytes)
 {
     TempFolder folder;
     const ProgramRun missing = runPlotWith(folder.path(), "\"$(printf 'a\\033[2Jb.csv')\"");
-    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_EQ(missing.exitStatus, 16);
     EXPECT_EQ(missing.err, "beamvib-plot: cannot read a\\x1b[2Jb.csv: No such file or directory (run beamvib first "
                            "to write it, or give the result file's path)\r\n");
 
@@ -275,7 +275,7 @@ TEST(PlotProgramTest, FileNamesInMessagesShowControlBytes)
 
     writeFile(folder.file("bad\x7f.csv"), "hello\n");
     const ProgramRun bad = runPlotWith(folder.path(), "\"$(printf 'bad\\177.csv')\"");
-    EXPECT_EQ(bad.exitStatus, 1);
+    EXPECT_EQ(bad.exitStatus, 16);
     EXPECT_EQ(bad.err, "beamvib-plot: bad\\x7f.csv line 1: no blank at the start, where every line of a result file "
                        "has one\r\n");
 }

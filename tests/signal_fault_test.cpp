@@ -255,23 +255,41 @@ TEST(SignalFaultTest, ASignalIgnoredAtTheStartStaysIgnored)
 }
 
 // A CPU-time limit, as clusters set one: at the limit the system sends
-// SIGXCPU, which ends a long batch like any other ending signal.
+// SIGXCPU, which ends a long batch like any other ending signal. Where the
+// soft limit is the hard one (`ulimit -t` sets both), the system's SIGKILL
+// at that limit would come first: the run sends itself SIGXCPU before it.
 TEST(SignalFaultTest, ACpuTimeLimitLeavesTheOlderOutputAndNoNewFile)
 {
-    TempFolder folder;
-    std::string lines;
-    for (int i = 0; i < 400'000; ++i) lines += kUniformLine;
-    writeFile(folder.file("beams.txt"), lines);
-    writeFile(folder.file("study.csv"), kOlderFile);
-    const Descriptor nowhere("/dev/null", O_WRONLY);
-    testing::StartSettings settings;
-    settings.cpuSeconds = 1;
-    const int pid = testing::startProgram({BEAMVIB_BATCH_EXECUTABLE, "-j", "1", "beams.txt", "-o", "study.csv"},
-                                          folder.path(), nowhere.get(), nowhere.get(), nowhere.get(), settings);
-    const int status = waitForEnd(pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) << "wait status " << status;
-    EXPECT_EQ(readFile(folder.file("study.csv")), kOlderFile);
-    EXPECT_EQ(folderNames(folder.path()), (Names{"beams.txt", "study.csv"}));
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+        int cpuSeconds; // the soft limit alone, -1: none
+    };
+    const std::string batch = BEAMVIB_BATCH_EXECUTABLE;
+    const Case cases[] = {
+        {"a soft limit below the hard one", {batch, "-j", "1", "beams.txt", "-o", "study.csv"}, 1},
+        {"ulimit -t 1, one thread", {"/bin/sh", "-c", "ulimit -t 1 && exec \"$0\" -j 1 beams.txt -o study.csv", batch},
+         -1},
+        {"ulimit -t 1, four threads",
+         {"/bin/sh", "-c", "ulimit -t 1 && exec \"$0\" -j 4 beams.txt -o study.csv", batch}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string lines;
+        for (int i = 0; i < 400'000; ++i) lines += kUniformLine;
+        writeFile(folder.file("beams.txt"), lines);
+        writeFile(folder.file("study.csv"), kOlderFile);
+        const Descriptor nowhere("/dev/null", O_WRONLY);
+        testing::StartSettings settings;
+        settings.cpuSeconds = c.cpuSeconds;
+        const int pid =
+            testing::startProgram(c.command, folder.path(), nowhere.get(), nowhere.get(), nowhere.get(), settings);
+        const int status = waitForEnd(pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) << "wait status " << status;
+        EXPECT_EQ(readFile(folder.file("study.csv")), kOlderFile);
+        EXPECT_EQ(folderNames(folder.path()), (Names{"beams.txt", "study.csv"}));
+    }
 }
 
 } // namespace

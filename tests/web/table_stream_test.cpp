@@ -53,6 +53,8 @@ TEST(TableStreamTest, GivesTheBytesOfTheBatchInPiecesOfAnySize)
         "h8 H7 \"H6\" h5_mm H4 H3 H2 H1 b L extra\n5 6 8 8.25 10 10.5 12 12 50 1000 x\n", // columns by name
         "L b H1 H2 H3 H4 H5 H6 H7\n" + kExample + "\n",                     // no column H8: no rows
         "L b H1 H2 H3 H4 H5 H6 H7 H8 L\n" + kExample + "\n",                // L twice: no rows
+        "L b H1 H2 H3 H4 H5 H6 H7 H8 E_GPa rho\n" + kExample + " 68.9 2700\n" + kExample + " 0 2700\n" +
+            kExample + " 110\n", // each row's own material, a bad one, one missing
     };
     testing::TempFolder folder;
     for (std::size_t k = 0; k < inputs.size(); ++k) {

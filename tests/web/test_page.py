@@ -728,6 +728,16 @@ def test_many_beams_take_the_material_of_the_form(browser, server, downloads, ex
     wait_for(lambda: browser.execute_script("return document.body.dataset.batch") == "done", what="the rows")
     assert download(browser, downloads, "batch-download", "beamvib-batch.csv") == expected
 
+    # A material of its own that is a number but no positive one gives no
+    # rows, in words, as the batch refuses --modulus=0.
+    Select(browser.find_element(By.ID, "material")).select_by_value("other")
+    type_into(browser, "E", "0")
+    browser.find_element(By.ID, "batch-run").click()
+    wait_for(lambda: browser.execute_script("return document.body.dataset.batch") == "failed", what="the refusal")
+    assert browser.find_element(By.ID, "batch-status").text == \
+        "The beams could not be analysed: the material is not two positive numbers."
+    assert browser.find_element(By.ID, "batch-download").get_attribute("aria-disabled") == "true"
+
 
 # ---- where mass moves a frequency ----------------------------------------------
 
@@ -758,6 +768,11 @@ def test_bars_of_df_dm_per_segment_with_words_and_values_on_focus(browser, serve
     assert not value.is_displayed()
     browser.execute_script("arguments[0].focus()", bars[7])
     assert value.is_displayed() and value.text == "\u22129.23"
+    # Pointing at a bar shows its value too.
+    first = bars[0].find_element(By.CSS_SELECTOR, "text.value")
+    assert not first.is_displayed()
+    ActionChains(browser).move_to_element(bars[0].find_element(By.CSS_SELECTOR, "rect")).perform()
+    assert first.is_displayed() and first.text == "+10.9"
 
     words_of_f1 = browser.find_element(By.ID, "bars-words").text
     Select(browser.find_element(By.ID, "sensitivity-mode")).select_by_value("2")
