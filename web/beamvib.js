@@ -52,7 +52,7 @@
   const codeNames = {
     Text: ['result-file', 'picture', 'console', 'full-values', 'shown-values', 'read-problem', 'status-word',
            'status-sentence', 'fault', 'slenderness', 'mass', 'materials', 'material', 'bars', 'bars-words',
-           'header-column'],
+           'header-column', 'undrawn'],
     Field: ['number', 'too-large', 'too-small', 'not-a-number'],
     Header: ['read', 'lacks-column', 'repeats-column'],
   };
@@ -225,7 +225,9 @@
   // through the designs tried. Browsers refuse a page that changes its
   // address too often (a slider dragged for a while would); past
   // addressBurst changes in ten seconds the address follows at most every
-  // quarter of a second, and the last change always gets there.
+  // quarter of a second, and the last change always gets there: a pause in
+  // typing, a slider let go and leaving the page write it at once (Chrome
+  // and Firefox allow 200 in ten seconds).
   const settleMs = 700;
   const addressBurst = 100;
   let entrySettled = true; // the current history entry is a design of its own
@@ -234,11 +236,11 @@
   let addressWanted = null;
   const addressWrites = [];
 
-  function writeAddress() {
+  function writeAddress(atOnce) {
     addressTimer = 0;
     const now = performance.now();
     while (addressWrites.length > 0 && addressWrites[0] < now - 10000) addressWrites.shift();
-    if (addressWrites.length >= addressBurst) {
+    if (addressWrites.length >= addressBurst && atOnce !== true) {
       addressTimer = setTimeout(writeAddress, 250);
       return;
     }
@@ -256,14 +258,18 @@
     settleTimer = setTimeout(settle, settleMs);
   }
 
+  // Writes a pending address at once.
+  function flush() {
+    if (addressTimer !== 0) { clearTimeout(addressTimer); writeAddress(true); }
+  }
+
   function settle() {
     clearTimeout(settleTimer);
-    if (addressTimer !== 0) { clearTimeout(addressTimer); addressTimer = 0; writeAddress(); }
+    flush();
     entrySettled = true;
   }
 
   // Leaving the page writes a pending address first.
-  const flush = () => { if (addressTimer !== 0) { clearTimeout(addressTimer); addressTimer = 0; writeAddress(); } };
   window.addEventListener('pagehide', flush);
   document.addEventListener('visibilitychange', flush);
 
@@ -456,7 +462,7 @@
       let problem = '';
       if (i < used) {
         const kind = value === '' ? Field.notANumber : module.convert(i, value);
-        if (kind === Field.number) followValue(i);
+        if (kind !== Field.notANumber) followValue(i);
         problem = fieldProblem(i, value, kind);
         if (problem) problems.push({ i, outOfRange: kind === Field.tooLarge || kind === Field.tooSmall });
       }
@@ -492,10 +498,9 @@
     const fault = module.text(Text.fault);
     $('status-detail').textContent = module.text(Text.statusSentence);
     if (ok) {
-      const wideModes = [1, 2, 3].filter((k) => wide & (1 << (k - 1)));
-      say('Three modes, lowest first.' + (wideModes.length === 0 ? '' : ` Mode ${wideModes.join(' and ')} `
-          + `${wideModes.length === 1 ? 'is' : 'are'} too wide for the console's and VERA01.CSV's F10.3 field, `
-          + 'which hold asterisks there, so the picture draws no curve of it.'), false);
+      // What the picture leaves out of the results, so that the two agree.
+      const undrawn = module.text(Text.undrawn);
+      say(`Three modes, lowest first.${undrawn ? ` ${undrawn}` : ''}`, false);
     } else if (word === 'broken-beam') {
       say(`Broken beam${fault ? `: ${fault}` : ''}. No mode of it is a result.`, true);
     } else if (word === 'singular-mass') {

@@ -74,6 +74,7 @@ constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
     {"text.bars", kBarsText},
     {"text.bars-words", kBarsWordsText},
     {"text.header-column", kHeaderColumnText},
+    {"text.undrawn", kUndrawnText},
     {"field.number", kFieldNumber},
     {"field.too-large", kFieldTooLarge},
     {"field.too-small", kFieldTooSmall},
@@ -229,6 +230,53 @@ void editFrequencyTexts(PageState& page)
     }
 }
 
+// The words for the status line about the modes that the analysis calls
+// results but the picture, which has only VERA01.CSV, draws no curve of:
+// "Mode 3 is too wide for ...". Empty when it draws every mode. `wide` is
+// bv_wide_modes's bits.
+std::string undrawnWords(const report::ResultReading& reading, unsigned wide)
+{
+    if (!reading.ok) return "The picture cannot be drawn from VERA01.CSV: " + reading.problem + ".";
+    const picture::FileVerdict verdict = picture::judgeResultFile(reading.summary);
+    std::uint32_t tooWide = 0;
+    std::uint32_t zero = 0;
+    std::uint32_t other = 0;
+    for (int k = 0; k < kReportedModeCount; ++k) {
+        const report::PlottedMode& mode = reading.summary.modes[static_cast<std::size_t>(k)];
+        const std::uint32_t bit = std::uint32_t{1} << k;
+        if (verdict.drawn[static_cast<std::size_t>(k)]) continue;
+        if ((wide & bit) != 0) {
+            tooWide |= bit;
+        } else if (mode.hasResult && mode.frequency == 0.0) {
+            zero |= bit;
+        } else {
+            other |= bit;
+        }
+    }
+    std::string words;
+    const auto sentence = [&words](std::uint32_t modes, std::string_view one, std::string_view many,
+                                   std::string_view rest) {
+        if (modes == 0) return;
+        std::string list(report::ModeListText(modes).view());
+        list.front() = 'M';
+        const bool single = (modes & (modes - 1)) == 0;
+        if (!words.empty()) words += " ";
+        words += list + " " + std::string(single ? one : many) + std::string(rest) +
+                 ", so the picture draws no curve of " + (single ? "it." : "them.");
+    };
+    sentence(tooWide, "is", "are",
+             " too wide for the console's and VERA01.CSV's F10.3 field, which hold asterisks there");
+    sentence(zero, "reads", "read",
+             " 0.000 in the console's and VERA01.CSV's F10.3 field, which beamvib-plot takes for no result");
+    if (other != 0) {
+        if (!words.empty()) words += " ";
+        words += "The picture, which has only VERA01.CSV, draws no curve of " +
+                 std::string(report::ModeListText(other).view()) +
+                 (verdict.note.empty() ? std::string() : ": " + verdict.note) + ".";
+    }
+    return words;
+}
+
 } // namespace
 
 } // namespace beam::web
@@ -310,6 +358,8 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
         page.texts[kPictureText] =
             picture::drawModePicture(shown, kResultFileName, material, materialName(page.materialIndex));
     }
+    page.texts[kUndrawnText] =
+        analysis.status == AnalysisStatus::ok ? undrawnWords(reading, bv_wide_modes()) : std::string();
     return 0;
 }
 

@@ -56,7 +56,7 @@ int bv_slender();
 const double* bv_segment_sensitivity(int mode);
 
 // The number the module gives the name just written to the input (`length`
-// bytes): a text of bv_text ("text.result-file" .. "text.header-column"),
+// bytes): a text of bv_text ("text.result-file" .. "text.undrawn"),
 // what bv_convert_field returns ("field.number", "field.too-large",
 // "field.too-small", "field.not-a-number") and what bv_table_header_problem
 // returns ("header.read", "header.lacks-column", "header.repeats-column").
@@ -122,6 +122,8 @@ enum Text : int {
     kBarsText = 13,          // the bars of bv_segment_sensitivity's mode, an SVG element
     kBarsWordsText = 14,     // the words for its largest bars
     kHeaderColumnText = 15,  // the column a table's header lacks or names twice: L, b, H1 .. H8
+    kUndrawnText = 16,       // why the picture draws no curve of a mode that the analysis calls a result;
+                             // empty when it draws every one, or the analysis is not ok
     kTextCount
 };
 

@@ -70,7 +70,7 @@ TEST(PageApiTest, NamesEveryCodeTheScriptReads)
     const std::vector<std::string_view> texts = {
         "result-file", "picture",     "console", "full-values", "shown-values", "read-problem",
         "status-word", "status-sentence", "fault", "slenderness", "mass",       "materials",
-        "material",    "bars",        "bars-words", "header-column"};
+        "material",    "bars",        "bars-words", "header-column", "undrawn"};
     ASSERT_EQ(texts.size(), static_cast<std::size_t>(kTextCount));
     std::vector<bool> named(texts.size(), false);
     for (const std::string_view name : texts) {

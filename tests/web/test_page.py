@@ -263,11 +263,25 @@ def test_the_address_holds_the_fields_as_typed_at_once_and_a_reload_shows_the_sa
     ("?L=1000&b=0&H=12,12,-2,10,8.25,8,6,5", {"b": "5", "H3": "0"}),
     ("?L=5000&b=50&H=12,12,10.5,10,8.25,8,6,50", {"L": "3000", "H8": "40"}),
     ("?L=1234&b=50&H=12,12,10.5,10,8.25,8,6,5", {"L": "1230"}),  # the nearest step of 10
+    # Out of the range of a double: no result, and the slider at its end.
+    ("?L=1000&b=50&H=1e-320,12,1e400,10,8.25,8,6,5", {"H1": "0", "H3": "40"}),
 ])
 def test_sliders_show_their_fields_values_held_to_their_range(browser, server, query, expected):
     open_page(browser, server, query)
     for name, value in expected.items():
         assert browser.find_element(By.ID, f"{name}-slider").get_attribute("value") == value, name
+
+
+def test_leaving_the_page_writes_the_last_change_after_a_burst_of_changes(browser, server):
+    # A slider dragged for a while changes a field more often than a browser
+    # lets a page change its address; leaving the page writes the last one.
+    open_page(browser, server)
+    typed, query = browser.execute_script("""
+        const field = document.getElementById('H8');
+        for (let i = 1; i <= 150; i++) { field.value = String(5 + i / 100); field.dispatchEvent(new Event('input')); }
+        window.dispatchEvent(new Event('pagehide'));
+        return [field.value, location.search];""")
+    assert query == "?L=1000&b=50&H=12,12,10.5,10,8.25,8,6," + typed
 
 
 def test_back_and_forward_step_through_the_designs_tried(browser, server):
@@ -379,6 +393,29 @@ def test_a_frequency_too_wide_for_f10_3_is_shown_whole_with_a_note(browser, serv
           .map((e) => (e.getAttribute('aria-label') || '') + ' ' + (e.getAttribute('title') || ''))""")
     assert not any("undefined" in n for n in names)
     assert "undefined" not in browser.find_element(By.ID, "results").text
+
+
+@pytest.mark.parametrize("beam, words, curves", [
+    # A 300 m beam: f1 reads 0.000 in F10.3, which beamvib-plot takes for no result.
+    ({"L": "300000"}, "Three modes, lowest first. Mode 1 reads 0.000 in the console's and VERA01.CSV's F10.3 "
+                      "field, which beamvib-plot takes for no result, so the picture draws no curve of it.", 2),
+    # L too wide for the echo's F10.1: VERA01.CSV does not read back.
+    ({"L": "1e12"}, "Three modes, lowest first. The picture cannot be drawn from VERA01.CSV: field 1 (length L) "
+                    "is not a number: '**********'.", 0),
+    # H1 echoes 0.0 beside f1 reading 0.000: beamvib-plot takes the beam for broken.
+    ({"L": "3000", "H1": "0.04"}, "so the picture draws no curve of it. The picture, which has only VERA01.CSV, "
+                                  "draws no curve of modes 2 and 3: H1 reads 0.0 mm beside a mode without a result",
+     0),
+])
+def test_the_status_line_says_why_the_picture_draws_no_curve_of_a_result(browser, server, beam, words, curves):
+    typed = EXAMPLE.copy()
+    for name, value in beam.items():
+        typed[NAMES.index(name)] = value
+    open_page(browser, server, address(typed))
+    assert len(shown_lines(browser)[1]) == 3  # every mode is a result
+    assert words in status_text(browser)
+    assert page_svg(browser).count('class="mode-curve"') == curves
+    assert len(browser.find_elements(By.CSS_SELECTOR, "#picture svg path.mode-curve")) == curves
 
 
 def test_a_short_beam_gets_a_note_beside_its_results(browser, server):
