@@ -211,28 +211,53 @@ TEST(DesignSearch, OneStartFindsTheBestOfTen)
 
 // A monotone profile under bounds of each segment moves only within the
 // bounds its neighbours leave it (H6 here at least H8's 2.9 mm, H4 at most
-// H3's 9 mm): one start is the design of ten, and the active bounds are the
+// H3's 9 mm), and a search that ended where a group of equal segments held
+// SLSQP (22 % heavier than ten starts, in the second beam) goes on from
+// there: one start is the design of ten, and the active bounds are the
 // engineer's own.
 TEST(DesignSearch, AMonotoneProfileWithinBoundsOfEachSegment)
 {
-    DesignProblem p;
-    p.length = 471.3223140418782;
-    p.width = 190.35103714126973;
-    p.lower = {4.6903294253822185, 4.4616368576383127, 2.5251363768216488, 4.1383934850020188,
-               4.8943498865090724, 1.611582577139071, 2.6118770338113051, 2.905048299153671};
-    p.upper = {24.281840114154448, 25.207518689701839, 9.004375941263083, 21.049325742828898,
-               19.604953628347825, 8.3597980474857074, 15.421348498724209, 13.151657036605675};
-    p.hasStart = true;
-    p.start = {24.281840114154448, 5.8887208742228845, 8.6815516839411693, 18.215987028603777,
-               14.158680636549667, 8.3597980474857074, 15.421348498724209, 13.151657036605675};
-    p.monotone = true;
-    p = withLimit(p, 1, true, 14.406731359651035);
-    const DesignAnswer one = design(p);
-    expectMeetsEverything(p, one);
-    p.starts = 10;
-    const DesignAnswer ten = design(p);
-    ASSERT_EQ(ten.status, DesignStatus::optimal);
-    EXPECT_LE(one.mass, ten.mass * (1 + 1e-4));
+    struct Case {
+        double length, width;
+        std::array<double, kElementCount> lower, upper, start;
+        double f1;
+    };
+    const Case cases[] = {
+        {471.3223140418782, 190.35103714126973,
+         {4.6903294253822185, 4.4616368576383127, 2.5251363768216488, 4.1383934850020188, 4.8943498865090724,
+          1.611582577139071, 2.6118770338113051, 2.905048299153671},
+         {24.281840114154448, 25.207518689701839, 9.004375941263083, 21.049325742828898, 19.604953628347825,
+          8.3597980474857074, 15.421348498724209, 13.151657036605675},
+         {24.281840114154448, 5.8887208742228845, 8.6815516839411693, 18.215987028603777, 14.158680636549667,
+          8.3597980474857074, 15.421348498724209, 13.151657036605675},
+         14.406731359651035},
+        {1177.445657400609, 42.93211042887512,
+         {3.52476270916801, 1.6886731522240579, 4.7110924293162428, 2.862479895390531, 4.9719802893477993,
+          3.7227670934459889, 1.3727709011329012, 4.527576395005827},
+         {24.753657558017178, 9.5860251762425133, 23.123781845113641, 16.412190552421293, 30.793103239818347,
+          17.543472150106712, 6.6978154142725046, 29.93095534868559},
+         {20.438197209755224, 6.721746349350477, 11.351117886531597, 14.357903180258297, 14.487923595209866,
+          5.7898459553409261, 5.6571436447291958, 17.59800358577899},
+         4.557995367217929},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        DesignProblem p;
+        p.length = c.length;
+        p.width = c.width;
+        p.lower = c.lower;
+        p.upper = c.upper;
+        p.hasStart = true;
+        p.start = c.start;
+        p.monotone = true;
+        p = withLimit(p, 1, true, c.f1);
+        const DesignAnswer one = design(p);
+        expectMeetsEverything(p, one);
+        p.starts = 10;
+        const DesignAnswer ten = design(p);
+        ASSERT_EQ(ten.status, DesignStatus::optimal);
+        EXPECT_LE(one.mass, ten.mass * (1 + 1e-4));
+    }
 
     DesignProblem pinned = withLimit(exampleBeam(), 1, true, 3);
     pinned.lower[7] = 6;
@@ -240,31 +265,6 @@ TEST(DesignSearch, AMonotoneProfileWithinBoundsOfEachSegment)
     const DesignAnswer tip = design(pinned);
     expectMeetsEverything(pinned, tip);
     EXPECT_EQ(activeWords(tip), "H8>=6 H1>=H2 H2>=H3 H3>=H4 H4>=H5 H5>=H6 H6>=H7 H7>=H8");
-}
-
-// One start of a monotone search can end where a group of equal segments
-// holds SLSQP, 22 % heavier than the best of ten starts; searched again from
-// that end, it reaches the best.
-TEST(DesignSearch, AMonotoneSearchGoesOnFromWhereEqualSegmentsHeldIt)
-{
-    DesignProblem p;
-    p.length = 1177.445657400609;
-    p.width = 42.93211042887512;
-    p.lower = {3.52476270916801, 1.6886731522240579, 4.7110924293162428, 2.862479895390531,
-               4.9719802893477993, 3.7227670934459889, 1.3727709011329012, 4.527576395005827};
-    p.upper = {24.753657558017178, 9.5860251762425133, 23.123781845113641, 16.412190552421293,
-               30.793103239818347, 17.543472150106712, 6.6978154142725046, 29.93095534868559};
-    p.hasStart = true;
-    p.start = {20.438197209755224, 6.721746349350477, 11.351117886531597, 14.357903180258297,
-               14.487923595209866, 5.7898459553409261, 5.6571436447291958, 17.59800358577899};
-    p.monotone = true;
-    p = withLimit(p, 1, true, 4.557995367217929);
-    const DesignAnswer one = design(p);
-    expectMeetsEverything(p, one);
-    p.starts = 10;
-    const DesignAnswer ten = design(p);
-    ASSERT_EQ(ten.status, DesignStatus::optimal);
-    EXPECT_LE(one.mass, ten.mass * (1 + 1e-4));
 }
 
 // An answer that is no design says what cannot be met and how near the
