@@ -387,10 +387,6 @@ BEAMVIB_EXPORT("bv_wide_modes") unsigned bv_wide_modes()
 
 BEAMVIB_EXPORT("bv_mass") double bv_mass() { return state().analysis.mass; }
 
-BEAMVIB_EXPORT("bv_slenderness_ratio") double bv_slenderness_ratio() { return slenderness(state().beam).ratio; }
-
-BEAMVIB_EXPORT("bv_slender") int bv_slender() { return slenderness(state().beam).slender ? 1 : 0; }
-
 BEAMVIB_EXPORT("bv_segment_sensitivity") const double* bv_segment_sensitivity(int mode)
 {
     PageState& page = state();

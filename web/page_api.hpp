@@ -45,11 +45,6 @@ unsigned bv_wide_modes();
 // The mass of the last beam analysed, kg.
 double bv_mass();
 
-// L divided by the thickest segment, NaN when there is none; and 1 when
-// that is at least ten.
-double bv_slenderness_ratio();
-int bv_slender();
-
 // df/dm of each segment (Hz per kg) of mode 1 .. 3 of the last analysis,
 // eight values, and the texts kBarsText and kBarsWordsText for it; nullptr
 // (the texts empty) when the mode is out of range or no result.
