@@ -181,6 +181,82 @@ std::string problemText(const DesignProblem& problem)
     return text + " " + boundsText(problem);
 }
 
+StandingSlots standingSlots(const DesignProblem& problem)
+{
+    StandingSlots slots;
+    const auto add = [&slots](StandingSlot::Kind kind, int index) {
+        if (slots.count < kMaxStandingSlots) slots.slot[static_cast<std::size_t>(slots.count++)] = StandingSlot{kind, index};
+    };
+    for (int k = 0; k < problem.limitCount && k < kMaxFrequencyLimits; ++k) add(StandingSlot::Kind::limit, k);
+    if (problem.objective == DesignObjective::maximumFirstFrequency) add(StandingSlot::Kind::mass, 0);
+    for (int b = 0; b < problem.bandCount && b < kMaxFrequencyBands; ++b) {
+        add(StandingSlot::Kind::bandLow, b);
+        add(StandingSlot::Kind::bandHigh, b);
+    }
+    return slots;
+}
+
+namespace {
+
+std::string slotBaseName(const DesignProblem& problem, const StandingSlot& slot)
+{
+    switch (slot.kind) {
+    case StandingSlot::Kind::limit: {
+        const FrequencyLimit& limit = problem.limits[static_cast<std::size_t>(slot.index)];
+        return modeName(limit.mode) + (limit.equal ? "_eq" : limit.atLeast ? "_min" : "_max");
+    }
+    case StandingSlot::Kind::mass: return "mass_max";
+    case StandingSlot::Kind::bandLow:
+    case StandingSlot::Kind::bandHigh: {
+        std::string name = "band";
+        name += DecimalText(slot.index + 1).view();
+        return name + (slot.kind == StandingSlot::Kind::bandLow ? "_low" : "_high");
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string standingName(const DesignProblem& problem, const StandingSlots& slots, int i)
+{
+    const std::string base = slotBaseName(problem, slots.slot[static_cast<std::size_t>(i)]);
+    int seen = 0;
+    for (int j = 0; j < i; ++j) seen += slotBaseName(problem, slots.slot[static_cast<std::size_t>(j)]) == base ? 1 : 0;
+    if (seen == 0) return base;
+    std::string name = base + "_";
+    name += DecimalText(seen + 1).view();
+    return name;
+}
+
+const char* marginUnit(const StandingSlot& slot) { return slot.kind == StandingSlot::Kind::mass ? "kg" : "Hz"; }
+
+std::string multiplierUnit(const DesignProblem& problem, const StandingSlot& slot)
+{
+    const std::string objective = problem.objective == DesignObjective::maximumFirstFrequency ? "Hz" : "kg";
+    return objective + "_per_" + marginUnit(slot);
+}
+
+const LimitStanding& standingOf(const DesignAnswer& answer, const StandingSlot& slot)
+{
+    const auto s = static_cast<std::size_t>(slot.index);
+    switch (slot.kind) {
+    case StandingSlot::Kind::limit: return answer.limitStanding[s];
+    case StandingSlot::Kind::mass: return answer.massLimitStanding;
+    case StandingSlot::Kind::bandLow: return answer.bandLowStanding[s];
+    case StandingSlot::Kind::bandHigh: return answer.bandHighStanding[s];
+    }
+    return answer.massLimitStanding;
+}
+
+std::string significantDigits(double value, int digits)
+{
+    std::array<char, 64> text{};
+    const auto end =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, digits).ptr;
+    return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
 std::string fixedDecimals(double value, int decimals)
 {
     std::array<char, 400> text{};
