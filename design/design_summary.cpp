@@ -53,9 +53,10 @@ std::string optimalityLines(const DesignProblem& problem, const DesignAnswer& an
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, const SummarySettings& settings)
 {
     const int modeCount = settings.modeCount;
-    const bool design = answer.status == DesignStatus::optimal;
+    const bool design = answer.hasProfile;
     std::string text = std::string(designStatusWord(answer.status)) + ": " +
-                       (design ? problemText(problem) : answerText(problem, answer)) + "\n";
+                       (answer.status == DesignStatus::optimal ? problemText(problem) : answerText(problem, answer)) +
+                       "\n";
     text += label("beam") + "L " + shortest(problem.length) + " mm, b " + shortest(problem.width) + " mm, " +
             materialText(problem.material) + "\n";
     if (design) {
@@ -74,7 +75,7 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
         for (int k = 0; k < shown; ++k) text += fixedDecimals(answer.analysis.modes[static_cast<std::size_t>(k)].frequency, 3) + " ";
         text += "Hz\n";
         text += label("active") + (answer.activeCount > 0 ? activeWords(answer) : "none") + "\n";
-        if (settings.optimality) text += optimalityLines(problem, answer);
+        if (settings.optimality && answer.status == DesignStatus::optimal) text += optimalityLines(problem, answer);
         if (!settings.resultFile.empty()) {
             text += label("record") + quotedArgument(settings.resultFile) +
                     ": H1 .. H8 to 0.1 mm, as beamvib records them;\n" + std::string(13, ' ') +

@@ -18,11 +18,12 @@ namespace beam {
 //
 // Thicknesses and frequencies to three decimals, as beamvib prints a
 // frequency. An answer that is no design gives its reason in the first line
-// and no profile, mass or frequency. With the optimality check, after
-// "active":
+// and no profile, mass or frequency, unless it is the best profile of a
+// design stopped before its end (a bound of the whole design), shown as a
+// design is below the reason. With the optimality check, after "active":
 //
 //     KKT        residual 2.1e-07
-//     limits     f1>=12.274: margin 1.426e-08 Hz, multiplier 0.2657 kg/Hz
+//     limits     f1_min: margin 1.426e-08 Hz, multiplier 0.2657 kg/Hz
 //
 // and with a result file, before "analyses", what its records hold:
 //

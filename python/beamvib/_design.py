@@ -15,7 +15,9 @@ class Design:
     """The result of beamvib.design for problems of shape S (S = (1,) for a
     lone problem). It pickles and copies, as beamvib.Analysis does.
 
-    thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design.
+    thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design
+                   (the best profile so far of a design stopped by
+                   max_analyses or time_limit_s, not-converged).
     mass_kg        float64 S: the design's mass, NaN for no design.
     start_mass_kg  float64 S: the start's mass, NaN without a start.
     frequency_hz   float64 S + (modes,): the design's frequencies, lowest first.
