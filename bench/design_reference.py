@@ -8,6 +8,7 @@ by scipy's SLSQP from many starts. Nothing of beamvib is called for the
 reference.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/design_reference.py [problems] [band problems] [starts]
+        [processes] [kinds: f1,f1 2-30,monotone,mass,band]
 
 Random problems (numpy's generator, seed 20270104): L 300-3000 mm, b 10-200
 mm, every thickness between a lower bound of 0.5-5 mm and an upper bound of
@@ -17,6 +18,7 @@ beamvib.design twice, with the default starts: from the middle of the bounds
 and from a start drawn uniformly within them (start_mm). Kinds:
 
     f1        the lightest profile with f1 >= target
+    f1 2-30   the same within the example's bounds, 2-30 mm
     monotone  the same, H1 >= H2 >= .. >= H8
     mass      the highest f1 with at most a mass
     band      f1 >= target and no mode in a band 10-40 % wide around 0.5-1.5
@@ -243,12 +245,14 @@ def solve(task):
     kind, seed, starts = task
     rng = np.random.default_rng(seed)
     length, width, lower, upper = random_problem(rng)
+    if kind == "f1 2-30":
+        lower, upper = np.full(ELEMENTS, 2.0), np.full(ELEMENTS, 30.0)
     beam = Beam(length, width)
     profile = lower + rng.random(ELEMENTS) * (upper - lower)
     f = beam.frequencies(profile, 2)[0]
     given = [lower + rng.random(ELEMENTS) * (upper - lower)]
     monotone = kind == "monotone"
-    if kind in ("f1", "monotone"):
+    if kind in ("f1", "f1 2-30", "monotone"):
         target = f[0] * rng.uniform(0.6, 1.2)
         best = reference(beam, lower, upper, "mass", [(1, ">=", target)], monotone, starts, rng, given)
         keywords = dict(f_min={1: target})
@@ -285,9 +289,12 @@ def main():
     band_count = int(sys.argv[2]) if len(sys.argv) > 2 else 40
     starts = int(sys.argv[3]) if len(sys.argv) > 3 else 10
     processes = int(sys.argv[4]) if len(sys.argv) > 4 else 6
-    tallies = {kind: Tally(kind, 1e-3 if kind == "band" else 1e-4) for kind in ("f1", "monotone", "mass", "band")}
-    tasks = [(kind, [20270104, k, i], starts) for i in range(count) for k, kind in enumerate(("f1", "monotone", "mass"))]
-    tasks += [("band", [20270105, i], starts) for i in range(band_count)]
+    kinds = sys.argv[5].split(",") if len(sys.argv) > 5 else ["f1", "f1 2-30", "monotone", "mass", "band"]
+    tallies = {kind: Tally(kind, 1e-3 if kind == "band" else 1e-4) for kind in kinds}
+    tasks = [(kind, [20270104, k, i], starts) for i in range(count)
+             for k, kind in enumerate(("f1", "monotone", "mass", "f1 2-30")) if kind in kinds]
+    if "band" in kinds:
+        tasks += [("band", [20270105, i], starts) for i in range(band_count)]
     short = []
     with Pool(processes) as pool:
         for kind, problem, runs, best in pool.imap(solve, tasks, chunksize=4):
@@ -306,7 +313,8 @@ def main():
     print(f"beamvib.design (default starts, from the middle and from a uniform start) against scipy SLSQP "
           f"from {starts + 2} starts over a model written apart (bench/design_reference.py)")
     for tally in tallies.values():
-        print(tally.line())
+        if tally.designs:
+            print(tally.line())
     for failure in short:
         print("short of the reference:", failure)
 
