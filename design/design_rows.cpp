@@ -40,13 +40,14 @@ struct DesignWork final : RowThreadWork {
 DesignColumns::DesignColumns(const DesignColumnSettings& settings)
 {
     if (settings.line) add(DesignColumnKind::line);
-    add(DesignColumnKind::dimension, 0);
-    add(DesignColumnKind::dimension, 1);
-    if (settings.material) {
-        add(DesignColumnKind::modulus);
-        add(DesignColumnKind::density);
+    // The inputs the batch would echo: the problem's first, then the
+    // thicknesses, which are the design's.
+    const InputSet echoed = echoedInputs(settings.given);
+    for (const bool segments : {false, true}) {
+        for (int i = 0; i < kBeamInputCount; ++i) {
+            if (echoed.has(i) && (beamInput(i).segment != 0) == segments) add(DesignColumnKind::input, i);
+        }
     }
-    for (int i = 2; i < kFieldCount; ++i) add(DesignColumnKind::dimension, i);
     add(DesignColumnKind::mass);
     add(DesignColumnKind::startMass);
     for (int k = 1; k <= settings.modeCount; ++k) add(DesignColumnKind::frequency, k);
@@ -78,9 +79,7 @@ void appendDesignColumnName(const DesignColumn& column, RowText& out)
     };
     switch (column.kind) {
     case DesignColumnKind::line: shared(ColumnKind::line); return;
-    case DesignColumnKind::dimension: shared(ColumnKind::dimension); return;
-    case DesignColumnKind::modulus: shared(ColumnKind::modulus); return;
-    case DesignColumnKind::density: shared(ColumnKind::density); return;
+    case DesignColumnKind::input: shared(ColumnKind::input); return;
     case DesignColumnKind::mass: shared(ColumnKind::mass); return;
     case DesignColumnKind::startMass: out.append("start_mass_kg"); return;
     case DesignColumnKind::frequency: shared(ColumnKind::frequency); return;
@@ -120,17 +119,14 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
     appendCells(columns, out, [&](const DesignColumn& column) {
         switch (column.kind) {
         case DesignColumnKind::line: out.appendNumber(lineNumber); break;
-        case DesignColumnKind::dimension:
-            if (column.index == 0) {
-                out.appendNumber(problem.length);
-            } else if (column.index == 1) {
-                out.appendNumber(problem.width);
+        case DesignColumnKind::input:
+            // A thickness is the design's; every other input the problem's.
+            if (beamInput(column.index).segment == 0) {
+                out.appendNumber(inputValue(column.index, BeamInputs{problem.beam, problem.analysis}));
             } else if (design) {
-                appendValue(answer.beam.thickness[static_cast<std::size_t>(column.index - 2)], out);
+                appendValue(inputValue(column.index, BeamInputs{answer.beam, problem.analysis}), out);
             }
             break;
-        case DesignColumnKind::modulus: out.appendNumber(problem.material.modulusGpa); break;
-        case DesignColumnKind::density: out.appendNumber(problem.material.densityKgM3); break;
         case DesignColumnKind::mass:
             if (design) appendValue(answer.mass, out);
             break;
@@ -148,14 +144,14 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
     });
 }
 
-void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignColumns& columns, RowText& out)
+void appendBadDesignRow(std::uint64_t lineNumber, LineFault fault, const DesignColumns& columns, RowText& out)
 {
     appendCells(columns, out, [&](const DesignColumn& column) {
         switch (column.kind) {
         case DesignColumnKind::line: out.appendNumber(lineNumber); break;
         case DesignColumnKind::status:
             out.append("bad-input:");
-            out.append(badFieldText(field));
+            out.append(lineFaultWord(fault));
             break;
         case DesignColumnKind::reason: appendQuoted("", out); break;
         default: break;
@@ -166,26 +162,22 @@ void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignCo
 DesignProblem lineProblem(const DesignOptions& options, const TableLine& line)
 {
     DesignProblem problem = options.problem;
-    problem.length = line.beam.length;
-    problem.width = line.beam.width;
+    problem.beam = line.inputs.beam;
+    problem.analysis = line.inputs.settings;
     problem.hasStart = true;
-    problem.start = line.beam.thickness;
-    for (std::size_t s = 0; s < problem.start.size(); ++s) {
+    for (std::size_t s = 0; s < problem.beam.thickness.size(); ++s) {
         if (options.fixAtStart[s]) {
             problem.fixed[s] = true;
-            problem.fixedThickness[s] = problem.start[s];
+            problem.fixedThickness[s] = problem.beam.thickness[s];
         }
     }
-    if (line.material.hasModulus) problem.material.modulusGpa = line.material.material.modulusGpa;
-    if (line.material.hasDensity) problem.material.densityKgM3 = line.material.material.densityKgM3;
     return problem;
 }
 
 void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
-    columns_ = DesignColumns(DesignColumnSettings{true, options_.materialChosen || columns.hasMaterial(),
-                                                  shownModeCount(options_)});
+    columns_ = DesignColumns(DesignColumnSettings{true, options_.given | columns.inputs(), shownModeCount(options_)});
 }
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }
@@ -193,20 +185,21 @@ std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_un
 bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,
                            RowText& out) const
 {
-    const auto bad = [&](BadField field) {
-        appendBadDesignRow(lineNumber, field, columns_, out);
+    const auto bad = [&](LineFault fault) {
+        appendBadDesignRow(lineNumber, fault, columns_, out);
         return true;
     };
-    if (tooLong) return bad(BadField::tooLong);
-    const TableLine line = readTableLine(text, input_);
-    if (line.kind != LineKind::beam) return bad(line.badField);
+    if (tooLong) return bad(LineFault{LineFault::tooLong});
+    const TableLine line =
+        readTableLine(text, input_, BeamInputs{options_.problem.beam, options_.problem.analysis});
+    if (line.kind != LineKind::beam) return bad(line.fault);
     const DesignProblem problem = lineProblem(options_, line);
-    // The beam's own values: a dimension or a start thickness that is no
+    // The beam's own values: an input or a start thickness that is no
     // positive finite number is a bad field of the line.
     const ProblemCheck check = checkDesignProblem(problem);
-    if (check.fault == ProblemFault::dimension) return bad(badFieldOf(check.index - 1));
+    if (check.fault == ProblemFault::input) return bad(LineFault::ofInput(check.index));
     if (check.fault == ProblemFault::startProfile || check.fault == ProblemFault::fixedThickness) {
-        return bad(badFieldOf(check.index + 1));
+        return bad(LineFault::ofInput(segmentInput(check.index)));
     }
 
     DesignWork& design = static_cast<DesignWork&>(work);

@@ -15,17 +15,15 @@ namespace beam {
 
 // What shapes the columns of a design's CSV row.
 struct DesignColumnSettings {
-    bool line = false;     // table mode: the input line's number first
-    bool material = false; // E_GPa, rho_kg_m3 echoed
+    bool line = false;  // table mode: the input line's number first
+    InputSet given{};   // inputs an option or the table's header gave: echoed as beamvib-batch echoes them
     int modeCount = kReportedModeCount;
 };
 
 // The kinds of a design row's column, in the order they come.
 enum class DesignColumnKind : std::uint8_t {
     line,      // the input line's number
-    dimension, // index 0 .. 9: L_mm, b_mm (the problem's), H1_mm .. H8_mm (the design's)
-    modulus,   // E_GPa
-    density,   // rho_kg_m3
+    input,     // an input (index: its row of kBeamInputs): the problem's (L_mm, E_GPa), the design's thicknesses
     mass,      // mass_kg, the design's
     startMass, // start_mass_kg, the start's
     frequency, // fK_Hz of mode K (index), the design's
@@ -42,14 +40,15 @@ struct DesignColumn {
 
 // The columns of a design's CSV row, in their order:
 //
-//   [line,] L_mm, b_mm, [E_GPa, rho_kg_m3,] H1_mm .. H8_mm, mass_kg,
-//   start_mass_kg, f1_Hz .. fK_Hz, active, analyses, status, reason
+//   [line,] the echoed inputs but the thicknesses (L_mm, b_mm, [E_GPa,
+//   rho_kg_m3,] ...), H1_mm .. H8_mm, mass_kg, start_mass_kg, f1_Hz ..
+//   fK_Hz, active, analyses, status, reason
 //
 // The header, the rows and a bad line's row all read this one list; the
-// names they share with beamvib-batch's table are that table's
-// (table/table_row.hpp). The design's values are empty when the answer is
-// no design, start_mass_kg without a start. The row reads back into
-// beamvib-batch as the design's beam.
+// inputs echoed and the names the columns share with beamvib-batch's table
+// are that table's (table/table_row.hpp). The design's values are empty when
+// the answer is no design, start_mass_kg without a start. The row reads back
+// into beamvib-batch as the design's beam.
 class DesignColumns {
 public:
     DesignColumns() : DesignColumns(DesignColumnSettings{}) {}
@@ -60,8 +59,8 @@ public:
 private:
     void add(DesignColumnKind kind, int index = 0);
 
-    // The line, ten dimensions, the material, the masses, 16 frequencies and four more.
-    std::array<DesignColumn, 1 + kFieldCount + 2 + 2 + kMaxModeCount + 4> columns_{};
+    // The line, every input, the masses, 16 frequencies and four more.
+    std::array<DesignColumn, 1 + kBeamInputCount + 2 + kMaxModeCount + 4> columns_{};
     std::size_t count_ = 0;
 };
 
@@ -75,12 +74,12 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
                      const DesignColumns& columns, RowText& out);
 
 // The row of a table line that is no beam to design, as the batch's bad rows:
-// the number, every other column empty, bad-input with the field, an empty reason.
-void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignColumns& columns, RowText& out);
+// the number, every other column empty, bad-input with the input, an empty reason.
+void appendBadDesignRow(std::uint64_t lineNumber, LineFault fault, const DesignColumns& columns, RowText& out);
 
 // The problem of one table line: the options' problem with the line's beam,
 // its thicknesses as the start (and the fixed ones that keep the start's),
-// and its own material where it has one.
+// and its own values of the other inputs where it has them.
 DesignProblem lineProblem(const DesignOptions& options, const TableLine& line);
 
 // A table's rows, one design each, for runTableFiles.

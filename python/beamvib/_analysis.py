@@ -68,7 +68,7 @@ class Analysis:
         Categorical of the status words."""
         import pandas as pd  # type: ignore[import]
 
-        columns = output_columns(self, material=True, mass=True)
+        columns = output_columns(self, mass=True)
         data = {}
         for name, kind, mode, index in columns:
             values = column_values(self, kind, mode, index)
@@ -140,11 +140,18 @@ class Analysis:
                 f"<p>status: {summary}</p>")
 
 
-def output_columns(analysis: Analysis, *, material: bool, mass: bool) -> list[tuple[str, str, int, int]]:
-    """The batch's output columns after the dimensions for the settings the
-    analysis was made with: (name, kind, mode, index) of each."""
+def _inputs() -> list[dict[str, Any]]:
+    return _beamvib.beam_inputs()
+
+
+def output_columns(analysis: Analysis, *, mass: bool) -> list[tuple[str, str, int, int]]:
+    """The batch's output columns after the line for the settings the
+    analysis was made with, every input it holds echoed: (name, kind, mode,
+    index) of each."""
     modes = analysis.frequency_hz.shape[-1]
-    columns = _beamvib.output_columns(modes, analysis.shape is not None, material, mass,
+    given = [row["column"] for row in _inputs()
+             if not row["required"] and getattr(analysis, row["keyword"], None) is not None]
+    columns = _beamvib.output_columns(modes, analysis.shape is not None, given, mass,
                                       analysis.sensitivity is not None)
     return [column for column in columns if column[1] != "line"]
 
@@ -152,15 +159,12 @@ def output_columns(analysis: Analysis, *, material: bool, mass: bool) -> list[tu
 def column_values(analysis: Analysis, kind: str, mode: int, index: int) -> Optional[Array]:
     """The values of one output column of the batch, over the beams' shape;
     None where the analysis holds none (a result file's material)."""
-    if kind == "dimension":
-        dimensions = (analysis.length_mm, analysis.width_mm, analysis.thickness_mm)
-        if index < 2:
-            return dimensions[index]
-        return None if analysis.thickness_mm is None else analysis.thickness_mm[..., index - 2]
-    if kind == "modulus":
-        return analysis.modulus_gpa
-    if kind == "density":
-        return analysis.density_kg_m3
+    if kind == "input":
+        row = _inputs()[index]
+        values = getattr(analysis, row["keyword"], None)
+        if values is None:
+            return None
+        return values[..., row["segment"] - 1] if row["segment"] else values
     if kind == "frequency":
         return analysis.frequency_hz[..., mode - 1]
     if kind == "deflection":
@@ -169,9 +173,10 @@ def column_values(analysis: Analysis, kind: str, mode: int, index: int) -> Optio
         if analysis.sensitivity is None or analysis.material_sensitivity is None:
             return None
         geometry = analysis.sensitivity.shape[-1]
-        if index < geometry:
-            return analysis.sensitivity[..., mode - 1, index]
-        return analysis.material_sensitivity[..., mode - 1, index - geometry]
+        slope = _inputs()[index]["slope"]
+        if slope < geometry:
+            return analysis.sensitivity[..., mode - 1, slope]
+        return analysis.material_sensitivity[..., mode - 1, slope - geometry]
     if kind == "mass":
         return analysis.mass_kg
     if kind == "status":
