@@ -19,8 +19,9 @@ struct DesignOptions {
     // modes shown.
     DesignProblem problem;
     std::array<bool, kElementCount> fixAtStart{}; // --fix Hj without a value: the start's Hj
-    InputSet given{};  // the inputs an option gave (the CSV echoes them)
-    int modeCount = 0; // --modes; 0: three, or the highest mode a limit names
+    InputSet given{};        // the inputs an option gave (the CSV echoes them)
+    int modeCount = 0;       // --modes; 0: three, or the highest mode a limit names
+    bool optimality = false; // --optimality: the first-order check and each limit's standing shown
 
     bool table = false;          // --table: one problem a line
     std::string input = "-";     // the table; "-": standard input
