@@ -369,7 +369,7 @@ TEST(DesignSearch, ADesignStoppedBeforeItsEndShowsTheBestProfileSoFar)
 {
     DesignProblem p = withBand(withLimit(exampleBeam(), 1, true, 12.274), 45, 60);
     p.hasStart = true;
-    p.start = kExampleProfile;
+    p.beam.thickness = kExampleProfile;
     const DesignAnswer whole = design(p);
     ASSERT_EQ(whole.status, DesignStatus::optimal);
     ASSERT_GT(whole.analyses, 1000u);

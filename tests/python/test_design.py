@@ -32,6 +32,7 @@ def values(rows, names):
 
 
 THICKNESS = [f"H{j}_mm" for j in range(1, 9)]
+FREQUENCY = ["f1_Hz", "f2_Hz", "f3_Hz"]
 
 
 # The module takes the limits of f_min, then those of f_max; the program's
