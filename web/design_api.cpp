@@ -309,7 +309,8 @@ BEAMVIB_EXPORT("bv_design_convert") int bv_design_convert(int length)
     std::string_view bytes;
     if (!takeInput(length, bytes)) return kRefused;
     const FieldValue field = convertField(bytes);
-    if (field.kind == NumberKind::tooLarge || field.kind == NumberKind::tooSmall) return 2;
+    if (field.kind == NumberKind::tooLarge) return 2;
+    if (field.kind == NumberKind::tooSmall) return 3;
     if (field.kind != NumberKind::number || !positiveFinite(field.value)) return 0;
     state().converted = field.value;
     return 1;

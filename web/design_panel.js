@@ -10,10 +10,14 @@
   const utf8 = new TextEncoder();
   const text = new TextDecoder();
   const segments = ['H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'H7', 'H8'];
-  // What convert gives for a number beyond a double's range, and for a text
-  // longer than the module reads.
-  const outOfRange = 'out-of-range';
-  const tooLongToRead = 'too-long';
+  // What convert gives, beside a number or null, for a number beyond the
+  // range of a double and for a text longer than the module reads, with
+  // the words for each.
+  const outOfRange = {
+    'too-large': 'is too large (beyond 1.8e308)',
+    'too-small': 'is too close to zero (below 2.2e-308)',
+    'too-long': 'is longer than the analysis reads',
+  };
 
   const style = document.createElement('style');
   style.textContent = `
@@ -28,7 +32,8 @@
     #design-pictures svg { display: block; width: 100%; height: auto; border: 1px solid #ccc; }
     #design-pictures:empty, #design-profile:empty { display: none; }
     #design-profile { font-family: "DejaVu Sans Mono", monospace; white-space: pre-wrap; }
-    #design-profile.stale, #design-pictures.stale { opacity: 0.45; }
+    #design-profile.stale { color: #595959; border-left: 4px dashed #a00000; padding-left: 0.5rem; }
+    #design-pictures.stale svg { opacity: 0.45; }
     #design-download[hidden] { display: none; }
     @media (max-width: 48rem) {
       #design-pictures .picture-frame { overflow-x: auto; }
@@ -123,13 +128,14 @@
     return {
       at,
       // A typed value as beamvib converts it; null when it is no positive
-      // number, outOfRange or tooLongToRead when the module says so.
+      // number, a word of outOfRange when the module cannot take it.
       convert(fieldText) {
         const length = put(fieldText.trim());
-        if (length < 0) return tooLongToRead;
+        if (length < 0) return 'too-long';
         const converted = x.bv_design_convert(length);
         if (converted < 0) throw new Error('the module refused a typed value');
-        if (converted === 2) return outOfRange;
+        if (converted === 2) return 'too-large';
+        if (converted === 3) return 'too-small';
         return converted === 1 ? x.bv_design_converted() : null;
       },
       // The problem's values, set to a problem without anything asked yet.
@@ -217,14 +223,18 @@
       const lower = read('design-lower', null);
       const upper = read('design-upper', null);
       const evaluations = read('design-evaluations', 0);
-      const all = [f1, low, high, lower, upper, evaluations];
-      const outside = all.indexOf(outOfRange);
-      const long = all.indexOf(tooLongToRead);
-      const what = ['the target f1', 'the band', 'the band', 'the bounds', 'the bounds', 'the evaluations of a search'];
+      const ids = ['design-f1', 'design-band-low', 'design-band-high', 'design-lower', 'design-upper',
+                   'design-evaluations'];
+      const what = ['the target f1 is', 'the band is', 'the band is', 'the bounds are', 'the bounds are',
+                    'the evaluations of a search are'];
+      const outside = [f1, low, high, lower, upper, evaluations].findIndex((v) => typeof v === 'string');
       let refusal = '';
-      if (long >= 0) refusal = `${what[long]}: a value is too long to read`;
-      else if (outside >= 0) refusal = `${what[outside]}: a value is out of range (beyond a double's, 1.8e308)`;
-      else if (f1 === null) refusal = 'the target f1 is not a positive number of hertz';
+      if (outside >= 0) {
+        const value = [f1, low, high, lower, upper, evaluations][outside];
+        const shown = value === 'too-long' ? `the text of ${new TextEncoder().encode(typed(ids[outside])).length} bytes`
+          : typed(ids[outside]);
+        refusal = `${what[outside]} out of range: ${shown} ${outOfRange[value]}`;
+      } else if (f1 === null) refusal = 'the target f1 is not a positive number of hertz';
       else if ((typed('design-band-low') === '') !== (typed('design-band-high') === '')) {
         refusal = 'a band needs both its ends';
       } else if (low !== null && (high === null || low > high)) {
