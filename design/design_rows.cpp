@@ -33,7 +33,7 @@ void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
     columns_ = DesignColumns(DesignColumnSettings{true, options_.materialChosen || columns.hasMaterial(),
-                                                  shownModeCount(options_)});
+                                                  shownModeCount(options_), options_.optimality, &options_.problem});
 }
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }
