@@ -99,6 +99,23 @@ struct BeamOutputs {
     const StatusWords* words = nullptr;
 };
 
+// What a broken beam gives the module's arrays: its broken modes lose their
+// frequencies and shapes (their slopes are NaN already), and a beam broken by
+// its dimensions or material loses its mass too, so that no number of a beam
+// that is none enters a sum or np.nanmax. beamvib-batch's row keeps what the
+// arithmetic left, marked by its status.
+void clearBrokenModes(BeamAnalysis& analysis)
+{
+    if (analysis.status != AnalysisStatus::brokenBeam) return;
+    for (int k = 0; k < analysis.modeCount; ++k) {
+        if ((analysis.brokenModes >> k & 1U) == 0) continue;
+        ModeResult& mode = analysis.modes[static_cast<std::size_t>(k)];
+        mode.frequency = kNaN;
+        mode.shape.fill(kNaN);
+    }
+    if (analysis.brokenCause != BrokenCause::modes) analysis.mass = kNaN;
+}
+
 // Beams begin .. end - 1, with one workspace for all of them.
 void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const BeamOutputs& out, std::size_t begin,
                   std::size_t end)
@@ -116,6 +133,7 @@ void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const Be
         settings.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
 
         analyseBeam(beam, settings, workspace, analysis);
+        clearBrokenModes(analysis);
 
         for (std::size_t k = 0; k < modes; ++k) {
             const std::size_t row = i * modes + k;
@@ -347,7 +365,8 @@ std::string analyseDoc()
 stepped cantilever beams, each analysed exactly as beamvib and beamvib-batch
 analyse it: eight Euler-Bernoulli elements clamped at one end (consistent
 mass), the dynamic matrix M^-1 K and all sixteen eigenpairs, the lowest modes
-first. Every number is the very double beamvib-batch writes for the beam.
+first. Every number is the very double beamvib-batch writes for the beam
+(but for a broken beam's, which are NaN here).
 
 Per-beam arguments (anything numpy converts to float64; each broadcast
 against the others as numpy broadcasts, so that a np.meshgrid study needs no
@@ -398,19 +417,23 @@ Returns a beamvib.Analysis:
                  the inputs as analysed, broadcast to S (views that share
                  the inputs' memory where they were float64 already).
 
-A failing beam is a row with its status word and the values the analysis
-left (NaN where nothing was computed), as beamvib-batch writes it; it never
-raises, and neither does a material that is not a positive finite number:
-that beam is broken-beam. An infinite or NaN dimension is analysed as
-beamvib-batch analyses the typed words inf and nan. (A typed number beyond
-the range of a double, such as 1e400, or below the smallest normal double is
-a bad-input row in the batch; as a float it is already infinite, or
-subnormal, here, and analysed.)
+A failing beam is a row with its status word and NaN for every value that
+is no result, so that np.nanmax and sums leave it out: every mode of a
+singular-mass or no-convergence beam; of a broken-beam the frequencies, shapes
+and slopes of its broken modes, and its mass too when a dimension or the
+material is the cause (beamvib-batch's row keeps the numbers the arithmetic
+left there, marked by the status). It never raises, and neither does a
+material that is not a positive finite number: that beam is broken-beam. An
+infinite or NaN dimension is analysed as beamvib-batch analyses the typed
+words inf and nan. (A typed number beyond the range of a double, or below
+its smallest normal number, is a bad-input row in the batch. A Python float
+is already a double: 1e400 is inf there, and a subnormal is analysed as it
+is; an int or a long double beyond the range is refused, as below.)
 
 Raises TypeError or ValueError, naming the argument, for an argument of the
-wrong type or shape (a bool, a string or a masked array among them), modes
-outside 1 .. 16 or a negative thread count; MemoryError when the result does
-not fit in memory.
+wrong type or shape (a bool, a string or a masked array among them), a number
+out of the range of a double (10**400), modes outside 1 .. 16 or a negative
+thread count; MemoryError when the result does not fit in memory.
 )";
 }
 

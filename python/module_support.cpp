@@ -42,6 +42,19 @@ bool holdsBool(py::handle value, const py::handle& numpyBool, int depth = 0)
     return false;
 }
 
+// Whether a long double array holds a finite number that rounds to infinity
+// as a double: one at or beyond DBL_MAX and half its last place, 2^1024 -
+// 2^970, which a long double holds exactly. (numpy's cast would give inf with
+// no more than a warning.)
+bool beyondDoubles(const py::module_& numpy, const py::array& wide)
+{
+    const py::object type = wide.dtype().attr("type");
+    const py::object limit = type(2).attr("__pow__")(1024) - type(2).attr("__pow__")(970);
+    const py::object magnitude = numpy.attr("abs")(wide);
+    const py::object finite = numpy.attr("isfinite")(wide);
+    return numpy.attr("any")(finite.attr("__and__")(magnitude.attr("__ge__")(limit))).cast<bool>();
+}
+
 } // namespace
 
 py::array toDoubles(py::handle value, const char* name)
@@ -87,10 +100,18 @@ py::array toDoubles(py::handle value, const char* name)
                              + std::string(py::str(raw.dtype())));
     }
     if (nativeDoubles(raw)) return raw;
+    const std::string outOfRange = argument + " holds a number out of the range of a double (beyond "
+                                   + "\u00b11.7976931348623157e308), which no float can stand for";
+    if (kind == 'f' && raw.dtype().itemsize() > static_cast<py::ssize_t>(sizeof(double))
+        && beyondDoubles(numpy, raw)) {
+        throw py::value_error(outOfRange);
+    }
     try {
         return py::array(raw.attr("astype")(numpy.attr("float64")));
     } catch (py::error_already_set& error) {
         if (error.matches(PyExc_MemoryError)) throw;
+        // An int or a Fraction of 400 digits: numpy's float() of it overflows.
+        if (error.matches(PyExc_OverflowError)) throw py::value_error(outOfRange);
         throw py::type_error(argument + " holds a value that is not a real number");
     }
 }

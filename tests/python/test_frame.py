@@ -8,7 +8,7 @@ import pandas as pd
 import pytest
 
 import beamvib
-from conftest import batch_frame, random_beams
+from conftest import assert_batch_frame, batch_frame, random_beams
 
 
 def beam_frame(count, seed):
@@ -33,7 +33,7 @@ def test_frame_holds_the_batch_columns_and_values(modes, shapes, sensitivities, 
     frame = beamvib.analyse_frame(inputs, modes=modes, shapes=shapes, sensitivities=sensitivities, **given)
 
     assert list(frame.columns) == list(study.columns)
-    pd.testing.assert_frame_equal(frame, study, check_exact=True)
+    assert_batch_frame(frame, study)
 
 
 def test_frame_keeps_its_index_and_other_columns_and_replaces_old_results():

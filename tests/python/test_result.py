@@ -11,7 +11,7 @@ import pandas as pd
 import pytest
 
 import beamvib
-from conftest import batch_frame, random_beams
+from conftest import assert_batch_frame, batch_frame, random_beams
 
 
 def same_analysis(a, b):
@@ -50,9 +50,8 @@ def test_to_frame_is_the_batch_table_one_row_a_beam():
     assert list(frame.columns) == list(study.columns[1:])
     assert isinstance(frame.status.dtype, pd.CategoricalDtype)
     assert list(frame.status.cat.categories[:4]) == ["ok", "singular-mass", "no-convergence", "broken-beam"]
-    pd.testing.assert_frame_equal(frame.drop(columns="status"), study[study.columns[1:-1]], check_exact=True,
-                                  check_index_type=False, check_names=False)
-    assert list(frame.status.astype(str)) == list(study.status)
+    batch = study[study.columns[1:]].astype({"status": frame.status.dtype})
+    assert_batch_frame(frame, batch, check_index_type=False, check_names=False)
     # Broadcast beams, one row each in C order.
     grid = beamvib.analyse([[500.0], [1000.0]], [20.0, 40.0, 60.0], [10.0] * 8).to_frame()
     assert list(grid.L_mm) == [500.0] * 3 + [1000.0] * 3 and list(grid.b_mm) == [20.0, 40.0, 60.0] * 2
