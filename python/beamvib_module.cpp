@@ -166,17 +166,21 @@ py::array_t<double> nodePositions()
     return positions;
 }
 
+// beamvib.analyse (kEcho copies: the result owns what it echoes), and the
+// package's own _analyse_sharing_inputs for analyse_frame, which keeps no
+// echo (views: no copy of the inputs for a result that is dropped).
+template <Echo kEcho>
 AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm,
                        const ArrayLikeArgument& thicknessMm, const IntArgument& modes, const BoolArgument& shapes,
                        const BoolArgument& sensitivities, const ArrayLikeArgument& modulusGpa,
                        const ArrayLikeArgument& densityKgM3, const IntArgument& threads)
 {
     const std::array<PerBeamInput, kBeamInputCount> inputs{{
-        {"length_mm", toDoubles(lengthMm.value, "length_mm")},
-        {"width_mm", toDoubles(widthMm.value, "width_mm")},
-        {"thickness_mm", toDoubles(thicknessMm.value, "thickness_mm"), kElementCount},
-        {"modulus_gpa", toDoubles(modulusGpa.value, "modulus_gpa")},
-        {"density_kg_m3", toDoubles(densityKgM3.value, "density_kg_m3")},
+        perBeamInput(lengthMm.value, "length_mm"),
+        perBeamInput(widthMm.value, "width_mm"),
+        perBeamInput(thicknessMm.value, "thickness_mm", kElementCount),
+        perBeamInput(modulusGpa.value, "modulus_gpa"),
+        perBeamInput(densityKgM3.value, "density_kg_m3"),
     }};
     AnalysisSettings settings;
     settings.modeCount = toModeCount(modes);
@@ -227,11 +231,11 @@ AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgumen
     result.status = std::move(status);
     result.mass = std::move(mass);
     result.positions = nodePositions();
-    result.length = grid.broadcastView(kLength);
-    result.width = grid.broadcastView(kWidth);
-    result.thickness = grid.broadcastView(kThickness);
-    result.modulus = grid.broadcastView(kModulus);
-    result.density = grid.broadcastView(kDensity);
+    result.length = grid.broadcastView(kLength, kEcho);
+    result.width = grid.broadcastView(kWidth, kEcho);
+    result.thickness = grid.broadcastView(kThickness, kEcho);
+    result.modulus = grid.broadcastView(kModulus, kEcho);
+    result.density = grid.broadcastView(kDensity, kEcho);
     return toPython(result);
 }
 
@@ -414,8 +418,9 @@ Returns a beamvib.Analysis:
                  df/drho in Hz per kg/m^3; None without sensitivities.
   positions      float64 (8,): x/L of nodes 2 .. 9.
   length_mm, width_mm, thickness_mm, modulus_gpa, density_kg_m3
-                 the inputs as analysed, broadcast to S (views that share
-                 the inputs' memory where they were float64 already).
+                 the inputs as analysed, broadcast to S: read-only views of
+                 copies the result owns (each no larger than its argument),
+                 so that changing an argument afterwards changes no result.
 
 A failing beam is a row with its status word and NaN for every value that
 is no result, so that np.nanmax and sums leave it out: every mode of a
@@ -455,10 +460,17 @@ PYBIND11_MODULE(_beamvib, m)
     m.doc() = "The compiled analysis of beamvib; use the package beamvib.";
     m.attr("__version__") = py::str(std::string(kProgramVersion));
 
-    m.def("analyse", &analyse, analyseDoc().c_str(), py::arg("length_mm"), py::arg("width_mm"),
-          py::arg("thickness_mm"), py::kw_only(), py::arg("modes") = kReportedModeCount, py::arg("shapes") = false,
-          py::arg("sensitivities") = false, py::arg("modulus_gpa") = kSteel.modulusGpa,
-          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("threads") = 0);
+    // One list of the arguments for both ways a result holds its inputs.
+    const auto defineAnalyse = [&m](const char* name, auto function, const std::string& doc) {
+        m.def(name, function, doc.c_str(), py::arg("length_mm"), py::arg("width_mm"), py::arg("thickness_mm"),
+              py::kw_only(), py::arg("modes") = kReportedModeCount, py::arg("shapes") = false,
+              py::arg("sensitivities") = false, py::arg("modulus_gpa") = kSteel.modulusGpa,
+              py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("threads") = 0);
+    };
+    defineAnalyse("analyse", &analyse<Echo::copies>, analyseDoc());
+    defineAnalyse("_analyse_sharing_inputs", &analyse<Echo::views>,
+                  "analyse, whose result's inputs are read-only views of the arguments' memory where it can be:\n"
+                  "for analyse_frame, which keeps no result.");
     m.def(
         "read_result_text", [](const py::bytes& data) { return toPython(readResultText(data)); }, kReadResultTextDoc,
         py::arg("data"));

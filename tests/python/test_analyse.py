@@ -180,9 +180,33 @@ def test_arrays_are_read_where_they_lie_in_any_layout():
     }
     for name, (l, b, h) in layouts.items():
         assert beamvib.analyse(l, b, h).frequency_hz.tobytes() == expected.frequency_hz.tobytes(), name
-    # A float64 input is not copied: the result's echo is a view of it.
-    result = beamvib.analyse(length, width, thickness)
-    assert np.shares_memory(result.length_mm, length) and np.shares_memory(result.thickness_mm, thickness)
+
+
+def test_a_result_owns_the_inputs_it_echoes():
+    # A study that changes its arrays between calls: each result keeps its own beams.
+    profile = np.array([[12, 12, 10.5, 10, 8.25, 8, 6, 5.0]])
+    length = np.array([1000.0])
+    results = []
+    for h1 in (4.0, 8.0, 12.0):
+        profile[0, 0] = h1
+        length[0] = 1000 + h1
+        results.append(beamvib.analyse(length, 50, profile))
+    for h1, result in zip((4.0, 8.0, 12.0), results):
+        alone = beamvib.analyse(1000 + h1, 50, [h1, 12, 10.5, 10, 8.25, 8, 6, 5])
+        assert result.frequency_hz.tobytes() == alone.frequency_hz.tobytes()
+        frame = result.to_frame()
+        assert (frame.L_mm[0], frame.H1_mm[0], frame.f1_Hz[0]) == (1000 + h1, h1, alone.frequency_hz[0, 0])
+    # Memory of the caller's in any form is copied, read-only; what the
+    # conversion made (a list, ints) is the result's own already.
+    pd = pytest.importorskip("pandas")
+    given = np.linspace(500, 1500, 8)
+    for name, value in {"array": given, "strided view": np.repeat(given, 2)[::2], "memoryview": memoryview(given),
+                        "Series": pd.Series(given), "list": list(given), "ints": given.astype(int)}.items():
+        result = beamvib.analyse(value, given[:, None], given[:, None] / 50 + np.zeros(8), modulus_gpa=given[:, None])
+        for field in ("length_mm", "width_mm", "thickness_mm", "modulus_gpa"):
+            echo = getattr(result, field)
+            assert not echo.flags.writeable and not np.shares_memory(echo, given), (name, field)
+        assert result.length_mm.shape == (8, 8) and np.array_equal(result.length_mm[3], np.asarray(value, dtype=float))
 
 
 def test_a_result_too_large_for_memory_is_a_memory_error():

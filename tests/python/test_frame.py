@@ -142,3 +142,8 @@ def test_frame_memory_is_the_input_and_the_result_only():
     result = beamvib.analyse_frame(frame)
     result.loc[0, "L_mm"] = -1.0
     assert frame.loc[0, "L_mm"] != -1.0
+    # The analysis within keeps no copy of the input columns, which the
+    # result frame copies itself (analyse's own results own copies).
+    inner = beamvib._beamvib._analyse_sharing_inputs(columns[0], 50, segments)
+    assert np.shares_memory(inner.length_mm, columns[0]) and np.shares_memory(inner.thickness_mm, columns[0])
+    assert not inner.length_mm.flags.writeable
