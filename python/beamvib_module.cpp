@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -288,6 +289,12 @@ Analysis readResultText(const py::bytes& bytes)
     result.length = std::move(length);
     result.width = std::move(width);
     result.thickness = std::move(thickness);
+    // The file holds no material, and so no mass: NaN, not a guess.
+    for (py::object Analysis::*unknown : {&Analysis::mass, &Analysis::modulus, &Analysis::density}) {
+        py::array_t<double> values(1);
+        values.mutable_at(0) = kNaN;
+        result.*unknown = std::move(values);
+    }
     return result;
 }
 
@@ -310,7 +317,10 @@ std::string_view columnKindWord(ColumnKind kind)
 
 // The batch's output columns for these settings, from its one column list:
 // (name, kind, mode, index) for each, in the order of its header row.
-py::list outputColumns(const IntArgument& modes, const BoolArgument& shapes, const BoolArgument& material,
+// (name, kind, mode, index): typed, so that the stub says so.
+using ColumnEntry = std::tuple<std::string, std::string, int, int>;
+
+std::vector<ColumnEntry> outputColumns(const IntArgument& modes, const BoolArgument& shapes, const BoolArgument& material,
                        const BoolArgument& mass, const BoolArgument& sensitivities)
 {
     TableSettings settings;
@@ -321,13 +331,13 @@ py::list outputColumns(const IntArgument& modes, const BoolArgument& shapes, con
     settings.material = toFlag(material.value, "material");
     const OutputColumns columns(settings, false);
 
-    py::list list;
+    std::vector<ColumnEntry> list;
     std::array<char, 64> name{};
     for (const OutputColumn& column : columns.all()) {
         RowText text(name.data(), name.size());
         appendColumnName(column, text);
-        list.append(py::make_tuple(py::str(std::string(text.view())), py::str(std::string(columnKindWord(column.kind))),
-                                   static_cast<int>(column.mode), static_cast<int>(column.index)));
+        list.emplace_back(std::string(text.view()), std::string(columnKindWord(column.kind)),
+                          static_cast<int>(column.mode), static_cast<int>(column.index));
     }
     return list;
 }
@@ -348,12 +358,14 @@ std::optional<std::string> inputColumn(const std::string& name)
 }
 
 // (name, description, modulus GPa, density kg/m^3, source) of every named material.
-py::list namedMaterialList()
+using MaterialEntry = std::tuple<std::string, std::string, double, double, std::string>;
+
+std::vector<MaterialEntry> namedMaterialList()
 {
-    py::list list;
+    std::vector<MaterialEntry> list;
     for (const NamedMaterial& named : namedMaterials()) {
-        list.append(py::make_tuple(std::string(named.name), std::string(named.description), named.material.modulusGpa,
-                                   named.material.densityKgM3, std::string(named.source)));
+        list.emplace_back(std::string(named.name), std::string(named.description), named.material.modulusGpa,
+                          named.material.densityKgM3, std::string(named.source));
     }
     return list;
 }

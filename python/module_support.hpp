@@ -9,6 +9,7 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <cstring>
 #include <span>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -178,7 +180,7 @@ public:
     StatusWords();
     PyObject* word(AnalysisStatus status) const;
     // Every word, in the order of AnalysisStatus.
-    py::list all() const { return words_; }
+    std::vector<std::string> all() const { return words_.cast<std::vector<std::string>>(); }
     // Counts a reference for every filled slot of `status`, with the GIL.
     static void countReferences(py::array& status);
 

@@ -330,7 +330,7 @@ def read_result_file(path: Any) -> Analysis:
                   the beam as the file echoes it ((1,), (1,), (1, 8); one
                   decimal, so not always the value typed). The file holds no
                   material, so mass_kg, modulus_gpa and density_kg_m3 are
-                  None.
+                  NaN.
 
     path    a path (str or os.PathLike) of the file.
 
