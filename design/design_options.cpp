@@ -1,6 +1,7 @@
 #include "design/design_options.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,9 @@ std::string epilogue()
            " (the limit that cannot be met and the best\n"
            "value within the bounds), " +
            designStatusWord(DesignStatus::notConverged) +
-           "; a table's bad line: bad-input:FIELD.\n"
+           " (also a design\n"
+           "stopped by --max-analyses or --time-limit, with the best profile so\n"
+           "far); a table's bad line: bad-input:FIELD.\n"
            "Exit status: 0 every design optimal, 8 one infeasible, not converged or\n"
            "bad, 16 a file could not be read or written, 2 a usage error.\n"
            "See beamvib-design(1).\n";
@@ -244,6 +247,23 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              if (wholeNumber(text, 1, kMaxDesignEvaluations, problem.maxEvaluations)) return {};
              return "--max-evaluations needs a whole number from 1 to " + std::to_string(kMaxDesignEvaluations) +
                     ", not " + quotedArgument(text);
+         }},
+        {"max-analyses", 0, "N",
+         "stop the whole design after N analyses of the\nbeam, all of its searches together (default: no\nbound): not-converged, with the best profile so far",
+         [&problem](std::string_view text) -> std::string {
+             int analyses = 0;
+             if (wholeNumber(text, 1, static_cast<int>(kMaxDesignAnalyses), analyses)) {
+                 problem.maxAnalyses = static_cast<std::uint64_t>(analyses);
+                 return {};
+             }
+             return "--max-analyses needs a whole number from 1 to " + std::to_string(kMaxDesignAnalyses) + ", not " +
+                    quotedArgument(text);
+         }},
+        {"time-limit", 0, "SECONDS",
+         "stop the whole design after SECONDS (default: no\nbound): not-converged, with the best profile so far;\nin a table, each line's design",
+         [&problem](std::string_view text) -> std::string {
+             if (positiveNumber(text, problem.timeLimit)) return {};
+             return "--time-limit needs a positive finite number of seconds, not " + quotedArgument(text);
          }},
         materialOptions[0],
         materialOptions[1],

@@ -115,8 +115,9 @@ void appendDesignHeader(const DesignColumns& columns, RowText& out)
 void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, const DesignAnswer& answer,
                      const DesignColumns& columns, RowText& out)
 {
-    // The design's own values only when there is one.
-    const bool design = answer.status == DesignStatus::optimal;
+    // The design's own values only when there is one (or the best profile
+    // of a design stopped before its end).
+    const bool design = answer.hasProfile;
     appendCells(columns, out, [&](const DesignColumn& column) {
         switch (column.kind) {
         case DesignColumnKind::line: out.appendNumber(lineNumber); break;

@@ -48,7 +48,8 @@ struct DesignColumn {
 // The header, the rows and a bad line's row all read this one list; the
 // names they share with beamvib-batch's table are that table's
 // (table/table_row.hpp). The design's values are empty when the answer is
-// no design, start_mass_kg without a start. The row reads back into
+// no design (the best profile of a design stopped before its end is shown,
+// not-converged), start_mass_kg without a start. The row reads back into
 // beamvib-batch as the design's beam.
 class DesignColumns {
 public:

@@ -34,9 +34,10 @@ std::string label(std::string_view name)
 
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, int modeCount)
 {
-    const bool design = answer.status == DesignStatus::optimal;
+    const bool design = answer.hasProfile;
     std::string text = std::string(designStatusWord(answer.status)) + ": " +
-                       (design ? problemText(problem) : answerText(problem, answer)) + "\n";
+                       (answer.status == DesignStatus::optimal ? problemText(problem) : answerText(problem, answer)) +
+                       "\n";
     text += label("beam") + "L " + shortest(problem.length) + " mm, b " + shortest(problem.width) + " mm, " +
             materialText(problem.material) + "\n";
     if (design) {

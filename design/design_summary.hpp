@@ -18,7 +18,9 @@ namespace beam {
 //
 // Thicknesses and frequencies to three decimals, as beamvib prints a
 // frequency. An answer that is no design gives its reason in the first line
-// and no profile, mass or frequency.
+// and no profile, mass or frequency, unless it is the best profile of a
+// design stopped before its end (a bound of the whole design), shown as a
+// design is below the reason.
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, int modeCount);
 
 } // namespace beam

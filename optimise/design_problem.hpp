@@ -44,6 +44,10 @@ inline constexpr int kMaxDesignStarts = 1000;
 inline constexpr int kDefaultMaxEvaluations = 400;
 inline constexpr int kMaxDesignEvaluations = 100000;
 
+// The analyses one whole design may take, all of its searches together, at
+// most (a bound of a billion runs for days).
+inline constexpr std::uint64_t kMaxDesignAnalyses = 1000000000;
+
 struct DesignProblem {
     double length = 0.0; // L, mm
     double width = 0.0;  // b, mm
@@ -73,6 +77,13 @@ struct DesignProblem {
 
     int starts = 0; // local searches per smooth problem, 1 .. kMaxDesignStarts; 0: the default
     int maxEvaluations = kDefaultMaxEvaluations; // of one local search, 1 .. kMaxDesignEvaluations
+
+    // Bounds of the whole design, every search of it together: the analyses
+    // it may take (1 .. kMaxDesignAnalyses; 0: no bound) and the seconds it
+    // may run (positive finite; 0: no bound). A design that meets one stops
+    // there and answers not-converged with the best profile found so far.
+    std::uint64_t maxAnalyses = 0;
+    double timeLimit = 0.0;
 };
 
 // The default number of starts: one for limits alone (the goals show that
@@ -96,6 +107,8 @@ enum class ProblemFault : std::uint8_t {
     noLimit,        // minimum mass without any frequency limit or band: the answer is the lower bounds
     starts,         // starts outside 0 .. kMaxDesignStarts
     evaluations,    // maxEvaluations outside 1 .. kMaxDesignEvaluations
+    analyses,       // maxAnalyses above kMaxDesignAnalyses
+    timeLimit,      // timeLimit neither 0 nor a positive finite number of seconds
     startProfile,   // a start thickness that is not a positive finite number
     tooMany,        // more than kMaxFrequencyLimits limits or kMaxFrequencyBands bands
 };
@@ -112,7 +125,16 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem);
 enum class DesignStatus : std::uint8_t {
     optimal,      // the lightest (or highest-f1) profile found, meeting every limit
     infeasible,   // a limit cannot be met within the bounds: see DesignAnswer::unmet
-    notConverged, // no start ended at a point the optimiser called a solution that meets the limits
+    notConverged, // no start ended at a point the optimiser called a solution that meets the limits,
+                  // or the design was stopped before its search was done (DesignAnswer::stop)
+};
+
+// What stopped a design before its search was done.
+enum class DesignStop : std::uint8_t {
+    none,
+    analyses,    // DesignProblem::maxAnalyses were taken
+    timeLimit,   // DesignProblem::timeLimit passed
+    interrupted, // the caller asked it to stop (SearchWork::interrupt)
 };
 
 // What a constraint bounds: the mass, or the frequency of one mode.
@@ -176,9 +198,13 @@ struct UnmetConstraint {
 
 struct DesignAnswer {
     DesignStatus status = DesignStatus::notConverged;
-    // The design, analysed by analyseBeam with the problem's material: only
-    // when optimal. Otherwise every thickness, frequency and the mass are NaN,
-    // so that no front end can show them as a design.
+    // The design, analysed by analyseBeam with the problem's material: when
+    // optimal, and when a stopped design had found a profile that meets the
+    // limits (the best so far, `hasProfile`, with status notConverged).
+    // Otherwise every thickness, frequency and the mass are NaN, so that no
+    // front end can show them as a design.
+    bool hasProfile = false;
+    DesignStop stop = DesignStop::none;
     BeamMillimetres beam{};
     BeamAnalysis analysis{};
     double mass = 0.0;      // kg, analysis.mass

@@ -1,6 +1,7 @@
 #include "optimise/design_search.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -24,6 +25,10 @@ constexpr double kRestartGain = 1.0e-9;
 
 // Gap choices one design tries at most (bands can multiply them).
 constexpr int kMaxGapChoices = 512;
+
+// A time limit this long (31 years) is none: the clock's own range is not
+// to be met.
+constexpr double kLongestTimeLimit = 1.0e9;
 
 // A limit is active at the design when it holds to within this share of its
 // value; a bound when the thickness is within this share of the bound's
@@ -102,12 +107,15 @@ private:
     SmoothProblem baseProblem(int limitsTaken, bool withMass) const;
     SmoothLimit userLimit(int k) const;
     bool hasMassLimit() const { return problem_.objective == DesignObjective::maximumFirstFrequency; }
+    // Whether a bound of the whole design, or the caller, has stopped it.
+    bool stopped() const { return work_.stopped != DesignStop::none; }
 
     // The best value of a quantity within the space and the limits of
     // `within`: the better of two local searches, from the profile that
     // already best serves it and from the middle of the bounds, so that a
     // verdict of "cannot be met" never rests on one local optimum. False
-    // when neither converged to a point that meets `within`.
+    // when neither converged to a point that meets `within`, and when the
+    // design was stopped meanwhile.
     bool reach(Quantity quantity, bool highest, const SmoothProblem& within, double& value);
     // Whether q >= value (atLeast) or <= value can be met alone: quick when
     // the heaviest (lightest) profile meets it, else by reach.
@@ -190,13 +198,16 @@ bool Search::reach(Quantity quantity, bool highest, const SmoothProblem& within,
         if (!found || (highest ? outcome.objective > value : outcome.objective < value)) value = outcome.objective;
         found = true;
     }
-    return found;
+    // A stopped search did not seek it to the end.
+    return found && !stopped();
 }
 
 Search::Reach Search::reachAlone(Quantity quantity, bool atLeast, double value, double& best)
 {
     const SmoothProblem none;
     const std::array<double, kElementCount> extreme = atLeast ? heaviestProfile(space_) : lightestProfile(space_);
+    // A verdict needs the searches done: a stopped design has none.
+    if (work_.mustStop()) return Reach::unknown;
     const BeamAnalysis& analysis = analyseProfile(space_, extreme, std::max(1, quantity.mode), false, work_);
     best = quantityValue(analysis, quantity);
     const SmoothLimit limit{quantity, atLeast, value};
@@ -320,7 +331,7 @@ void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int st
         if (m >= 1) smooth.add(SmoothLimit{Quantity{m}, false, band.low});
         if (m < kMaxModeCount) smooth.add(SmoothLimit{Quantity{m + 1}, true, band.high});
     }
-    for (int start = firstStart; start < firstStart + startsEach; ++start) {
+    for (int start = firstStart; start < firstStart + startsEach && !stopped(); ++start) {
         LocalOutcome outcome;
         search(smooth, startProfile(choice, start), outcome);
         if (!outcome.solved) continue;
@@ -341,7 +352,7 @@ void Search::solveGapChoices(int startsEach, int firstStart)
 {
     std::array<int, kMaxFrequencyBands> gaps{};
     for (int b = 0; b < bands_.count; ++b) gaps[static_cast<std::size_t>(b)] = bands_.band[static_cast<std::size_t>(b)].fewest;
-    for (int choice = 0; choice < kMaxGapChoices; ++choice) {
+    for (int choice = 0; choice < kMaxGapChoices && !stopped(); ++choice) {
         bool ordered = true;
         for (int b = 1; b < bands_.count; ++b) {
             ordered = ordered && gaps[static_cast<std::size_t>(b)] >= gaps[static_cast<std::size_t>(b - 1)];
@@ -442,6 +453,7 @@ void Search::addActive(ActiveKind kind, int index, double value)
 void Search::finish()
 {
     answer_.status = DesignStatus::optimal;
+    answer_.hasProfile = true;
     answer_.beam.length = problem_.length;
     answer_.beam.width = problem_.width;
     answer_.beam.thickness = best_;
@@ -504,13 +516,22 @@ void Search::run()
                                            : kDefaultLimitStarts;
     solveGapChoices(starts, 0);
     if (!found_) solveGapChoices(kRetryStarts, starts);
-    if (found_) {
-        finish();
-        return;
+    if (!stopped()) {
+        if (found_) {
+            finish();
+            return;
+        }
+        answer_.status = DesignStatus::notConverged;
+        answer_.optimiserResult = lastResult_;
+        explainFailure();
+        if (!stopped()) return;
     }
+    // Stopped before the search was done: the best profile found so far, if
+    // any, is no optimum, and is shown as what it is.
+    if (found_) finish();
     answer_.status = DesignStatus::notConverged;
+    answer_.stop = work_.stopped;
     answer_.optimiserResult = lastResult_;
-    explainFailure();
 }
 
 } // namespace
@@ -561,6 +582,9 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
     }
     if (problem.starts < 0 || problem.starts > kMaxDesignStarts) return fault(ProblemFault::starts);
     if (problem.maxEvaluations < 1 || problem.maxEvaluations > kMaxDesignEvaluations) return fault(ProblemFault::evaluations);
+    if (problem.maxAnalyses > kMaxDesignAnalyses) return fault(ProblemFault::analyses);
+    // Written so that NaN fails.
+    if (!(problem.timeLimit == 0.0 || positiveFinite(problem.timeLimit))) return fault(ProblemFault::timeLimit);
     if (problem.hasStart) {
         for (int j = 0; j < kElementCount; ++j) {
             if (!positiveFinite(problem.start[static_cast<std::size_t>(j)])) return fault(ProblemFault::startProfile, j + 1);
@@ -605,13 +629,24 @@ void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& an
         answer.optimiserResult = NLOPT_INVALID_ARGS;
         return;
     }
+    // The bounds of this design, all of its searches together.
+    work.stopped = DesignStop::none;
+    work.analysisEnd = problem.maxAnalyses == 0 ? std::numeric_limits<std::uint64_t>::max() : before + problem.maxAnalyses;
+    work.hasDeadline = problem.timeLimit > 0.0 && problem.timeLimit < kLongestTimeLimit;
+    if (work.hasDeadline) {
+        work.deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(problem.timeLimit));
+    }
     const DesignSpace space = designSpace(problem);
     if (problem.hasStart) answer.startMass = analyseProfile(space, problem.start, 1, false, work).mass;
 
     Search search(problem, work, answer);
     search.run();
     answer.analyses = work.analyses - before;
-    if (answer.status != DesignStatus::optimal) {
+    work.analysisEnd = std::numeric_limits<std::uint64_t>::max();
+    work.hasDeadline = false;
+    if (!answer.hasProfile) {
         // Nothing of a search that found no design may look like one.
         answer.analysis.modeCount = kReportedModeCount;
         answer.analysis.mass = kNaN;

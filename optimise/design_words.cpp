@@ -88,6 +88,24 @@ std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet
     return {};
 }
 
+// "the search stopped at its limit of 500 analyses: the profile is the best
+// found so far, not an optimum", or "... before a start met the limits".
+std::string stopText(const DesignProblem& problem, const DesignAnswer& answer)
+{
+    std::string text;
+    switch (answer.stop) {
+    case DesignStop::none: break;
+    case DesignStop::analyses:
+        text = "the search stopped at its limit of " +
+               std::string(DecimalText(static_cast<std::int64_t>(problem.maxAnalyses)).view()) + " analyses";
+        break;
+    case DesignStop::timeLimit: text = "the search stopped at its time limit of " + shortest(problem.timeLimit) + " s"; break;
+    case DesignStop::interrupted: text = "the search was interrupted"; break;
+    }
+    return text + (answer.hasProfile ? ": the profile is the best found so far, not an optimum"
+                                     : " before a start met the limits");
+}
+
 } // namespace
 
 std::string activeWord(const ActiveConstraint& active)
@@ -167,6 +185,7 @@ std::string answerText(const DesignProblem& problem, const DesignAnswer& answer)
     case DesignStatus::optimal: return {};
     case DesignStatus::infeasible: return unmetText(problem, answer.unmet);
     case DesignStatus::notConverged:
+        if (answer.stop != DesignStop::none) return stopText(problem, answer);
         return std::string("no start converged to a profile that meets the limits (NLopt: ") +
                optimiserResultWord(answer.optimiserResult) + ")";
     }

@@ -35,6 +35,9 @@ std::string boundsText(const DesignProblem& problem);
 //   no mode in 45-60 Hz cannot be met with f1 >= 12 Hz: with f2 <= 45 Hz, f3 reaches at most 58.213 Hz within 2-30 mm
 //   a monotone profile cannot be met: H4 must be at least 12 mm, thicker than a segment before it can be
 //   no start converged to a profile that meets the limits (NLopt: roundoff-limited)
+//   the search stopped at its limit of 500 analyses: the profile is the best found so far, not an optimum
+//   the search stopped at its time limit of 2.5 s before a start met the limits
+//   the search was interrupted before a start met the limits
 std::string answerText(const DesignProblem& problem, const DesignAnswer& answer);
 
 // What is sought, in words: "the lightest profile with f1 >= 12.274 Hz

@@ -60,8 +60,15 @@ std::array<double, kElementCount> profileOf(const DesignSpace& space, unsigned n
 // The analysis at x; false (and NLopt told to stop) when it failed: a
 // profile within positive bounds is a sound beam, so this is a fault of the
 // numbers, not a constraint the optimiser can steer by.
+//
+// A design that must stop (a bound of the whole design met, or the caller's
+// wish) stops NLopt here too, before the analysis.
 const BeamAnalysis* evaluate(Evaluation& e, unsigned n, const double* x, bool slopes)
 {
+    if (e.work->mustStop()) {
+        nlopt_force_stop(e.opt);
+        return nullptr;
+    }
     const BeamAnalysis& analysis = analyseProfile(*e.space, profileOf(*e.space, n, x), e.modeCount, slopes, *e.work);
     if (analysis.status != AnalysisStatus::ok) {
         nlopt_force_stop(e.opt);
@@ -94,7 +101,7 @@ double objectiveCallback(unsigned n, const double* x, double* grad, void* data)
     const SmoothProblem& p = *e.problem;
     const double sign = p.maximise ? -1.0 : 1.0;
     if (p.objective.isMass()) {
-        // Linear: no analysis needed.
+        // Linear: no analysis needed (a stop is heard by the limits' callback).
         if (grad != nullptr) {
             for (unsigned i = 0; i < n; ++i) grad[i] = sign * slope(*e.space, e.work->analysis, p.objective, i) / e.objectiveScale;
         }
@@ -160,6 +167,19 @@ bool successCode(nlopt_result result)
 }
 
 } // namespace
+
+bool SearchWork::mustStop()
+{
+    if (stopped != DesignStop::none) return true;
+    if (analyses >= analysisEnd) {
+        stopped = DesignStop::analyses;
+    } else if (hasDeadline && std::chrono::steady_clock::now() >= deadline) {
+        stopped = DesignStop::timeLimit;
+    } else if (interrupt != nullptr && interrupt->requested()) {
+        stopped = DesignStop::interrupted;
+    }
+    return stopped != DesignStop::none;
+}
 
 DesignSpace designSpace(const DesignProblem& problem)
 {
@@ -298,6 +318,11 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
                  SearchWork& work, LocalOutcome& outcome)
 {
     outcome = LocalOutcome{};
+    if (work.mustStop()) {
+        outcome.result = NLOPT_FORCED_STOP;
+        outcome.thickness = intoSpace(space, start);
+        return;
+    }
     Evaluation e;
     e.space = &space;
     e.problem = &problem;
@@ -373,6 +398,8 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
     nlopt_destroy(opt);
 
     outcome.result = result;
+    // A stopped design takes no analysis more: the point is no solution.
+    if (work.stopped != DesignStop::none) return;
     // SLSQP leaves a variable at its bound to within rounding of the unit
     // box (1e-16): such a thickness is the bound's, to the last digit.
     for (unsigned i = 0; i < n; ++i) {

@@ -6,7 +6,9 @@
 // into smooth ones and calls this for each start.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <limits>
 
 #include "optimise/design_problem.hpp"
 
@@ -69,6 +71,17 @@ int smoothModeCount(const SmoothProblem& problem);
 inline constexpr double kLimitMargin = 2.0e-9;
 inline constexpr double kLimitTolerance = 1.0e-9;
 
+// Someone else's wish to end a design early (Ctrl-C in the module), asked
+// on the design's own thread before each of its analyses. An implementation
+// answers in well under a millisecond.
+class DesignInterrupt {
+public:
+    virtual bool requested() = 0;
+
+protected:
+    ~DesignInterrupt() = default;
+};
+
 // What an analysis of the search needs, one for each thread.
 struct SearchWork {
     AnalysisWorkspace workspace{};
@@ -79,6 +92,20 @@ struct SearchWork {
     bool withSlopes = false;
     int modeCount = 0;
     std::uint64_t analyses = 0; // every analyseBeam call
+
+    // Who may end a design on this thread early; null for none. The caller's.
+    DesignInterrupt* interrupt = nullptr;
+
+    // The bounds of the design being searched, set by designBeam: no
+    // analysis once `analyses` reaches analysisEnd, none after the deadline.
+    std::uint64_t analysisEnd = std::numeric_limits<std::uint64_t>::max();
+    bool hasDeadline = false;
+    std::chrono::steady_clock::time_point deadline{};
+    DesignStop stopped = DesignStop::none; // what ended it, once one did
+
+    // Whether the design must stop before its next analysis: a bound is met
+    // or the caller asked (`stopped` then says which). Once true, stays so.
+    bool mustStop();
 };
 
 // The analysis of `thickness` in `work.analysis` (from the last one when it

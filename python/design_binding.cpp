@@ -27,6 +27,8 @@ using ModeLimitsArgument = GivenObjectOf<"dict[int, float]">;
 using BandsArgument = GivenObjectOf<"list[tuple[float, float]]">;
 using OptionalArrayArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
 using DesignObject = GivenObjectOf<"beamvib.Design">;
+using OptionalIntArgument = GivenObjectOf<"int | None">;
+using OptionalFloatArgument = GivenObjectOf<"float | None">;
 
 // Designs take milliseconds each: the threads take them a few at a time.
 constexpr std::size_t kBlockDesigns = 4;
@@ -65,7 +67,8 @@ std::vector<std::pair<int, double>> keyedValues(const py::object& given, const c
 DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgument& fMin,
                             const ModeLimitsArgument& fMax, const BandsArgument& bands,
                             const OptionalArrayArgument& bounds, bool monotone, const ModeLimitsArgument& fixed,
-                            const IntArgument& starts, const IntArgument& maxEvaluations)
+                            const IntArgument& starts, const IntArgument& maxEvaluations,
+                            const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit)
 {
     DesignProblem p;
     if (!minMass && !maxFirst) throw py::value_error("min_mass=False needs max_f1_at_mass, the mass of the highest f1");
@@ -117,6 +120,21 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
         throw py::value_error("max_evaluations must be " + evaluationRange);
     }
     p.maxEvaluations = static_cast<int>(evaluations);
+    const std::string analysisRange = "None (no bound) or 1 .. " + std::to_string(kMaxDesignAnalyses);
+    if (!maxAnalyses.value.is_none()) {
+        const long long analyses = toInteger(maxAnalyses.value, "max_analyses", analysisRange.c_str());
+        if (analyses < 1 || static_cast<unsigned long long>(analyses) > kMaxDesignAnalyses) {
+            throw py::value_error("max_analyses must be " + analysisRange);
+        }
+        p.maxAnalyses = static_cast<std::uint64_t>(analyses);
+    }
+    if (!timeLimit.value.is_none()) {
+        const py::array seconds = toDoubles(timeLimit.value, "time_limit_s");
+        if (seconds.ndim() != 0 || !positiveFinite(*static_cast<const double*>(seconds.data()))) {
+            throw py::value_error("time_limit_s must be None (no bound) or a positive finite number of seconds");
+        }
+        p.timeLimit = *static_cast<const double*>(seconds.data());
+    }
 
     // The shared part checked on a beam that is sound.
     DesignProblem probe = p;
@@ -175,16 +193,40 @@ void designOne(const DesignProblem& problem, SearchWork& work, DesignAnswer& ans
     out.analyses = answer.analyses;
 }
 
+// Ctrl-C heard by a design on any thread of the call, between its analyses.
+class CallInterrupt final : public DesignInterrupt {
+public:
+    explicit CallInterrupt(Interruption& interruption) : interruption_(interruption) {}
+    bool requested() override { return interruption_.requested(); }
+
+private:
+    Interruption& interruption_;
+};
+
+// What the designs of one block need, on the thread that runs it.
+struct BlockWork {
+    explicit BlockWork(Interruption& interruption) : interrupt(interruption) { search.interrupt = &interrupt; }
+    BlockWork(const BlockWork&) = delete;
+    BlockWork& operator=(const BlockWork&) = delete;
+
+    CallInterrupt interrupt;
+    SearchWork search;
+    DesignAnswer answer;
+};
+
 DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm, const BoolArgument& minMass,
                     const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
                     const ModeLimitsArgument& fMax, const BandsArgument& bands, const OptionalArrayArgument& bounds,
                     const BoolArgument& monotone, const ModeLimitsArgument& fixed, const IntArgument& starts,
-                    const IntArgument& maxEvaluations, const OptionalArrayArgument& startMm, const ArrayLikeArgument& modulusGpa,
-                    const ArrayLikeArgument& densityKgM3, const IntArgument& modes, const IntArgument& threads)
+                    const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
+                    const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
+                    const ArrayLikeArgument& modulusGpa, const ArrayLikeArgument& densityKgM3, const IntArgument& modes,
+                    const IntArgument& threads)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
-    const DesignProblem shared = sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, bands, bounds,
-                                               toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations);
+    const DesignProblem shared =
+        sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, bands, bounds,
+                      toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
     const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
     if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
     const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(shared);
@@ -209,10 +251,9 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     std::vector<Outcome> outcomes(count);
     forEachBlock(
         count, threadCount,
-        [&](std::size_t begin, std::size_t end) {
-            const auto work = std::make_unique<SearchWork>();
-            const auto answer = std::make_unique<DesignAnswer>();
-            for (std::size_t i = begin; i < end; ++i) {
+        [&](std::size_t begin, std::size_t end, Interruption& interruption) {
+            const auto own = std::make_unique<BlockWork>(interruption);
+            for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
                 DesignProblem p = shared;
                 p.length = grid.value(kLength, i);
                 p.width = grid.value(kWidth, i);
@@ -220,7 +261,7 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
                 p.massLimit = grid.value(kMass, i);
                 p.hasStart = hasStart;
                 for (std::size_t s = 0; hasStart && s < kElementCount; ++s) p.start[s] = grid.value(kStart, i, s);
-                designOne(p, *work, *answer, outcomes[i]);
+                designOne(p, own->search, own->answer, outcomes[i]);
             }
         },
         kBlockDesigns);
@@ -290,6 +331,12 @@ modulus_gpa, density_kg_m3. Shared by all:
   max_evaluations
                  the evaluations after which one local search stops; a
                  search stopped there has not converged.
+  max_analyses   None (the default) or N: each design stops after N
+                 analyses, all of its searches together.
+  time_limit_s   None (the default) or SECONDS: each design stops after
+                 that long. A design stopped by either is not-converged,
+                 with the best profile found so far (not an optimum) and
+                 the reason.
   start_mm       the start, and the mass saved against it.
   modes          frequencies to give (0: 3, or the highest mode a limit names).
   threads        0 (default) every core; the result does not depend on it.
@@ -299,7 +346,9 @@ modulus_gpa, density_kg_m3 (each problem's, broadcast to S), thickness_mm,
 mass_kg, start_mass_kg, frequency_hz, status (optimal, infeasible,
 not-converged, or bad-input:ARGUMENT), active, reason, analyses; NaN where an
 answer is no design. design[design.status == "optimal"] selects problems,
-design.to_frame() is the table of beamvib-design --csv.
+design.to_frame() is the table of beamvib-design --csv. Ctrl-C stops every
+design of the call within a tenth of a second, and raises KeyboardInterrupt
+once every thread has stopped.
 
 Raises ValueError naming the argument for a limit, band, bound or count that
 cannot be (no bounds, mode 17, a band upside down), TypeError for a value of
@@ -314,7 +363,8 @@ void registerDesign(py::module_& m)
           py::arg("min_mass") = true, py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
           py::arg("f_max") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
-          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
+          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
           py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0);
 }
 

@@ -25,7 +25,9 @@ class Design(PerBeam):
     length_mm, width_mm, modulus_gpa, density_kg_m3
                    float64 S: each problem's beam and material, as given
                    (copies the result owns).
-    thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design.
+    thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design
+                   (the best profile so far of a design stopped by
+                   max_analyses or time_limit_s, not-converged).
     mass_kg        float64 S: the design's mass, NaN for no design.
     start_mass_kg  float64 S: the start's mass, NaN without a start.
     frequency_hz   float64 S + (modes,): the design's frequencies, lowest first.
