@@ -76,7 +76,8 @@ int designOne(const beam::DesignOptions& options)
     const int modes = beam::shownModeCount(options);
 
     if (csv) {
-        const beam::DesignColumns columns(beam::DesignColumnSettings{false, options.materialChosen, modes});
+        const beam::DesignColumns columns(
+            beam::DesignColumnSettings{false, options.materialChosen, modes, options.optimality, &problem});
         std::vector<char> bytes(2 * beam::maxDesignRowBytes(columns));
         beam::RowText text(bytes.data(), bytes.size());
         beam::appendDesignHeader(columns, text);
@@ -84,7 +85,8 @@ int designOne(const beam::DesignOptions& options)
         if (const int refused = writeOut(options.output, text.view()); refused != 0) return refused;
     }
     if (summary) {
-        const int error = beam::writeWhole(STDOUT_FILENO, beam::designSummary(problem, answer, modes));
+        const beam::SummarySettings shown{modes, options.optimality, design ? options.resultFile : std::string()};
+        const int error = beam::writeWhole(STDOUT_FILENO, beam::designSummary(problem, answer, shown));
         if (error != 0) return notWritten("standard output", error);
     } else if (!design) {
         // The row says it too; a run that gives no design says so where a

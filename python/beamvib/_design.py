@@ -39,9 +39,28 @@ class Design(PerBeam):
                    bad-input:ARGUMENT.
     reason         object array S of str: why an answer is no design (empty
                    for a design).
+    kkt_residual   float64 S: the first-order optimality check of each design:
+                   | grad objective - sum of multipliers x active gradients |
+                   over | grad objective |, the multipliers non-negative (a
+                   design is optimal only below 1e-3); NaN for no design.
+    limits         tuple of L str: the limits in order, f_min, f_max and
+                   f_equal as given, the mass of max_f1_at_mass, each band's
+                   low and high edge ("f1_min", "f2_max", "f1_eq",
+                   "mass_max", "band1_low", "band1_high"; a repeated name
+                   gets "_2").
+    margin         float64 S + (L,): how far each quantity is on the safe
+                   side of its limit, in margin_unit (Hz, kg for the mass).
+    margin_unit    tuple of L str.
+    multiplier     float64 S + (L,): how the design's objective moves with
+                   each limit's value, in multiplier_unit ("kg_per_Hz": what
+                   one hertz more of a target costs in mass); 0 for a limit
+                   that is not active, NaN for no design.
+    multiplier_unit
+                   tuple of L str.
     """
 
-    # In the order of beamvib-design's columns.
+    # In the order of beamvib-design's columns (margin and multiplier
+    # interleaved there, limit by limit).
     length_mm: Floats = _per_beam()
     width_mm: Floats = _per_beam()
     modulus_gpa: Floats = _per_beam()
@@ -51,9 +70,15 @@ class Design(PerBeam):
     start_mass_kg: Floats = _per_beam()
     frequency_hz: Floats = _per_beam(trailing=1)
     active: Words = _per_beam()
+    kkt_residual: Floats = _per_beam()
+    margin: Floats = _per_beam(trailing=1)
+    multiplier: Floats = _per_beam(trailing=1)
     analyses: Counts = _per_beam()
     status: Words = _per_beam()
     reason: Words = _per_beam()
+    limits: tuple[str, ...]
+    margin_unit: tuple[str, ...]
+    multiplier_unit: tuple[str, ...]
 
     def __repr__(self) -> str:
         shape = self.status.shape
@@ -62,10 +87,12 @@ class Design(PerBeam):
 
     def to_frame(self) -> Any:
         """One row a problem (in C order over S), with the columns of
-        beamvib-design --csv and a material: L_mm, b_mm, E_GPa, rho_kg_m3,
-        H1_mm .. H8_mm, mass_kg, start_mass_kg, f1_Hz .., active (its words
-        joined by ";"), analyses, status, reason; NaN where an answer is no
-        design, as the program's empty cells."""
+        beamvib-design --csv --optimality and a material: L_mm, b_mm, E_GPa,
+        rho_kg_m3, H1_mm .. H8_mm, mass_kg, start_mass_kg, f1_Hz .., active
+        (its words joined by ";"), kkt_residual, each limit's margin and
+        multiplier (f1_min_margin_Hz, f1_min_multiplier_kg_per_Hz ..),
+        analyses, status, reason; NaN where an answer is no design, as the
+        program's empty cells."""
         import pandas as pd  # type: ignore[import]
 
         # The names the batch's table gives the same quantities, from its
@@ -76,18 +103,26 @@ class Design(PerBeam):
                  "density_kg_m3": ("density", 0), "mass_kg": ("mass", 0), "status": ("status", 0)}
         # A field with an axis of its own: one column for each entry along it.
         along = {"thickness_mm": ("dimension", 2), "frequency_hz": ("frequency", 1)}
-        columns: dict[str, Any] = {}
         beams = self.status.size
+        flat: dict[str, Any] = {}
         for name, trailing in self._beam_fields():
             values = getattr(self, name)
-            flat = np.reshape(values, (beams, int(np.prod(values.shape[values.ndim - trailing:])))) if trailing \
-                else np.reshape(values, beams)
-            if trailing:
-                for j in range(flat.shape[1]):
-                    kind, first = along.get(name, ("", 1))
-                    columns[batch[(kind, first + j)] if kind else f"{name}_{j + 1}"] = flat[:, j]
+            own = int(np.prod(values.shape[values.ndim - trailing:]))
+            flat[name] = np.reshape(values, (beams, own)) if trailing else np.reshape(values, beams)
+        columns: dict[str, Any] = {}
+        for name, values in flat.items():
+            if name == "margin":
+                # Limit by limit, its margin and its multiplier, as the program's columns.
+                for j, limit in enumerate(self.limits):
+                    columns[f"{limit}_margin_{self.margin_unit[j]}"] = values[:, j]
+                    columns[f"{limit}_multiplier_{self.multiplier_unit[j]}"] = flat["multiplier"][:, j]
+            elif name == "multiplier":
+                continue
+            elif name in along:
+                kind, first = along[name]
+                columns.update({batch[(kind, first + j)]: values[:, j] for j in range(values.shape[1])})
             elif name == "active":
-                columns[name] = np.array([";".join(words) for words in flat], dtype=object)
+                columns[name] = np.array([";".join(words) for words in values], dtype=object)
             else:
-                columns[batch[alone[name]] if name in alone else name] = flat
+                columns[batch[alone[name]] if name in alone else name] = values
         return pd.DataFrame(columns, index=pd.RangeIndex(self.status.size, name="problem"))

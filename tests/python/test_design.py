@@ -156,7 +156,7 @@ def test_a_design_is_selected_and_framed_as_the_program_writes_it():
 
     lengths = np.array([600.0, 1000.0, 1400.0, -5.0])
     widths = np.array([50.0, 50.0, 40.0, 50.0])
-    limits = ["--f1-min=30", "--band=90:120", "--bounds=2:30", "--material=steel"]
+    limits = ["--f1-min=30", "--band=90:120", "--bounds=2:30", "--material=steel", "--optimality"]
     start = " ".join(map(str, EXAMPLE))
     study = design_frame("".join(f"{l!r} {b!r} {start}\n" for l, b in zip(lengths, widths)), *limits)
     result = beamvib.design(lengths, widths, f_min={1: 30}, bands=[(90, 120)], bounds=(2, 30), start_mm=EXAMPLE)
