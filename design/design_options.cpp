@@ -213,6 +213,15 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          }},
         modeLimitOption("fk-min", true, "mode K (1 .. 16) at least HZ hertz, as f2=40;\nrepeatable, as are --fk-max and --band"),
         modeLimitOption("fk-max", false, "mode K (1 .. 16) at most HZ hertz"),
+        {"fk", 0, "K=HZ", "mode K (1 .. 16) at HZ hertz exactly, as f1=12.274\n(as --fk-min and --fk-max at one value)",
+         [&problem, &gathered](std::string_view text) -> std::string {
+             FrequencyLimit limit{1, true, 0.0, true};
+             if (!modeLimit(text, limit)) {
+                 return "--fk needs K=HZ, a mode from 1 to 16 and a positive finite number of hertz, not " +
+                        quotedArgument(text);
+             }
+             return addLimit(problem, gathered, limit);
+         }},
         {"band", 0, "LO:HI", "no mode from LO to HI hertz",
          [&problem](std::string_view text) -> std::string {
              FrequencyBand band;
@@ -311,6 +320,11 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          [&options](std::string_view file) -> std::string {
              if (file.empty()) return "the result file name is empty";
              options.resultFile = std::string(file);
+             return {};
+         }},
+        {"optimality", 0, {}, "show the first-order optimality check: the KKT\nresidual and each limit's margin and multiplier\n(kkt_residual, NAME_margin_UNIT, NAME_multiplier_UNIT)",
+         [&options](std::string_view) -> std::string {
+             options.optimality = true;
              return {};
          }},
         {"summary", 0, {}, "show the summary, also when standard output is\nno terminal (with --csv on standard output too:\nthe summary on standard error)",

@@ -51,6 +51,15 @@ DesignColumns::DesignColumns(const DesignColumnSettings& settings)
     add(DesignColumnKind::startMass);
     for (int k = 1; k <= settings.modeCount; ++k) add(DesignColumnKind::frequency, k);
     add(DesignColumnKind::active);
+    if (settings.optimality && settings.problem != nullptr) {
+        limits_ = *settings.problem;
+        slots_ = standingSlots(limits_);
+        add(DesignColumnKind::kktResidual);
+        for (int i = 0; i < slots_.count; ++i) {
+            add(DesignColumnKind::margin, i);
+            add(DesignColumnKind::multiplier, i);
+        }
+    }
     add(DesignColumnKind::analyses);
     add(DesignColumnKind::status);
     add(DesignColumnKind::reason);
@@ -66,10 +75,8 @@ std::size_t maxDesignRowBytes(const DesignColumns& columns)
     return columns.all().size() * kNumberBytes + 2 * kTextBytes + 64;
 }
 
-namespace {
-
 // The name of a column: beamvib-batch's for what the batch's table has too.
-void appendDesignColumnName(const DesignColumn& column, RowText& out)
+void DesignColumns::appendName(const DesignColumn& column, RowText& out) const
 {
     const auto shared = [&out, &column](ColumnKind kind) {
         const bool mode = kind == ColumnKind::frequency;
@@ -85,11 +92,22 @@ void appendDesignColumnName(const DesignColumn& column, RowText& out)
     case DesignColumnKind::startMass: out.append("start_mass_kg"); return;
     case DesignColumnKind::frequency: shared(ColumnKind::frequency); return;
     case DesignColumnKind::active: out.append("active"); return;
+    case DesignColumnKind::kktResidual: out.append("kkt_residual"); return;
+    case DesignColumnKind::margin:
+    case DesignColumnKind::multiplier: {
+        const StandingSlot& slot = slots_.slot[static_cast<std::size_t>(column.index)];
+        const bool margin = column.kind == DesignColumnKind::margin;
+        out.append(standingName(limits_, slots_, column.index) + (margin ? "_margin_" : "_multiplier_") +
+                   (margin ? std::string(marginUnit(slot)) : multiplierUnit(limits_, slot)));
+        return;
+    }
     case DesignColumnKind::analyses: out.append("analyses"); return;
     case DesignColumnKind::status: shared(ColumnKind::status); return;
     case DesignColumnKind::reason: out.append("reason"); return;
     }
 }
+
+namespace {
 
 // One row: each column's cell as `cell` writes it, separated by commas, then
 // the line end.
@@ -109,7 +127,7 @@ void appendCells(const DesignColumns& columns, RowText& out, Cell cell)
 
 void appendDesignHeader(const DesignColumns& columns, RowText& out)
 {
-    appendCells(columns, out, [&out](const DesignColumn& column) { appendDesignColumnName(column, out); });
+    appendCells(columns, out, [&out, &columns](const DesignColumn& column) { columns.appendName(column, out); });
 }
 
 void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, const DesignAnswer& answer,
@@ -142,6 +160,16 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
             }
             break;
         case DesignColumnKind::active: out.append(activeWords(answer, ';')); break;
+        case DesignColumnKind::kktResidual:
+            if (design) appendValue(answer.kktResidual, out);
+            break;
+        case DesignColumnKind::margin:
+        case DesignColumnKind::multiplier:
+            if (design) {
+                const LimitStanding& standing = standingOf(answer, columns.slot(column.index));
+                appendValue(column.kind == DesignColumnKind::margin ? standing.margin : standing.multiplier, out);
+            }
+            break;
         case DesignColumnKind::analyses: out.appendNumber(answer.analyses); break;
         case DesignColumnKind::status: out.append(designStatusWord(answer.status)); break;
         case DesignColumnKind::reason: appendQuoted(answerText(problem, answer), out); break;
@@ -186,7 +214,7 @@ void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
     columns_ = DesignColumns(DesignColumnSettings{true, options_.materialChosen || columns.hasMaterial(),
-                                                  shownModeCount(options_)});
+                                                  shownModeCount(options_), options_.optimality, &options_.problem});
 }
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "io/command_line.hpp"
 #include "io/decimal_text.hpp"
 #include "optimise/design_words.hpp"
 
@@ -30,10 +31,28 @@ std::string label(std::string_view name)
     return text;
 }
 
+// "  KKT        residual 2.1e-07" and each limit's standing, one a line.
+std::string optimalityLines(const DesignProblem& problem, const DesignAnswer& answer)
+{
+    std::string text = label("KKT") + "residual " + significantDigits(answer.kktResidual, 2) + "\n";
+    const StandingSlots slots = standingSlots(problem);
+    for (int i = 0; i < slots.count; ++i) {
+        const StandingSlot& slot = slots.slot[static_cast<std::size_t>(i)];
+        const LimitStanding& standing = standingOf(answer, slot);
+        std::string unit = problem.objective == DesignObjective::maximumFirstFrequency ? "Hz/" : "kg/";
+        unit += marginUnit(slot);
+        text += (i == 0 ? label("limits") : std::string(13, ' ')) + standingName(problem, slots, i) + ": margin " +
+                significantDigits(standing.margin, 4) + " " + marginUnit(slot) + ", multiplier " +
+                significantDigits(standing.multiplier, 4) + " " + unit + "\n";
+    }
+    return text;
+}
+
 } // namespace
 
-std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, int modeCount)
+std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, const SummarySettings& settings)
 {
+    const int modeCount = settings.modeCount;
     const bool design = answer.hasProfile;
     std::string text = std::string(designStatusWord(answer.status)) + ": " +
                        (answer.status == DesignStatus::optimal ? problemText(problem) : answerText(problem, answer)) +
@@ -56,6 +75,12 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
         for (int k = 0; k < shown; ++k) text += fixedDecimals(answer.analysis.modes[static_cast<std::size_t>(k)].frequency, 3) + " ";
         text += "Hz\n";
         text += label("active") + (answer.activeCount > 0 ? activeWords(answer) : "none") + "\n";
+        if (settings.optimality && answer.status == DesignStatus::optimal) text += optimalityLines(problem, answer);
+        if (!settings.resultFile.empty()) {
+            text += label("record") + quotedArgument(settings.resultFile) +
+                    ": H1 .. H8 to 0.1 mm, as beamvib records them;\n" + std::string(13, ' ') +
+                    "the frequencies are the design's, not the rounded profile's\n";
+        }
     }
     text += label("analyses") + std::string(DecimalText(static_cast<std::int64_t>(answer.analyses)).view()) + " in " +
             std::string(DecimalText(answer.localSearches).view()) +

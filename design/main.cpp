@@ -76,7 +76,8 @@ int designOne(const beam::DesignOptions& options)
     const int modes = beam::shownModeCount(options);
 
     if (outputs.csv) {
-        const beam::DesignColumns columns(beam::DesignColumnSettings{false, options.materialChosen, modes});
+        const beam::DesignColumns columns(
+            beam::DesignColumnSettings{false, options.materialChosen, modes, options.optimality, &problem});
         std::vector<char> bytes(2 * beam::maxDesignRowBytes(columns));
         beam::RowText text(bytes.data(), bytes.size());
         beam::appendDesignHeader(columns, text);
@@ -84,8 +85,9 @@ int designOne(const beam::DesignOptions& options)
         if (const int refused = writeOut(options.output, text.view()); refused != 0) return refused;
     }
     if (outputs.summary) {
+        const beam::SummarySettings shown{modes, options.optimality, design ? options.resultFile : std::string()};
         const int shownOn = outputs.summaryOnStandardError ? STDERR_FILENO : STDOUT_FILENO;
-        const int error = beam::writeWhole(shownOn, beam::designSummary(problem, answer, modes));
+        const int error = beam::writeWhole(shownOn, beam::designSummary(problem, answer, shown));
         if (error != 0) return notWritten(outputs.summaryOnStandardError ? "standard error" : "standard output", error);
     } else if (!design) {
         // The row says it too; a run that gives no design says so where a

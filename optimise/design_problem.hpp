@@ -20,11 +20,14 @@ enum class DesignObjective : std::uint8_t {
     maximumFirstFrequency // the highest f1 with at most massLimit kilograms
 };
 
-// f_mode >= hertz (atLeast) or f_mode <= hertz: mode 1 .. 16, lowest first.
+// f_mode >= hertz (atLeast), f_mode <= hertz, or f_mode = hertz (equal,
+// atLeast then of no account): mode 1 .. 16, lowest first. An at-least and
+// an at-most limit of the same mode and value are one equality.
 struct FrequencyLimit {
     int mode = 1;
     bool atLeast = true;
     double hertz = 0.0;
+    bool equal = false;
 };
 
 // No mode in [low, high] hertz.
@@ -123,9 +126,10 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem);
 
 // What came of a design.
 enum class DesignStatus : std::uint8_t {
-    optimal,      // the lightest (or highest-f1) profile found, meeting every limit
+    optimal,      // the lightest (or highest-f1) profile found, meeting every limit and the first-order conditions
     infeasible,   // a limit cannot be met within the bounds: see DesignAnswer::unmet
-    notConverged, // no start ended at a point the optimiser called a solution that meets the limits,
+    notConverged, // no start ended at a point the optimiser called a solution, that meets the limits and
+                  // the first-order conditions,
                   // or the design was stopped before its search was done (DesignAnswer::stop)
 };
 
@@ -147,6 +151,7 @@ struct Quantity {
 enum class ActiveKind : std::uint8_t {
     frequencyAtLeast, // f_mode >= value
     frequencyAtMost,  // f_mode <= value
+    frequencyEqual,   // f_mode = value
     massAtMost,       // mass <= value
     lowerBound,       // H_segment >= value
     upperBound,       // H_segment <= value
@@ -196,6 +201,18 @@ struct UnmetConstraint {
     double lowest = 0.0;
 };
 
+// How a limit stands at the design: the margin (how far the quantity is on
+// the safe side of the limit: f - value for at least and an equality, value
+// - f at most; kg for the mass limit) and the multiplier (how the design's
+// objective moves with the limit's value: kg per Hz for the lightest
+// profile, Hz per Hz or per kg for the highest f1; 0 when the limit is not
+// active). NaN without a design, and for a band's edge without a mode on
+// that side.
+struct LimitStanding {
+    double margin = 0.0;
+    double multiplier = 0.0;
+};
+
 struct DesignAnswer {
     DesignStatus status = DesignStatus::notConverged;
     // The design, analysed by analyseBeam with the problem's material: when
@@ -215,7 +232,25 @@ struct DesignAnswer {
     int localSearches = 0;      // NLopt runs
     UnmetConstraint unmet{};    // infeasible
     int optimiserResult = 0;    // notConverged: the last NLopt result code met (nlopt_result)
+    // The first-order conditions: the design's residual (optimal), or the
+    // least residual of a point that met the limits but not the conditions
+    // (notConverged); NaN otherwise. See optimise/optimality_check.hpp.
+    double kktResidual = 0.0;
+    // notConverged: profiles tried whose analysis gave no frequencies.
+    int failedAnalyses = 0;
+    // How each limit stands: limits[k], the mass limit, each band's low
+    // edge (the mode below it) and high edge (the mode above it).
+    std::array<LimitStanding, kMaxFrequencyLimits> limitStanding{};
+    LimitStanding massLimitStanding{};
+    std::array<LimitStanding, kMaxFrequencyBands> bandLowStanding{};
+    std::array<LimitStanding, kMaxFrequencyBands> bandHighStanding{};
 };
+
+// The limit that forms one equality with limits[k]: the first at-most
+// limit of the same mode and value for an at-least one, and the reverse
+// (-1: none, and for a limit that is an equality itself). Of repeated
+// limits only the first of each kind pairs.
+int equalityPartner(const DesignProblem& problem, int k);
 
 // The modes a front end shows of a design: beamvib's three, and every mode
 // a limit names.
