@@ -207,6 +207,12 @@ public:
         set.bits_ = bits_ | other.bits_;
         return set;
     }
+    constexpr InputSet operator&(InputSet other) const
+    {
+        InputSet set;
+        set.bits_ = bits_ & other.bits_;
+        return set;
+    }
     constexpr bool operator==(const InputSet&) const = default;
 
 private:

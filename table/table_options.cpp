@@ -117,17 +117,19 @@ CommandLineOption shardOption(int& index, int& count)
             }};
 }
 
-std::vector<CommandLineOption> InputOptions::options()
+std::vector<CommandLineOption> InputOptions::options(InputSet which)
 {
     std::vector<CommandLineOption> taken;
-    taken.push_back({"material", 0, "NAME", materialHelp(), [this](std::string_view name) -> std::string {
-                         named_ = findMaterial(name);
-                         if (named_ != nullptr) return {};
-                         return "--material needs one of " + materialNames() + ", not " + quotedArgument(name);
-                     }});
+    if (!(which & groupInputs(kMaterialGroup)).empty()) {
+        taken.push_back({"material", 0, "NAME", materialHelp(), [this](std::string_view name) -> std::string {
+                             named_ = findMaterial(name);
+                             if (named_ != nullptr) return {};
+                             return "--material needs one of " + materialNames() + ", not " + quotedArgument(name);
+                         }});
+    }
     for (int i = 0; i < kBeamInputCount; ++i) {
         const BeamInput& input = beamInput(i);
-        if (input.option.name.empty()) continue;
+        if (input.option.name.empty() || !which.has(i)) continue;
         std::optional<double>& value = values_[static_cast<std::size_t>(i)];
         taken.push_back({input.option.name, 0, input.option.value, std::string(input.option.help),
                          [&input, &value](std::string_view text) { return readInputValue(input, text, value); }});

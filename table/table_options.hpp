@@ -46,8 +46,9 @@ CommandLineOption shardOption(int& index, int& count);
 // which must outlive the reading of the line.
 class InputOptions {
 public:
-    // --material, then the inputs' options in the table's order.
-    std::vector<CommandLineOption> options();
+    // --material, then the inputs' options in the table's order: of the
+    // inputs `which` (the material's alone for a program that reads no other).
+    std::vector<CommandLineOption> options(InputSet which = InputSet::all());
     // The inputs an option gave (--material gives those of the material).
     InputSet given() const;
     // `settings` with the values the options gave over it.

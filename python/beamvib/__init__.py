@@ -268,7 +268,8 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
         else:
             arguments[row.keyword] = numbers[row.column]
     segment_keyword = next(row.keyword for row in _INPUTS if row.segment)
-    result = analyse(**{**options, **arguments, segment_keyword: _segments(segments)})
+    # The frame copies its columns itself: the analysis needs no copy of its own.
+    result = _beamvib._analyse_sharing_inputs(**{**options, **arguments, segment_keyword: _segments(segments)})
 
     # The inputs given, by a column or a setting: their columns are echoed.
     given = [row.column for row in _OPTIONAL if row.keyword in settings or row.column in fields]
@@ -343,7 +344,7 @@ def read_result_file(path: Any) -> Analysis:
                   the beam as the file echoes it ((1,), (1,), (1, 8); one
                   decimal, so not always the value typed). The file holds no
                   material, so mass_kg, modulus_gpa and density_kg_m3 are
-                  None.
+                  NaN.
 
     path    a path (str or os.PathLike) of the file.
 
