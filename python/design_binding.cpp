@@ -249,10 +249,10 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     const py::array none = toDoubles(py::float_(kNaN), "");
     const bool hasStart = !startMm.value.is_none();
     const std::array<PerBeamInput, kDesignInputCount> inputs{{
-        {"length_mm", toDoubles(lengthMm.value, "length_mm")},
-        {"width_mm", toDoubles(widthMm.value, "width_mm")},
-        {"modulus_gpa", toDoubles(modulusGpa.value, "modulus_gpa")},
-        {"density_kg_m3", toDoubles(densityKgM3.value, "density_kg_m3")},
+        perBeamInput(lengthMm.value, "length_mm"),
+        perBeamInput(widthMm.value, "width_mm"),
+        perBeamInput(modulusGpa.value, "modulus_gpa"),
+        perBeamInput(densityKgM3.value, "density_kg_m3"),
         {"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none},
         {"start_mm", hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
          kElementCount},
@@ -315,6 +315,10 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
         reasonSlots[i] = py::str(o.reason).release().ptr();
     }
     py::dict fields;
+    fields["length_mm"] = grid.broadcastView(kLength, Echo::copies);
+    fields["width_mm"] = grid.broadcastView(kWidth, Echo::copies);
+    fields["modulus_gpa"] = grid.broadcastView(kModulus, Echo::copies);
+    fields["density_kg_m3"] = grid.broadcastView(kDensity, Echo::copies);
     fields["thickness_mm"] = thickness;
     fields["mass_kg"] = mass;
     fields["start_mass_kg"] = startMass;
@@ -376,12 +380,15 @@ modulus_gpa, density_kg_m3. Shared by all:
   modes          frequencies to give (0: 3, or the highest mode a limit names).
   threads        0 (default) every core; the result does not depend on it.
 
-Returns a beamvib.Design (see help(beamvib.Design)): thickness_mm, mass_kg,
-start_mass_kg, frequency_hz, status (optimal, infeasible, not-converged, or
-bad-input:ARGUMENT), active, reason, analyses, and the first-order check:
-kkt_residual, and for each of the limits (f_min, f_max, f_equal as given,
-the mass, each band's low and high edge) its margin and multiplier; NaN
-where an answer is no design.
+Returns a beamvib.Design (see help(beamvib.Design)): length_mm, width_mm,
+modulus_gpa, density_kg_m3 (each problem's, broadcast to S), thickness_mm,
+mass_kg, start_mass_kg, frequency_hz, status (optimal, infeasible,
+not-converged, or bad-input:ARGUMENT), active, reason, analyses, and the
+first-order check: kkt_residual, and for each of the limits (f_min, f_max,
+f_equal as given, the mass, each band's low and high edge) its margin and
+multiplier; NaN where an answer is no design. design[design.status ==
+"optimal"] selects problems, design.to_frame() is the table of beamvib-design
+--csv --optimality.
 Ctrl-C stops every design of the call within a tenth of a second, and
 raises KeyboardInterrupt once every thread has stopped.
 

@@ -9,6 +9,7 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <mutex>
 #include <span>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -69,9 +71,11 @@ concept GivenObject = requires(T given) {
 // array of a numeric dtype (or of objects that float() converts), used where
 // it lies when it is float64 already, whatever its strides, and converted
 // once otherwise. Strings, bytes, booleans, complex numbers, dates and masked
-// arrays are a TypeError naming the argument; memory that cannot be had for
-// a conversion is a MemoryError.
-py::array toDoubles(py::handle value, const char* name);
+// arrays are a TypeError naming the argument, a number beyond a double's
+// range a ValueError; memory that cannot be had for a conversion is a
+// MemoryError. `fresh`, when given, tells whether the array is memory of the
+// conversion's own, which nothing of the caller's shares.
+py::array toDoubles(py::handle value, const char* name, bool* fresh = nullptr);
 
 // An int or a numpy integer, never a bool or a float.
 long long toInteger(py::handle value, const char* name, const char* expected);
@@ -106,7 +110,17 @@ struct PerBeamInput {
     const char* name = "";
     py::array values;   // float64, from toDoubles
     int valueCount = 1; // 1: one value per beam, no axis of its own
+    bool fresh = false; // values is the conversion's own memory, not the caller's
 };
+
+// An argument given per beam, converted by toDoubles.
+PerBeamInput perBeamInput(py::handle value, const char* name, int valueCount = 1);
+
+// How a result holds the inputs it echoes: its own copies, so that the
+// caller's arrays may change afterwards (what the package's functions give),
+// or views of the caller's arrays, for a caller that keeps no result (a
+// frame's analysis, whose frame copies its columns itself).
+enum class Echo { copies, views };
 
 // The beams of one call: the shape that the beam axes of the inputs
 // broadcast to, as numpy broadcasts them (a lone beam has shape (1,)), and
@@ -142,8 +156,9 @@ public:
     // A new object array of the beams' shape, every slot empty (null).
     py::array objects() const;
     // Input `input` as the beams see it: a read-only view broadcast to the
-    // beams' shape (and its value axis), sharing the input's memory.
-    py::object broadcastView(std::size_t input) const;
+    // beams' shape (and its value axis), of the input's memory, or with
+    // Echo::copies of a copy of it where that memory is the caller's.
+    py::object broadcastView(std::size_t input, Echo echo) const;
 
 private:
     struct Source {
@@ -168,7 +183,7 @@ public:
     StatusWords();
     PyObject* word(AnalysisStatus status) const;
     // Every word, in the order of AnalysisStatus.
-    py::list all() const { return words_; }
+    std::vector<std::string> all() const { return words_.cast<std::vector<std::string>>(); }
     // Counts a reference for every filled slot of `status`, with the GIL.
     static void countReferences(py::array& status);
 
