@@ -6,8 +6,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 #include "io/command_line.hpp"
+#include "io/replaced_file.hpp"
 #include "table/table_options.hpp"
 
 namespace beam {
@@ -122,6 +126,33 @@ std::string wholeLineFault(const DesignOptions& options, const Gathered& gathere
 
 } // namespace
 
+DesignOutputs designOutputs(const DesignOptions& options, bool terminal)
+{
+    DesignOutputs outputs;
+    outputs.summary = options.format.summary || (!options.format.csv && terminal);
+    outputs.csv = options.format.csv || !options.output.empty() || !outputs.summary;
+    outputs.summaryOnStandardError = outputs.summary && outputs.csv && options.output.empty();
+    return outputs;
+}
+
+std::string sharedOutputFault(const DesignOptions& options, const DesignOutputs& outputs)
+{
+    const std::string output = options.output;
+    const std::string result = options.resultFile;
+    const std::string overwritten = ": one would replace the other; name another file";
+    if (!output.empty() && !result.empty() && oneRegularFile(output.c_str(), result.c_str())) {
+        return "-o " + quotedArgument(output) + " and --result-file " + quotedArgument(result) + " are one file" +
+               overwritten;
+    }
+    const bool standardOutput = (outputs.csv && output.empty()) || (outputs.summary && !outputs.summaryOnStandardError);
+    for (const auto& [name, path] : {std::pair{"-o", output}, std::pair{"--result-file", result}}) {
+        if (standardOutput && !path.empty() && oneRegularFile(STDOUT_FILENO, path.c_str())) {
+            return std::string(name) + " " + quotedArgument(path) + " is the file standard output goes to" + overwritten;
+        }
+    }
+    return {};
+}
+
 int shownModeCount(const DesignOptions& options)
 {
     return options.modeCount > 0 ? options.modeCount : shownModeCount(options.problem);
@@ -134,8 +165,7 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
     DesignProblem& problem = options.problem;
     options.jobs = defaultJobs < 1 ? 1 : defaultJobs > kMaxJobs ? kMaxJobs : defaultJobs;
     Gathered gathered;
-    MaterialOptions material;
-    const std::array<CommandLineOption, 3> materialOptions = material.options();
+    InputOptions inputs;
 
     const auto objective = [&gathered](DesignObjective chosen) -> std::string {
         if (gathered.objective && *gathered.objective != chosen) return "--min-mass and --max-f1 exclude each other";
@@ -162,7 +192,7 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
                                  }};
     };
 
-    const CommandLineOption taken[] = {
+    std::vector<CommandLineOption> taken = {
         {"min-mass", 0, {}, "find the lightest profile that meets the limits\n(the default)",
          [&objective](std::string_view) { return objective(DesignObjective::minimumMass); }},
         {"max-f1", 0, {}, "find the profile with the highest f1 for --mass",
@@ -274,9 +304,9 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              if (positiveNumber(text, problem.timeLimit)) return {};
              return "--time-limit needs a positive finite number of seconds, not " + quotedArgument(text);
          }},
-        materialOptions[0],
-        materialOptions[1],
-        materialOptions[2],
+    };
+    for (CommandLineOption& option : inputs.options()) taken.push_back(std::move(option));
+    taken.insert(taken.end(), {
         modes,
         {"table", 't', "FILE", "one beam a line of FILE (- for standard input),\nthe designs as CSV rows",
          [&options](std::string_view file) -> std::string {
@@ -297,19 +327,19 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              options.optimality = true;
              return {};
          }},
-        {"summary", 0, {}, "show the summary, also when standard output is\nno terminal",
+        {"summary", 0, {}, "show the summary, also when standard output is\nno terminal (with --csv on standard output too:\nthe summary on standard error)",
          [&options](std::string_view) -> std::string {
-             options.format = DesignFormat::summary;
+             options.format.summary = true;
              return {};
          }},
         {"csv", 0, {}, "write the CSV, also on a terminal",
          [&options](std::string_view) -> std::string {
-             options.format = DesignFormat::csv;
+             options.format.csv = true;
              return {};
          }},
         jobsOption(options.jobs),
         shardOption(options.shardIndex, options.shardCount),
-    };
+    });
     const std::string after = epilogue();
     const CommandLineForm form{kProgram, kSynopsis, after, kElementCount + 2, taken,
                                "the beam is L B or L B H1 .. H8, not also"};
@@ -327,8 +357,8 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
     };
 
     problem.objective = gathered.objective.value_or(DesignObjective::minimumMass);
-    problem.material = material.material();
-    options.materialChosen = material.chosen();
+    problem.analysis = inputs.applied(problem.analysis);
+    options.given = inputs.given();
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         const auto& bounds = gathered.segmentBounds[s] ? gathered.segmentBounds[s] : gathered.allBounds;
@@ -355,19 +385,20 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
                              quotedArgument(reading.operands[i]));
             }
         }
-        problem.length = values[0];
-        problem.width = values[1];
+        problem.beam.length = values[0];
+        problem.beam.width = values[1];
         problem.hasStart = reading.operandCount == kElementCount + 2;
         for (int j = 0; j < kElementCount && problem.hasStart; ++j) {
             const auto s = static_cast<std::size_t>(j);
-            problem.start[s] = values[s + 2];
+            problem.beam.thickness[s] = values[s + 2];
             if (options.fixAtStart[s]) {
                 problem.fixed[s] = true;
-                problem.fixedThickness[s] = problem.start[s];
+                problem.fixedThickness[s] = problem.beam.thickness[s];
             }
         }
     }
     if (const std::string fault = wholeLineFault(options, gathered); !fault.empty()) return usage(fault);
+    problem.analysis.modeCount = shownModeCount(options);
     return line;
 }
 

@@ -1,34 +1,8 @@
 #include "design/design_rows.hpp"
 
-#include <cmath>
-#include <string>
-
-#include "optimise/design_words.hpp"
-
 namespace beam {
 
 namespace {
-
-// Enough for any number and the texts: every limit named in the reason,
-// every constraint active.
-constexpr std::size_t kNumberBytes = 25;
-constexpr std::size_t kTextBytes = 8192;
-
-// A number, or nothing for NaN (a value that is no design's).
-void appendValue(double value, RowText& out)
-{
-    if (!std::isnan(value)) out.appendNumber(value);
-}
-
-void appendQuoted(std::string_view text, RowText& out)
-{
-    out.append('"');
-    for (const char c : text) {
-        if (c == '"') out.append('"');
-        out.append(c);
-    }
-    out.append('"');
-}
 
 struct DesignWork final : RowThreadWork {
     SearchWork search;
@@ -37,184 +11,26 @@ struct DesignWork final : RowThreadWork {
 
 } // namespace
 
-DesignColumns::DesignColumns(const DesignColumnSettings& settings)
-{
-    if (settings.line) add(DesignColumnKind::line);
-    add(DesignColumnKind::dimension, 0);
-    add(DesignColumnKind::dimension, 1);
-    if (settings.material) {
-        add(DesignColumnKind::modulus);
-        add(DesignColumnKind::density);
-    }
-    for (int i = 2; i < kFieldCount; ++i) add(DesignColumnKind::dimension, i);
-    add(DesignColumnKind::mass);
-    add(DesignColumnKind::startMass);
-    for (int k = 1; k <= settings.modeCount; ++k) add(DesignColumnKind::frequency, k);
-    add(DesignColumnKind::active);
-    if (settings.optimality && settings.problem != nullptr) {
-        limits_ = *settings.problem;
-        slots_ = standingSlots(limits_);
-        add(DesignColumnKind::kktResidual);
-        for (int i = 0; i < slots_.count; ++i) {
-            add(DesignColumnKind::margin, i);
-            add(DesignColumnKind::multiplier, i);
-        }
-    }
-    add(DesignColumnKind::analyses);
-    add(DesignColumnKind::status);
-    add(DesignColumnKind::reason);
-}
-
-void DesignColumns::add(DesignColumnKind kind, int index)
-{
-    if (count_ < columns_.size()) columns_[count_++] = DesignColumn{kind, static_cast<std::int8_t>(index)};
-}
-
-std::size_t maxDesignRowBytes(const DesignColumns& columns)
-{
-    return columns.all().size() * kNumberBytes + 2 * kTextBytes + 64;
-}
-
-// The name of a column: beamvib-batch's for what the batch's table has too.
-void DesignColumns::appendName(const DesignColumn& column, RowText& out) const
-{
-    const auto shared = [&out, &column](ColumnKind kind) {
-        const bool mode = kind == ColumnKind::frequency;
-        appendColumnName(OutputColumn{kind, mode ? column.index : std::int8_t{0}, mode ? std::int8_t{0} : column.index},
-                         out);
-    };
-    switch (column.kind) {
-    case DesignColumnKind::line: shared(ColumnKind::line); return;
-    case DesignColumnKind::dimension: shared(ColumnKind::dimension); return;
-    case DesignColumnKind::modulus: shared(ColumnKind::modulus); return;
-    case DesignColumnKind::density: shared(ColumnKind::density); return;
-    case DesignColumnKind::mass: shared(ColumnKind::mass); return;
-    case DesignColumnKind::startMass: out.append("start_mass_kg"); return;
-    case DesignColumnKind::frequency: shared(ColumnKind::frequency); return;
-    case DesignColumnKind::active: out.append("active"); return;
-    case DesignColumnKind::kktResidual: out.append("kkt_residual"); return;
-    case DesignColumnKind::margin:
-    case DesignColumnKind::multiplier: {
-        const StandingSlot& slot = slots_.slot[static_cast<std::size_t>(column.index)];
-        const bool margin = column.kind == DesignColumnKind::margin;
-        out.append(standingName(limits_, slots_, column.index) + (margin ? "_margin_" : "_multiplier_") +
-                   (margin ? std::string(marginUnit(slot)) : multiplierUnit(limits_, slot)));
-        return;
-    }
-    case DesignColumnKind::analyses: out.append("analyses"); return;
-    case DesignColumnKind::status: shared(ColumnKind::status); return;
-    case DesignColumnKind::reason: out.append("reason"); return;
-    }
-}
-
-namespace {
-
-// One row: each column's cell as `cell` writes it, separated by commas, then
-// the line end.
-template <typename Cell>
-void appendCells(const DesignColumns& columns, RowText& out, Cell cell)
-{
-    bool first = true;
-    for (const DesignColumn& column : columns.all()) {
-        if (!first) out.append(',');
-        first = false;
-        cell(column);
-    }
-    out.append('\n');
-}
-
-} // namespace
-
-void appendDesignHeader(const DesignColumns& columns, RowText& out)
-{
-    appendCells(columns, out, [&out, &columns](const DesignColumn& column) { columns.appendName(column, out); });
-}
-
-void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, const DesignAnswer& answer,
-                     const DesignColumns& columns, RowText& out)
-{
-    // The design's own values only when there is one (or the best profile
-    // of a design stopped before its end).
-    const bool design = answer.hasProfile;
-    appendCells(columns, out, [&](const DesignColumn& column) {
-        switch (column.kind) {
-        case DesignColumnKind::line: out.appendNumber(lineNumber); break;
-        case DesignColumnKind::dimension:
-            if (column.index == 0) {
-                out.appendNumber(problem.length);
-            } else if (column.index == 1) {
-                out.appendNumber(problem.width);
-            } else if (design) {
-                appendValue(answer.beam.thickness[static_cast<std::size_t>(column.index - 2)], out);
-            }
-            break;
-        case DesignColumnKind::modulus: out.appendNumber(problem.material.modulusGpa); break;
-        case DesignColumnKind::density: out.appendNumber(problem.material.densityKgM3); break;
-        case DesignColumnKind::mass:
-            if (design) appendValue(answer.mass, out);
-            break;
-        case DesignColumnKind::startMass: appendValue(answer.startMass, out); break;
-        case DesignColumnKind::frequency:
-            if (design && column.index <= answer.analysis.modeCount) {
-                appendValue(answer.analysis.modes[static_cast<std::size_t>(column.index - 1)].frequency, out);
-            }
-            break;
-        case DesignColumnKind::active: out.append(activeWords(answer, ';')); break;
-        case DesignColumnKind::kktResidual:
-            if (design) appendValue(answer.kktResidual, out);
-            break;
-        case DesignColumnKind::margin:
-        case DesignColumnKind::multiplier:
-            if (design) {
-                const LimitStanding& standing = standingOf(answer, columns.slot(column.index));
-                appendValue(column.kind == DesignColumnKind::margin ? standing.margin : standing.multiplier, out);
-            }
-            break;
-        case DesignColumnKind::analyses: out.appendNumber(answer.analyses); break;
-        case DesignColumnKind::status: out.append(designStatusWord(answer.status)); break;
-        case DesignColumnKind::reason: appendQuoted(answerText(problem, answer), out); break;
-        }
-    });
-}
-
-void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignColumns& columns, RowText& out)
-{
-    appendCells(columns, out, [&](const DesignColumn& column) {
-        switch (column.kind) {
-        case DesignColumnKind::line: out.appendNumber(lineNumber); break;
-        case DesignColumnKind::status:
-            out.append("bad-input:");
-            out.append(badFieldText(field));
-            break;
-        case DesignColumnKind::reason: appendQuoted("", out); break;
-        default: break;
-        }
-    });
-}
-
 DesignProblem lineProblem(const DesignOptions& options, const TableLine& line)
 {
     DesignProblem problem = options.problem;
-    problem.length = line.beam.length;
-    problem.width = line.beam.width;
+    problem.beam = line.inputs.beam;
+    problem.analysis = line.inputs.settings;
     problem.hasStart = true;
-    problem.start = line.beam.thickness;
-    for (std::size_t s = 0; s < problem.start.size(); ++s) {
+    for (std::size_t s = 0; s < problem.beam.thickness.size(); ++s) {
         if (options.fixAtStart[s]) {
             problem.fixed[s] = true;
-            problem.fixedThickness[s] = problem.start[s];
+            problem.fixedThickness[s] = problem.beam.thickness[s];
         }
     }
-    if (line.material.hasModulus) problem.material.modulusGpa = line.material.material.modulusGpa;
-    if (line.material.hasDensity) problem.material.densityKgM3 = line.material.material.densityKgM3;
     return problem;
 }
 
 void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
-    columns_ = DesignColumns(DesignColumnSettings{true, options_.materialChosen || columns.hasMaterial(),
-                                                  shownModeCount(options_), options_.optimality, &options_.problem});
+    columns_ = DesignColumns(DesignColumnSettings{true, options_.given | columns.inputs(), shownModeCount(options_),
+                                                  options_.optimality, &options_.problem});
 }
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }
@@ -222,20 +38,21 @@ std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_un
 bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,
                            RowText& out) const
 {
-    const auto bad = [&](BadField field) {
-        appendBadDesignRow(lineNumber, field, columns_, out);
+    const auto bad = [&](LineFault fault) {
+        appendBadDesignRow(lineNumber, fault, columns_, out);
         return true;
     };
-    if (tooLong) return bad(BadField::tooLong);
-    const TableLine line = readTableLine(text, input_);
-    if (line.kind != LineKind::beam) return bad(line.badField);
+    if (tooLong) return bad(LineFault{LineFault::tooLong});
+    const TableLine line =
+        readTableLine(text, input_, BeamInputs{options_.problem.beam, options_.problem.analysis});
+    if (line.kind != LineKind::beam) return bad(line.fault);
     const DesignProblem problem = lineProblem(options_, line);
-    // The beam's own values: a dimension or a start thickness that is no
+    // The beam's own values: an input or a start thickness that is no
     // positive finite number is a bad field of the line.
     const ProblemCheck check = checkDesignProblem(problem);
-    if (check.fault == ProblemFault::dimension) return bad(badFieldOf(check.index - 1));
+    if (check.fault == ProblemFault::input) return bad(LineFault::ofInput(check.index));
     if (check.fault == ProblemFault::startProfile || check.fault == ProblemFault::fixedThickness) {
-        return bad(badFieldOf(check.index + 1));
+        return bad(LineFault::ofInput(segmentInput(check.index)));
     }
 
     DesignWork& design = static_cast<DesignWork&>(work);

@@ -62,32 +62,33 @@ int writeResultFile(const std::string& path, const beam::DesignAnswer& answer)
 
 int designOne(const beam::DesignOptions& options)
 {
+    const beam::DesignOutputs outputs = beam::designOutputs(options, ::isatty(STDOUT_FILENO) == 1);
+    // Two outputs in one file: the second would replace the first.
+    if (const std::string fault = beam::sharedOutputFault(options, outputs); !fault.empty()) {
+        return beam::reportUsageError(kProgram, fault);
+    }
     const beam::DesignProblem& problem = options.problem;
     beam::SearchWork work;
     beam::DesignAnswer answer;
     beam::designBeam(problem, work, answer);
     const bool design = answer.status == beam::DesignStatus::optimal;
     int status = design ? 0 : kNoDesign;
-
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-    const bool summary = options.format == beam::DesignFormat::summary ||
-                         (options.format == beam::DesignFormat::automatic && terminal);
-    const bool csv = !options.output.empty() || !summary;
     const int modes = beam::shownModeCount(options);
 
-    if (csv) {
+    if (outputs.csv) {
         const beam::DesignColumns columns(
-            beam::DesignColumnSettings{false, options.materialChosen, modes, options.optimality, &problem});
+            beam::DesignColumnSettings{false, options.given, modes, options.optimality, &problem});
         std::vector<char> bytes(2 * beam::maxDesignRowBytes(columns));
         beam::RowText text(bytes.data(), bytes.size());
         beam::appendDesignHeader(columns, text);
         beam::appendDesignRow(0, problem, answer, columns, text);
         if (const int refused = writeOut(options.output, text.view()); refused != 0) return refused;
     }
-    if (summary) {
+    if (outputs.summary) {
         const beam::SummarySettings shown{modes, options.optimality, design ? options.resultFile : std::string()};
-        const int error = beam::writeWhole(STDOUT_FILENO, beam::designSummary(problem, answer, shown));
-        if (error != 0) return notWritten("standard output", error);
+        const int shownOn = outputs.summaryOnStandardError ? STDERR_FILENO : STDOUT_FILENO;
+        const int error = beam::writeWhole(shownOn, beam::designSummary(problem, answer, shown));
+        if (error != 0) return notWritten(outputs.summaryOnStandardError ? "standard error" : "standard output", error);
     } else if (!design) {
         // The row says it too; a run that gives no design says so where a
         // person looks.

@@ -108,8 +108,8 @@ TEST(Nnls, TheLeastResidualOfEveryPassiveSet)
 DesignProblem exampleProblem(double f1)
 {
     DesignProblem p;
-    p.length = 1000;
-    p.width = 50;
+    p.beam.length = 1000;
+    p.beam.width = 50;
     p.lower.fill(2);
     p.upper.fill(30);
     p.limits[0] = FrequencyLimit{1, true, f1};

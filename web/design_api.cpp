@@ -9,6 +9,7 @@
 
 #include "web/design_api.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -16,7 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include "inputs/beam_inputs.hpp"
+#include "io/decimal_text.hpp"
 #include "io/typed_number.hpp"
+#include "optimise/design_row.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
 #include "picture/mode_picture.hpp"
@@ -41,6 +45,7 @@ enum ProblemAt : int {
     kMonotoneAt,    // 0 or 1
     kStartsAt,      // local searches per smooth problem; 0 the default
     kEvaluationsAt, // evaluations a local search may take at most; 0 the default
+    kMaterialChosenAt, // 1 when the material was chosen (the CSV then echoes E_GPa, rho_kg_m3), 0 steel by default
     kLowerAt,       // the lower bounds of H1 .. H8, mm
     kUpperAt = kLowerAt + kElementCount,       // the upper bounds
     kFixedAt = kUpperAt + kElementCount,       // a fixed segment's thickness, 0 a free one
@@ -72,6 +77,7 @@ enum Text : int {
     kProblemText = 3,   // what was sought, in words
     kPictureText = 4,   // the design's picture, as beamvib-plot draws its result file
     kThicknessText = 5, // H1 .. H8 in their shortest exact form, separated by commas
+    kCsvText = 6,       // the header and the row that beamvib-design --csv writes for the problem
     kTextCount
 };
 
@@ -83,7 +89,7 @@ struct NamedPosition {
 // The positions by the names the script uses: "problem.lower" is the first
 // of the eight lower bounds in the problem's storage, "result.mass" the
 // design's mass in the result, "text.reason" the text of bv_design_text.
-constexpr std::array<NamedPosition, 28> kPositions = {{
+constexpr std::array<NamedPosition, 30> kPositions = {{
     {"problem.length", kLengthAt},
     {"problem.width", kWidthAt},
     {"problem.modulus", kModulusAt},
@@ -93,6 +99,7 @@ constexpr std::array<NamedPosition, 28> kPositions = {{
     {"problem.monotone", kMonotoneAt},
     {"problem.starts", kStartsAt},
     {"problem.evaluations", kEvaluationsAt},
+    {"problem.material-chosen", kMaterialChosenAt},
     {"problem.lower", kLowerAt},
     {"problem.upper", kUpperAt},
     {"problem.fixed", kFixedAt},
@@ -112,6 +119,7 @@ constexpr std::array<NamedPosition, 28> kPositions = {{
     {"text.problem", kProblemText},
     {"text.picture", kPictureText},
     {"text.thickness", kThicknessText},
+    {"text.csv", kCsvText},
 }};
 
 struct DesignState {
@@ -142,7 +150,9 @@ std::string refusal(const ProblemCheck& check)
     case ProblemFault::tooMany: return "more limits or bands than a problem takes, or a count that is no whole number";
     case ProblemFault::limitValue: return "a target frequency is not a positive number (or the beam above has none)";
     case ProblemFault::band: return "a band's frequencies are not positive, or its low end is above its high end";
-    case ProblemFault::dimension: return "the beam's length or width is not a positive number";
+    case ProblemFault::input:
+        if (beamInput(check.index).required) return "the beam's length or width is not a positive number";
+        return "the problem cannot be solved as given";
     case ProblemFault::startProfile: return "a thickness of the beam is not a positive number";
     case ProblemFault::evaluations:
         return "the evaluations of a search are not a whole number from 1 to " + std::to_string(kMaxDesignEvaluations);
@@ -162,9 +172,9 @@ int wholeValue(double value)
 DesignProblem problemOf(const std::array<double, kProblemValues>& v)
 {
     DesignProblem p;
-    p.length = v[kLengthAt];
-    p.width = v[kWidthAt];
-    p.material = Material{v[kModulusAt], v[kDensityAt]};
+    p.beam.length = v[kLengthAt];
+    p.beam.width = v[kWidthAt];
+    p.analysis.material = Material{v[kModulusAt], v[kDensityAt]};
     p.objective = v[kObjectiveAt] == 1.0 ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
     p.massLimit = v[kMassLimitAt];
     p.monotone = v[kMonotoneAt] == 1.0;
@@ -175,7 +185,7 @@ DesignProblem problemOf(const std::array<double, kProblemValues>& v)
         p.upper[s] = v[kUpperAt + s];
         p.fixed[s] = v[kFixedAt + s] != 0.0;
         p.fixedThickness[s] = v[kFixedAt + s];
-        p.start[s] = v[kStartAt + s];
+        p.beam.thickness[s] = v[kStartAt + s];
     }
     p.hasStart = !std::isnan(v[kStartAt]);
     const auto count = [](double value, int most) {
@@ -204,11 +214,9 @@ void keepStartFrequencies(DesignProblem& problem, SearchWork& work)
     for (int k = 0; k < problem.limitCount && k < kMaxFrequencyLimits; ++k) {
         FrequencyLimit& limit = problem.limits[static_cast<std::size_t>(k)];
         if (!std::isnan(limit.hertz) || !problem.hasStart || limit.mode < 1 || limit.mode > kMaxModeCount) continue;
-        const BeamMillimetres start{problem.length, problem.width, problem.start};
-        AnalysisSettings settings;
+        AnalysisSettings settings = problem.analysis;
         settings.modeCount = limit.mode;
-        settings.material = problem.material;
-        analyseBeam(start, settings, work.workspace, work.analysis);
+        analyseBeam(problem.beam, settings, work.workspace, work.analysis);
         work.valid = false;
         if (work.analysis.status == AnalysisStatus::ok) {
             limit.hertz = work.analysis.modes[static_cast<std::size_t>(limit.mode - 1)].frequency;
@@ -216,7 +224,18 @@ void keepStartFrequencies(DesignProblem& problem, SearchWork& work)
     }
 }
 
-// The design's picture: its result file read back, as beamvib-plot draws it.
+// Why the panel refuses a problem that the search would take: a thickness
+// bound beyond the beam's length (1e300 mm) is no beam's, and leaves the
+// search nothing it can converge on. Empty when there is none.
+std::string panelRefusal(const DesignProblem& problem)
+{
+    double upper = 0.0;
+    for (const double bound : problem.upper) upper = std::max(upper, bound);
+    if (upper <= problem.beam.length) return std::string();
+    return "a thickness bound of " + std::string(ShortestDecimal(upper).view()) + " mm is more than the beam's length (" +
+           std::string(ShortestDecimal(problem.beam.length).view()) + " mm): take bounds below the length";
+}
+
 // The name of a named material of these constants, or none.
 std::string_view materialName(const Material& material)
 {
@@ -228,6 +247,7 @@ std::string_view materialName(const Material& material)
     return {};
 }
 
+// The design's picture: its result file read back, as beamvib-plot draws it.
 std::string pictureOf(const DesignAnswer& answer, const Material& material)
 {
     std::array<report::RecordText, report::kResultRecordCount> records;
@@ -240,6 +260,19 @@ std::string pictureOf(const DesignAnswer& answer, const Material& material)
     const report::ResultReading reading = report::readResultText(file);
     return reading.ok ? picture::drawModePicture(reading.summary, "VERA01.CSV", material, materialName(material))
                       : std::string();
+}
+
+// The header and the row of beamvib-design --csv for the answer: the
+// material echoed when it was chosen, the modes the limits name.
+std::string csvOf(const DesignProblem& problem, const DesignAnswer& answer, bool materialChosen)
+{
+    const InputSet given = materialChosen ? groupInputs(kMaterialGroup) : InputSet{};
+    const DesignColumns columns(DesignColumnSettings{false, given, shownModeCount(problem)});
+    std::string bytes(2 * maxDesignRowBytes(columns), '\0');
+    RowText text(bytes.data(), bytes.size());
+    appendDesignHeader(columns, text);
+    appendDesignRow(0, problem, answer, columns, text);
+    return std::string(text.view());
 }
 
 } // namespace
@@ -278,6 +311,8 @@ BEAMVIB_EXPORT("bv_design_convert") int bv_design_convert(int length)
     std::string_view bytes;
     if (!takeInput(length, bytes)) return kRefused;
     const FieldValue field = convertField(bytes);
+    if (field.kind == NumberKind::tooLarge) return 2;
+    if (field.kind == NumberKind::tooSmall) return 3;
     if (field.kind != NumberKind::number || !positiveFinite(field.value)) return 0;
     state().converted = field.value;
     return 1;
@@ -294,9 +329,10 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
     DesignProblem problem = problemOf(design.problem);
     keepStartFrequencies(problem, design.work);
     const ProblemCheck check = checkDesignProblem(problem);
-    if (check.fault != ProblemFault::none) {
+    const std::string words = check.fault != ProblemFault::none ? refusal(check) : panelRefusal(problem);
+    if (!words.empty()) {
         design.texts[kStatusText] = "refused";
-        design.texts[kReasonText] = refusal(check);
+        design.texts[kReasonText] = words;
         return 0;
     }
     DesignAnswer& answer = design.answer;
@@ -306,6 +342,7 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
     design.texts[kReasonText] = answerText(problem, answer);
     design.texts[kActiveText] = activeWords(answer);
     design.texts[kProblemText] = problemText(problem);
+    design.texts[kCsvText] = csvOf(problem, answer, design.problem[kMaterialChosenAt] == 1.0);
     auto& r = design.result;
     r[kStartMassAt] = answer.startMass;
     r[kAnalysesAt] = static_cast<double>(answer.analyses);
@@ -320,7 +357,7 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
         r[kMassAt] = answer.mass;
         for (std::size_t k = 0; k < kReportedModeCount; ++k) r[kFrequencyAt + k] = answer.analysis.modes[k].frequency;
         design.texts[kThicknessText] = std::string(thickness.view());
-        design.texts[kPictureText] = pictureOf(answer, problem.material);
+        design.texts[kPictureText] = pictureOf(answer, problem.analysis.material);
     }
     return 1;
 }

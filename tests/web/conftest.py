@@ -11,6 +11,9 @@ with are the build's own; CTest names them in the environment:
     BEAMVIB_CHROMIUM          the browser (default: chromium on PATH, then /usr/bin/chromium)
     BEAMVIB_CHROMEDRIVER      its driver (default: chromedriver on PATH, then /usr/bin/chromedriver)
 
+Firefox ESR, where it is installed, is driven through Marionette
+(tests/web/marionette.py).
+
 axe-core, the accessibility audit, is the npm package that tools/deps.sh
 installs into tests/web/node_modules at the version package-lock.json pins.
 """
@@ -23,6 +26,7 @@ import time
 from pathlib import Path
 
 import pytest
+from marionette import Firefox
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -100,6 +104,21 @@ def browser(downloads):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
+
+
+@pytest.fixture(scope="session")
+def firefox():
+    """Firefox ESR through Marionette, for the whole session."""
+    if FIREFOX is None:
+        pytest.skip("Firefox ESR is not installed (Debian's firefox-esr)")
+    browser = Firefox(FIREFOX, width=1280, height=1000)
+    try:
+        yield browser
+    finally:
+        browser.quit()
+
+
 class Executables:
     """The build's beamvib, beamvib-plot and beamvib-batch, each run in a
     fresh temporary folder."""
@@ -110,18 +129,20 @@ class Executables:
         self.batch = setting("BEAMVIB_BATCH_EXECUTABLE")
 
     def plot_of(self, folder, csv):
-        """The picture beamvib-plot draws of the result file `csv`."""
+        """The picture beamvib-plot draws of the result file `csv`, told that
+        its material is steel (the file cannot say), as the page's is."""
         (folder / "VERA01.CSV").write_bytes(csv)
-        plot = subprocess.run([self.plot], cwd=folder, capture_output=True, timeout=60)
+        plot = subprocess.run([self.plot, "--material=steel"], cwd=folder, capture_output=True, timeout=60)
         assert plot.returncode == 0, plot.stderr
         return (folder / "VERA01.SVG").read_bytes()
 
     def run_beamvib(self, folder, typed):
         """beamvib with `typed` on standard input; its standard output, its
-        VERA01.CSV, and VERA01.SVG from beamvib-plot run after it there."""
+        VERA01.CSV, and VERA01.SVG from beamvib-plot run after it there
+        (beamvib's material, steel, given)."""
         run = subprocess.run([self.beamvib], input=typed, cwd=folder, capture_output=True, timeout=60)
         assert run.returncode == 0, run.stderr
-        plot = subprocess.run([self.plot], cwd=folder, capture_output=True, timeout=60)
+        plot = subprocess.run([self.plot, "--material=steel"], cwd=folder, capture_output=True, timeout=60)
         assert plot.returncode == 0, plot.stderr
         return run.stdout, (folder / "VERA01.CSV").read_bytes(), (folder / "VERA01.SVG").read_bytes()
 
