@@ -214,26 +214,49 @@ SmoothProblem Search::baseProblem(int limitsTaken, bool withMass) const
 void Search::search(const SmoothProblem& smooth, const std::array<double, kElementCount>& start, LocalOutcome& outcome,
                     OptimalityCheck& check)
 {
-    // An equality is approached first as the inequality on the side its
-    // value lies from the start, then held exactly from where that ended:
+    // An equality is approached first as an inequality, at least and at
+    // most in turn, and held exactly from the lighter end where it came out
+    // active (the equality's optimum is the one of the side that binds):
     // SLSQP asked for f = v far from v can stall where it meets neither.
     std::array<double, kElementCount> from = intoSpace(space_, start);
     bool equalities = false;
     for (int k = 0; k < smooth.limitCount; ++k) equalities = equalities || smooth.limits[static_cast<std::size_t>(k)].equal;
     if (equalities) {
-        SmoothProblem relaxed = smooth;
-        const BeamAnalysis& atStart = analyseProfile(space_, from, smoothModeCount(smooth), false, work_);
-        for (int k = 0; k < relaxed.limitCount; ++k) {
-            SmoothLimit& limit = relaxed.limits[static_cast<std::size_t>(k)];
-            if (!limit.equal) continue;
-            limit.equal = false;
-            limit.atLeast = quantityValue(atStart, limit.quantity) < limit.value;
+        bool chosen = false;
+        double chosenObjective = 0.0;
+        double leastMiss = std::numeric_limits<double>::infinity();
+        std::array<double, kElementCount> nearest = from;
+        for (const bool atLeast : {true, false}) {
+            SmoothProblem relaxed = smooth;
+            for (int k = 0; k < relaxed.limitCount; ++k) {
+                SmoothLimit& limit = relaxed.limits[static_cast<std::size_t>(k)];
+                if (!limit.equal) continue;
+                limit.equal = false;
+                limit.atLeast = atLeast;
+            }
+            LocalOutcome approach;
+            localSearch(space_, relaxed, from, work_, approach);
+            ++answer_.localSearches;
+            failedAnalyses_ += approach.failedAnalyses;
+            // How far the equalities are from holding at its end.
+            const BeamAnalysis& end = analyseProfile(space_, approach.thickness, smoothModeCount(smooth), false, work_);
+            double miss = 0.0;
+            for (int k = 0; k < smooth.limitCount; ++k) {
+                const SmoothLimit& limit = smooth.limits[static_cast<std::size_t>(k)];
+                if (limit.equal) miss = std::max(miss, std::fabs(quantityValue(end, limit.quantity) - limit.value) / limit.value);
+            }
+            if (approach.solved && miss <= kActiveTolerance) {
+                const bool better = smooth.maximise ? approach.objective > chosenObjective : approach.objective < chosenObjective;
+                if (chosen && !better) continue;
+                chosen = true;
+                chosenObjective = approach.objective;
+                from = approach.thickness;
+            } else if (miss < leastMiss) {
+                leastMiss = miss;
+                nearest = approach.thickness;
+            }
         }
-        LocalOutcome approach;
-        localSearch(space_, relaxed, from, work_, approach);
-        ++answer_.localSearches;
-        failedAnalyses_ += approach.failedAnalyses;
-        from = approach.thickness;
+        if (!chosen) from = nearest;
     }
     localSearch(space_, smooth, from, work_, outcome);
     ++answer_.localSearches;
