@@ -26,6 +26,10 @@ constexpr int kRetryStarts = 4;
 constexpr int kMonotoneRestarts = 4;
 constexpr double kRestartGain = 1.0e-9;
 
+// The shaped starts after the first of a problem with kDefaultModeStarts
+// (and the middle of the bounds before them when the first is the given start).
+constexpr int kShapedStarts = 4;
+
 // Gap choices one design tries at most (bands can multiply them).
 constexpr int kMaxGapChoices = 512;
 
@@ -455,6 +459,20 @@ std::array<double, kElementCount> Search::startProfile(int choice, int start) co
         for (std::size_t s = 0; s < middle.size(); ++s) middle[s] = 0.5 * (space_.lower[s] + space_.upper[s]);
         return intoSpace(space_, middle);
     }
+    // The middle of the bounds (when the first start was the engineer's),
+    // the heaviest, the lightest, thick at the clamp and thin at the tip,
+    // and the reverse: where the local optima of limits on higher modes lie
+    // apart, one of them starts near each.
+    const int shape = problem_.hasStart ? start - 1 : start;
+    if (startsShaped(problem_) && shape <= kShapedStarts) {
+        std::array<double, kElementCount> profile{};
+        for (std::size_t s = 0; s < profile.size(); ++s) {
+            const double along = static_cast<double>(s) / static_cast<double>(profile.size() - 1);
+            const double share = shape == 0 ? 0.5 : shape == 1 ? 1.0 : shape == 2 ? 0.0 : shape == 3 ? 1.0 - along : along;
+            profile[s] = space_.lower[s] + share * (space_.upper[s] - space_.lower[s]);
+        }
+        return intoSpace(space_, profile);
+    }
     StartSequence sequence(static_cast<std::uint64_t>(choice) * 1000003ULL + static_cast<std::uint64_t>(start));
     std::array<double, kElementCount> profile{};
     for (std::size_t s = 0; s < profile.size(); ++s) {
@@ -744,9 +762,10 @@ void Search::run()
     }
     if (!checkAlone() || !screenBands()) return;
 
-    const int starts = problem_.starts > 0 ? problem_.starts
-                       : bands_.count > 0  ? kDefaultBandStarts
-                                           : kDefaultLimitStarts;
+    const int starts = problem_.starts > 0     ? problem_.starts
+                       : bands_.count > 0      ? kDefaultBandStarts
+                       : startsShaped(problem_) ? kDefaultModeStarts
+                                               : kDefaultLimitStarts;
     solveGapChoices(starts, 0);
     if (!found_) solveGapChoices(kRetryStarts, starts);
     if (!stopped()) {
@@ -835,6 +854,15 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
         }
     }
     return fault(ProblemFault::none);
+}
+
+bool startsShaped(const DesignProblem& problem)
+{
+    if (problem.starts != 0 || problem.bandCount != 0) return false;
+    for (int k = 0; k < problem.limitCount && k < kMaxFrequencyLimits; ++k) {
+        if (problem.limits[static_cast<std::size_t>(k)].mode > 1) return true;
+    }
+    return false;
 }
 
 int equalityPartner(const DesignProblem& problem, int k)

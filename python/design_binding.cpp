@@ -371,8 +371,8 @@ modulus_gpa, density_kg_m3. Shared by all:
                  segment is fixed.
   monotone       True: H1 >= H2 >= ... >= H8.
   fixed          {segment: mm}: segments 1 .. 8 held at a thickness.
-  starts         local searches per smooth problem (0: 1, and 4 for each
-                 gap of a band).
+  starts         local searches per smooth problem (0: 1; 8 when a limit
+                 names a higher mode; 4 for each gap of a band).
   max_evaluations
                  the evaluations after which one local search stops; a
                  search stopped there has not converged.
