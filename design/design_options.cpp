@@ -213,6 +213,11 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              problem.monotone = true;
              return {};
          }},
+        {"step-ratio", 0, "R", "each segment within R times its neighbours\n(R >= 1), the step a shop can machine",
+         [&problem](std::string_view text) -> std::string {
+             if (positiveNumber(text, problem.stepRatio) && problem.stepRatio >= 1.0) return {};
+             return "--step-ratio needs a finite number of at least 1, not " + quotedArgument(text);
+         }},
         {"fix", 0, "Hj[=MM]", "keep segment j at MM mm (without =MM: at the start's)",
          [&problem, &options](std::string_view text) -> std::string {
              const std::size_t equals = text.find('=');

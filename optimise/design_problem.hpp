@@ -60,6 +60,9 @@ struct DesignProblem {
     std::array<double, kElementCount> lower{};
     std::array<double, kElementCount> upper{};
     bool monotone = false; // H1 >= H2 >= .. >= H8
+    // The machinable step: each segment within this ratio of its neighbours
+    // (H_j <= stepRatio H_j+1 and H_j+1 <= stepRatio H_j), at least 1; 0: none.
+    double stepRatio = 0.0;
     // A fixed segment keeps fixedThickness[j] and is not bound by lower, upper.
     std::array<bool, kElementCount> fixed{};
     std::array<double, kElementCount> fixedThickness{};
@@ -98,6 +101,7 @@ enum class ProblemFault : std::uint8_t {
     evaluations,    // maxEvaluations outside 1 .. kMaxDesignEvaluations
     startProfile,   // a start thickness that is not a positive finite number
     tooMany,        // more than kMaxFrequencyLimits limits or kMaxFrequencyBands bands
+    stepRatio,      // a step ratio that is neither 0 (none) nor a finite number of at least 1
 };
 
 struct ProblemCheck {
@@ -129,6 +133,8 @@ enum class ActiveKind : std::uint8_t {
     lowerBound,       // H_segment >= value
     upperBound,       // H_segment <= value
     monotone,         // H_segment >= H_segment+1
+    stepDown,         // H_segment <= value H_segment+1 (the step ratio, thinner towards the tip)
+    stepUp,           // H_segment+1 <= value H_segment (the step ratio, thicker towards the tip)
 };
 
 struct ActiveConstraint {
@@ -137,8 +143,9 @@ struct ActiveConstraint {
     double value = 0.0; // the limit, the bound
 };
 
-// Every frequency limit and band limit, eight bounds and seven monotone pairs.
-inline constexpr int kMaxActiveConstraints = kMaxFrequencyLimits + 2 * kMaxFrequencyBands + 1 + kElementCount + 7;
+// Every frequency limit and band limit, eight bounds, seven monotone pairs
+// and both steps of each of them.
+inline constexpr int kMaxActiveConstraints = kMaxFrequencyLimits + 2 * kMaxFrequencyBands + 1 + kElementCount + 3 * 7;
 
 // What cannot be met, for an infeasible answer.
 enum class UnmetKind : std::uint8_t {
@@ -146,6 +153,8 @@ enum class UnmetKind : std::uint8_t {
     band,      // bands[index - 1]; see gapMode
     massLimit, // the mass limit; reach is the least mass within the bounds
     profile,   // the monotone profile within the bounds and the fixed segments (index: the segment)
+    steps,     // the step ratio within the bounds: segment index can be no thinner than
+               // low and no thicker than high, with low above high
 };
 
 struct UnmetConstraint {

@@ -163,7 +163,9 @@ void Search::search(const SmoothProblem& smooth, const std::array<double, kEleme
     // A monotone profile can end where a group of equal segments holds the
     // search: SLSQP calls the point a solution, yet a search from it goes
     // further. Again from each such end while that improves it.
-    for (int again = 0; space_.monotone && outcome.solved && again < kMonotoneRestarts; ++again) {
+    // The step ratio's linear limits can hold it so too.
+    const bool restart = space_.monotone || space_.stepRatio > 0.0;
+    for (int again = 0; restart && outcome.solved && again < kMonotoneRestarts; ++again) {
         LocalOutcome next;
         localSearch(space_, smooth, outcome.thickness, work_, next);
         ++answer_.localSearches;
@@ -485,6 +487,13 @@ void Search::finish()
             if (best_[s] - best_[s + 1] <= kActiveTolerance * best_[s]) addActive(ActiveKind::monotone, j + 1, 0.0);
         }
     }
+    const double ratio = problem_.stepRatio;
+    for (int j = 0; ratio > 0.0 && j + 1 < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (held(j) && held(j + 1)) continue;
+        if (ratio * best_[s + 1] - best_[s] <= kActiveTolerance * best_[s]) addActive(ActiveKind::stepDown, j + 1, ratio);
+        if (ratio * best_[s] - best_[s + 1] <= kActiveTolerance * best_[s + 1]) addActive(ActiveKind::stepUp, j + 1, ratio);
+    }
 }
 
 void Search::run()
@@ -496,6 +505,18 @@ void Search::run()
         unmet.index = segment;
         infeasible(unmet);
         return;
+    }
+    if (space_.stepRatio > 0.0) {
+        const StepBounds steps = stepBounds(space_);
+        if (steps.emptySegment > 0) {
+            UnmetConstraint unmet;
+            unmet.kind = UnmetKind::steps;
+            unmet.index = steps.emptySegment;
+            unmet.low = steps.lower[static_cast<std::size_t>(steps.emptySegment - 1)];
+            unmet.high = steps.upper[static_cast<std::size_t>(steps.emptySegment - 1)];
+            infeasible(unmet);
+            return;
+        }
     }
     if (!checkAlone() || !screenBands()) return;
 
@@ -565,6 +586,10 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
         for (int j = 0; j < kElementCount; ++j) {
             if (!positiveFinite(problem.start[static_cast<std::size_t>(j)])) return fault(ProblemFault::startProfile, j + 1);
         }
+    }
+    // Written so that NaN fails.
+    if (!(problem.stepRatio == 0.0 || (problem.stepRatio >= 1.0 && std::isfinite(problem.stepRatio)))) {
+        return fault(ProblemFault::stepRatio);
     }
     return fault(ProblemFault::none);
 }

@@ -84,6 +84,10 @@ std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet
         return "a monotone profile cannot be met: " + segmentName(unmet.index) + " must be at least " + shortest(least) +
                " mm, thicker than a segment before it can be";
     }
+    case UnmetKind::steps:
+        return "steps of at most " + shortest(problem.stepRatio) + " times cannot be met: " + segmentName(unmet.index) +
+               " would have to be at least " + fixedDecimals(unmet.low, 3) + " mm and at most " +
+               fixedDecimals(unmet.high, 3) + " mm" + within;
     }
     return {};
 }
@@ -99,6 +103,10 @@ std::string activeWord(const ActiveConstraint& active)
     case ActiveKind::lowerBound: return segmentName(active.index) + ">=" + shortest(active.value);
     case ActiveKind::upperBound: return segmentName(active.index) + "<=" + shortest(active.value);
     case ActiveKind::monotone: return segmentName(active.index) + ">=" + segmentName(active.index + 1);
+    case ActiveKind::stepDown:
+        return segmentName(active.index) + "/" + segmentName(active.index + 1) + "<=" + shortest(active.value);
+    case ActiveKind::stepUp:
+        return segmentName(active.index + 1) + "/" + segmentName(active.index) + "<=" + shortest(active.value);
     }
     return {};
 }
@@ -133,6 +141,7 @@ std::string boundsText(const DesignProblem& problem)
                        : same ? "within " + shortest(lower) + "-" + shortest(upper) + " mm"
                               : "within the segments' bounds";
     if (problem.monotone) text += ", monotone";
+    if (problem.stepRatio > 0.0) text += ", steps of at most " + shortest(problem.stepRatio) + " times";
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         if (problem.fixed[s]) text += ", " + segmentName(j + 1) + " = " + shortest(problem.fixedThickness[s]) + " mm";

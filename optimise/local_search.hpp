@@ -21,6 +21,7 @@ struct DesignSpace {
     std::array<double, kElementCount> lower{}; // mm; a held segment's thickness
     std::array<double, kElementCount> upper{}; // mm; equal to lower when held
     bool monotone = false;
+    double stepRatio = 0.0; // 0: none; else H_j <= stepRatio H_j+1 and H_j+1 <= stepRatio H_j
     int maxEvaluations = kDefaultMaxEvaluations; // of one local search
     int freeCount = 0;
     std::array<int, kElementCount> freeSegment{}; // the segment (0-based) of variable i
@@ -32,6 +33,12 @@ struct DesignSpace {
 // The space of a checked problem: the free segments with their bounds, the
 // fixed ones held.
 DesignSpace designSpace(const DesignProblem& problem);
+
+// A space whose bounds were set (lower, upper; a held segment with both at
+// its thickness): the bounds narrowed to what the monotone profile and the
+// step ratio leave each segment, and its free segments counted. A space that
+// holds no profile (spaceIsEmpty) keeps the bounds it was given.
+void finishSpace(DesignSpace& space);
 
 // q >= value (atLeast) or q <= value.
 struct SmoothLimit {
@@ -134,5 +141,19 @@ std::array<double, kElementCount> heaviestProfile(const DesignSpace& space);
 // thickness never above the upper bound or held thickness of a segment
 // before it. `segment` is then the first (1-based) that cannot be met.
 bool spaceIsEmpty(const DesignSpace& space, int& segment);
+
+// The bounds a segment keeps under the step ratio (and the monotone
+// profile) of the space: the least and the most thickness a profile within
+// every bound can give it.
+struct StepBounds {
+    std::array<double, kElementCount> lower{};
+    std::array<double, kElementCount> upper{};
+    int emptySegment = 0; // the first segment (1-based) left without a thickness; 0: none
+};
+StepBounds stepBounds(const DesignSpace& space);
+
+// Whether neighbouring segments a (nearer the clamp) and b keep the step
+// ratio, exactly as written: a <= ratio b and b <= ratio a.
+bool keepsStepRatio(double ratio, double a, double b);
 
 } // namespace beam

@@ -109,6 +109,10 @@ void expectMeetsEverything(const DesignProblem& p, const DesignAnswer& a)
         if (p.monotone && s > 0) {
             EXPECT_LE(h, a.beam.thickness[s - 1]) << "H" << s + 1;
         }
+        if (p.stepRatio > 0 && s > 0) {
+            EXPECT_LE(h, p.stepRatio * a.beam.thickness[s - 1]) << "H" << s + 1;
+            EXPECT_LE(a.beam.thickness[s - 1], p.stepRatio * h) << "H" << s;
+        }
     }
 }
 
@@ -267,6 +271,48 @@ TEST(DesignSearch, AMonotoneProfileWithinBoundsOfEachSegment)
     EXPECT_EQ(activeWords(tip), "H8>=6 H1>=H2 H2>=H3 H3>=H4 H4>=H5 H5>=H6 H6>=H7 H7>=H8");
 }
 
+// Neighbouring segments within a step ratio: every step kept exactly, as
+// written (H_j <= R H_j+1 and H_j+1 <= R H_j), the steps at the ratio named,
+// one start as good as ten; R = 1 is the uniform beam, whose f1 the
+// cantilever's frequency equation gives (1.8751^2 / 2 pi sqrt(E I / rho A
+// L^4), within the 0.01 % of eight elements).
+TEST(DesignSearch, NeighbouringSegmentsWithinAStepRatio)
+{
+    struct Case {
+        const char* name;
+        double ratio;
+        bool monotone;
+        const char* active;
+    };
+    const Case cases[] = {
+        {"1.3", 1.3, false, "f1>=12.274 H3/H4<=1.3 H4/H5<=1.3 H5/H6<=1.3 H6/H7<=1.3 H7/H8<=1.3"},
+        {"1.1, monotone", 1.1, true, "f1>=12.274 H1/H2<=1.1 H2/H3<=1.1 H3/H4<=1.1 H4/H5<=1.1 H5/H6<=1.1 H6/H7<=1.1 H7/H8<=1.1"},
+        {"3, as without", 3, false, "f1>=12.274 H8>=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesignProblem p = withLimit(exampleBeam(), 1, true, 12.274);
+        p.stepRatio = c.ratio;
+        p.monotone = c.monotone;
+        const DesignAnswer one = design(p);
+        expectMeetsEverything(p, one);
+        EXPECT_EQ(activeWords(one), c.active);
+        p.starts = 10;
+        const DesignAnswer ten = design(p);
+        ASSERT_EQ(ten.status, DesignStatus::optimal);
+        EXPECT_LE(one.mass, ten.mass * (1 + 1e-4));
+    }
+
+    DesignProblem uniform = withLimit(exampleBeam(), 1, true, 12.274);
+    uniform.stepRatio = 1;
+    const DesignAnswer a = design(uniform);
+    expectMeetsEverything(uniform, a);
+    for (const double h : a.beam.thickness) EXPECT_EQ(h, a.beam.thickness[0]);
+    // f1 = 3.5160 / (2 pi L^2) sqrt(E h^2 / (12 rho)): h for 12.274 Hz.
+    const double h = 12.274 * 2 * M_PI * 1.0 * 1.0 / 3.5160 / std::sqrt(206e9 / (12 * 7900)) * 1000;
+    EXPECT_NEAR(a.beam.thickness[0], h, 2e-4 * h);
+}
+
 // An answer that is no design says what cannot be met and how near the
 // bounds come, and shows no profile.
 TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
@@ -285,6 +331,11 @@ TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
     rising.upper[4] = 40;
     DesignProblem narrow = withBand(exampleBeam(), 20, 40);
     narrow.lower.fill(28);
+    DesignProblem steep = withLimit(exampleBeam(), 1, true, 10);
+    steep.fixed[0] = true;
+    steep.fixedThickness[0] = 30;
+    steep.upper[1] = 10;
+    steep.stepRatio = 2;
     const Case cases[] = {
         {"f1 beyond reach", withLimit(exampleBeam(), 1, true, 60),
          "f1 >= 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm"},
@@ -298,6 +349,9 @@ TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
          "no mode in 13-200 Hz cannot be met: with f2 <= 13 Hz, f3 reaches at most 110.395 Hz within 2-30 mm"},
         {"a monotone profile the bounds forbid", rising,
          "a monotone profile cannot be met: H5 must be at least 35 mm, thicker than a segment before it can be"},
+        {"a step the bounds forbid", steep,
+         "steps of at most 2 times cannot be met: H1 would have to be at least 30.000 mm and at most 20.000 mm "
+         "within the segments' bounds, steps of at most 2 times, H1 = 30 mm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,6 +462,10 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
     noEvaluations.maxEvaluations = 0;
     DesignProblem tooManyEvaluations = base;
     tooManyEvaluations.maxEvaluations = kMaxDesignEvaluations + 1;
+    DesignProblem ratioBelowOne = base;
+    ratioBelowOne.stepRatio = 0.5;
+    DesignProblem ratioNaN = base;
+    ratioNaN.stepRatio = std::nan("");
     const Case cases[] = {
         {"a sound problem", base, ProblemFault::none, 0},
         {"a free segment without bounds", noBounds, ProblemFault::noBounds, 5},
@@ -420,6 +478,8 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
         {"a negative density", badMaterial, ProblemFault::material, 0},
         {"no evaluation for a search", noEvaluations, ProblemFault::evaluations, 0},
         {"more evaluations than a search may take", tooManyEvaluations, ProblemFault::evaluations, 0},
+        {"a step ratio below 1", ratioBelowOne, ProblemFault::stepRatio, 0},
+        {"a step ratio NaN", ratioNaN, ProblemFault::stepRatio, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,6 +502,8 @@ TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)
         {{ActiveKind::lowerBound, 8, 2}, "H8>=2"},
         {{ActiveKind::upperBound, 1, 30}, "H1<=30"},
         {{ActiveKind::monotone, 3, 0}, "H3>=H4"},
+        {{ActiveKind::stepDown, 1, 1.5}, "H1/H2<=1.5"},
+        {{ActiveKind::stepUp, 2, 1.25}, "H3/H2<=1.25"},
     };
     for (const Case& c : cases) EXPECT_EQ(activeWord(c.active), c.word);
 
