@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "io/command_line.hpp"
+#include "io/decimal_text.hpp"
+#include "optimise/shop_search.hpp"
 #include "table/table_options.hpp"
 
 namespace beam {
@@ -108,6 +110,16 @@ std::string wholeLineFault(const DesignOptions& options, const Gathered& gathere
                    ": give --bounds MIN:MAX for every segment, --bounds H" + std::to_string(j + 1) +
                    "=MIN:MAX, or --fix H" + std::to_string(j + 1) + "=MM";
         }
+    }
+    if (p.shopThicknessCount > 0 && p.thicknessStep > 0.0) {
+        return "--thicknesses and --thickness-step exclude each other: give the shop's list or its step";
+    }
+    for (int j = 0; j < kElementCount && p.thicknessStep > 0.0; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (p.fixed[s] || options.fixAtStart[s] || stepLevelsFit(p.thicknessStep, p.lower[s], p.upper[s])) continue;
+        return "--thickness-step=" + std::string(ShortestDecimal(p.thicknessStep).view()) + " gives H" +
+               std::to_string(j + 1) + " more than " + std::to_string(kMaxShopLevels) +
+               " thicknesses within its bounds: give a coarser step";
     }
     const bool fixesAtStart = std::any_of(options.fixAtStart.begin(), options.fixAtStart.end(), [](bool b) { return b; });
     if (!options.table && fixesAtStart && !p.hasStart) {
@@ -217,6 +229,28 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          [&problem](std::string_view text) -> std::string {
              if (positiveNumber(text, problem.stepRatio) && problem.stepRatio >= 1.0) return {};
              return "--step-ratio needs a finite number of at least 1, not " + quotedArgument(text);
+         }},
+        {"thicknesses", 0, "LIST", "every free segment one of the shop's thicknesses,\nas 2,2.5,3,4,5,6,8,10,12 (mm)",
+         [&problem](std::string_view text) -> std::string {
+             problem.shopThicknessCount = 0;
+             std::size_t begin = 0;
+             for (;;) {
+                 const std::size_t comma = text.find(',', begin);
+                 const std::string_view item = text.substr(begin, comma == std::string_view::npos ? comma : comma - begin);
+                 double thickness = 0.0;
+                 if (problem.shopThicknessCount == kMaxShopThicknesses || !positiveNumber(item, thickness)) {
+                     return "--thicknesses needs at most " + std::to_string(kMaxShopThicknesses) +
+                            " positive finite millimetres separated by commas, not " + quotedArgument(text);
+                 }
+                 problem.shopThickness[static_cast<std::size_t>(problem.shopThicknessCount++)] = thickness;
+                 if (comma == std::string_view::npos) return {};
+                 begin = comma + 1;
+             }
+         }},
+        {"thickness-step", 0, "MM", "every free segment a whole multiple of MM mm",
+         [&problem](std::string_view text) -> std::string {
+             if (positiveNumber(text, problem.thicknessStep)) return {};
+             return "--thickness-step needs a positive finite number of millimetres, not " + quotedArgument(text);
          }},
         {"fix", 0, "Hj[=MM]", "keep segment j at MM mm (without =MM: at the start's)",
          [&problem, &options](std::string_view text) -> std::string {

@@ -50,6 +50,11 @@ DesignColumns::DesignColumns(const DesignColumnSettings& settings)
     add(DesignColumnKind::mass);
     add(DesignColumnKind::startMass);
     for (int k = 1; k <= settings.modeCount; ++k) add(DesignColumnKind::frequency, k);
+    if (settings.shop) {
+        add(DesignColumnKind::continuousMass);
+        add(DesignColumnKind::continuousFirst);
+        add(DesignColumnKind::shopGap);
+    }
     add(DesignColumnKind::active);
     add(DesignColumnKind::analyses);
     add(DesignColumnKind::status);
@@ -84,6 +89,9 @@ void appendDesignColumnName(const DesignColumn& column, RowText& out)
     case DesignColumnKind::mass: shared(ColumnKind::mass); return;
     case DesignColumnKind::startMass: out.append("start_mass_kg"); return;
     case DesignColumnKind::frequency: shared(ColumnKind::frequency); return;
+    case DesignColumnKind::continuousMass: out.append("continuous_mass_kg"); return;
+    case DesignColumnKind::continuousFirst: out.append("continuous_f1_Hz"); return;
+    case DesignColumnKind::shopGap: out.append("gap_percent"); return;
     case DesignColumnKind::active: out.append("active"); return;
     case DesignColumnKind::analyses: out.append("analyses"); return;
     case DesignColumnKind::status: shared(ColumnKind::status); return;
@@ -140,6 +148,9 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
                 appendValue(answer.analysis.modes[static_cast<std::size_t>(column.index - 1)].frequency, out);
             }
             break;
+        case DesignColumnKind::continuousMass: appendValue(answer.continuousMass, out); break;
+        case DesignColumnKind::continuousFirst: appendValue(answer.continuousFirst, out); break;
+        case DesignColumnKind::shopGap: appendValue(shopGapPercent(problem, answer), out); break;
         case DesignColumnKind::active: out.append(activeWords(answer, ';')); break;
         case DesignColumnKind::analyses: out.appendNumber(answer.analyses); break;
         case DesignColumnKind::status: out.append(designStatusWord(answer.status)); break;
@@ -185,7 +196,7 @@ void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
     columns_ = DesignColumns(DesignColumnSettings{true, options_.materialChosen || columns.hasMaterial(),
-                                                  shownModeCount(options_)});
+                                                  shownModeCount(options_), options_.problem.shopThicknesses()});
 }
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }

@@ -18,6 +18,7 @@ struct DesignColumnSettings {
     bool line = false;     // table mode: the input line's number first
     bool material = false; // E_GPa, rho_kg_m3 echoed
     int modeCount = kReportedModeCount;
+    bool shop = false;     // the shop's thicknesses: the continuous optimum and the gap to it
 };
 
 // The kinds of a design row's column, in the order they come.
@@ -29,6 +30,9 @@ enum class DesignColumnKind : std::uint8_t {
     mass,      // mass_kg, the design's
     startMass, // start_mass_kg, the start's
     frequency, // fK_Hz of mode K (index), the design's
+    continuousMass,  // continuous_mass_kg, the continuous optimum's (with the shop's thicknesses)
+    continuousFirst, // continuous_f1_Hz, the continuous optimum's
+    shopGap,         // gap_percent: what the shop's thicknesses cost (shopGapPercent)
     active,    // the active constraints (activeWords, separated by ';')
     analyses,  // the analyses the design took
     status,    // optimal, infeasible, not-converged, or bad-input:FIELD
@@ -43,7 +47,8 @@ struct DesignColumn {
 // The columns of a design's CSV row, in their order:
 //
 //   [line,] L_mm, b_mm, [E_GPa, rho_kg_m3,] H1_mm .. H8_mm, mass_kg,
-//   start_mass_kg, f1_Hz .. fK_Hz, active, analyses, status, reason
+//   start_mass_kg, f1_Hz .. fK_Hz, [continuous_mass_kg, continuous_f1_Hz,
+//   gap_percent,] active, analyses, status, reason
 //
 // The header, the rows and a bad line's row all read this one list; the
 // names they share with beamvib-batch's table are that table's
@@ -60,8 +65,9 @@ public:
 private:
     void add(DesignColumnKind kind, int index = 0);
 
-    // The line, ten dimensions, the material, the masses, 16 frequencies and four more.
-    std::array<DesignColumn, 1 + kFieldCount + 2 + 2 + kMaxModeCount + 4> columns_{};
+    // The line, ten dimensions, the material, the masses, 16 frequencies,
+    // the shop's three and four more.
+    std::array<DesignColumn, 1 + kFieldCount + 2 + 2 + kMaxModeCount + 3 + 4> columns_{};
     std::size_t count_ = 0;
 };
 

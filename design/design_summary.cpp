@@ -56,6 +56,17 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
         text += "Hz\n";
         text += label("active") + (answer.activeCount > 0 ? activeWords(answer) : "none") + "\n";
     }
+    if (!std::isnan(answer.continuousMass)) {
+        // What the shop's thicknesses cost against the continuous optimum.
+        text += label("continuous") + fixedDecimals(answer.continuousMass, 3) + " kg, f1 " +
+                fixedDecimals(answer.continuousFirst, 3) + " Hz";
+        if (design) {
+            const bool highest = problem.objective == DesignObjective::maximumFirstFrequency;
+            text += ": the shop's thicknesses cost " + fixedDecimals(shopGapPercent(problem, answer), 1) +
+                    (highest ? " % of f1" : " % more mass");
+        }
+        text += "\n";
+    }
     text += label("analyses") + std::string(DecimalText(static_cast<std::int64_t>(answer.analyses)).view()) + " in " +
             std::string(DecimalText(answer.localSearches).view()) +
             (answer.localSearches == 1 ? " local search" : " local searches") + "\n";

@@ -76,7 +76,8 @@ int designOne(const beam::DesignOptions& options)
     const int modes = beam::shownModeCount(options);
 
     if (csv) {
-        const beam::DesignColumns columns(beam::DesignColumnSettings{false, options.materialChosen, modes});
+        const beam::DesignColumns columns(
+            beam::DesignColumnSettings{false, options.materialChosen, modes, problem.shopThicknesses()});
         std::vector<char> bytes(2 * beam::maxDesignRowBytes(columns));
         beam::RowText text(bytes.data(), bytes.size());
         beam::appendDesignHeader(columns, text);

@@ -36,6 +36,10 @@ struct FrequencyBand {
 inline constexpr int kMaxFrequencyLimits = 32;
 inline constexpr int kMaxFrequencyBands = 8;
 inline constexpr int kMaxDesignStarts = 1000;
+// The shop's thicknesses: at most this many in a list, and at most this many
+// multiples of a step within the bounds of one segment.
+inline constexpr int kMaxShopThicknesses = 64;
+inline constexpr int kMaxShopLevels = 10000;
 
 // The evaluations (analyses of the beam) one local search may take: a search
 // that has not stopped by then has not converged. The default is several
@@ -63,6 +67,15 @@ struct DesignProblem {
     // The machinable step: each segment within this ratio of its neighbours
     // (H_j <= stepRatio H_j+1 and H_j+1 <= stepRatio H_j), at least 1; 0: none.
     double stepRatio = 0.0;
+    // The thicknesses the shop can make: each free segment one of
+    // shopThickness[0 .. shopThicknessCount - 1] within its bounds, or with
+    // thicknessStep > 0 a whole multiple of it (0.5: 2, 2.5, 3, ..), the
+    // decimal the step is written as; neither: any thickness within them.
+    // A fixed segment keeps its thickness.
+    std::array<double, kMaxShopThicknesses> shopThickness{};
+    int shopThicknessCount = 0;
+    double thicknessStep = 0.0;
+    bool shopThicknesses() const { return shopThicknessCount > 0 || thicknessStep > 0.0; }
     // A fixed segment keeps fixedThickness[j] and is not bound by lower, upper.
     std::array<bool, kElementCount> fixed{};
     std::array<double, kElementCount> fixedThickness{};
@@ -102,6 +115,9 @@ enum class ProblemFault : std::uint8_t {
     startProfile,   // a start thickness that is not a positive finite number
     tooMany,        // more than kMaxFrequencyLimits limits or kMaxFrequencyBands bands
     stepRatio,      // a step ratio that is neither 0 (none) nor a finite number of at least 1
+    shopThickness,  // a shop thickness not positive finite, more than kMaxShopThicknesses, a
+                    // list and a step both, or a step not positive finite (index: the thickness)
+    shopLevels,     // a step that gives a segment more than kMaxShopLevels thicknesses (index: the segment)
 };
 
 struct ProblemCheck {
@@ -155,6 +171,8 @@ enum class UnmetKind : std::uint8_t {
     profile,   // the monotone profile within the bounds and the fixed segments (index: the segment)
     steps,     // the step ratio within the bounds: segment index can be no thinner than
                // low and no thicker than high, with low above high
+    shop,      // no profile of the shop's thicknesses meets the limits, though the
+               // continuous optimum does; or (index) segment index has none within its bounds
 };
 
 struct UnmetConstraint {
@@ -198,7 +216,19 @@ struct DesignAnswer {
     int localSearches = 0;      // NLopt runs
     UnmetConstraint unmet{};    // infeasible
     int optimiserResult = 0;    // notConverged: the last NLopt result code met (nlopt_result)
+    // With the shop's thicknesses: the continuous optimum the design is
+    // measured against (its mass and f1, NaN without one), and the profiles
+    // of the shop's thicknesses analysed to find the design.
+    double continuousMass = 0.0;
+    double continuousFirst = 0.0;
+    int shopProfiles = 0;
+    bool shopStopped = false; // notConverged: the search of the shop's thicknesses reached its limit
 };
+
+// How much the shop's thicknesses cost, in per cent of the continuous
+// optimum: the mass above it (the lightest profile) or f1 below it (the
+// highest f1); NaN without both a design and a continuous optimum.
+double shopGapPercent(const DesignProblem& problem, const DesignAnswer& answer);
 
 // The modes a front end shows of a design: beamvib's three, and every mode
 // a limit names.

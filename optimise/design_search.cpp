@@ -1,5 +1,7 @@
 #include "optimise/design_search.hpp"
 
+#include "optimise/shop_search.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +26,9 @@ constexpr double kRestartGain = 1.0e-9;
 
 // Gap choices one design tries at most (bands can multiply them).
 constexpr int kMaxGapChoices = 512;
+// The continuous optima of gap choices kept for the shop's thicknesses: the
+// best ones, where a better profile of the shop's can lie.
+constexpr int kMaxShopChoices = 32;
 
 // A limit is active at the design when it holds to within this share of its
 // value; a bound when the thickness is within this share of the bound's
@@ -117,7 +122,10 @@ private:
     bool checkAlone();
     bool screenBands();
     void solveGapChoices(int startsEach, int firstStart);
+    SmoothProblem choiceProblem(const std::array<int, kMaxFrequencyBands>& gaps) const;
     void solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int startsEach, int firstStart, int choice);
+    void keepChoice(const std::array<int, kMaxFrequencyBands>& gaps, const LocalOutcome& optimum, bool maximise);
+    void shopDesign();
     std::array<double, kElementCount> startProfile(int choice, int start) const;
     void explainFailure();
     void finish();
@@ -136,6 +144,15 @@ private:
     double bestObjective_ = 0.0;
     std::array<double, kElementCount> best_{};
     SmoothProblem bestProblem_{};
+
+    // With the shop's thicknesses: each gap choice's continuous optimum.
+    struct ChoiceOptimum {
+        std::array<int, kMaxFrequencyBands> gaps{};
+        double cost = 0.0; // the objective, lower better
+        std::array<double, kElementCount> thickness{};
+    };
+    std::array<ChoiceOptimum, kMaxShopChoices> choices_{};
+    int choiceCount_ = 0;
 };
 
 SmoothLimit Search::userLimit(int k) const
@@ -313,7 +330,7 @@ std::array<double, kElementCount> Search::startProfile(int choice, int start) co
     return intoSpace(space_, profile);
 }
 
-void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int startsEach, int firstStart, int choice)
+SmoothProblem Search::choiceProblem(const std::array<int, kMaxFrequencyBands>& gaps) const
 {
     SmoothProblem smooth = baseProblem(problem_.limitCount, hasMassLimit());
     for (int b = 0; b < bands_.count; ++b) {
@@ -322,10 +339,21 @@ void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int st
         if (m >= 1) smooth.add(SmoothLimit{Quantity{m}, false, band.low});
         if (m < kMaxModeCount) smooth.add(SmoothLimit{Quantity{m + 1}, true, band.high});
     }
+    return smooth;
+}
+
+void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int startsEach, int firstStart, int choice)
+{
+    const SmoothProblem smooth = choiceProblem(gaps);
+    LocalOutcome choiceBest;
     for (int start = firstStart; start < firstStart + startsEach; ++start) {
         LocalOutcome outcome;
         search(smooth, startProfile(choice, start), outcome);
         if (!outcome.solved) continue;
+        if (!choiceBest.solved || (smooth.maximise ? outcome.objective > choiceBest.objective
+                                                   : outcome.objective < choiceBest.objective)) {
+            choiceBest = outcome;
+        }
         const bool better = !found_ || (smooth.maximise ? outcome.objective > bestObjective_
                                                         : outcome.objective < bestObjective_);
         if (better) {
@@ -335,6 +363,71 @@ void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int st
             bestProblem_ = smooth;
         }
     }
+    if (choiceBest.solved && problem_.shopThicknesses()) keepChoice(gaps, choiceBest, smooth.maximise);
+}
+
+// A choice's continuous optimum kept in order of cost; when all places are
+// taken, it takes the place of the worst kept if it is better.
+void Search::keepChoice(const std::array<int, kMaxFrequencyBands>& gaps, const LocalOutcome& optimum, bool maximise)
+{
+    ChoiceOptimum kept{gaps, maximise ? -optimum.objective : optimum.objective, optimum.thickness};
+    for (int c = 0; c < choiceCount_; ++c) {
+        ChoiceOptimum& same = choices_[static_cast<std::size_t>(c)];
+        if (same.gaps != gaps) continue;
+        if (kept.cost < same.cost) same = kept; // a retry of the same choice found better
+        std::stable_sort(choices_.begin(), choices_.begin() + choiceCount_,
+                         [](const ChoiceOptimum& a, const ChoiceOptimum& b) { return a.cost < b.cost; });
+        return;
+    }
+    if (choiceCount_ == kMaxShopChoices) {
+        if (!(kept.cost < choices_.back().cost)) return;
+        --choiceCount_;
+    }
+    choices_[static_cast<std::size_t>(choiceCount_++)] = kept;
+    std::stable_sort(choices_.begin(), choices_.begin() + choiceCount_,
+                     [](const ChoiceOptimum& a, const ChoiceOptimum& b) { return a.cost < b.cost; });
+}
+
+// The best profile of the shop's thicknesses: each kept choice searched in
+// order of its continuous optimum, until the next cannot beat the best
+// profile found (a continuous optimum bounds every profile of its choice).
+void Search::shopDesign()
+{
+    const BeamAnalysis& continuous = analyseProfile(space_, best_, 1, false, work_);
+    answer_.continuousMass = continuous.mass;
+    answer_.continuousFirst = continuous.modes[0].frequency;
+    const ShopLevels levels(problem_, space_);
+    if (const int segment = levels.emptySegment(); segment > 0) {
+        UnmetConstraint unmet;
+        unmet.kind = UnmetKind::shop;
+        unmet.index = segment;
+        infeasible(unmet);
+        return;
+    }
+    ShopBest shop;
+    for (int c = 0; c < choiceCount_ && !shop.stopped; ++c) {
+        const ChoiceOptimum& choice = choices_[static_cast<std::size_t>(c)];
+        const double bestCost = bestProblem_.maximise ? -shop.objective : shop.objective;
+        if (shop.found && !(choice.cost < bestCost)) break;
+        const SmoothProblem smooth = choiceProblem(choice.gaps);
+        if (searchShopProfiles(space_, levels, smooth, choice.thickness, work_, shop, answer_.localSearches)) {
+            bestProblem_ = smooth;
+        }
+    }
+    answer_.shopProfiles = shop.profiles;
+    if (shop.stopped) {
+        answer_.status = DesignStatus::notConverged;
+        answer_.shopStopped = true;
+        return;
+    }
+    if (!shop.found) {
+        UnmetConstraint unmet;
+        unmet.kind = UnmetKind::shop;
+        infeasible(unmet);
+        return;
+    }
+    best_ = shop.thickness;
+    finish();
 }
 
 // Every choice of gaps, one band after another, with the gap of a higher
@@ -525,6 +618,10 @@ void Search::run()
                                            : kDefaultLimitStarts;
     solveGapChoices(starts, 0);
     if (!found_) solveGapChoices(kRetryStarts, starts);
+    if (found_ && problem_.shopThicknesses()) {
+        shopDesign();
+        return;
+    }
     if (found_) {
         finish();
         return;
@@ -591,6 +688,20 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
     if (!(problem.stepRatio == 0.0 || (problem.stepRatio >= 1.0 && std::isfinite(problem.stepRatio)))) {
         return fault(ProblemFault::stepRatio);
     }
+    if (problem.shopThicknessCount < 0 || problem.shopThicknessCount > kMaxShopThicknesses ||
+        (problem.shopThicknessCount > 0 && problem.thicknessStep != 0.0)) {
+        return fault(ProblemFault::shopThickness);
+    }
+    for (int k = 0; k < problem.shopThicknessCount; ++k) {
+        if (!positiveFinite(problem.shopThickness[static_cast<std::size_t>(k)])) return fault(ProblemFault::shopThickness, k + 1);
+    }
+    if (!(problem.thicknessStep == 0.0 || positiveFinite(problem.thicknessStep))) return fault(ProblemFault::shopThickness);
+    for (int j = 0; problem.thicknessStep > 0.0 && j < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (!problem.fixed[s] && !stepLevelsFit(problem.thicknessStep, problem.lower[s], problem.upper[s])) {
+            return fault(ProblemFault::shopLevels, j + 1);
+        }
+    }
     return fault(ProblemFault::none);
 }
 
@@ -601,6 +712,15 @@ int shownModeCount(const DesignProblem& problem)
         modes = std::max(modes, problem.limits[static_cast<std::size_t>(k)].mode);
     }
     return std::min(modes, kMaxModeCount);
+}
+
+double shopGapPercent(const DesignProblem& problem, const DesignAnswer& answer)
+{
+    if (answer.status != DesignStatus::optimal) return kNaN;
+    if (problem.objective == DesignObjective::maximumFirstFrequency) {
+        return (answer.continuousFirst - answer.analysis.modes[0].frequency) / answer.continuousFirst * 100.0;
+    }
+    return (answer.mass - answer.continuousMass) / answer.continuousMass * 100.0;
 }
 
 const char* designStatusWord(DesignStatus status)
@@ -621,6 +741,8 @@ void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& an
     answer.beam.thickness.fill(kNaN);
     answer.mass = kNaN;
     answer.startMass = kNaN;
+    answer.continuousMass = kNaN;
+    answer.continuousFirst = kNaN;
     for (ModeResult& mode : answer.analysis.modes) mode = unavailableMode(mode.ordinal);
     const std::uint64_t before = work.analyses;
     work.valid = false;

@@ -76,6 +76,17 @@ int smoothModeCount(const SmoothProblem& problem);
 inline constexpr double kLimitMargin = 2.0e-9;
 inline constexpr double kLimitTolerance = 1.0e-9;
 
+// A range of the shop's thicknesses for each segment (levels lo .. hi, see
+// optimise/shop_search.hpp), and where its local search starts.
+struct ShopRange {
+    std::array<int, kElementCount> lo{};
+    std::array<int, kElementCount> hi{};
+    std::array<double, kElementCount> start{};
+};
+
+// The ranges the search of the shop's thicknesses keeps waiting at once.
+inline constexpr int kShopRangeDepth = 256;
+
 // What an analysis of the search needs, one for each thread.
 struct SearchWork {
     AnalysisWorkspace workspace{};
@@ -86,6 +97,9 @@ struct SearchWork {
     bool withSlopes = false;
     int modeCount = 0;
     std::uint64_t analyses = 0; // every analyseBeam call
+    // The ranges waiting in the search of the shop's thicknesses: here, not
+    // on the stack, where a thread or the page has less room.
+    std::array<ShopRange, kShopRangeDepth> shopRanges{};
 };
 
 // The analysis of `thickness` in `work.analysis` (from the last one when it

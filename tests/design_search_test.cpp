@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -434,6 +436,190 @@ TEST(DesignSearch, DesignsOnManyThreadsAtOnceGiveTheSameBits)
     }
 }
 
+// The best profile of the shop's thicknesses by enumeration: every profile
+// of the levels each segment may take (the list within its bounds, a fixed
+// segment its own), analysed and checked exactly; the lightest (or the
+// highest f1) of those that meet everything.
+struct Enumerated {
+    bool found = false;
+    double objective = 0.0;
+    Profile profile{};
+};
+
+Enumerated enumerate(const DesignProblem& p)
+{
+    std::array<std::vector<double>, kElementCount> levels;
+    for (std::size_t s = 0; s < levels.size(); ++s) {
+        if (p.fixed[s]) {
+            levels[s] = {p.fixedThickness[s]};
+            continue;
+        }
+        for (int k = 0; k < p.shopThicknessCount; ++k) {
+            const double h = p.shopThickness[static_cast<std::size_t>(k)];
+            if (h >= p.lower[s] && h <= p.upper[s]) levels[s].push_back(h);
+        }
+        if (p.thicknessStep > 0) {
+            for (double k = std::ceil(p.lower[s] / p.thicknessStep); k * p.thicknessStep <= p.upper[s]; ++k) {
+                levels[s].push_back(std::stod(std::to_string(k * p.thicknessStep)));
+            }
+        }
+    }
+    Enumerated best;
+    AnalysisWorkspace workspace;
+    std::array<std::size_t, kElementCount> index{};
+    for (;;) {
+        BeamMillimetres beam{p.length, p.width, {}};
+        for (std::size_t s = 0; s < index.size(); ++s) beam.thickness[s] = levels[s][index[s]];
+        bool ok = true;
+        for (std::size_t s = 1; s < index.size(); ++s) {
+            const double a = beam.thickness[s - 1];
+            const double b = beam.thickness[s];
+            if (p.monotone && b > a) ok = false;
+            if (p.stepRatio > 0 && !(a <= p.stepRatio * b && b <= p.stepRatio * a)) ok = false;
+        }
+        if (ok) {
+            BeamAnalysis a;
+            AnalysisSettings settings;
+            settings.modeCount = kMaxModeCount;
+            settings.material = p.material;
+            analyseBeam(beam, settings, workspace, a);
+            const auto f = [&a](int mode) { return a.modes[static_cast<std::size_t>(mode - 1)].frequency; };
+            ok = a.status == AnalysisStatus::ok;
+            for (int k = 0; k < p.limitCount; ++k) {
+                const FrequencyLimit& l = p.limits[static_cast<std::size_t>(k)];
+                ok = ok && (l.atLeast ? f(l.mode) >= l.hertz : f(l.mode) <= l.hertz);
+            }
+            for (int b = 0; b < p.bandCount; ++b) {
+                for (int k = 1; k <= kMaxModeCount; ++k) {
+                    ok = ok && !(f(k) >= p.bands[static_cast<std::size_t>(b)].low && f(k) <= p.bands[static_cast<std::size_t>(b)].high);
+                }
+            }
+            const bool highest = p.objective == DesignObjective::maximumFirstFrequency;
+            if (highest) ok = ok && a.mass <= p.massLimit;
+            const double objective = highest ? f(1) : a.mass;
+            if (ok && (!best.found || (highest ? objective > best.objective : objective < best.objective))) {
+                best = Enumerated{true, objective, beam.thickness};
+            }
+        }
+        std::size_t s = 0;
+        while (s < index.size() && ++index[s] == levels[s].size()) index[s++] = 0;
+        if (s == index.size()) return best;
+    }
+}
+
+DesignProblem withList(DesignProblem p, std::initializer_list<double> list)
+{
+    for (const double h : list) p.shopThickness[static_cast<std::size_t>(p.shopThicknessCount++)] = h;
+    return p;
+}
+
+// The shop's thicknesses: the design is the best of every profile of them,
+// as enumeration finds it (the lightest to the last bit; the highest f1
+// within the 0.01 % at which the search stops), measured against the
+// continuous optimum, the design of the same problem without them.
+TEST(DesignSearch, TheShopsThicknessesGiveTheBestOfEveryProfileOfThem)
+{
+    struct Case {
+        const char* name;
+        DesignProblem problem;
+    };
+    DesignProblem monotone = withList(withLimit(exampleBeam(), 1, true, 15), {2, 6, 14});
+    monotone.monotone = true;
+    DesignProblem steps = withList(withLimit(exampleBeam(), 1, true, 10), {2, 4, 9});
+    steps.stepRatio = 2.5;
+    DesignProblem highest = withList(exampleBeam(), {2, 6, 12});
+    highest.objective = DesignObjective::maximumFirstFrequency;
+    highest.massLimit = 2.5;
+    DesignProblem fixed = withList(withLimit(exampleBeam(), 1, true, 12.274), {2, 6, 12});
+    fixed.fixed[2] = true;
+    fixed.fixedThickness[2] = 7.3;
+    DesignProblem step = withLimit(exampleBeam(), 1, true, 9);
+    step.length = 700;
+    step.lower.fill(5);
+    step.upper.fill(6);
+    step.thicknessStep = 0.5;
+    DesignProblem aluminium = withList(withLimit(exampleBeam(), 1, true, 12.274), {2.5, 5, 10.5});
+    aluminium.material = findMaterial("aluminium")->material;
+    const Case cases[] = {
+        {"f1 at least", withList(withLimit(exampleBeam(), 1, true, 12.274), {2, 5, 11})},
+        {"f1 at least, another list", withList(withLimit(exampleBeam(), 1, true, 16), {3, 7, 14})},
+        {"monotone", monotone},
+        {"steps", steps},
+        {"the highest f1 for a mass", highest},
+        {"a fixed segment off the list", fixed},
+        {"a step of 0.5 mm", step},
+        {"aluminium", aluminium},
+        {"a band", withList(withBand(withLimit(exampleBeam(), 1, true, 12), 45, 60), {2, 6, 12})},
+        {"f1 at least, f2 at most", withList(withLimit(withLimit(exampleBeam(), 1, true, 10), 2, false, 35), {2, 5, 11})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DesignAnswer a = design(c.problem);
+        const Enumerated best = enumerate(c.problem);
+        ASSERT_TRUE(best.found);
+        expectMeetsEverything(c.problem, a);
+        for (std::size_t s = 0; s < a.beam.thickness.size(); ++s) {
+            if (c.problem.fixed[s]) continue;
+            const double h = a.beam.thickness[s];
+            if (c.problem.thicknessStep > 0) {
+                EXPECT_EQ(h, std::stod(std::to_string(std::round(h / c.problem.thicknessStep) * c.problem.thicknessStep)));
+            } else {
+                EXPECT_NE(std::find(c.problem.shopThickness.begin(), c.problem.shopThickness.end(), h),
+                          c.problem.shopThickness.end()) << h;
+            }
+        }
+        if (c.problem.objective == DesignObjective::minimumMass) {
+            EXPECT_EQ(a.mass, best.objective);
+        } else {
+            EXPECT_GE(a.analysis.modes[0].frequency, best.objective * (1 - 1e-4));
+        }
+        // The continuous optimum is the design without the shop's list.
+        DesignProblem continuous = c.problem;
+        continuous.shopThicknessCount = 0;
+        continuous.thicknessStep = 0;
+        const DesignAnswer smooth = design(continuous);
+        ASSERT_EQ(smooth.status, DesignStatus::optimal);
+        EXPECT_EQ(a.continuousMass, smooth.mass);
+        EXPECT_EQ(a.continuousFirst, smooth.analysis.modes[0].frequency);
+        EXPECT_GE(shopGapPercent(c.problem, a), 0.0);
+        EXPECT_TRUE(std::isnan(shopGapPercent(continuous, smooth)));
+    }
+}
+
+// The shop's thicknesses that no design can take are said: a segment whose
+// bounds hold none of them, and limits that the continuous optimum meets
+// but no profile of the list does (every one of the 256 profiles of 2 and
+// 30 mm has f1 below 40 Hz, enumeration shows).
+TEST(DesignSearch, ShopThicknessesThatCannotBeMetAreSaid)
+{
+    DesignProblem none = withList(withLimit(exampleBeam(), 1, true, 12), {2, 6, 12});
+    none.lower[3] = 7;
+    none.upper[3] = 11;
+    const DesignProblem coarse = withList(withLimit(exampleBeam(), 1, true, 40), {2, 30});
+    ASSERT_FALSE(enumerate(coarse).found);
+    struct Case {
+        const char* name;
+        DesignProblem problem;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"none within a segment's bounds", none,
+         "the shop's thicknesses cannot be met: none lies within the bounds of H4 within the segments' bounds, "
+         "thicknesses of 2, 6, 12 mm"},
+        {"no profile meets the limits", coarse,
+         "the shop's thicknesses cannot be met: no profile of them meets the limits within 2-30 mm, thicknesses of "
+         "2, 30 mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DesignAnswer a = design(c.problem);
+        EXPECT_EQ(a.status, DesignStatus::infeasible);
+        EXPECT_EQ(answerText(c.problem, a), c.text);
+        EXPECT_TRUE(std::isnan(a.mass));
+        EXPECT_FALSE(std::isnan(a.continuousMass)); // the continuous optimum is there
+    }
+}
+
 TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
 {
     struct Case {
@@ -466,6 +652,14 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
     ratioBelowOne.stepRatio = 0.5;
     DesignProblem ratioNaN = base;
     ratioNaN.stepRatio = std::nan("");
+    DesignProblem listAndStep = withList(base, {2, 3});
+    listAndStep.thicknessStep = 0.5;
+    DesignProblem listNaN = withList(base, {2, std::nan(""), 3});
+    DesignProblem stepZero = base;
+    stepZero.thicknessStep = -1;
+    DesignProblem stepTooFine = base;
+    stepTooFine.thicknessStep = 0.004;
+    stepTooFine.upper[5] = 60;
     const Case cases[] = {
         {"a sound problem", base, ProblemFault::none, 0},
         {"a free segment without bounds", noBounds, ProblemFault::noBounds, 5},
@@ -480,6 +674,10 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
         {"more evaluations than a search may take", tooManyEvaluations, ProblemFault::evaluations, 0},
         {"a step ratio below 1", ratioBelowOne, ProblemFault::stepRatio, 0},
         {"a step ratio NaN", ratioNaN, ProblemFault::stepRatio, 0},
+        {"a list and a step", listAndStep, ProblemFault::shopThickness, 0},
+        {"a thickness NaN in the list", listNaN, ProblemFault::shopThickness, 2},
+        {"a negative step", stepZero, ProblemFault::shopThickness, 0},
+        {"a step giving a segment 14501 thicknesses", stepTooFine, ProblemFault::shopLevels, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
