@@ -286,7 +286,7 @@ int main(int argc, char** argv)
             const double value = kind == Kind::mass ? answer.analysis.modes[0].frequency : answer.mass;
             const double worse = kind == Kind::mass ? (ref.objective - value) / ref.objective
                                                     : (value - ref.objective) / ref.objective;
-            tally.gaps.push_back(beam::shopGapPercent(p, answer));
+            tally.gaps.push_back(answer.shopGap);
             if (worse <= 1e-12) ++tally.equal;
             if (worse <= 0.01) ++tally.within1;
             tally.worst = std::max(tally.worst, worse);

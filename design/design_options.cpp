@@ -8,6 +8,7 @@
 
 #include "io/command_line.hpp"
 #include "io/decimal_text.hpp"
+#include "optimise/design_front.hpp"
 #include "optimise/shop_search.hpp"
 #include "table/table_options.hpp"
 
@@ -126,6 +127,8 @@ std::string wholeLineFault(const DesignOptions& options, const Gathered& gathere
         return "--fix without a thickness keeps the start's, which needs H1 .. H8 after L B";
     }
     if (options.table && !options.resultFile.empty()) return "--result-file takes one design, not a table";
+    if (options.table && options.frontCount > 0) return "--front takes one beam, not a table";
+    if (!options.picture.empty() && options.frontCount == 0) return "--picture draws the front: give --front=N too";
     return {};
 }
 
@@ -300,6 +303,20 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          [&options](std::string_view file) -> std::string {
              if (file.empty()) return "the result file name is empty";
              options.resultFile = std::string(file);
+             return {};
+         }},
+        {"front", 0, "N",
+         "the mass-frequency front as CSV rows: the lightest\nprofile for N values of f1 from --f1-min (or the\n"
+         "lightest profile's) to the highest within the bounds",
+         [&options](std::string_view text) -> std::string {
+             if (wholeNumber(text, kMinFrontPoints, kMaxFrontPoints, options.frontCount)) return {};
+             return "--front needs a whole number from " + std::to_string(kMinFrontPoints) + " to " +
+                    std::to_string(kMaxFrontPoints) + ", not " + quotedArgument(text);
+         }},
+        {"picture", 0, "FILE", "draw the front (mass against f1, the start and the\ndesign marked) as SVG into FILE",
+         [&options](std::string_view file) -> std::string {
+             if (file.empty()) return "the picture's file name is empty";
+             options.picture = std::string(file);
              return {};
          }},
         {"summary", 0, {}, "show the summary, also when standard output is\nno terminal",

@@ -39,6 +39,10 @@ struct DesignWork final : RowThreadWork {
 
 DesignColumns::DesignColumns(const DesignColumnSettings& settings)
 {
+    if (settings.front) {
+        add(DesignColumnKind::point);
+        add(DesignColumnKind::target);
+    }
     if (settings.line) add(DesignColumnKind::line);
     add(DesignColumnKind::dimension, 0);
     add(DesignColumnKind::dimension, 1);
@@ -82,6 +86,8 @@ void appendDesignColumnName(const DesignColumn& column, RowText& out)
                          out);
     };
     switch (column.kind) {
+    case DesignColumnKind::point: out.append("point"); return;
+    case DesignColumnKind::target: out.append("target_f1_Hz"); return;
     case DesignColumnKind::line: shared(ColumnKind::line); return;
     case DesignColumnKind::dimension: shared(ColumnKind::dimension); return;
     case DesignColumnKind::modulus: shared(ColumnKind::modulus); return;
@@ -121,12 +127,14 @@ void appendDesignHeader(const DesignColumns& columns, RowText& out)
 }
 
 void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, const DesignAnswer& answer,
-                     const DesignColumns& columns, RowText& out)
+                     const DesignColumns& columns, RowText& out, const FrontCells& front)
 {
     // The design's own values only when there is one.
     const bool design = answer.status == DesignStatus::optimal;
     appendCells(columns, out, [&](const DesignColumn& column) {
         switch (column.kind) {
+        case DesignColumnKind::point: out.append(front.point); break;
+        case DesignColumnKind::target: appendValue(front.target, out); break;
         case DesignColumnKind::line: out.appendNumber(lineNumber); break;
         case DesignColumnKind::dimension:
             if (column.index == 0) {
@@ -150,11 +158,42 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
             break;
         case DesignColumnKind::continuousMass: appendValue(answer.continuousMass, out); break;
         case DesignColumnKind::continuousFirst: appendValue(answer.continuousFirst, out); break;
-        case DesignColumnKind::shopGap: appendValue(shopGapPercent(problem, answer), out); break;
+        case DesignColumnKind::shopGap: appendValue(answer.shopGap, out); break;
         case DesignColumnKind::active: out.append(activeWords(answer, ';')); break;
         case DesignColumnKind::analyses: out.appendNumber(answer.analyses); break;
         case DesignColumnKind::status: out.append(designStatusWord(answer.status)); break;
         case DesignColumnKind::reason: appendQuoted(answerText(problem, answer), out); break;
+        }
+    });
+}
+
+void appendStartRow(const DesignProblem& problem, const BeamAnalysis& start, const DesignColumns& columns, RowText& out)
+{
+    appendCells(columns, out, [&](const DesignColumn& column) {
+        switch (column.kind) {
+        case DesignColumnKind::point: out.append("start"); break;
+        case DesignColumnKind::dimension:
+            if (column.index == 0) {
+                out.appendNumber(problem.length);
+            } else if (column.index == 1) {
+                out.appendNumber(problem.width);
+            } else {
+                out.appendNumber(problem.start[static_cast<std::size_t>(column.index - 2)]);
+            }
+            break;
+        case DesignColumnKind::modulus: out.appendNumber(problem.material.modulusGpa); break;
+        case DesignColumnKind::density: out.appendNumber(problem.material.densityKgM3); break;
+        case DesignColumnKind::mass:
+        case DesignColumnKind::startMass: appendValue(start.mass, out); break;
+        case DesignColumnKind::frequency:
+            if (column.index <= start.modeCount) {
+                appendValue(start.modes[static_cast<std::size_t>(column.index - 1)].frequency, out);
+            }
+            break;
+        case DesignColumnKind::analyses: out.appendNumber(std::uint64_t{1}); break;
+        case DesignColumnKind::status: out.append(statusWord(start.status)); break;
+        case DesignColumnKind::reason: appendQuoted("", out); break;
+        default: break;
         }
     });
 }

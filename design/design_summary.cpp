@@ -32,13 +32,17 @@ std::string label(std::string_view name)
 
 } // namespace
 
+std::string beamText(const DesignProblem& problem)
+{
+    return "L " + shortest(problem.length) + " mm, b " + shortest(problem.width) + " mm, " + materialText(problem.material);
+}
+
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, int modeCount)
 {
     const bool design = answer.status == DesignStatus::optimal;
     std::string text = std::string(designStatusWord(answer.status)) + ": " +
                        (design ? problemText(problem) : answerText(problem, answer)) + "\n";
-    text += label("beam") + "L " + shortest(problem.length) + " mm, b " + shortest(problem.width) + " mm, " +
-            materialText(problem.material) + "\n";
+    text += label("beam") + beamText(problem) + "\n";
     if (design) {
         text += label("H1 .. H8");
         for (const double h : answer.beam.thickness) text += fixedDecimals(h, 3) + " ";
@@ -62,7 +66,7 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
                 fixedDecimals(answer.continuousFirst, 3) + " Hz";
         if (design) {
             const bool highest = problem.objective == DesignObjective::maximumFirstFrequency;
-            text += ": the shop's thicknesses cost " + fixedDecimals(shopGapPercent(problem, answer), 1) +
+            text += ": the shop's thicknesses cost " + fixedDecimals(answer.shopGap, 1) +
                     (highest ? " % of f1" : " % more mass");
         }
         text += "\n";

@@ -21,4 +21,7 @@ namespace beam {
 // and no profile, mass or frequency.
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, int modeCount);
 
+// The beam of the summary's second line: "L 1000 mm, b 50 mm, steel".
+std::string beamText(const DesignProblem& problem);
+
 } // namespace beam

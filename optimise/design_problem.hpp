@@ -217,18 +217,17 @@ struct DesignAnswer {
     UnmetConstraint unmet{};    // infeasible
     int optimiserResult = 0;    // notConverged: the last NLopt result code met (nlopt_result)
     // With the shop's thicknesses: the continuous optimum the design is
-    // measured against (its mass and f1, NaN without one), and the profiles
-    // of the shop's thicknesses analysed to find the design.
+    // measured against (its mass and f1, NaN without one), what the shop's
+    // thicknesses cost in per cent of it (the mass above it for the lightest
+    // profile, f1 below it for the highest f1; NaN without a design), and the
+    // profiles of the shop's thicknesses analysed to find the design.
     double continuousMass = 0.0;
     double continuousFirst = 0.0;
+    double shopGap = 0.0;
     int shopProfiles = 0;
     bool shopStopped = false; // notConverged: the search of the shop's thicknesses reached its limit
 };
 
-// How much the shop's thicknesses cost, in per cent of the continuous
-// optimum: the mass above it (the lightest profile) or f1 below it (the
-// highest f1); NaN without both a design and a continuous optimum.
-double shopGapPercent(const DesignProblem& problem, const DesignAnswer& answer);
 
 // The modes a front end shows of a design: beamvib's three, and every mode
 // a limit names.

@@ -428,6 +428,9 @@ void Search::shopDesign()
     }
     best_ = shop.thickness;
     finish();
+    answer_.shopGap = hasMassLimit()
+                          ? (answer_.continuousFirst - answer_.analysis.modes[0].frequency) / answer_.continuousFirst * 100.0
+                          : (answer_.mass - answer_.continuousMass) / answer_.continuousMass * 100.0;
 }
 
 // Every choice of gaps, one band after another, with the gap of a higher
@@ -714,15 +717,6 @@ int shownModeCount(const DesignProblem& problem)
     return std::min(modes, kMaxModeCount);
 }
 
-double shopGapPercent(const DesignProblem& problem, const DesignAnswer& answer)
-{
-    if (answer.status != DesignStatus::optimal) return kNaN;
-    if (problem.objective == DesignObjective::maximumFirstFrequency) {
-        return (answer.continuousFirst - answer.analysis.modes[0].frequency) / answer.continuousFirst * 100.0;
-    }
-    return (answer.mass - answer.continuousMass) / answer.continuousMass * 100.0;
-}
-
 const char* designStatusWord(DesignStatus status)
 {
     switch (status) {
@@ -743,6 +737,7 @@ void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& an
     answer.startMass = kNaN;
     answer.continuousMass = kNaN;
     answer.continuousFirst = kNaN;
+    answer.shopGap = kNaN;
     for (ModeResult& mode : answer.analysis.modes) mode = unavailableMode(mode.ordinal);
     const std::uint64_t before = work.analyses;
     work.valid = false;

@@ -581,8 +581,8 @@ TEST(DesignSearch, TheShopsThicknessesGiveTheBestOfEveryProfileOfThem)
         ASSERT_EQ(smooth.status, DesignStatus::optimal);
         EXPECT_EQ(a.continuousMass, smooth.mass);
         EXPECT_EQ(a.continuousFirst, smooth.analysis.modes[0].frequency);
-        EXPECT_GE(shopGapPercent(c.problem, a), 0.0);
-        EXPECT_TRUE(std::isnan(shopGapPercent(continuous, smooth)));
+        EXPECT_GE(a.shopGap, 0.0);
+        EXPECT_TRUE(std::isnan(smooth.shopGap));
     }
 }
 
