@@ -67,9 +67,9 @@ bench:
 	@cmake --build $(BUILD)-bench -j $(JOBS)
 	@bash tools/run_benchmarks.sh $(BUILD)-bench
 
-# Installs the four executables, their manual pages, the README with its
-# picture, the changelog and the licence under PREFIX (below DESTDIR when
-# that is given, for packaging). Only what is installed is built: no tests,
+# Installs the four executables, their manual pages, the README and the
+# guides with their pictures, the changelog and the licence under PREFIX
+# (below DESTDIR when that is given, for packaging). Only what is installed is built: no tests,
 # no GoogleTest.
 install: programs
 	@DESTDIR="$(DESTDIR)" cmake --install $(RUN_BUILD) --prefix $(PREFIX)

@@ -1,6 +1,7 @@
 #include "design/design_options.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,9 @@ std::string epilogue()
            " (the limit that cannot be met and the best\n"
            "value within the bounds), " +
            designStatusWord(DesignStatus::notConverged) +
-           "; a table's bad line: bad-input:FIELD.\n"
+           " (also a design\n"
+           "stopped by --max-analyses or --time-limit, with the best profile so\n"
+           "far); a table's bad line: bad-input:FIELD.\n"
            "Exit status: 0 every design optimal, 8 one infeasible, not converged or\n"
            "bad, 16 a file could not be read or written, 2 a usage error.\n"
            "See beamvib-design(1).\n";
@@ -195,6 +198,15 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          }},
         modeLimitOption("fk-min", true, "mode K (1 .. 16) at least HZ hertz, as f2=40;\nrepeatable, as are --fk-max and --band"),
         modeLimitOption("fk-max", false, "mode K (1 .. 16) at most HZ hertz"),
+        {"fk", 0, "K=HZ", "mode K (1 .. 16) at HZ hertz exactly, as f1=12.274\n(as --fk-min and --fk-max at one value)",
+         [&problem, &gathered](std::string_view text) -> std::string {
+             FrequencyLimit limit{1, true, 0.0, true};
+             if (!modeLimit(text, limit)) {
+                 return "--fk needs K=HZ, a mode from 1 to 16 and a positive finite number of hertz, not " +
+                        quotedArgument(text);
+             }
+             return addLimit(problem, gathered, limit);
+         }},
         {"band", 0, "LO:HI", "no mode from LO to HI hertz",
          [&problem](std::string_view text) -> std::string {
              FrequencyBand band;
@@ -287,6 +299,23 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              return "--max-evaluations needs a whole number from 1 to " + std::to_string(kMaxDesignEvaluations) +
                     ", not " + quotedArgument(text);
          }},
+        {"max-analyses", 0, "N",
+         "stop the whole design after N analyses of the\nbeam, all of its searches together (default: no\nbound): not-converged, with the best profile so far",
+         [&problem](std::string_view text) -> std::string {
+             int analyses = 0;
+             if (wholeNumber(text, 1, static_cast<int>(kMaxDesignAnalyses), analyses)) {
+                 problem.maxAnalyses = static_cast<std::uint64_t>(analyses);
+                 return {};
+             }
+             return "--max-analyses needs a whole number from 1 to " + std::to_string(kMaxDesignAnalyses) + ", not " +
+                    quotedArgument(text);
+         }},
+        {"time-limit", 0, "SECONDS",
+         "stop the whole design after SECONDS (default: no\nbound): not-converged, with the best profile so far;\nin a table, each line's design",
+         [&problem](std::string_view text) -> std::string {
+             if (positiveNumber(text, problem.timeLimit)) return {};
+             return "--time-limit needs a positive finite number of seconds, not " + quotedArgument(text);
+         }},
         materialOptions[0],
         materialOptions[1],
         materialOptions[2],
@@ -317,6 +346,11 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          [&options](std::string_view file) -> std::string {
              if (file.empty()) return "the picture's file name is empty";
              options.picture = std::string(file);
+             return {};
+         }},
+        {"optimality", 0, {}, "show the first-order optimality check: the KKT\nresidual and each limit's margin and multiplier\n(kkt_residual, NAME_margin_UNIT, NAME_multiplier_UNIT)",
+         [&options](std::string_view) -> std::string {
+             options.optimality = true;
              return {};
          }},
         {"summary", 0, {}, "show the summary, also when standard output is\nno terminal",

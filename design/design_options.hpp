@@ -19,6 +19,7 @@ struct DesignOptions {
     std::array<bool, kElementCount> fixAtStart{}; // --fix Hj without a value: the start's Hj
     bool materialChosen = false; // a material option was given (the CSV echoes it)
     int modeCount = 0;           // --modes; 0: three, or the highest mode a limit names
+    bool optimality = false;     // --optimality: the first-order check and each limit's standing shown
 
     bool table = false;          // --table: one problem a line
     std::string input = "-";     // the table; "-": standard input

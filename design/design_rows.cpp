@@ -1,34 +1,8 @@
 #include "design/design_rows.hpp"
 
-#include <cmath>
-#include <string>
-
-#include "optimise/design_words.hpp"
-
 namespace beam {
 
 namespace {
-
-// Enough for any number and the texts: every limit named in the reason,
-// every constraint active.
-constexpr std::size_t kNumberBytes = 25;
-constexpr std::size_t kTextBytes = 8192;
-
-// A number, or nothing for NaN (a value that is no design's).
-void appendValue(double value, RowText& out)
-{
-    if (!std::isnan(value)) out.appendNumber(value);
-}
-
-void appendQuoted(std::string_view text, RowText& out)
-{
-    out.append('"');
-    for (const char c : text) {
-        if (c == '"') out.append('"');
-        out.append(c);
-    }
-    out.append('"');
-}
 
 struct DesignWork final : RowThreadWork {
     SearchWork search;
@@ -36,182 +10,6 @@ struct DesignWork final : RowThreadWork {
 };
 
 } // namespace
-
-DesignColumns::DesignColumns(const DesignColumnSettings& settings)
-{
-    if (settings.front) {
-        add(DesignColumnKind::point);
-        add(DesignColumnKind::target);
-    }
-    if (settings.line) add(DesignColumnKind::line);
-    add(DesignColumnKind::dimension, 0);
-    add(DesignColumnKind::dimension, 1);
-    if (settings.material) {
-        add(DesignColumnKind::modulus);
-        add(DesignColumnKind::density);
-    }
-    for (int i = 2; i < kFieldCount; ++i) add(DesignColumnKind::dimension, i);
-    add(DesignColumnKind::mass);
-    add(DesignColumnKind::startMass);
-    for (int k = 1; k <= settings.modeCount; ++k) add(DesignColumnKind::frequency, k);
-    if (settings.shop) {
-        add(DesignColumnKind::continuousMass);
-        add(DesignColumnKind::continuousFirst);
-        add(DesignColumnKind::shopGap);
-    }
-    add(DesignColumnKind::active);
-    add(DesignColumnKind::analyses);
-    add(DesignColumnKind::status);
-    add(DesignColumnKind::reason);
-}
-
-void DesignColumns::add(DesignColumnKind kind, int index)
-{
-    if (count_ < columns_.size()) columns_[count_++] = DesignColumn{kind, static_cast<std::int8_t>(index)};
-}
-
-std::size_t maxDesignRowBytes(const DesignColumns& columns)
-{
-    return columns.all().size() * kNumberBytes + 2 * kTextBytes + 64;
-}
-
-namespace {
-
-// The name of a column: beamvib-batch's for what the batch's table has too.
-void appendDesignColumnName(const DesignColumn& column, RowText& out)
-{
-    const auto shared = [&out, &column](ColumnKind kind) {
-        const bool mode = kind == ColumnKind::frequency;
-        appendColumnName(OutputColumn{kind, mode ? column.index : std::int8_t{0}, mode ? std::int8_t{0} : column.index},
-                         out);
-    };
-    switch (column.kind) {
-    case DesignColumnKind::point: out.append("point"); return;
-    case DesignColumnKind::target: out.append("target_f1_Hz"); return;
-    case DesignColumnKind::line: shared(ColumnKind::line); return;
-    case DesignColumnKind::dimension: shared(ColumnKind::dimension); return;
-    case DesignColumnKind::modulus: shared(ColumnKind::modulus); return;
-    case DesignColumnKind::density: shared(ColumnKind::density); return;
-    case DesignColumnKind::mass: shared(ColumnKind::mass); return;
-    case DesignColumnKind::startMass: out.append("start_mass_kg"); return;
-    case DesignColumnKind::frequency: shared(ColumnKind::frequency); return;
-    case DesignColumnKind::continuousMass: out.append("continuous_mass_kg"); return;
-    case DesignColumnKind::continuousFirst: out.append("continuous_f1_Hz"); return;
-    case DesignColumnKind::shopGap: out.append("gap_percent"); return;
-    case DesignColumnKind::active: out.append("active"); return;
-    case DesignColumnKind::analyses: out.append("analyses"); return;
-    case DesignColumnKind::status: shared(ColumnKind::status); return;
-    case DesignColumnKind::reason: out.append("reason"); return;
-    }
-}
-
-// One row: each column's cell as `cell` writes it, separated by commas, then
-// the line end.
-template <typename Cell>
-void appendCells(const DesignColumns& columns, RowText& out, Cell cell)
-{
-    bool first = true;
-    for (const DesignColumn& column : columns.all()) {
-        if (!first) out.append(',');
-        first = false;
-        cell(column);
-    }
-    out.append('\n');
-}
-
-} // namespace
-
-void appendDesignHeader(const DesignColumns& columns, RowText& out)
-{
-    appendCells(columns, out, [&out](const DesignColumn& column) { appendDesignColumnName(column, out); });
-}
-
-void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, const DesignAnswer& answer,
-                     const DesignColumns& columns, RowText& out, const FrontCells& front)
-{
-    // The design's own values only when there is one.
-    const bool design = answer.status == DesignStatus::optimal;
-    appendCells(columns, out, [&](const DesignColumn& column) {
-        switch (column.kind) {
-        case DesignColumnKind::point: out.append(front.point); break;
-        case DesignColumnKind::target: appendValue(front.target, out); break;
-        case DesignColumnKind::line: out.appendNumber(lineNumber); break;
-        case DesignColumnKind::dimension:
-            if (column.index == 0) {
-                out.appendNumber(problem.length);
-            } else if (column.index == 1) {
-                out.appendNumber(problem.width);
-            } else if (design) {
-                appendValue(answer.beam.thickness[static_cast<std::size_t>(column.index - 2)], out);
-            }
-            break;
-        case DesignColumnKind::modulus: out.appendNumber(problem.material.modulusGpa); break;
-        case DesignColumnKind::density: out.appendNumber(problem.material.densityKgM3); break;
-        case DesignColumnKind::mass:
-            if (design) appendValue(answer.mass, out);
-            break;
-        case DesignColumnKind::startMass: appendValue(answer.startMass, out); break;
-        case DesignColumnKind::frequency:
-            if (design && column.index <= answer.analysis.modeCount) {
-                appendValue(answer.analysis.modes[static_cast<std::size_t>(column.index - 1)].frequency, out);
-            }
-            break;
-        case DesignColumnKind::continuousMass: appendValue(answer.continuousMass, out); break;
-        case DesignColumnKind::continuousFirst: appendValue(answer.continuousFirst, out); break;
-        case DesignColumnKind::shopGap: appendValue(answer.shopGap, out); break;
-        case DesignColumnKind::active: out.append(activeWords(answer, ';')); break;
-        case DesignColumnKind::analyses: out.appendNumber(answer.analyses); break;
-        case DesignColumnKind::status: out.append(designStatusWord(answer.status)); break;
-        case DesignColumnKind::reason: appendQuoted(answerText(problem, answer), out); break;
-        }
-    });
-}
-
-void appendStartRow(const DesignProblem& problem, const BeamAnalysis& start, const DesignColumns& columns, RowText& out)
-{
-    appendCells(columns, out, [&](const DesignColumn& column) {
-        switch (column.kind) {
-        case DesignColumnKind::point: out.append("start"); break;
-        case DesignColumnKind::dimension:
-            if (column.index == 0) {
-                out.appendNumber(problem.length);
-            } else if (column.index == 1) {
-                out.appendNumber(problem.width);
-            } else {
-                out.appendNumber(problem.start[static_cast<std::size_t>(column.index - 2)]);
-            }
-            break;
-        case DesignColumnKind::modulus: out.appendNumber(problem.material.modulusGpa); break;
-        case DesignColumnKind::density: out.appendNumber(problem.material.densityKgM3); break;
-        case DesignColumnKind::mass:
-        case DesignColumnKind::startMass: appendValue(start.mass, out); break;
-        case DesignColumnKind::frequency:
-            if (column.index <= start.modeCount) {
-                appendValue(start.modes[static_cast<std::size_t>(column.index - 1)].frequency, out);
-            }
-            break;
-        case DesignColumnKind::analyses: out.appendNumber(std::uint64_t{1}); break;
-        case DesignColumnKind::status: out.append(statusWord(start.status)); break;
-        case DesignColumnKind::reason: appendQuoted("", out); break;
-        default: break;
-        }
-    });
-}
-
-void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignColumns& columns, RowText& out)
-{
-    appendCells(columns, out, [&](const DesignColumn& column) {
-        switch (column.kind) {
-        case DesignColumnKind::line: out.appendNumber(lineNumber); break;
-        case DesignColumnKind::status:
-            out.append("bad-input:");
-            out.append(badFieldText(field));
-            break;
-        case DesignColumnKind::reason: appendQuoted("", out); break;
-        default: break;
-        }
-    });
-}
 
 DesignProblem lineProblem(const DesignOptions& options, const TableLine& line)
 {
@@ -235,7 +33,8 @@ void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
     columns_ = DesignColumns(DesignColumnSettings{true, options_.materialChosen || columns.hasMaterial(),
-                                                  shownModeCount(options_), options_.problem.shopThicknesses()});
+                                                  shownModeCount(options_), options_.optimality, &options_.problem,
+                                                  options_.problem.shopThicknesses()});
 }
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }

@@ -1,102 +1,16 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string_view>
 
 #include "design/design_options.hpp"
+#include "optimise/design_row.hpp"
 #include "optimise/design_search.hpp"
 #include "table/table_pipeline.hpp"
 
 namespace beam {
-
-// What shapes the columns of a design's CSV row.
-struct DesignColumnSettings {
-    bool line = false;     // table mode: the input line's number first
-    bool material = false; // E_GPa, rho_kg_m3 echoed
-    int modeCount = kReportedModeCount;
-    bool shop = false;     // the shop's thicknesses: the continuous optimum and the gap to it
-    bool front = false;    // a front's rows: which point, and its f1 target, first
-};
-
-// The kinds of a design row's column, in the order they come.
-enum class DesignColumnKind : std::uint8_t {
-    point,     // a front's row: start, design, or the point's number 1 .. N
-    target,    // target_f1_Hz: a front point's f1 target
-    line,      // the input line's number
-    dimension, // index 0 .. 9: L_mm, b_mm (the problem's), H1_mm .. H8_mm (the design's)
-    modulus,   // E_GPa
-    density,   // rho_kg_m3
-    mass,      // mass_kg, the design's
-    startMass, // start_mass_kg, the start's
-    frequency, // fK_Hz of mode K (index), the design's
-    continuousMass,  // continuous_mass_kg, the continuous optimum's (with the shop's thicknesses)
-    continuousFirst, // continuous_f1_Hz, the continuous optimum's
-    shopGap,         // gap_percent: what the shop's thicknesses cost (DesignAnswer::shopGap)
-    active,    // the active constraints (activeWords, separated by ';')
-    analyses,  // the analyses the design took
-    status,    // optimal, infeasible, not-converged, or bad-input:FIELD
-    reason,    // why an answer is no design (answerText), in quotes
-};
-
-struct DesignColumn {
-    DesignColumnKind kind = DesignColumnKind::line;
-    std::int8_t index = 0; // see DesignColumnKind
-};
-
-// The columns of a design's CSV row, in their order:
-//
-//   [point, target_f1_Hz,] [line,] L_mm, b_mm, [E_GPa, rho_kg_m3,] H1_mm .. H8_mm, mass_kg,
-//   start_mass_kg, f1_Hz .. fK_Hz, [continuous_mass_kg, continuous_f1_Hz,
-//   gap_percent,] active, analyses, status, reason
-//
-// The header, the rows and a bad line's row all read this one list; the
-// names they share with beamvib-batch's table are that table's
-// (table/table_row.hpp). The design's values are empty when the answer is
-// no design, start_mass_kg without a start. The row reads back into
-// beamvib-batch as the design's beam.
-class DesignColumns {
-public:
-    DesignColumns() : DesignColumns(DesignColumnSettings{}) {}
-    explicit DesignColumns(const DesignColumnSettings& settings);
-
-    std::span<const DesignColumn> all() const { return {columns_.data(), count_}; }
-
-private:
-    void add(DesignColumnKind kind, int index = 0);
-
-    // The front's two, the line, ten dimensions, the material, the masses,
-    // 16 frequencies, the shop's three and four more.
-    std::array<DesignColumn, 2 + 1 + kFieldCount + 2 + 2 + kMaxModeCount + 3 + 4> columns_{};
-    std::size_t count_ = 0;
-};
-
-// Most bytes of one row.
-std::size_t maxDesignRowBytes(const DesignColumns& columns);
-
-void appendDesignHeader(const DesignColumns& columns, RowText& out);
-
-// A front's row: the point ("design", or its number) and its f1 target
-// (NaN for none).
-struct FrontCells {
-    std::string_view point;
-    double target = 0.0;
-};
-
-// The row of one answer to `problem` (with `front` in a front's columns).
-void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, const DesignAnswer& answer,
-                     const DesignColumns& columns, RowText& out, const FrontCells& front = {});
-
-// A front's row of the start: the problem's start profile, its mass and
-// frequencies as analysed, the status of its analysis (ok).
-void appendStartRow(const DesignProblem& problem, const BeamAnalysis& start, const DesignColumns& columns, RowText& out);
-
-// The row of a table line that is no beam to design, as the batch's bad rows:
-// the number, every other column empty, bad-input with the field, an empty reason.
-void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignColumns& columns, RowText& out);
 
 // The problem of one table line: the options' problem with the line's beam,
 // its thicknesses as the start (and the fixed ones that keep the start's),

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "io/command_line.hpp"
 #include "io/decimal_text.hpp"
 #include "optimise/design_words.hpp"
 
@@ -30,6 +31,23 @@ std::string label(std::string_view name)
     return text;
 }
 
+// "  KKT        residual 2.1e-07" and each limit's standing, one a line.
+std::string optimalityLines(const DesignProblem& problem, const DesignAnswer& answer)
+{
+    std::string text = label("KKT") + "residual " + significantDigits(answer.kktResidual, 2) + "\n";
+    const StandingSlots slots = standingSlots(problem);
+    for (int i = 0; i < slots.count; ++i) {
+        const StandingSlot& slot = slots.slot[static_cast<std::size_t>(i)];
+        const LimitStanding& standing = standingOf(answer, slot);
+        std::string unit = problem.objective == DesignObjective::maximumFirstFrequency ? "Hz/" : "kg/";
+        unit += marginUnit(slot);
+        text += (i == 0 ? label("limits") : std::string(13, ' ')) + standingName(problem, slots, i) + ": margin " +
+                significantDigits(standing.margin, 4) + " " + marginUnit(slot) + ", multiplier " +
+                significantDigits(standing.multiplier, 4) + " " + unit + "\n";
+    }
+    return text;
+}
+
 } // namespace
 
 std::string beamText(const DesignProblem& problem)
@@ -37,11 +55,13 @@ std::string beamText(const DesignProblem& problem)
     return "L " + shortest(problem.length) + " mm, b " + shortest(problem.width) + " mm, " + materialText(problem.material);
 }
 
-std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, int modeCount)
+std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, const SummarySettings& settings)
 {
-    const bool design = answer.status == DesignStatus::optimal;
+    const int modeCount = settings.modeCount;
+    const bool design = answer.hasProfile;
     std::string text = std::string(designStatusWord(answer.status)) + ": " +
-                       (design ? problemText(problem) : answerText(problem, answer)) + "\n";
+                       (answer.status == DesignStatus::optimal ? problemText(problem) : answerText(problem, answer)) +
+                       "\n";
     text += label("beam") + beamText(problem) + "\n";
     if (design) {
         text += label("H1 .. H8");
@@ -59,12 +79,18 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
         for (int k = 0; k < shown; ++k) text += fixedDecimals(answer.analysis.modes[static_cast<std::size_t>(k)].frequency, 3) + " ";
         text += "Hz\n";
         text += label("active") + (answer.activeCount > 0 ? activeWords(answer) : "none") + "\n";
+        if (settings.optimality && answer.status == DesignStatus::optimal) text += optimalityLines(problem, answer);
+        if (!settings.resultFile.empty()) {
+            text += label("record") + quotedArgument(settings.resultFile) +
+                    ": H1 .. H8 to 0.1 mm, as beamvib records them;\n" + std::string(13, ' ') +
+                    "the frequencies are the design's, not the rounded profile's\n";
+        }
     }
     if (!std::isnan(answer.continuousMass)) {
         // What the shop's thicknesses cost against the continuous optimum.
         text += label("continuous") + fixedDecimals(answer.continuousMass, 3) + " kg, f1 " +
                 fixedDecimals(answer.continuousFirst, 3) + " Hz";
-        if (design) {
+        if (answer.status == DesignStatus::optimal) {
             const bool highest = problem.objective == DesignObjective::maximumFirstFrequency;
             text += ": the shop's thicknesses cost " + fixedDecimals(answer.shopGap, 1) +
                     (highest ? " % of f1" : " % more mass");

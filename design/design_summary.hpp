@@ -18,8 +18,24 @@ namespace beam {
 //
 // Thicknesses and frequencies to three decimals, as beamvib prints a
 // frequency. An answer that is no design gives its reason in the first line
-// and no profile, mass or frequency.
-std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, int modeCount);
+// and no profile, mass or frequency, unless it is the best profile of a
+// design stopped before its end (a bound of the whole design), shown as a
+// design is below the reason. With the optimality check, after "active":
+//
+//     KKT        residual 2.1e-07
+//     limits     f1_min: margin 1.426e-08 Hz, multiplier 0.2657 kg/Hz
+//
+// and with a result file, before "analyses", what its records hold:
+//
+//     record     'design.csv': H1 .. H8 to 0.1 mm, as beamvib records them;
+//                the frequencies are the design's, not the rounded profile's
+struct SummarySettings {
+    int modeCount = kReportedModeCount;
+    bool optimality = false;
+    std::string resultFile; // the result file written, or empty
+};
+
+std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, const SummarySettings& settings);
 
 // The beam of the summary's second line: "L 1000 mm, b 50 mm, steel".
 std::string beamText(const DesignProblem& problem);

@@ -81,7 +81,8 @@ int designOne(const beam::DesignOptions& options)
 
     if (csv) {
         const beam::DesignColumns columns(
-            beam::DesignColumnSettings{false, options.materialChosen, modes, problem.shopThicknesses()});
+            beam::DesignColumnSettings{false, options.materialChosen, modes, options.optimality, &problem,
+                                       problem.shopThicknesses()});
         std::vector<char> bytes(2 * beam::maxDesignRowBytes(columns));
         beam::RowText text(bytes.data(), bytes.size());
         beam::appendDesignHeader(columns, text);
@@ -89,7 +90,8 @@ int designOne(const beam::DesignOptions& options)
         if (const int refused = writeOut(options.output, text.view()); refused != 0) return refused;
     }
     if (summary) {
-        const int error = beam::writeWhole(STDOUT_FILENO, beam::designSummary(problem, answer, modes));
+        const beam::SummarySettings shown{modes, options.optimality, design ? options.resultFile : std::string()};
+        const int error = beam::writeWhole(STDOUT_FILENO, beam::designSummary(problem, answer, shown));
         if (error != 0) return notWritten("standard output", error);
     } else if (!design) {
         // The row says it too; a run that gives no design says so where a
@@ -121,7 +123,8 @@ int designFront(const beam::DesignOptions& options)
     beam::frontRange(problem, *work, *range);
 
     const beam::DesignColumns columns(
-        beam::DesignColumnSettings{false, options.materialChosen, modes, problem.shopThicknesses(), true});
+        beam::DesignColumnSettings{false, options.materialChosen, modes, options.optimality, &problem,
+                                   problem.shopThicknesses(), true});
     std::vector<char> bytes(beam::maxDesignRowBytes(columns));
     std::string csv;
     const auto row = [&bytes, &csv](const auto& write) {
@@ -180,7 +183,8 @@ int designFront(const beam::DesignOptions& options)
     const bool summary = !options.output.empty() && (options.format == beam::DesignFormat::summary ||
                                                      (options.format == beam::DesignFormat::automatic && terminal));
     if (summary) {
-        const int error = beam::writeWhole(STDOUT_FILENO, beam::designSummary(problem, *design, modes));
+        const beam::SummarySettings shown{modes, options.optimality, std::string()};
+        const int error = beam::writeWhole(STDOUT_FILENO, beam::designSummary(problem, *design, shown));
         if (error != 0) return notWritten("standard output", error);
     }
     const bool optimal = design->status == beam::DesignStatus::optimal;

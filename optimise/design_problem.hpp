@@ -20,11 +20,14 @@ enum class DesignObjective : std::uint8_t {
     maximumFirstFrequency // the highest f1 with at most massLimit kilograms
 };
 
-// f_mode >= hertz (atLeast) or f_mode <= hertz: mode 1 .. 16, lowest first.
+// f_mode >= hertz (atLeast), f_mode <= hertz, or f_mode = hertz (equal,
+// atLeast then of no account): mode 1 .. 16, lowest first. An at-least and
+// an at-most limit of the same mode and value are one equality.
 struct FrequencyLimit {
     int mode = 1;
     bool atLeast = true;
     double hertz = 0.0;
+    bool equal = false;
 };
 
 // No mode in [low, high] hertz.
@@ -47,6 +50,10 @@ inline constexpr int kMaxShopLevels = 10000;
 // a band).
 inline constexpr int kDefaultMaxEvaluations = 400;
 inline constexpr int kMaxDesignEvaluations = 100000;
+
+// The analyses one whole design may take, all of its searches together, at
+// most (a bound of a billion runs for days).
+inline constexpr std::uint64_t kMaxDesignAnalyses = 1000000000;
 
 struct DesignProblem {
     double length = 0.0; // L, mm
@@ -89,6 +96,13 @@ struct DesignProblem {
 
     int starts = 0; // local searches per smooth problem, 1 .. kMaxDesignStarts; 0: the default
     int maxEvaluations = kDefaultMaxEvaluations; // of one local search, 1 .. kMaxDesignEvaluations
+
+    // Bounds of the whole design, every search of it together: the analyses
+    // it may take (1 .. kMaxDesignAnalyses; 0: no bound) and the seconds it
+    // may run (positive finite; 0: no bound). A design that meets one stops
+    // there and answers not-converged with the best profile found so far.
+    std::uint64_t maxAnalyses = 0;
+    double timeLimit = 0.0;
 };
 
 // The default number of starts: one for limits alone (the goals show that
@@ -112,6 +126,8 @@ enum class ProblemFault : std::uint8_t {
     noLimit,        // minimum mass without any frequency limit or band: the answer is the lower bounds
     starts,         // starts outside 0 .. kMaxDesignStarts
     evaluations,    // maxEvaluations outside 1 .. kMaxDesignEvaluations
+    analyses,       // maxAnalyses above kMaxDesignAnalyses
+    timeLimit,      // timeLimit neither 0 nor a positive finite number of seconds
     startProfile,   // a start thickness that is not a positive finite number
     tooMany,        // more than kMaxFrequencyLimits limits or kMaxFrequencyBands bands
     stepRatio,      // a step ratio that is neither 0 (none) nor a finite number of at least 1
@@ -130,9 +146,19 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem);
 
 // What came of a design.
 enum class DesignStatus : std::uint8_t {
-    optimal,      // the lightest (or highest-f1) profile found, meeting every limit
+    optimal,      // the lightest (or highest-f1) profile found, meeting every limit and the first-order conditions
     infeasible,   // a limit cannot be met within the bounds: see DesignAnswer::unmet
-    notConverged, // no start ended at a point the optimiser called a solution that meets the limits
+    notConverged, // no start ended at a point the optimiser called a solution, that meets the limits and
+                  // the first-order conditions,
+                  // or the design was stopped before its search was done (DesignAnswer::stop)
+};
+
+// What stopped a design before its search was done.
+enum class DesignStop : std::uint8_t {
+    none,
+    analyses,    // DesignProblem::maxAnalyses were taken
+    timeLimit,   // DesignProblem::timeLimit passed
+    interrupted, // the caller asked it to stop (SearchWork::interrupt)
 };
 
 // What a constraint bounds: the mass, or the frequency of one mode.
@@ -145,6 +171,7 @@ struct Quantity {
 enum class ActiveKind : std::uint8_t {
     frequencyAtLeast, // f_mode >= value
     frequencyAtMost,  // f_mode <= value
+    frequencyEqual,   // f_mode = value
     massAtMost,       // mass <= value
     lowerBound,       // H_segment >= value
     upperBound,       // H_segment <= value
@@ -201,11 +228,27 @@ struct UnmetConstraint {
     double lowest = 0.0;
 };
 
+// How a limit stands at the design: the margin (how far the quantity is on
+// the safe side of the limit: f - value for at least and an equality, value
+// - f at most; kg for the mass limit) and the multiplier (how the design's
+// objective moves with the limit's value: kg per Hz for the lightest
+// profile, Hz per Hz or per kg for the highest f1; 0 when the limit is not
+// active). NaN without a design, and for a band's edge without a mode on
+// that side.
+struct LimitStanding {
+    double margin = 0.0;
+    double multiplier = 0.0;
+};
+
 struct DesignAnswer {
     DesignStatus status = DesignStatus::notConverged;
-    // The design, analysed by analyseBeam with the problem's material: only
-    // when optimal. Otherwise every thickness, frequency and the mass are NaN,
-    // so that no front end can show them as a design.
+    // The design, analysed by analyseBeam with the problem's material: when
+    // optimal, and when a stopped design had found a profile that meets the
+    // limits (the best so far, `hasProfile`, with status notConverged).
+    // Otherwise every thickness, frequency and the mass are NaN, so that no
+    // front end can show them as a design.
+    bool hasProfile = false;
+    DesignStop stop = DesignStop::none;
     BeamMillimetres beam{};
     BeamAnalysis analysis{};
     double mass = 0.0;      // kg, analysis.mass
@@ -216,6 +259,18 @@ struct DesignAnswer {
     int localSearches = 0;      // NLopt runs
     UnmetConstraint unmet{};    // infeasible
     int optimiserResult = 0;    // notConverged: the last NLopt result code met (nlopt_result)
+    // The first-order conditions: the design's residual (optimal), or the
+    // least residual of a point that met the limits but not the conditions
+    // (notConverged); NaN otherwise. See optimise/optimality_check.hpp.
+    double kktResidual = 0.0;
+    // notConverged: profiles tried whose analysis gave no frequencies.
+    int failedAnalyses = 0;
+    // How each limit stands: limits[k], the mass limit, each band's low
+    // edge (the mode below it) and high edge (the mode above it).
+    std::array<LimitStanding, kMaxFrequencyLimits> limitStanding{};
+    LimitStanding massLimitStanding{};
+    std::array<LimitStanding, kMaxFrequencyBands> bandLowStanding{};
+    std::array<LimitStanding, kMaxFrequencyBands> bandHighStanding{};
     // With the shop's thicknesses: the continuous optimum the design is
     // measured against (its mass and f1, NaN without one), what the shop's
     // thicknesses cost in per cent of it (the mass above it for the lightest
@@ -228,6 +283,11 @@ struct DesignAnswer {
     bool shopStopped = false; // notConverged: the search of the shop's thicknesses reached its limit
 };
 
+// The limit that forms one equality with limits[k]: the first at-most
+// limit of the same mode and value for an at-least one, and the reverse
+// (-1: none, and for a limit that is an equality itself). Of repeated
+// limits only the first of each kind pairs.
+int equalityPartner(const DesignProblem& problem, int k);
 
 // The modes a front end shows of a design: beamvib's three, and every mode
 // a limit names.

@@ -3,11 +3,14 @@
 #include "optimise/shop_search.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include <nlopt.h>
+
+#include "optimise/optimality_check.hpp"
 
 namespace beam {
 
@@ -30,11 +33,18 @@ constexpr int kMaxGapChoices = 512;
 // best ones, where a better profile of the shop's can lie.
 constexpr int kMaxShopChoices = 32;
 
-// A limit is active at the design when it holds to within this share of its
-// value; a bound when the thickness is within this share of the bound's
-// width of it; a monotone pair when the two are within this share of the
-// thicker.
-constexpr double kActiveTolerance = 1.0e-7;
+// An end that fails the first-order conditions is searched again from
+// where it ended at most this often before the start counts as failed.
+constexpr int kOptimalityRestarts = 3;
+
+// A limit whose target lies at the edge of what the bounds reach is aimed
+// this share inside the best value found, so that its profiles form a
+// small region SLSQP can search and not a single point.
+constexpr double kReachAim = 4.0e-8;
+
+// A time limit this long (31 years) is none: the clock's own range is not
+// to be met.
+constexpr double kLongestTimeLimit = 1.0e9;
 
 // A band as the search sees it: overlapping bands merged, in order.
 struct Band {
@@ -97,6 +107,7 @@ public:
     Search(const DesignProblem& problem, SearchWork& work, DesignAnswer& answer)
         : problem_(problem), space_(designSpace(problem)), work_(work), answer_(answer)
     {
+        for (int k = 0; k < problem.limitCount; ++k) partner_[static_cast<std::size_t>(k)] = equalityPartner(problem, k);
     }
 
     void run();
@@ -105,14 +116,23 @@ private:
     // The problem's own limits, in the order the unmet one is looked for:
     // the mass limit first, then the frequency limits as given.
     SmoothProblem baseProblem(int limitsTaken, bool withMass) const;
-    SmoothLimit userLimit(int k) const;
+    // limits[k] as the search asks it, with the limits 0 .. limitsTaken - 1
+    // taken: an equality when it is one or its pair is taken.
+    SmoothLimit userLimit(int k, int limitsTaken) const;
+    bool isEquality(int k, int limitsTaken) const;
+    // Whether limits[k] can be met alone (a target at the edge of reach
+    // aimed inside it); false with the answer infeasible.
+    bool limitAlone(int k);
     bool hasMassLimit() const { return problem_.objective == DesignObjective::maximumFirstFrequency; }
+    // Whether a bound of the whole design, or the caller, has stopped it.
+    bool stopped() const { return work_.stopped != DesignStop::none; }
 
     // The best value of a quantity within the space and the limits of
     // `within`: the better of two local searches, from the profile that
     // already best serves it and from the middle of the bounds, so that a
     // verdict of "cannot be met" never rests on one local optimum. False
-    // when neither converged to a point that meets `within`.
+    // when neither converged to a point that meets `within`, and when the
+    // design was stopped meanwhile.
     bool reach(Quantity quantity, bool highest, const SmoothProblem& within, double& value);
     // Whether q >= value (atLeast) or <= value can be met alone: quick when
     // the heaviest (lightest) profile meets it, else by reach.
@@ -126,12 +146,15 @@ private:
     void solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int startsEach, int firstStart, int choice);
     void keepChoice(const std::array<int, kMaxFrequencyBands>& gaps, const LocalOutcome& optimum, bool maximise);
     void shopDesign();
+    void shopStandings();
     std::array<double, kElementCount> startProfile(int choice, int start) const;
     void explainFailure();
     void finish();
     void infeasible(const UnmetConstraint& unmet);
     void addActive(ActiveKind kind, int index, double value);
-    void search(const SmoothProblem& smooth, const std::array<double, kElementCount>& start, LocalOutcome& outcome);
+    void search(const SmoothProblem& smooth, const std::array<double, kElementCount>& start, LocalOutcome& outcome,
+                OptimalityCheck& check);
+    void standings();
 
     const DesignProblem& problem_;
     const DesignSpace space_;
@@ -140,10 +163,20 @@ private:
     Bands bands_;
     int lastResult_ = 0;
 
+    // The limit that forms an equality with each limit (-1: none), and the
+    // aim and tolerance of a target at the edge of reach.
+    std::array<int, kMaxFrequencyLimits> partner_{};
+    std::array<double, kMaxFrequencyLimits> aim_{};
+    std::array<double, kMaxFrequencyLimits> tolerance_{};
+    double leastResidual_ = kNaN; // of ends that met the limits but not the conditions
+    int failedAnalyses_ = 0;
+
     bool found_ = false;
     double bestObjective_ = 0.0;
     std::array<double, kElementCount> best_{};
     SmoothProblem bestProblem_{};
+    OptimalityCheck bestCheck_{};
+    std::array<int, kMaxFrequencyBands> bestGaps_{};
 
     // With the shop's thicknesses: each gap choice's continuous optimum.
     struct ChoiceOptimum {
@@ -155,10 +188,23 @@ private:
     int choiceCount_ = 0;
 };
 
-SmoothLimit Search::userLimit(int k) const
+bool Search::isEquality(int k, int limitsTaken) const
 {
-    const FrequencyLimit& limit = problem_.limits[static_cast<std::size_t>(k)];
-    return SmoothLimit{Quantity{limit.mode}, limit.atLeast, limit.hertz};
+    const int partner = partner_[static_cast<std::size_t>(k)];
+    return problem_.limits[static_cast<std::size_t>(k)].equal || (partner >= 0 && partner < limitsTaken);
+}
+
+SmoothLimit Search::userLimit(int k, int limitsTaken) const
+{
+    const auto s = static_cast<std::size_t>(k);
+    const FrequencyLimit& limit = problem_.limits[s];
+    SmoothLimit smooth{Quantity{limit.mode}, limit.atLeast, limit.hertz};
+    smooth.equal = isEquality(k, limitsTaken);
+    smooth.aim = aim_[s];
+    smooth.tolerance = tolerance_[s];
+    smooth.source = LimitSource::frequencyLimit;
+    smooth.sourceIndex = k;
+    return smooth;
 }
 
 SmoothProblem Search::baseProblem(int limitsTaken, bool withMass) const
@@ -168,15 +214,26 @@ SmoothProblem Search::baseProblem(int limitsTaken, bool withMass) const
         smooth.objective = Quantity{1};
         smooth.maximise = true;
     }
-    if (withMass) smooth.add(SmoothLimit{Quantity{0}, false, problem_.massLimit});
-    for (int k = 0; k < limitsTaken; ++k) smooth.add(userLimit(k));
+    if (withMass) {
+        SmoothLimit mass{Quantity{0}, false, problem_.massLimit};
+        mass.source = LimitSource::massLimit;
+        smooth.add(mass);
+    }
+    for (int k = 0; k < limitsTaken; ++k) {
+        // The second of a pair is the equality of the first.
+        const int partner = partner_[static_cast<std::size_t>(k)];
+        if (partner >= 0 && partner < k) continue;
+        smooth.add(userLimit(k, limitsTaken));
+    }
     return smooth;
 }
 
-void Search::search(const SmoothProblem& smooth, const std::array<double, kElementCount>& start, LocalOutcome& outcome)
+void Search::search(const SmoothProblem& smooth, const std::array<double, kElementCount>& start, LocalOutcome& outcome,
+                    OptimalityCheck& check)
 {
     localSearch(space_, smooth, start, work_, outcome);
     ++answer_.localSearches;
+    failedAnalyses_ += outcome.failedAnalyses;
     // A monotone profile can end where a group of equal segments holds the
     // search: SLSQP calls the point a solution, yet a search from it goes
     // further. Again from each such end while that improves it.
@@ -186,8 +243,31 @@ void Search::search(const SmoothProblem& smooth, const std::array<double, kEleme
         LocalOutcome next;
         localSearch(space_, smooth, outcome.thickness, work_, next);
         ++answer_.localSearches;
+        failedAnalyses_ += next.failedAnalyses;
         const double gain = smooth.maximise ? next.objective - outcome.objective : outcome.objective - next.objective;
         if (!next.solved || !(gain > kRestartGain * std::fabs(outcome.objective))) break;
+        outcome = next;
+    }
+    // No solution without the first-order conditions: an end that fails
+    // them is searched again from where it stopped.
+    check = OptimalityCheck{};
+    for (int again = 0; outcome.solved; ++again) {
+        if (space_.freeCount == 0) {
+            check.holds = true;
+            break;
+        }
+        const BeamAnalysis& end = analyseProfile(space_, outcome.thickness, smoothModeCount(smooth), true, work_);
+        checkOptimality(space_, smooth, outcome.thickness, end, check);
+        if (check.holds) break;
+        if (!(leastResidual_ <= check.residual)) leastResidual_ = check.residual;
+        if (again == kOptimalityRestarts) {
+            outcome.solved = false;
+            break;
+        }
+        LocalOutcome next;
+        localSearch(space_, smooth, outcome.thickness, work_, next);
+        ++answer_.localSearches;
+        failedAnalyses_ += next.failedAnalyses;
         outcome = next;
     }
     if (!outcome.solved) lastResult_ = outcome.result;
@@ -204,18 +284,22 @@ bool Search::reach(Quantity quantity, bool highest, const SmoothProblem& within,
     bool found = false;
     for (const auto& start : starts) {
         LocalOutcome outcome;
-        search(smooth, start, outcome);
+        OptimalityCheck check;
+        search(smooth, start, outcome, check);
         if (!outcome.solved) continue;
         if (!found || (highest ? outcome.objective > value : outcome.objective < value)) value = outcome.objective;
         found = true;
     }
-    return found;
+    // A stopped search did not seek it to the end.
+    return found && !stopped();
 }
 
 Search::Reach Search::reachAlone(Quantity quantity, bool atLeast, double value, double& best)
 {
     const SmoothProblem none;
     const std::array<double, kElementCount> extreme = atLeast ? heaviestProfile(space_) : lightestProfile(space_);
+    // A verdict needs the searches done: a stopped design has none.
+    if (work_.mustStop()) return Reach::unknown;
     const BeamAnalysis& analysis = analyseProfile(space_, extreme, std::max(1, quantity.mode), false, work_);
     best = quantityValue(analysis, quantity);
     const SmoothLimit limit{quantity, atLeast, value};
@@ -246,15 +330,41 @@ bool Search::checkAlone()
         return false;
     }
     for (int k = 0; k < problem_.limitCount; ++k) {
-        const SmoothLimit limit = userLimit(k);
-        if (reachAlone(limit.quantity, limit.atLeast, limit.value, best) == Reach::missed) {
-            UnmetConstraint unmet;
-            unmet.kind = UnmetKind::limit;
-            unmet.index = k + 1;
-            unmet.reach = best;
-            infeasible(unmet);
-            return false;
+        if (!limitAlone(k)) return false;
+    }
+    return true;
+}
+
+bool Search::limitAlone(int k)
+{
+    const auto s = static_cast<std::size_t>(k);
+    const int partner = partner_[s];
+    if (partner >= 0 && partner < k) return true; // the pair's first is the equality
+    const FrequencyLimit& limit = problem_.limits[s];
+    const bool equal = isEquality(k, problem_.limitCount);
+    const Quantity quantity{limit.mode};
+    const double value = limit.hertz;
+    // An at-least limit needs the highest value within the bounds, an
+    // at-most one the lowest, an equality both.
+    for (const bool highest : {true, false}) {
+        if (!equal && highest != limit.atLeast) continue;
+        double best = 0.0;
+        const Reach reached = reachAlone(quantity, highest, value, best);
+        if (reached != Reach::missed) continue;
+        // Missed with the margin: a target at the edge of reach is met
+        // within kTargetTolerance, the search aiming just inside the best.
+        const double edge = highest ? value * (1.0 - 0.5 * kTargetTolerance) : value * (1.0 + 0.5 * kTargetTolerance);
+        if (highest ? best >= edge : best <= edge) {
+            aim_[s] = highest ? best * (1.0 - kReachAim) : best * (1.0 + kReachAim);
+            tolerance_[s] = kTargetTolerance;
+            continue;
         }
+        UnmetConstraint unmet;
+        unmet.kind = UnmetKind::limit;
+        unmet.index = k + 1;
+        unmet.reach = best;
+        infeasible(unmet);
+        return false;
     }
     return true;
 }
@@ -336,8 +446,18 @@ SmoothProblem Search::choiceProblem(const std::array<int, kMaxFrequencyBands>& g
     for (int b = 0; b < bands_.count; ++b) {
         const Band& band = bands_.band[static_cast<std::size_t>(b)];
         const int m = gaps[static_cast<std::size_t>(b)];
-        if (m >= 1) smooth.add(SmoothLimit{Quantity{m}, false, band.low});
-        if (m < kMaxModeCount) smooth.add(SmoothLimit{Quantity{m + 1}, true, band.high});
+        if (m >= 1) {
+            SmoothLimit low{Quantity{m}, false, band.low};
+            low.source = LimitSource::bandLow;
+            low.sourceIndex = b;
+            smooth.add(low);
+        }
+        if (m < kMaxModeCount) {
+            SmoothLimit high{Quantity{m + 1}, true, band.high};
+            high.source = LimitSource::bandHigh;
+            high.sourceIndex = b;
+            smooth.add(high);
+        }
     }
     return smooth;
 }
@@ -346,9 +466,10 @@ void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int st
 {
     const SmoothProblem smooth = choiceProblem(gaps);
     LocalOutcome choiceBest;
-    for (int start = firstStart; start < firstStart + startsEach; ++start) {
+    for (int start = firstStart; start < firstStart + startsEach && !stopped(); ++start) {
         LocalOutcome outcome;
-        search(smooth, startProfile(choice, start), outcome);
+        OptimalityCheck check;
+        search(smooth, startProfile(choice, start), outcome, check);
         if (!outcome.solved) continue;
         if (!choiceBest.solved || (smooth.maximise ? outcome.objective > choiceBest.objective
                                                    : outcome.objective < choiceBest.objective)) {
@@ -361,6 +482,8 @@ void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int st
             bestObjective_ = outcome.objective;
             best_ = outcome.thickness;
             bestProblem_ = smooth;
+            bestCheck_ = check;
+            bestGaps_ = gaps;
         }
     }
     if (choiceBest.solved && problem_.shopThicknesses()) keepChoice(gaps, choiceBest, smooth.maximise);
@@ -405,16 +528,26 @@ void Search::shopDesign()
         return;
     }
     ShopBest shop;
+    SmoothProblem shopProblem;
     for (int c = 0; c < choiceCount_ && !shop.stopped; ++c) {
         const ChoiceOptimum& choice = choices_[static_cast<std::size_t>(c)];
         const double bestCost = bestProblem_.maximise ? -shop.objective : shop.objective;
         if (shop.found && !(choice.cost < bestCost)) break;
         const SmoothProblem smooth = choiceProblem(choice.gaps);
         if (searchShopProfiles(space_, levels, smooth, choice.thickness, work_, shop, answer_.localSearches)) {
-            bestProblem_ = smooth;
+            shopProblem = smooth;
         }
+        if (stopped()) break;
     }
     answer_.shopProfiles = shop.profiles;
+    if (stopped()) {
+        // The design's bounds ended it: the best profile of the shop's
+        // thicknesses so far is what the answer shows, if there is one.
+        found_ = shop.found;
+        best_ = shop.thickness;
+        if (found_) bestProblem_ = shopProblem;
+        return;
+    }
     if (shop.stopped) {
         answer_.status = DesignStatus::notConverged;
         answer_.shopStopped = true;
@@ -427,10 +560,24 @@ void Search::shopDesign()
         return;
     }
     best_ = shop.thickness;
+    bestProblem_ = shopProblem;
     finish();
+    shopStandings();
     answer_.shopGap = hasMassLimit()
                           ? (answer_.continuousFirst - answer_.analysis.modes[0].frequency) / answer_.continuousFirst * 100.0
                           : (answer_.mass - answer_.continuousMass) / answer_.continuousMass * 100.0;
+}
+
+// A profile of the shop's thicknesses is no point where the gradients
+// balance: it has no first-order residual and its limits no multipliers
+// (what a hertz costs is the continuous optimum's), only their margins.
+void Search::shopStandings()
+{
+    answer_.kktResidual = kNaN;
+    for (LimitStanding& standing : answer_.limitStanding) standing.multiplier = kNaN;
+    answer_.massLimitStanding.multiplier = kNaN;
+    for (LimitStanding& standing : answer_.bandLowStanding) standing.multiplier = kNaN;
+    for (LimitStanding& standing : answer_.bandHighStanding) standing.multiplier = kNaN;
 }
 
 // Every choice of gaps, one band after another, with the gap of a higher
@@ -439,7 +586,7 @@ void Search::solveGapChoices(int startsEach, int firstStart)
 {
     std::array<int, kMaxFrequencyBands> gaps{};
     for (int b = 0; b < bands_.count; ++b) gaps[static_cast<std::size_t>(b)] = bands_.band[static_cast<std::size_t>(b)].fewest;
-    for (int choice = 0; choice < kMaxGapChoices; ++choice) {
+    for (int choice = 0; choice < kMaxGapChoices && !stopped(); ++choice) {
         bool ordered = true;
         for (int b = 1; b < bands_.count; ++b) {
             ordered = ordered && gaps[static_cast<std::size_t>(b)] >= gaps[static_cast<std::size_t>(b - 1)];
@@ -467,10 +614,17 @@ void Search::explainFailure()
 {
     for (int k = 0; k < problem_.limitCount; ++k) {
         if (k == 0 && !hasMassLimit()) continue; // alone: checkAlone found it can be met
-        const SmoothLimit limit = userLimit(k);
-        double best = 0.0;
-        if (!reach(limit.quantity, limit.atLeast, baseProblem(k, hasMassLimit()), best)) return; // not-converged
-        if (!meetsWithMargin(limit, best)) {
+        const int partner = partner_[static_cast<std::size_t>(k)];
+        if (partner >= 0 && partner < k) continue; // the pair's first took it
+        const SmoothLimit limit = userLimit(k, problem_.limitCount);
+        for (const bool highest : {true, false}) {
+            if (!limit.equal && highest != limit.atLeast) continue;
+            double best = 0.0;
+            if (!reach(limit.quantity, highest, baseProblem(k, hasMassLimit()), best)) return; // not-converged
+            SmoothLimit side = limit;
+            side.equal = false;
+            side.atLeast = highest;
+            if (meetsWithMargin(side, best) || (side.tolerance > 0.0 && meetsLimit(side, best))) continue;
             UnmetConstraint unmet;
             unmet.kind = UnmetKind::limit;
             unmet.index = k + 1;
@@ -540,6 +694,7 @@ void Search::addActive(ActiveKind kind, int index, double value)
 void Search::finish()
 {
     answer_.status = DesignStatus::optimal;
+    answer_.hasProfile = true;
     answer_.beam.length = problem_.length;
     answer_.beam.width = problem_.width;
     answer_.beam.thickness = best_;
@@ -555,8 +710,9 @@ void Search::finish()
     for (int k = 0; k < bestProblem_.limitCount; ++k) {
         const SmoothLimit& limit = bestProblem_.limits[static_cast<std::size_t>(k)];
         const double q = quantityValue(answer_.analysis, limit.quantity);
-        if (std::fabs(q - limit.value) > kActiveTolerance * limit.value) continue;
+        if (!limit.equal && std::fabs(q - limit.value) > kActiveTolerance * limit.value) continue;
         const ActiveKind kind = limit.quantity.isMass() ? ActiveKind::massAtMost
+                                : limit.equal           ? ActiveKind::frequencyEqual
                                 : limit.atLeast         ? ActiveKind::frequencyAtLeast
                                                         : ActiveKind::frequencyAtMost;
         addActive(kind, limit.quantity.mode, limit.value);
@@ -590,6 +746,76 @@ void Search::finish()
         if (ratio * best_[s + 1] - best_[s] <= kActiveTolerance * best_[s]) addActive(ActiveKind::stepDown, j + 1, ratio);
         if (ratio * best_[s] - best_[s + 1] <= kActiveTolerance * best_[s + 1]) addActive(ActiveKind::stepUp, j + 1, ratio);
     }
+    answer_.kktResidual = bestCheck_.residual;
+    standings();
+}
+
+// How each limit of the problem stands at the design: its margin from the
+// design's frequencies, its multiplier from the first-order check of the
+// smooth problem the design solves.
+void Search::standings()
+{
+    const auto f = [this](int mode) {
+        return mode >= 1 && mode <= answer_.analysis.modeCount
+                   ? answer_.analysis.modes[static_cast<std::size_t>(mode - 1)].frequency
+                   : kNaN;
+    };
+    for (int k = 0; k < problem_.limitCount; ++k) {
+        const FrequencyLimit& limit = problem_.limits[static_cast<std::size_t>(k)];
+        const double q = f(limit.mode);
+        LimitStanding& standing = answer_.limitStanding[static_cast<std::size_t>(k)];
+        standing.margin = limit.equal || limit.atLeast ? q - limit.hertz : limit.hertz - q;
+        standing.multiplier = 0.0;
+    }
+    if (hasMassLimit()) answer_.massLimitStanding = LimitStanding{problem_.massLimit - answer_.mass, 0.0};
+    // Each band's edges: the mode below and the mode above the gap of the
+    // merged band that holds it.
+    for (int b = 0; b < problem_.bandCount; ++b) {
+        const FrequencyBand& band = problem_.bands[static_cast<std::size_t>(b)];
+        for (int merged = 0; merged < bands_.count; ++merged) {
+            const Band& into = bands_.band[static_cast<std::size_t>(merged)];
+            if (band.low < into.low || band.high > into.high) continue;
+            const int m = bestGaps_[static_cast<std::size_t>(merged)];
+            answer_.bandLowStanding[static_cast<std::size_t>(b)] = LimitStanding{m >= 1 ? band.low - f(m) : kNaN, 0.0};
+            answer_.bandHighStanding[static_cast<std::size_t>(b)] =
+                LimitStanding{m < kMaxModeCount ? f(m + 1) - band.high : kNaN, 0.0};
+            break;
+        }
+    }
+    // The multipliers of the smooth limits, each to the limit it stands for:
+    // an equality of a pair to the at-least limit when raising the value
+    // costs, to the at-most one when it saves; a merged band's edge to the
+    // first band whose edge it is.
+    for (int j = 0; j < bestProblem_.limitCount; ++j) {
+        const SmoothLimit& limit = bestProblem_.limits[static_cast<std::size_t>(j)];
+        const double multiplier = bestCheck_.multipliers[static_cast<std::size_t>(j)];
+        switch (limit.source) {
+        case LimitSource::none: break;
+        case LimitSource::frequencyLimit: {
+            int k = limit.sourceIndex;
+            const int partner = partner_[static_cast<std::size_t>(k)];
+            if (partner >= 0 && !problem_.limits[static_cast<std::size_t>(k)].equal) {
+                const bool raisingCosts = bestProblem_.maximise ? multiplier < 0.0 : multiplier > 0.0;
+                if (raisingCosts != problem_.limits[static_cast<std::size_t>(k)].atLeast) k = partner;
+            }
+            answer_.limitStanding[static_cast<std::size_t>(k)].multiplier = multiplier;
+            break;
+        }
+        case LimitSource::massLimit: answer_.massLimitStanding.multiplier = multiplier; break;
+        case LimitSource::bandLow:
+        case LimitSource::bandHigh: {
+            const Band& into = bands_.band[static_cast<std::size_t>(limit.sourceIndex)];
+            const bool low = limit.source == LimitSource::bandLow;
+            for (int b = 0; b < problem_.bandCount; ++b) {
+                const FrequencyBand& band = problem_.bands[static_cast<std::size_t>(b)];
+                if (low ? band.low != into.low : band.high != into.high) continue;
+                (low ? answer_.bandLowStanding : answer_.bandHighStanding)[static_cast<std::size_t>(b)].multiplier = multiplier;
+                break;
+            }
+            break;
+        }
+        }
+    }
 }
 
 void Search::run()
@@ -621,17 +847,32 @@ void Search::run()
                                            : kDefaultLimitStarts;
     solveGapChoices(starts, 0);
     if (!found_) solveGapChoices(kRetryStarts, starts);
-    if (found_ && problem_.shopThicknesses()) {
-        shopDesign();
-        return;
+    if (!stopped()) {
+        if (found_) {
+            if (problem_.shopThicknesses()) {
+                shopDesign();
+            } else {
+                finish();
+            }
+            if (!stopped()) return;
+        } else {
+            answer_.status = DesignStatus::notConverged;
+            answer_.optimiserResult = lastResult_;
+            answer_.kktResidual = leastResidual_;
+            answer_.failedAnalyses = failedAnalyses_;
+            explainFailure();
+            if (!stopped()) return;
+        }
     }
-    if (found_) {
-        finish();
-        return;
-    }
+    // Stopped before the search was done: the best profile found so far, if
+    // any, is no optimum, and is shown as what it is.
+    if (found_) finish();
+    if (found_ && problem_.shopThicknesses()) shopStandings();
     answer_.status = DesignStatus::notConverged;
+    answer_.stop = work_.stopped;
     answer_.optimiserResult = lastResult_;
-    explainFailure();
+    if (!found_) answer_.kktResidual = leastResidual_;
+    answer_.failedAnalyses = failedAnalyses_;
 }
 
 } // namespace
@@ -682,6 +923,9 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
     }
     if (problem.starts < 0 || problem.starts > kMaxDesignStarts) return fault(ProblemFault::starts);
     if (problem.maxEvaluations < 1 || problem.maxEvaluations > kMaxDesignEvaluations) return fault(ProblemFault::evaluations);
+    if (problem.maxAnalyses > kMaxDesignAnalyses) return fault(ProblemFault::analyses);
+    // Written so that NaN fails.
+    if (!(problem.timeLimit == 0.0 || positiveFinite(problem.timeLimit))) return fault(ProblemFault::timeLimit);
     if (problem.hasStart) {
         for (int j = 0; j < kElementCount; ++j) {
             if (!positiveFinite(problem.start[static_cast<std::size_t>(j)])) return fault(ProblemFault::startProfile, j + 1);
@@ -706,6 +950,28 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
         }
     }
     return fault(ProblemFault::none);
+}
+
+int equalityPartner(const DesignProblem& problem, int k)
+{
+    if (k < 0 || k >= problem.limitCount || k >= kMaxFrequencyLimits) return -1;
+    const FrequencyLimit& limit = problem.limits[static_cast<std::size_t>(k)];
+    if (limit.equal) return -1;
+    // The first limit of the other kind on the same mode and value, unless
+    // an earlier limit of this kind already pairs with it.
+    for (int j = 0; j < problem.limitCount && j < kMaxFrequencyLimits; ++j) {
+        const FrequencyLimit& other = problem.limits[static_cast<std::size_t>(j)];
+        if (j == k || other.equal || other.mode != limit.mode || other.atLeast == limit.atLeast || other.hertz != limit.hertz) {
+            continue;
+        }
+        bool taken = false;
+        for (int i = 0; i < k && !taken; ++i) {
+            const FrequencyLimit& earlier = problem.limits[static_cast<std::size_t>(i)];
+            taken = !earlier.equal && earlier.mode == limit.mode && earlier.atLeast == limit.atLeast && earlier.hertz == limit.hertz;
+        }
+        return taken ? -1 : j;
+    }
+    return -1;
 }
 
 int shownModeCount(const DesignProblem& problem)
@@ -738,6 +1004,12 @@ void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& an
     answer.continuousMass = kNaN;
     answer.continuousFirst = kNaN;
     answer.shopGap = kNaN;
+    answer.kktResidual = kNaN;
+    const LimitStanding none{kNaN, kNaN};
+    answer.limitStanding.fill(none);
+    answer.massLimitStanding = none;
+    answer.bandLowStanding.fill(none);
+    answer.bandHighStanding.fill(none);
     for (ModeResult& mode : answer.analysis.modes) mode = unavailableMode(mode.ordinal);
     const std::uint64_t before = work.analyses;
     work.valid = false;
@@ -747,13 +1019,24 @@ void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& an
         answer.optimiserResult = NLOPT_INVALID_ARGS;
         return;
     }
+    // The bounds of this design, all of its searches together.
+    work.stopped = DesignStop::none;
+    work.analysisEnd = problem.maxAnalyses == 0 ? std::numeric_limits<std::uint64_t>::max() : before + problem.maxAnalyses;
+    work.hasDeadline = problem.timeLimit > 0.0 && problem.timeLimit < kLongestTimeLimit;
+    if (work.hasDeadline) {
+        work.deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(problem.timeLimit));
+    }
     const DesignSpace space = designSpace(problem);
     if (problem.hasStart) answer.startMass = analyseProfile(space, problem.start, 1, false, work).mass;
 
     Search search(problem, work, answer);
     search.run();
     answer.analyses = work.analyses - before;
-    if (answer.status != DesignStatus::optimal) {
+    work.analysisEnd = std::numeric_limits<std::uint64_t>::max();
+    work.hasDeadline = false;
+    if (!answer.hasProfile) {
         // Nothing of a search that found no design may look like one.
         answer.analysis.modeCount = kReportedModeCount;
         answer.analysis.mass = kNaN;

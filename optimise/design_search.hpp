@@ -36,6 +36,13 @@ namespace beam {
 // ends with a success code at a point that meets every limit on the
 // program's own frequencies counts. Everything is deterministic: the same
 // problem gives the same bits on every machine, build and thread.
+//
+// The whole design stops before its next analysis once it has taken
+// problem.maxAnalyses analyses, once problem.timeLimit seconds have passed,
+// or when work.interrupt asks: the answer is then not-converged with
+// answer.stop saying why, and holds the best profile that meets the limits
+// found so far (answer.hasProfile), analysed once more as a design is. With
+// maxAnalyses alone the answer is as deterministic as any other.
 void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& answer);
 
 } // namespace beam

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include <nlopt.h>
 
@@ -26,12 +27,35 @@ std::string numbered(char letter, int number)
 
 std::string modeName(int mode) { return numbered('f', mode); }
 
+// Two significant digits in exponent form: "9.3e-01", as a residual reads.
+std::string significant(double value)
+{
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific, 1).ptr;
+    return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
 std::string segmentName(int segment) { return numbered('H', segment); }
 
-// "f1 >= 12.274 Hz", the limit as the user gave it.
+// "f1 >= 12.274 Hz", the limit as the user gave it ("f1 = 12.274 Hz" an
+// equality).
 std::string limitText(const FrequencyLimit& limit)
 {
-    return modeName(limit.mode) + (limit.atLeast ? " >= " : " <= ") + shortest(limit.hertz) + " Hz";
+    return modeName(limit.mode) + (limit.equal ? " = " : limit.atLeast ? " >= " : " <= ") + shortest(limit.hertz) + " Hz";
+}
+
+// The best value that misses a target, with the decimals it takes to show
+// that it misses: three as beamvib prints a frequency, more where those
+// would round onto the target or past it ("at most 12.2739999 Hz" for
+// 12.274).
+std::string reachText(double reach, double target)
+{
+    for (int decimals = 3; decimals <= 17; ++decimals) {
+        const std::string text = fixedDecimals(reach, decimals);
+        const double shown = std::strtod(text.c_str(), nullptr);
+        if (reach < target ? shown < target : shown > target) return text;
+    }
+    return shortest(reach);
 }
 
 std::string massLimitText(const DesignProblem& problem) { return "mass <= " + shortest(problem.massLimit) + " kg"; }
@@ -70,12 +94,16 @@ std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet
     within += boundsText(problem);
     switch (unmet.kind) {
     case UnmetKind::limit: {
-        const FrequencyLimit& limit = problem.limits[static_cast<std::size_t>(unmet.index - 1)];
-        return limitText(limit) + " cannot be met" + heldText(problem, unmet) + ": " +
-               (limit.atLeast ? "at most " : "at least ") + fixedDecimals(unmet.reach, 3) + " Hz" + within;
+        // The limit and its pair, if they are one equality: that is what
+        // cannot be met.
+        FrequencyLimit limit = problem.limits[static_cast<std::size_t>(unmet.index - 1)];
+        limit.equal = limit.equal || equalityPartner(problem, unmet.index - 1) >= 0;
+        const bool below = limit.equal ? unmet.reach < limit.hertz : limit.atLeast;
+        return limitText(limit) + " cannot be met" + heldText(problem, unmet) + ": " + (below ? "at most " : "at least ") +
+               reachText(unmet.reach, limit.hertz) + " Hz" + within;
     }
     case UnmetKind::massLimit:
-        return massLimitText(problem) + " cannot be met: at least " + fixedDecimals(unmet.reach, 3) + " kg" + within;
+        return massLimitText(problem) + " cannot be met: at least " + reachText(unmet.reach, problem.massLimit) + " kg" + within;
     case UnmetKind::band: {
         const std::string band = bandText(FrequencyBand{unmet.low, unmet.high}) + " cannot be met";
         const std::string above = modeName(unmet.gapMode + 1);
@@ -112,6 +140,24 @@ std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet
     return {};
 }
 
+// "the search stopped at its limit of 500 analyses: the profile is the best
+// found so far, not an optimum", or "... before a start met the limits".
+std::string stopText(const DesignProblem& problem, const DesignAnswer& answer)
+{
+    std::string text;
+    switch (answer.stop) {
+    case DesignStop::none: break;
+    case DesignStop::analyses:
+        text = "the search stopped at its limit of " +
+               std::string(DecimalText(static_cast<std::int64_t>(problem.maxAnalyses)).view()) + " analyses";
+        break;
+    case DesignStop::timeLimit: text = "the search stopped at its time limit of " + shortest(problem.timeLimit) + " s"; break;
+    case DesignStop::interrupted: text = "the search was interrupted"; break;
+    }
+    return text + (answer.hasProfile ? ": the profile is the best found so far, not an optimum"
+                                     : " before a start met the limits");
+}
+
 } // namespace
 
 std::string activeWord(const ActiveConstraint& active)
@@ -119,6 +165,7 @@ std::string activeWord(const ActiveConstraint& active)
     switch (active.kind) {
     case ActiveKind::frequencyAtLeast: return modeName(active.index) + ">=" + shortest(active.value);
     case ActiveKind::frequencyAtMost: return modeName(active.index) + "<=" + shortest(active.value);
+    case ActiveKind::frequencyEqual: return modeName(active.index) + "=" + shortest(active.value);
     case ActiveKind::massAtMost: return "mass<=" + shortest(active.value);
     case ActiveKind::lowerBound: return segmentName(active.index) + ">=" + shortest(active.value);
     case ActiveKind::upperBound: return segmentName(active.index) + "<=" + shortest(active.value);
@@ -183,6 +230,82 @@ std::string problemText(const DesignProblem& problem)
     return text + " " + boundsText(problem);
 }
 
+StandingSlots standingSlots(const DesignProblem& problem)
+{
+    StandingSlots slots;
+    const auto add = [&slots](StandingSlot::Kind kind, int index) {
+        if (slots.count < kMaxStandingSlots) slots.slot[static_cast<std::size_t>(slots.count++)] = StandingSlot{kind, index};
+    };
+    for (int k = 0; k < problem.limitCount && k < kMaxFrequencyLimits; ++k) add(StandingSlot::Kind::limit, k);
+    if (problem.objective == DesignObjective::maximumFirstFrequency) add(StandingSlot::Kind::mass, 0);
+    for (int b = 0; b < problem.bandCount && b < kMaxFrequencyBands; ++b) {
+        add(StandingSlot::Kind::bandLow, b);
+        add(StandingSlot::Kind::bandHigh, b);
+    }
+    return slots;
+}
+
+namespace {
+
+std::string slotBaseName(const DesignProblem& problem, const StandingSlot& slot)
+{
+    switch (slot.kind) {
+    case StandingSlot::Kind::limit: {
+        const FrequencyLimit& limit = problem.limits[static_cast<std::size_t>(slot.index)];
+        return modeName(limit.mode) + (limit.equal ? "_eq" : limit.atLeast ? "_min" : "_max");
+    }
+    case StandingSlot::Kind::mass: return "mass_max";
+    case StandingSlot::Kind::bandLow:
+    case StandingSlot::Kind::bandHigh: {
+        std::string name = "band";
+        name += DecimalText(slot.index + 1).view();
+        return name + (slot.kind == StandingSlot::Kind::bandLow ? "_low" : "_high");
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string standingName(const DesignProblem& problem, const StandingSlots& slots, int i)
+{
+    const std::string base = slotBaseName(problem, slots.slot[static_cast<std::size_t>(i)]);
+    int seen = 0;
+    for (int j = 0; j < i; ++j) seen += slotBaseName(problem, slots.slot[static_cast<std::size_t>(j)]) == base ? 1 : 0;
+    if (seen == 0) return base;
+    std::string name = base + "_";
+    name += DecimalText(seen + 1).view();
+    return name;
+}
+
+const char* marginUnit(const StandingSlot& slot) { return slot.kind == StandingSlot::Kind::mass ? "kg" : "Hz"; }
+
+std::string multiplierUnit(const DesignProblem& problem, const StandingSlot& slot)
+{
+    const std::string objective = problem.objective == DesignObjective::maximumFirstFrequency ? "Hz" : "kg";
+    return objective + "_per_" + marginUnit(slot);
+}
+
+const LimitStanding& standingOf(const DesignAnswer& answer, const StandingSlot& slot)
+{
+    const auto s = static_cast<std::size_t>(slot.index);
+    switch (slot.kind) {
+    case StandingSlot::Kind::limit: return answer.limitStanding[s];
+    case StandingSlot::Kind::mass: return answer.massLimitStanding;
+    case StandingSlot::Kind::bandLow: return answer.bandLowStanding[s];
+    case StandingSlot::Kind::bandHigh: return answer.bandHighStanding[s];
+    }
+    return answer.massLimitStanding;
+}
+
+std::string significantDigits(double value, int digits)
+{
+    std::array<char, 64> text{};
+    const auto end =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, digits).ptr;
+    return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
 std::string fixedDecimals(double value, int decimals)
 {
     std::array<char, 400> text{};
@@ -197,13 +320,25 @@ std::string answerText(const DesignProblem& problem, const DesignAnswer& answer)
     switch (answer.status) {
     case DesignStatus::optimal: return {};
     case DesignStatus::infeasible: return unmetText(problem, answer.unmet);
-    case DesignStatus::notConverged:
+    case DesignStatus::notConverged: {
+        if (answer.stop != DesignStop::none) return stopText(problem, answer);
         if (answer.shopStopped) {
             return "the search of the shop's thicknesses stopped before it had searched every profile that could be "
                    "better, after " + std::string(DecimalText(answer.shopProfiles).view()) + " profiles";
         }
-        return std::string("no start converged to a profile that meets the limits (NLopt: ") +
-               optimiserResultWord(answer.optimiserResult) + ")";
+        std::string text = std::string("no start converged to a profile that meets the limits (NLopt: ") +
+                           optimiserResultWord(answer.optimiserResult) + ")";
+        if (!std::isnan(answer.kktResidual)) {
+            text += "; the ends that met them missed the first-order conditions, KKT residual at least " +
+                    significant(answer.kktResidual);
+        }
+        if (answer.failedAnalyses > 0) {
+            text += "; " + std::string(DecimalText(answer.failedAnalyses).view()) +
+                    (answer.failedAnalyses == 1 ? " profile" : " profiles") +
+                    " tried gave no frequencies (a segment too thin beside thick ones)";
+        }
+        return text;
+    }
     }
     return {};
 }

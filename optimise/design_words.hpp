@@ -3,6 +3,8 @@
 // The words of a design answer, the same in every front end: the program's
 // summary and CSV, the module and the page.
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "optimise/design_problem.hpp"
@@ -37,12 +39,49 @@ std::string boundsText(const DesignProblem& problem);
 //   a monotone profile cannot be met: H4 must be at least 12 mm, thicker than a segment before it can be
 //   steps of at most 1.5 times cannot be met: H2 would have to be at least 20.000 mm and at most 15.000 mm within ...
 //   no start converged to a profile that meets the limits (NLopt: roundoff-limited)
+//   the search stopped at its limit of 500 analyses: the profile is the best found so far, not an optimum
+//   the search stopped at its time limit of 2.5 s before a start met the limits
+//   the search was interrupted before a start met the limits
 std::string answerText(const DesignProblem& problem, const DesignAnswer& answer);
 
 // What is sought, in words: "the lightest profile with f1 >= 12.274 Hz
 // within 2-30 mm", "the highest f1 with mass <= 2.5 kg and no mode in 45-60
 // Hz within 2-30 mm, monotone".
 std::string problemText(const DesignProblem& problem);
+
+// The limits whose standing (margin and multiplier) an answer tells, in
+// their order: the frequency limits as given, the mass limit of the highest
+// f1, then each band's low edge and high edge.
+struct StandingSlot {
+    enum class Kind : std::uint8_t { limit, mass, bandLow, bandHigh };
+    Kind kind = Kind::limit;
+    int index = 0; // the limit or the band, 0-based
+};
+
+inline constexpr int kMaxStandingSlots = kMaxFrequencyLimits + 1 + 2 * kMaxFrequencyBands;
+
+struct StandingSlots {
+    std::array<StandingSlot, kMaxStandingSlots> slot{};
+    int count = 0;
+};
+
+StandingSlots standingSlots(const DesignProblem& problem);
+
+// The name of slot i, as a column and the module call it: "f1_min",
+// "f2_max", "f1_eq" (an equality), "mass_max", "band1_low", "band1_high";
+// a name that came before gets "_2", "_3", ...
+std::string standingName(const DesignProblem& problem, const StandingSlots& slots, int i);
+
+// The units of a slot's margin ("Hz", "kg") and multiplier ("kg_per_Hz"
+// for the lightest profile; "Hz_per_Hz", "Hz_per_kg" for the highest f1).
+const char* marginUnit(const StandingSlot& slot);
+std::string multiplierUnit(const DesignProblem& problem, const StandingSlot& slot);
+
+const LimitStanding& standingOf(const DesignAnswer& answer, const StandingSlot& slot);
+
+// A value with that many significant digits in the shortest of fixed and
+// exponent form ("0.2657", "1.426e-08"), as a person reads a margin.
+std::string significantDigits(double value, int digits);
 
 // A value with that many decimals, rounded to nearest ("45.600" with 3,
 // as beamvib prints a frequency).

@@ -52,6 +52,13 @@ struct Evaluation {
     // bounds: two limits each.
     std::array<int, kElementCount - 1> steps{};
     int stepCount = 0;
+    // The problem's limits by kind: the inequalities (rows of the
+    // inequality constraint before the monotone pairs) and the equalities.
+    std::array<int, kMaxSmoothLimits> inequalities{};
+    int inequalityCount = 0;
+    std::array<int, kMaxSmoothLimits> equalities{};
+    int equalityCount = 0;
+    int failedAnalyses = 0;
 };
 
 std::array<double, kElementCount> profileOf(const DesignSpace& space, unsigned n, const double* x)
@@ -66,14 +73,23 @@ std::array<double, kElementCount> profileOf(const DesignSpace& space, unsigned n
     return thickness;
 }
 
-// The analysis at x; false (and NLopt told to stop) when it failed: a
-// profile within positive bounds is a sound beam, so this is a fault of the
-// numbers, not a constraint the optimiser can steer by.
+// The analysis at x; null when it gave no frequencies. A profile within
+// positive bounds is a beam, but one with a thin segment near the clamp and
+// thick ones beyond (0.01 mm beside 30) has its lowest eigenvalues below
+// the rounding of the dynamic matrix: the callbacks then give SLSQP values
+// that are not finite, and its line search steps back from the point.
+//
+// A design that must stop (a bound of the whole design met, or the caller's
+// wish) stops NLopt here, before the analysis.
 const BeamAnalysis* evaluate(Evaluation& e, unsigned n, const double* x, bool slopes)
 {
+    if (e.work->mustStop()) {
+        nlopt_force_stop(e.opt);
+        return nullptr;
+    }
     const BeamAnalysis& analysis = analyseProfile(*e.space, profileOf(*e.space, n, x), e.modeCount, slopes, *e.work);
     if (analysis.status != AnalysisStatus::ok) {
-        nlopt_force_stop(e.opt);
+        ++e.failedAnalyses;
         return nullptr;
     }
     return &analysis;
@@ -103,51 +119,69 @@ double objectiveCallback(unsigned n, const double* x, double* grad, void* data)
     const SmoothProblem& p = *e.problem;
     const double sign = p.maximise ? -1.0 : 1.0;
     if (p.objective.isMass()) {
-        // Linear: no analysis needed.
+        // Linear: no analysis needed (a stop is heard by the limits' callback).
         if (grad != nullptr) {
             for (unsigned i = 0; i < n; ++i) grad[i] = sign * slope(*e.space, e.work->analysis, p.objective, i) / e.objectiveScale;
         }
         return sign * profileMass(*e.space, profileOf(*e.space, n, x)) / e.objectiveScale;
     }
     const BeamAnalysis* analysis = evaluate(e, n, x, grad != nullptr);
-    if (analysis == nullptr) return std::numeric_limits<double>::quiet_NaN();
+    if (analysis == nullptr) {
+        if (grad != nullptr) std::fill(grad, grad + n, 0.0);
+        return std::numeric_limits<double>::infinity();
+    }
     if (grad != nullptr) {
         for (unsigned i = 0; i < n; ++i) grad[i] = sign * slope(*e.space, *analysis, p.objective, i) / e.objectiveScale;
     }
     return sign * quantityValue(*analysis, p.objective) / e.objectiveScale;
 }
 
-// Every limit as c <= 0, scaled by its value: (value - q) / value for q >=
-// value, (q - value) / value for q <= value; then the monotone pairs,
-// (H_s+1 - H_s) / monotoneScale; then each step twice, (H_s - R H_s+1) /
-// monotoneScale and (H_s+1 - R H_s) / monotoneScale. grad holds m rows of n.
+// The analysis the limits need at x, or the profile's own when they are
+// of the mass alone; null when it failed (rows and slopes are then set so
+// that SLSQP steps back).
+const BeamAnalysis* limitsAnalysis(Evaluation& e, unsigned m, double* result, unsigned n, const double* x, double* grad)
+{
+    const SmoothProblem& p = *e.problem;
+    bool needAnalysis = false;
+    for (int k = 0; k < p.limitCount; ++k) needAnalysis = needAnalysis || !p.limits[static_cast<std::size_t>(k)].quantity.isMass();
+    if (!needAnalysis) return &e.work->analysis;
+    const BeamAnalysis* analysis = evaluate(e, n, x, grad != nullptr);
+    if (analysis == nullptr) {
+        std::fill(result, result + m, std::numeric_limits<double>::infinity());
+        if (grad != nullptr) std::fill(grad, grad + static_cast<std::size_t>(m) * n, 0.0);
+    }
+    return analysis;
+}
+
+// Row `row` of a constraint: limit (q - aim) / value, times `sign`.
+void limitRow(const Evaluation& e, const SmoothLimit& limit, double sign, const BeamAnalysis& analysis,
+              const std::array<double, kElementCount>& thickness, unsigned row, double* result, unsigned n, double* grad)
+{
+    const double q = limit.quantity.isMass() ? profileMass(*e.space, thickness) : quantityValue(analysis, limit.quantity);
+    result[row] = sign * (q - aimedValue(limit)) / limit.value;
+    if (grad != nullptr) {
+        for (unsigned i = 0; i < n; ++i) grad[row * n + i] = sign * slope(*e.space, analysis, limit.quantity, i) / limit.value;
+    }
+}
+
+// Every inequality limit as c <= 0, scaled by its value: (aim - q) / value
+// for q >= value, (q - aim) / value for q <= value; then the monotone
+// pairs, (H_s+1 - H_s) / monotoneScale; then each step twice, (H_s - R
+// H_s+1) / monotoneScale and (H_s+1 - R H_s) / monotoneScale. grad holds m
+// rows of n.
 void constraintCallback(unsigned m, double* result, unsigned n, const double* x, double* grad, void* data)
 {
     Evaluation& e = *static_cast<Evaluation*>(data);
     const SmoothProblem& p = *e.problem;
     const DesignSpace& space = *e.space;
-    bool needAnalysis = false;
-    for (int k = 0; k < p.limitCount; ++k) needAnalysis = needAnalysis || !p.limits[static_cast<std::size_t>(k)].quantity.isMass();
-    const BeamAnalysis* analysis = &e.work->analysis;
-    if (needAnalysis) {
-        analysis = evaluate(e, n, x, grad != nullptr);
-        if (analysis == nullptr) {
-            std::fill(result, result + m, std::numeric_limits<double>::infinity());
-            return;
-        }
-    }
+    const BeamAnalysis* analysis = limitsAnalysis(e, m, result, n, x, grad);
+    if (analysis == nullptr) return;
     const std::array<double, kElementCount> thickness = profileOf(space, n, x);
 
     unsigned row = 0;
-    for (int k = 0; k < p.limitCount; ++k, ++row) {
-        const SmoothLimit& limit = p.limits[static_cast<std::size_t>(k)];
-        const double q = limit.quantity.isMass() ? profileMass(space, thickness) : quantityValue(*analysis, limit.quantity);
-        const double sign = limit.atLeast ? -1.0 : 1.0;
-        const double target = limit.atLeast ? limit.value * (1.0 + kLimitMargin) : limit.value * (1.0 - kLimitMargin);
-        result[row] = sign * (q - target) / limit.value;
-        if (grad != nullptr) {
-            for (unsigned i = 0; i < n; ++i) grad[row * n + i] = sign * slope(space, *analysis, limit.quantity, i) / limit.value;
-        }
+    for (int k = 0; k < e.inequalityCount; ++k, ++row) {
+        const SmoothLimit& limit = p.limits[static_cast<std::size_t>(e.inequalities[static_cast<std::size_t>(k)])];
+        limitRow(e, limit, limit.atLeast ? -1.0 : 1.0, *analysis, thickness, row, result, n, grad);
     }
     for (int k = 0; k < e.pairCount; ++k, ++row) {
         const auto s = static_cast<std::size_t>(e.pairs[static_cast<std::size_t>(k)]);
@@ -206,7 +240,18 @@ void makeStepsExact(const DesignSpace& space, double tolerance, std::array<doubl
     }
 }
 
-
+// Every equality limit as c = 0: (q - aim) / value.
+void equalityCallback(unsigned m, double* result, unsigned n, const double* x, double* grad, void* data)
+{
+    Evaluation& e = *static_cast<Evaluation*>(data);
+    const BeamAnalysis* analysis = limitsAnalysis(e, m, result, n, x, grad);
+    if (analysis == nullptr) return;
+    const std::array<double, kElementCount> thickness = profileOf(*e.space, n, x);
+    for (int k = 0; k < e.equalityCount; ++k) {
+        const SmoothLimit& limit = e.problem->limits[static_cast<std::size_t>(e.equalities[static_cast<std::size_t>(k)])];
+        limitRow(e, limit, 1.0, *analysis, thickness, static_cast<unsigned>(k), result, n, grad);
+    }
+}
 
 // NLopt's codes of a run that ended at what it takes for a solution.
 bool successCode(nlopt_result result)
@@ -215,6 +260,19 @@ bool successCode(nlopt_result result)
 }
 
 } // namespace
+
+bool SearchWork::mustStop()
+{
+    if (stopped != DesignStop::none) return true;
+    if (analyses >= analysisEnd) {
+        stopped = DesignStop::analyses;
+    } else if (hasDeadline && std::chrono::steady_clock::now() >= deadline) {
+        stopped = DesignStop::timeLimit;
+    } else if (interrupt != nullptr && interrupt->requested()) {
+        stopped = DesignStop::interrupted;
+    }
+    return stopped != DesignStop::none;
+}
 
 DesignSpace designSpace(const DesignProblem& problem)
 {
@@ -332,11 +390,26 @@ double quantityValue(const BeamAnalysis& analysis, Quantity quantity)
     return analysis.modes[static_cast<std::size_t>(quantity.mode - 1)].frequency;
 }
 
+double aimedValue(const SmoothLimit& limit)
+{
+    if (limit.aim != 0.0) return limit.aim;
+    if (limit.equal) return limit.value;
+    return limit.atLeast ? limit.value * (1.0 + kLimitMargin) : limit.value * (1.0 - kLimitMargin);
+}
+
 // Written so that NaN fails both.
-bool meetsLimit(const SmoothLimit& limit, double q) { return limit.atLeast ? q >= limit.value : q <= limit.value; }
+bool meetsLimit(const SmoothLimit& limit, double q)
+{
+    if (limit.equal) return std::fabs(q - limit.value) <= std::max(limit.tolerance, kLimitTolerance) * limit.value;
+    if (limit.tolerance > 0.0) {
+        return limit.atLeast ? q >= limit.value * (1.0 - limit.tolerance) : q <= limit.value * (1.0 + limit.tolerance);
+    }
+    return limit.atLeast ? q >= limit.value : q <= limit.value;
+}
 
 bool meetsWithMargin(const SmoothLimit& limit, double q)
 {
+    if (limit.equal || limit.tolerance > 0.0) return meetsLimit(limit, q);
     return limit.atLeast ? q >= limit.value * (1.0 + kLimitMargin) : q <= limit.value * (1.0 - kLimitMargin);
 }
 
@@ -419,6 +492,11 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
                  SearchWork& work, LocalOutcome& outcome)
 {
     outcome = LocalOutcome{};
+    if (work.mustStop()) {
+        outcome.result = NLOPT_FORCED_STOP;
+        outcome.thickness = intoSpace(space, start);
+        return;
+    }
     Evaluation e;
     e.space = &space;
     e.problem = &problem;
@@ -446,6 +524,13 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
             if (space.isFree(s) || space.isFree(s + 1)) e.steps[static_cast<std::size_t>(e.stepCount++)] = s;
         }
     }
+    for (int k = 0; k < problem.limitCount; ++k) {
+        if (problem.limits[static_cast<std::size_t>(k)].equal) {
+            e.equalities[static_cast<std::size_t>(e.equalityCount++)] = k;
+        } else {
+            e.inequalities[static_cast<std::size_t>(e.inequalityCount++)] = k;
+        }
+    }
 
     // Scales: the mass of the free segments across their bounds, or the
     // objective frequency at the start.
@@ -462,6 +547,7 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
         if (atStart.status != AnalysisStatus::ok || !positiveFinite(e.objectiveScale)) {
             outcome.result = NLOPT_FAILURE;
             outcome.thickness = first;
+            outcome.failedAnalyses = atStart.status != AnalysisStatus::ok ? 1 : 0;
             return;
         }
     }
@@ -476,21 +562,40 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
         return;
     }
 
+    if (problem.objective.isMass()) {
+        // SLSQP needs the limits and their slopes where it starts: a start
+        // whose analysis fails gives it nothing to step from. (The same
+        // profile as its first call, so that call finds the analysis made.)
+        const BeamAnalysis& atStart = analyseProfile(space, profileOf(space, n, x.data()), e.modeCount, true, work);
+        if (atStart.status != AnalysisStatus::ok) {
+            outcome.result = NLOPT_FAILURE;
+            outcome.failedAnalyses = 1;
+            return;
+        }
+    }
+
     nlopt_opt opt = nlopt_create(NLOPT_LD_SLSQP, n);
     if (opt == nullptr) {
         outcome.result = NLOPT_OUT_OF_MEMORY;
         return;
     }
     e.opt = opt;
-    const unsigned m = static_cast<unsigned>(problem.limitCount + e.pairCount + 2 * e.stepCount);
+    const unsigned m = static_cast<unsigned>(e.inequalityCount + e.pairCount + 2 * e.stepCount);
+    const auto equalities = static_cast<unsigned>(e.equalityCount);
     std::array<double, kMaxConstraints> tolerances{};
-    for (int k = 0; k < problem.limitCount; ++k) tolerances[static_cast<std::size_t>(k)] = kLimitTolerance;
-    for (unsigned k = static_cast<unsigned>(problem.limitCount); k < m; ++k) tolerances[k] = kMonotoneTolerance;
+    for (int k = 0; k < e.inequalityCount; ++k) tolerances[static_cast<std::size_t>(k)] = kLimitTolerance;
+    // The monotone pairs and the steps, linear.
+    for (unsigned k = static_cast<unsigned>(e.inequalityCount); k < m; ++k) tolerances[k] = kMonotoneTolerance;
+    std::array<double, kMaxSmoothLimits> equalityTolerances{};
+    equalityTolerances.fill(kLimitTolerance);
 
     nlopt_result result = nlopt_set_lower_bounds1(opt, 0.0);
     if (result > 0) result = nlopt_set_upper_bounds1(opt, 1.0);
     if (result > 0) result = nlopt_set_min_objective(opt, objectiveCallback, &e);
     if (result > 0 && m > 0) result = nlopt_add_inequality_mconstraint(opt, m, constraintCallback, &e, tolerances.data());
+    if (result > 0 && equalities > 0) {
+        result = nlopt_add_equality_mconstraint(opt, equalities, equalityCallback, &e, equalityTolerances.data());
+    }
     if (result > 0) result = nlopt_set_ftol_rel(opt, kObjectiveTolerance);
     if (result > 0) result = nlopt_set_xtol_rel(opt, kStepTolerance);
     if (result > 0) result = nlopt_set_maxeval(opt, space.maxEvaluations);
@@ -499,6 +604,8 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
     nlopt_destroy(opt);
 
     outcome.result = result;
+    // A stopped design takes no analysis more: the point is no solution.
+    if (work.stopped != DesignStop::none) return;
     // SLSQP leaves a variable at its bound to within rounding of the unit
     // box (1e-16): such a thickness is the bound's, to the last digit.
     for (unsigned i = 0; i < n; ++i) {
@@ -516,9 +623,12 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
     }
     if (space.stepRatio > 0.0) makeStepsExact(space, kMonotoneTolerance * e.monotoneScale, thickness);
     outcome.thickness = thickness;
-    const BeamAnalysis& analysis = analyseProfile(space, thickness, e.modeCount, false, work);
+    // With the slopes, for the first-order check of the end (mostly the
+    // last point SLSQP asked for, whose analysis is there).
+    const BeamAnalysis& analysis = analyseProfile(space, thickness, e.modeCount, true, work);
     outcome.objective = problem.objective.isMass() ? analysis.mass : quantityValue(analysis, problem.objective);
     outcome.solved = successCode(result) && meetsLimits(space, problem, thickness, analysis);
+    outcome.failedAnalyses = e.failedAnalyses;
 }
 
 } // namespace beam

@@ -6,7 +6,9 @@
 // into smooth ones and calls this for each start.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <limits>
 
 #include "optimise/design_problem.hpp"
 
@@ -40,11 +42,25 @@ DesignSpace designSpace(const DesignProblem& problem);
 // holds no profile (spaceIsEmpty) keeps the bounds it was given.
 void finishSpace(DesignSpace& space);
 
-// q >= value (atLeast) or q <= value.
+enum class LimitSource : std::uint8_t { none, frequencyLimit, massLimit, bandLow, bandHigh };
+
+// q >= value (atLeast), q <= value, or q = value (equal).
 struct SmoothLimit {
     Quantity quantity{};
     bool atLeast = true;
     double value = 0.0;
+    bool equal = false;
+    // A limit at the edge of what the bounds reach: the share of its value
+    // by which it may be missed and still be met, and the value the search
+    // aims at in its place (0: value with the margin, see kLimitMargin).
+    double tolerance = 0.0;
+    double aim = 0.0;
+    // What the limit stands for in the design problem, for its answer: a
+    // frequency limit (index: the problem's limit, 0-based), the mass limit,
+    // or the low or high edge of a band (index: the band as the search
+    // merged them).
+    LimitSource source = LimitSource::none;
+    int sourceIndex = 0;
 };
 
 inline constexpr int kMaxSmoothLimits = kMaxFrequencyLimits + 2 * kMaxFrequencyBands + 1;
@@ -76,6 +92,27 @@ int smoothModeCount(const SmoothProblem& problem);
 inline constexpr double kLimitMargin = 2.0e-9;
 inline constexpr double kLimitTolerance = 1.0e-9;
 
+// An equality is met within kLimitTolerance of its value. A target that the
+// bounds reach only to within this share of its value (the highest f1 the
+// search found, typed back) is met within it: the search aims just inside
+// what it reached, and the design misses the target by no more.
+inline constexpr double kTargetTolerance = 1.0e-7;
+
+// The value the search asks of a limit: its aim, or its value with the
+// margin (an equality's value itself).
+double aimedValue(const SmoothLimit& limit);
+
+// Someone else's wish to end a design early (Ctrl-C in the module), asked
+// on the design's own thread before each of its analyses. An implementation
+// answers in well under a millisecond.
+class DesignInterrupt {
+public:
+    virtual bool requested() = 0;
+
+protected:
+    ~DesignInterrupt() = default;
+};
+
 // A range of the shop's thicknesses for each segment (levels lo .. hi, see
 // optimise/shop_search.hpp), and where its local search starts.
 struct ShopRange {
@@ -97,6 +134,21 @@ struct SearchWork {
     bool withSlopes = false;
     int modeCount = 0;
     std::uint64_t analyses = 0; // every analyseBeam call
+
+    // Who may end a design on this thread early; null for none. The caller's.
+    DesignInterrupt* interrupt = nullptr;
+
+    // The bounds of the design being searched, set by designBeam: no
+    // analysis once `analyses` reaches analysisEnd, none after the deadline.
+    std::uint64_t analysisEnd = std::numeric_limits<std::uint64_t>::max();
+    bool hasDeadline = false;
+    std::chrono::steady_clock::time_point deadline{};
+    DesignStop stopped = DesignStop::none; // what ended it, once one did
+
+    // Whether the design must stop before its next analysis: a bound is met
+    // or the caller asked (`stopped` then says which). Once true, stays so.
+    bool mustStop();
+
     // The ranges waiting in the search of the shop's thicknesses: here, not
     // on the stack, where a thread or the page has less room.
     std::array<ShopRange, kShopRangeDepth> shopRanges{};
@@ -110,7 +162,8 @@ const BeamAnalysis& analyseProfile(const DesignSpace& space, const std::array<do
 // The value of a quantity in an analysis: the mass or f_mode.
 double quantityValue(const BeamAnalysis& analysis, Quantity quantity);
 
-// Whether q meets a limit exactly, and with the search's margin to spare.
+// Whether q meets a limit (exactly, or within its tolerance; an equality
+// within kLimitTolerance), and with the search's margin to spare.
 bool meetsLimit(const SmoothLimit& limit, double q);
 bool meetsWithMargin(const SmoothLimit& limit, double q);
 
@@ -119,9 +172,14 @@ bool meetsWithMargin(const SmoothLimit& limit, double q);
 bool meetsLimits(const DesignSpace& space, const SmoothProblem& problem,
                  const std::array<double, kElementCount>& thickness, const BeamAnalysis& analysis);
 
+// Where SLSQP stops short of a solution it reports (one start in about a
+// hundred: a bound active and the limit slack), a search from that point
+// goes on; the design's driver checks the first-order conditions at each
+// end (optimise/optimality_check.hpp).
 struct LocalOutcome {
     int result = 0;       // NLopt's result code (nlopt_result)
     bool solved = false;  // a success code, and the point meets every limit
+    int failedAnalyses = 0; // profiles tried whose analysis gave no frequencies (stepped back from)
     std::array<double, kElementCount> thickness{}; // the point NLopt returned, in the space
     double objective = 0.0;                        // the objective quantity there
 };

@@ -344,7 +344,9 @@ bool BranchAndBound::run(const std::array<double, kElementCount>& continuous)
     for (int j = 0; j < kElementCount; ++j) root.hi[static_cast<std::size_t>(j)] = levels_.count(j) - 1;
     root.start = continuous;
     push(root);
-    while (depth_ > 0 && !best_.stopped) {
+    // The design's own bounds (analyses, time, Ctrl-C) end the search too:
+    // SearchWork::stopped says which.
+    while (depth_ > 0 && !best_.stopped && !work_.mustStop()) {
         ShopNode node = work_.shopRanges[static_cast<std::size_t>(--depth_)];
         if (++best_.nodes > kMaxShopNodes) {
             best_.stopped = true;

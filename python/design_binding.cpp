@@ -27,6 +27,8 @@ using ModeLimitsArgument = GivenObjectOf<"dict[int, float]">;
 using BandsArgument = GivenObjectOf<"list[tuple[float, float]]">;
 using OptionalArrayArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
 using DesignObject = GivenObjectOf<"beamvib.Design">;
+using OptionalIntArgument = GivenObjectOf<"int | None">;
+using OptionalFloatArgument = GivenObjectOf<"float | None">;
 
 // Designs take milliseconds each: the threads take them a few at a time.
 constexpr std::size_t kBlockDesigns = 4;
@@ -63,18 +65,20 @@ std::vector<std::pair<int, double>> keyedValues(const py::object& given, const c
 // The problem every design shares; ValueError naming the argument for one
 // that cannot be.
 DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgument& fMin,
-                            const ModeLimitsArgument& fMax, const BandsArgument& bands,
+                            const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
                             const OptionalArrayArgument& bounds, bool monotone, const ModeLimitsArgument& fixed,
-                            const IntArgument& starts, const IntArgument& maxEvaluations)
+                            const IntArgument& starts, const IntArgument& maxEvaluations,
+                            const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit)
 {
     DesignProblem p;
     if (!minMass && !maxFirst) throw py::value_error("min_mass=False needs max_f1_at_mass, the mass of the highest f1");
     p.objective = maxFirst ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
-    for (const auto& [given, name, atLeast] :
-         {std::tuple{&fMin, "f_min", true}, std::tuple{&fMax, "f_max", false}}) {
+    for (const auto& [given, name, atLeast, equal] :
+         {std::tuple{&fMin, "f_min", true, false}, std::tuple{&fMax, "f_max", false, false},
+          std::tuple{&fEqual, "f_equal", true, true}}) {
         for (const auto& [mode, hertz] : keyedValues(given->value, name, 1, kMaxModeCount, "modes", "hertz")) {
             if (p.limitCount == kMaxFrequencyLimits) throw py::value_error("at most 32 frequency limits");
-            p.limits[static_cast<std::size_t>(p.limitCount++)] = FrequencyLimit{mode, atLeast, hertz};
+            p.limits[static_cast<std::size_t>(p.limitCount++)] = FrequencyLimit{mode, atLeast, hertz, equal};
         }
     }
     const py::array bandValues = toDoubles(bands.value, "bands");
@@ -117,6 +121,21 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
         throw py::value_error("max_evaluations must be " + evaluationRange);
     }
     p.maxEvaluations = static_cast<int>(evaluations);
+    const std::string analysisRange = "None (no bound) or 1 .. " + std::to_string(kMaxDesignAnalyses);
+    if (!maxAnalyses.value.is_none()) {
+        const long long analyses = toInteger(maxAnalyses.value, "max_analyses", analysisRange.c_str());
+        if (analyses < 1 || static_cast<unsigned long long>(analyses) > kMaxDesignAnalyses) {
+            throw py::value_error("max_analyses must be " + analysisRange);
+        }
+        p.maxAnalyses = static_cast<std::uint64_t>(analyses);
+    }
+    if (!timeLimit.value.is_none()) {
+        const py::array seconds = toDoubles(timeLimit.value, "time_limit_s");
+        if (seconds.ndim() != 0 || !positiveFinite(*static_cast<const double*>(seconds.data()))) {
+            throw py::value_error("time_limit_s must be None (no bound) or a positive finite number of seconds");
+        }
+        p.timeLimit = *static_cast<const double*>(seconds.data());
+    }
 
     // The shared part checked on a beam that is sound.
     DesignProblem probe = p;
@@ -140,6 +159,8 @@ struct Outcome {
     std::vector<std::string> active;
     std::string reason;
     std::uint64_t analyses = 0;
+    double kktResidual = kNaN;
+    std::array<LimitStanding, kMaxStandingSlots> standing{};
 };
 
 // A problem's own value that is no positive finite number, named as its argument.
@@ -154,10 +175,12 @@ const char* badArgument(const ProblemCheck& check)
     }
 }
 
-void designOne(const DesignProblem& problem, SearchWork& work, DesignAnswer& answer, Outcome& out)
+void designOne(const DesignProblem& problem, const StandingSlots& slots, SearchWork& work, DesignAnswer& answer,
+               Outcome& out)
 {
     out.thickness.fill(kNaN);
     out.frequency.fill(kNaN);
+    out.standing.fill(LimitStanding{kNaN, kNaN});
     const ProblemCheck check = checkDesignProblem(problem);
     if (check.fault != ProblemFault::none) {
         out.status = std::string("bad-input:") + badArgument(check);
@@ -173,18 +196,50 @@ void designOne(const DesignProblem& problem, SearchWork& work, DesignAnswer& ans
     for (int k = 0; k < answer.activeCount; ++k) out.active.push_back(activeWord(answer.active[static_cast<std::size_t>(k)]));
     out.reason = answerText(problem, answer);
     out.analyses = answer.analyses;
+    // The first-order check of a design; no figure of it for what is none.
+    if (answer.status != DesignStatus::optimal) return;
+    out.kktResidual = answer.kktResidual;
+    for (int i = 0; i < slots.count; ++i) {
+        out.standing[static_cast<std::size_t>(i)] = standingOf(answer, slots.slot[static_cast<std::size_t>(i)]);
+    }
 }
+
+// Ctrl-C heard by a design on any thread of the call, between its analyses.
+class CallInterrupt final : public DesignInterrupt {
+public:
+    explicit CallInterrupt(Interruption& interruption) : interruption_(interruption) {}
+    bool requested() override { return interruption_.requested(); }
+
+private:
+    Interruption& interruption_;
+};
+
+// What the designs of one block need, on the thread that runs it.
+struct BlockWork {
+    explicit BlockWork(Interruption& interruption) : interrupt(interruption) { search.interrupt = &interrupt; }
+    BlockWork(const BlockWork&) = delete;
+    BlockWork& operator=(const BlockWork&) = delete;
+
+    CallInterrupt interrupt;
+    SearchWork search;
+    DesignAnswer answer;
+};
 
 DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm, const BoolArgument& minMass,
                     const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
-                    const ModeLimitsArgument& fMax, const BandsArgument& bands, const OptionalArrayArgument& bounds,
+                    const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
+                    const OptionalArrayArgument& bounds,
                     const BoolArgument& monotone, const ModeLimitsArgument& fixed, const IntArgument& starts,
-                    const IntArgument& maxEvaluations, const OptionalArrayArgument& startMm, const ArrayLikeArgument& modulusGpa,
-                    const ArrayLikeArgument& densityKgM3, const IntArgument& modes, const IntArgument& threads)
+                    const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
+                    const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
+                    const ArrayLikeArgument& modulusGpa, const ArrayLikeArgument& densityKgM3, const IntArgument& modes,
+                    const IntArgument& threads)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
-    const DesignProblem shared = sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, bands, bounds,
-                                               toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations);
+    const DesignProblem shared =
+        sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, fEqual, bands, bounds,
+                      toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
+    const StandingSlots slots = standingSlots(shared);
     const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
     if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
     const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(shared);
@@ -209,10 +264,9 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     std::vector<Outcome> outcomes(count);
     forEachBlock(
         count, threadCount,
-        [&](std::size_t begin, std::size_t end) {
-            const auto work = std::make_unique<SearchWork>();
-            const auto answer = std::make_unique<DesignAnswer>();
-            for (std::size_t i = begin; i < end; ++i) {
+        [&](std::size_t begin, std::size_t end, Interruption& interruption) {
+            const auto own = std::make_unique<BlockWork>(interruption);
+            for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
                 DesignProblem p = shared;
                 p.length = grid.value(kLength, i);
                 p.width = grid.value(kWidth, i);
@@ -220,7 +274,7 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
                 p.massLimit = grid.value(kMass, i);
                 p.hasStart = hasStart;
                 for (std::size_t s = 0; hasStart && s < kElementCount; ++s) p.start[s] = grid.value(kStart, i, s);
-                designOne(p, *work, *answer, outcomes[i]);
+                designOne(p, slots, own->search, own->answer, outcomes[i]);
             }
         },
         kBlockDesigns);
@@ -231,6 +285,10 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     py::array_t<double> startMass = grid.doubles();
     py::array_t<double> frequency = grid.doubles({shown});
     py::array_t<std::int64_t> analyses(grid.shape());
+    py::array_t<double> kktResidual = grid.doubles();
+    const auto slotCount = static_cast<py::ssize_t>(slots.count);
+    py::array_t<double> margin = grid.doubles({slotCount});
+    py::array_t<double> multiplier = grid.doubles({slotCount});
     py::array status = grid.objects();
     py::array active = grid.objects();
     py::array reason = grid.objects();
@@ -245,6 +303,11 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
         std::copy(o.frequency.begin(), o.frequency.begin() + shown,
                   frequency.mutable_data() + i * static_cast<std::size_t>(shown));
         analyses.mutable_data()[i] = static_cast<std::int64_t>(o.analyses);
+        kktResidual.mutable_data()[i] = o.kktResidual;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(slots.count); ++k) {
+            margin.mutable_data()[i * static_cast<std::size_t>(slots.count) + k] = o.standing[k].margin;
+            multiplier.mutable_data()[i * static_cast<std::size_t>(slots.count) + k] = o.standing[k].multiplier;
+        }
         statusSlots[i] = py::str(o.status).release().ptr();
         py::tuple words(o.active.size());
         for (std::size_t k = 0; k < o.active.size(); ++k) words[k] = py::str(o.active[k]);
@@ -260,6 +323,21 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     fields["active"] = active;
     fields["reason"] = reason;
     fields["analyses"] = analyses;
+    fields["kkt_residual"] = kktResidual;
+    py::tuple names(slots.count);
+    py::tuple marginUnits(slots.count);
+    py::tuple multiplierUnits(slots.count);
+    for (int k = 0; k < slots.count; ++k) {
+        const StandingSlot& slot = slots.slot[static_cast<std::size_t>(k)];
+        names[static_cast<std::size_t>(k)] = py::str(standingName(shared, slots, k));
+        marginUnits[static_cast<std::size_t>(k)] = py::str(marginUnit(slot));
+        multiplierUnits[static_cast<std::size_t>(k)] = py::str(multiplierUnit(shared, slot));
+    }
+    fields["limits"] = names;
+    fields["margin"] = margin;
+    fields["margin_unit"] = marginUnits;
+    fields["multiplier"] = multiplier;
+    fields["multiplier_unit"] = multiplierUnits;
     return {packageObject("beamvib._design", "Design")(**fields)};
 }
 
@@ -274,7 +352,9 @@ does: length_mm, width_mm, max_f1_at_mass, start_mm (S + (8,)),
 modulus_gpa, density_kg_m3. Shared by all:
   min_mass       True (the default): the least mass that meets the limits.
   max_f1_at_mass KG: instead the highest f1 of at most KG.
-  f_min, f_max   {mode: hertz}: f_mode at least / at most hertz, modes 1 .. 16.
+  f_min, f_max   {mode: hertz}: f_mode at least / at most hertz, modes 1 .. 16
+                 (both at one value of a mode: that value exactly).
+  f_equal        {mode: hertz}: f_mode at hertz exactly.
   bands          [(low, high), ...]: no mode from low to high hertz.
   bounds         (min, max) for every segment, or 8 rows (min, max): the
                  thicknesses the shop can make. Required unless every
@@ -286,14 +366,24 @@ modulus_gpa, density_kg_m3. Shared by all:
   max_evaluations
                  the evaluations after which one local search stops; a
                  search stopped there has not converged.
+  max_analyses   None (the default) or N: each design stops after N
+                 analyses, all of its searches together.
+  time_limit_s   None (the default) or SECONDS: each design stops after
+                 that long. A design stopped by either is not-converged,
+                 with the best profile found so far (not an optimum) and
+                 the reason.
   start_mm       the start, and the mass saved against it.
   modes          frequencies to give (0: 3, or the highest mode a limit names).
   threads        0 (default) every core; the result does not depend on it.
 
 Returns a beamvib.Design (see help(beamvib.Design)): thickness_mm, mass_kg,
 start_mass_kg, frequency_hz, status (optimal, infeasible, not-converged, or
-bad-input:ARGUMENT), active, reason, analyses; NaN where an answer is no
-design.
+bad-input:ARGUMENT), active, reason, analyses, and the first-order check:
+kkt_residual, and for each of the limits (f_min, f_max, f_equal as given,
+the mass, each band's low and high edge) its margin and multiplier; NaN
+where an answer is no design.
+Ctrl-C stops every design of the call within a tenth of a second, and
+raises KeyboardInterrupt once every thread has stopped.
 
 Raises ValueError naming the argument for a limit, band, bound or count that
 cannot be (no bounds, mode 17, a band upside down), TypeError for a value of
@@ -306,9 +396,11 @@ void registerDesign(py::module_& m)
 {
     m.def("design", &design, kDesignDoc, py::arg("length_mm"), py::arg("width_mm"), py::kw_only(),
           py::arg("min_mass") = true, py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
-          py::arg("f_max") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
+          py::arg("f_max") = py::dict(), py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(),
+          py::arg("bounds") = py::none(),
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
-          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
+          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
           py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0);
 }
 

@@ -13,10 +13,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <concepts>
 #include <cfenv>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -182,27 +185,78 @@ private:
 // exception then set.
 bool signalRaised();
 
+// Ctrl-C heard while the threads of one call work. Only the calling thread
+// may run Python's signal handlers; it asks between its blocks, and a block
+// that takes long (a design) asks within its work too, through requested().
+class Interruption {
+public:
+    // How often the calling thread asks at most from within a block: often
+    // enough that the call ends well within a tenth of a second, seldom
+    // enough that the GIL is not fought over.
+    static constexpr std::chrono::milliseconds kPollInterval{10};
+
+    Interruption() : caller_(std::this_thread::get_id()) {}
+
+    // Whether the call is to stop. On the calling thread, Python's pending
+    // signal handlers run first when kPollInterval has passed since they
+    // last did (always with `now`); on any other thread, whether a handler
+    // raised on the calling one.
+    bool requested(bool now = false)
+    {
+        if (raised_.load(std::memory_order_relaxed)) return true;
+        if (std::this_thread::get_id() != caller_) return false;
+        const auto time = std::chrono::steady_clock::now();
+        if (!now && time < nextPoll_) return false;
+        nextPoll_ = time + kPollInterval;
+        if (signalRaised()) raised_.store(true, std::memory_order_relaxed);
+        return raised_.load(std::memory_order_relaxed);
+    }
+    bool raised() const { return raised_.load(std::memory_order_relaxed); }
+
+private:
+    std::thread::id caller_;
+    std::atomic<bool> raised_{false};
+    std::chrono::steady_clock::time_point nextPoll_{}; // the calling thread's alone
+};
+
 // Calls work(begin, end) for every block of `blockSize` beams, on threadCount threads
 // with the calling one among them, the GIL released and each thread
 // rounding to nearest as every analysis of the project runs. Between its
 // blocks the calling thread runs Python's pending signal handlers; when one
 // raised, no thread starts another block, and once every thread has stopped
-// the exception is raised here (py::error_already_set). A thread that
-// cannot be started leaves its blocks to those that could.
+// the exception is raised here (py::error_already_set). Work that takes
+// long within a block is called as work(begin, end, interruption) and asks
+// interruption.requested() as it goes, on whichever thread it runs, ending
+// its block early once that says so. A thread that cannot be started leaves
+// its blocks to those that could.
 template <typename Work>
 void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& work,
                   std::size_t blockSize = kBlockBeams)
 {
     const std::size_t blockCount = (beamCount + blockSize - 1) / blockSize;
     std::atomic<std::size_t> nextBlock{0};
-    std::atomic<bool> stop{false};
+    Interruption interruption;
     const auto runBlock = [&](std::size_t block) {
         const std::size_t begin = block * blockSize;
-        work(begin, std::min(beamCount, begin + blockSize));
+        const std::size_t end = std::min(beamCount, begin + blockSize);
+        if constexpr (std::invocable<const Work&, std::size_t, std::size_t, Interruption&>) {
+            work(begin, end, interruption);
+        } else {
+            work(begin, end);
+        }
     };
+    // The workers that have not left their loop, told to the calling thread.
+    std::size_t working = 0;
+    std::mutex workingMutex;
+    std::condition_variable workerLeft;
     const auto workerLoop = [&] {
         std::fesetround(FE_TONEAREST);
-        for (std::size_t block = nextBlock++; block < blockCount && !stop; block = nextBlock++) runBlock(block);
+        for (std::size_t block = nextBlock++; block < blockCount && !interruption.raised(); block = nextBlock++) {
+            runBlock(block);
+        }
+        const std::lock_guard lock(workingMutex);
+        --working;
+        workerLeft.notify_one();
     };
 
     bool interrupted = false;
@@ -212,7 +266,19 @@ void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& wo
         std::vector<std::thread> workers;
         try {
             workers.reserve(threadCount - 1);
-            for (std::size_t t = 1; t < threadCount; ++t) workers.emplace_back(workerLoop);
+            for (std::size_t t = 1; t < threadCount; ++t) {
+                {
+                    const std::lock_guard lock(workingMutex);
+                    ++working;
+                }
+                try {
+                    workers.emplace_back(workerLoop);
+                } catch (...) {
+                    const std::lock_guard lock(workingMutex);
+                    --working; // never started
+                    throw;
+                }
+            }
         } catch (const std::system_error&) {
             // No more threads to be had: those that started and this one share the blocks.
         } catch (const std::bad_alloc&) {
@@ -221,12 +287,19 @@ void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& wo
         std::fesetround(FE_TONEAREST);
         for (std::size_t block = nextBlock++; block < blockCount; block = nextBlock++) {
             runBlock(block);
-            if (signalRaised()) {
+            if (interruption.requested(true)) {
                 interrupted = true;
-                stop = true;
                 break;
             }
         }
+        // The blocks the workers still have: Ctrl-C stays heard meanwhile.
+        for (std::unique_lock lock(workingMutex); working > 0;) {
+            if (workerLeft.wait_for(lock, Interruption::kPollInterval, [&] { return working == 0; })) break;
+            lock.unlock();
+            interrupted = interruption.requested(true) || interrupted;
+            lock.lock();
+        }
+        interrupted = interruption.raised() || interrupted;
         for (std::thread& worker : workers) worker.join();
         std::fesetround(callerRounding);
     }

@@ -404,6 +404,102 @@ TEST(DesignSearch, ASearchStoppedBeforeItConvergesIsNoDesign)
     }
 }
 
+// What a caller's interrupt says: stop from its `after`-th question on.
+class CountingInterrupt final : public DesignInterrupt {
+public:
+    explicit CountingInterrupt(int after) : after_(after) {}
+    bool requested() override { return ++asked_ >= after_; }
+
+private:
+    int after_;
+    int asked_ = 0;
+};
+
+// A bound of the whole design (all of its searches together) or the
+// caller's wish ends it before its next analysis: not-converged, saying why,
+// with the best profile found so far when one met every limit (no optimum,
+// but every limit holds on it, on the program's own frequencies) and with
+// none otherwise. The same bound of analyses gives the same bits again, and
+// one the search never reaches changes nothing.
+TEST(DesignSearch, ADesignStoppedBeforeItsEndShowsTheBestProfileSoFar)
+{
+    DesignProblem p = withBand(withLimit(exampleBeam(), 1, true, 12.274), 45, 60);
+    p.hasStart = true;
+    p.start = kExampleProfile;
+    const DesignAnswer whole = design(p);
+    ASSERT_EQ(whole.status, DesignStatus::optimal);
+    ASSERT_GT(whole.analyses, 1000u);
+
+    struct Case {
+        const char* name;
+        std::uint64_t maxAnalyses;
+        double timeLimit;
+        int interruptAfter; // 0: no interrupt
+        DesignStop stop;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"3 analyses", 3, 0, 0, DesignStop::analyses,
+         "the search stopped at its limit of 3 analyses before a start met the limits"},
+        {"300 analyses", 300, 0, 0, DesignStop::analyses,
+         "the search stopped at its limit of 300 analyses: the profile is the best found so far, not an optimum"},
+        {"a time limit passed at once", 0, 1e-9, 0, DesignStop::timeLimit,
+         "the search stopped at its time limit of 1e-09 s before a start met the limits"},
+        {"interrupted at the 600th question", 0, 0, 600, DesignStop::interrupted,
+         "the search was interrupted: the profile is the best found so far, not an optimum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesignProblem bounded = p;
+        bounded.maxAnalyses = c.maxAnalyses;
+        bounded.timeLimit = c.timeLimit;
+        ASSERT_EQ(checkDesignProblem(bounded).fault, ProblemFault::none);
+        CountingInterrupt interrupt(c.interruptAfter);
+        SearchWork work;
+        if (c.interruptAfter > 0) work.interrupt = &interrupt;
+        DesignAnswer a;
+        designBeam(bounded, work, a);
+        EXPECT_EQ(a.status, DesignStatus::notConverged);
+        EXPECT_EQ(a.stop, c.stop);
+        EXPECT_EQ(answerText(bounded, a), c.text);
+        EXPECT_LT(a.analyses, whole.analyses);
+        // The searches take at most the bound; the profile shown is analysed once more.
+        if (c.maxAnalyses > 0) {
+            EXPECT_LE(a.analyses, c.maxAnalyses + 1);
+        }
+        EXPECT_FALSE(std::isnan(a.startMass));
+        if (a.hasProfile) {
+            DesignAnswer shown = a;
+            shown.status = DesignStatus::optimal; // checked as a design is, though it is none
+            expectMeetsEverything(bounded, shown);
+            EXPECT_GE(a.mass, whole.mass);
+        } else {
+            for (const double h : a.beam.thickness) EXPECT_TRUE(std::isnan(h));
+            EXPECT_TRUE(std::isnan(a.mass));
+            EXPECT_TRUE(std::isnan(a.analysis.modes[0].frequency));
+            EXPECT_EQ(a.activeCount, 0);
+        }
+    }
+
+    DesignProblem bounded = p;
+    bounded.maxAnalyses = 300;
+    const DesignAnswer first = design(bounded);
+    const DesignAnswer again = design(bounded);
+    ASSERT_TRUE(first.hasProfile);
+    for (std::size_t s = 0; s < first.beam.thickness.size(); ++s) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(again.beam.thickness[s]), std::bit_cast<std::uint64_t>(first.beam.thickness[s]));
+    }
+    bounded.maxAnalyses = whole.analyses + 10;
+    bounded.timeLimit = 3600;
+    const DesignAnswer unbounded = design(bounded);
+    EXPECT_EQ(unbounded.status, DesignStatus::optimal);
+    EXPECT_EQ(unbounded.stop, DesignStop::none);
+    EXPECT_EQ(unbounded.analyses, whole.analyses);
+    for (std::size_t s = 0; s < whole.beam.thickness.size(); ++s) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(unbounded.beam.thickness[s]), std::bit_cast<std::uint64_t>(whole.beam.thickness[s]));
+    }
+}
+
 // A target out of reach is told from the bounds alone, before any search of
 // the design: the highest f1 sought from two starts, not a multi-start.
 TEST(DesignSearch, ATargetOutOfReachIsToldAtOnce)
@@ -660,6 +756,13 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
     DesignProblem stepTooFine = base;
     stepTooFine.thicknessStep = 0.004;
     stepTooFine.upper[5] = 60;
+    DesignProblem tooManyAnalyses = base;
+    tooManyAnalyses.maxAnalyses = kMaxDesignAnalyses + 1;
+    const auto timeLimit = [&base](double seconds) {
+        DesignProblem p = base;
+        p.timeLimit = seconds;
+        return p;
+    };
     const Case cases[] = {
         {"a sound problem", base, ProblemFault::none, 0},
         {"a free segment without bounds", noBounds, ProblemFault::noBounds, 5},
@@ -678,6 +781,10 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
         {"a thickness NaN in the list", listNaN, ProblemFault::shopThickness, 2},
         {"a negative step", stepZero, ProblemFault::shopThickness, 0},
         {"a step giving a segment 14501 thicknesses", stepTooFine, ProblemFault::shopLevels, 6},
+        {"more analyses than a design may take", tooManyAnalyses, ProblemFault::analyses, 0},
+        {"a negative time limit", timeLimit(-1), ProblemFault::timeLimit, 0},
+        {"a time limit of NaN", timeLimit(std::nan("")), ProblemFault::timeLimit, 0},
+        {"an infinite time limit", timeLimit(INFINITY), ProblemFault::timeLimit, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

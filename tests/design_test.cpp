@@ -246,6 +246,56 @@ TEST_F(DesignTest, NoDesignIsSaidAndNeverShownAsOne)
     }
 }
 
+// A bound of the whole design stops it with the best profile found so far:
+// not-converged with the bound in its reason, exit status 8, the profile in
+// the row (the batch's analysis of it to the bit) and in the summary, and no
+// result file. The time limit ends a search that would run for minutes; in
+// a table each line's design has the bounds.
+TEST_F(DesignTest, ABoundOfTheWholeDesignGivesTheBestProfileSoFar)
+{
+    const std::string reason =
+        "the search stopped at its limit of 300 analyses: the profile is the best found so far, not an optimum";
+    std::vector<std::string> arguments = kExample;
+    arguments.insert(arguments.begin(), {"--band=45:60", "--max-analyses=300", "--result-file=VERA01.CSV"});
+    writeFile(folder.file("VERA01.CSV"), "older\n");
+    const ProgramRun run = design(arguments);
+    EXPECT_EQ(run.exitStatus, 8);
+    EXPECT_EQ(run.err, "beamvib-design: not-converged: " + reason +
+                           "\nbeamvib-design: 'VERA01.CSV' is not written: there is no design\n");
+    EXPECT_EQ(readFile(folder.file("VERA01.CSV")), "older\n");
+    EXPECT_EQ(column(run.out, "status"), std::vector<std::string>{"not-converged"});
+    EXPECT_EQ(column(run.out, "reason"), std::vector<std::string>{reason});
+    EXPECT_EQ(column(run.out, "analyses"), std::vector<std::string>{"301"}); // and the profile's own analysis
+    EXPECT_EQ(column(run.out, "active"), std::vector<std::string>{"f1>=12.274;H8>=2"});
+    // The profile's frequencies and mass are the batch's for it.
+    std::string profile = "1000 50";
+    for (const char j : std::string_view("12345678")) profile += " " + column(run.out, std::string{'H', j, '_', 'm', 'm'}).at(0);
+    const ProgramRun batch = testing::runProgram(kBatch, folder.path(), profile + "\n", {}, {"--mass"});
+    ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+    for (const std::string name : {"f1_Hz", "f2_Hz", "f3_Hz", "mass_kg"}) {
+        EXPECT_EQ(column(batch.out, name), column(run.out, name)) << name;
+    }
+    arguments.insert(arguments.begin(), "--summary");
+    const std::vector<std::string> shown = lines(design(arguments).out);
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_EQ(shown[0], "not-converged: " + reason);
+    EXPECT_EQ(shown[2], "  H1 .. H8   11.008 9.842 8.531 7.051 5.416 3.716 2.107 2.000 mm");
+
+    const ProgramRun endless = design({"--time-limit=0.3", "--starts=1000", "--max-evaluations=100000", "--f1-min=10",
+                                       "--band=20:25", "--band=45:60", "--band=100:120", "--band=200:230",
+                                       "--bounds=2:30", "1000", "50"});
+    EXPECT_EQ(endless.exitStatus, 8);
+    EXPECT_EQ(column(endless.out, "status"), std::vector<std::string>{"not-converged"});
+    EXPECT_EQ(column(endless.out, "reason").at(0).rfind("the search stopped at its time limit of 0.3 s", 0), 0u);
+
+    writeFile(folder.file("beams.txt"), "1000 50 12 12 10.5 10 8.25 8 6 5\n800 40 10 10 10 10 10 10 10 10\n");
+    const ProgramRun table = design({"--f1-min=10", "--bounds=2:30", "--max-analyses=3", "--table=beams.txt", "-j", "2"});
+    EXPECT_EQ(table.exitStatus, 8);
+    EXPECT_EQ(column(table.out, "analyses"), (std::vector<std::string>{"3", "3"}));
+    EXPECT_EQ(column(table.out, "reason"),
+              std::vector<std::string>(2, "the search stopped at its limit of 3 analyses before a start met the limits"));
+}
+
 // A table of beams, one design a line: the same bytes on any number of
 // threads, the shards together the whole, bad lines as the batch's.
 TEST_F(DesignTest, ATableOnThreadsAndShards)
@@ -343,6 +393,10 @@ TEST_F(DesignTest, UsageErrors)
          "--starts needs a whole number from 1 to 1000, not '0'"},
         {{"--f1-min=10", "--bounds=2:30", "--max-evaluations=100001", "1000", "50"},
          "--max-evaluations needs a whole number from 1 to 100000, not '100001'"},
+        {{"--f1-min=10", "--bounds=2:30", "--max-analyses=0", "1000", "50"},
+         "--max-analyses needs a whole number from 1 to 1000000000, not '0'"},
+        {{"--f1-min=10", "--bounds=2:30", "--time-limit=nan", "1000", "50"},
+         "--time-limit needs a positive finite number of seconds, not 'nan'"},
         {{"--f1-minimum=10", "1000", "50"}, "unknown option '--f1-minimum=10'"},
         {{"--f1-min=10", "--bounds=2:30", "--thicknesses=2,,3", "1000", "50"},
          "--thicknesses needs at most 64 positive finite millimetres separated by commas, not '2,,3'"},

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what lands there:
 # the four programs, runnable, their manual pages, which man renders, and the
-# README with the files it links to, changelog and licence; the programs statically linked when the
-# third argument is ON (all but beamvib-design, which links Debian's NLopt, a
-# shared library only).
+# README and the guides with the files they link to, changelog and licence;
+# the programs statically linked when the third argument is ON (all but
+# beamvib-design, which links Debian's NLopt, a shared library only).
 #
 #   sh install_test.sh BUILD-FOLDER VERSION [STATIC]
 set -eu
@@ -18,13 +18,20 @@ for program in beamvib beamvib-plot beamvib-batch beamvib-design; do
   test -x "$prefix/bin/$program"
   "$prefix/bin/$program" --version | head -n 1 | grep -qx "$program $version"
 done
-for file in README.md CHANGELOG.md LICENSE; do test -s "$prefix/share/doc/beamvib/$file"; done
-grep -q '^MIT License' "$prefix/share/doc/beamvib/LICENSE"
-# Every file the installed README links to is installed beside it.
-links=$(grep -o '](\([^)#:]*\))' "$prefix/share/doc/beamvib/README.md" | sed 's/^](//; s/)$//')
-test -n "$links"
-for link in $links; do
-  test -s "$prefix/share/doc/beamvib/$link" || { echo "README.md links $link, which is not installed"; exit 1; }
+doc="$prefix/share/doc/beamvib"
+for file in README.md BENCHMARKS.md CHANGELOG.md LICENSE; do test -s "$doc/$file"; done
+grep -q '^MIT License' "$doc/LICENSE"
+# Every guide of the sources is installed in docs/ beside the README.
+for guide in "$(dirname "$0")"/../docs/*.md; do
+  test -s "$doc/docs/${guide##*/}" || { echo "the guide docs/${guide##*/} is not installed"; exit 1; }
+done
+# Every file the installed README and guides link to is installed where the link points.
+for document in "$doc/README.md" "$doc"/docs/*.md; do
+  links=$(grep -o '](\([^):]*\))' "$document" | sed 's/^](//; s/)$//; s/#.*//')
+  test -n "$links"
+  for link in $links; do
+    test -s "$(dirname "$document")/$link" || { echo "${document#"$doc"/} links $link, which is not installed"; exit 1; }
+  done
 done
 
 # Each page renders, names itself and its version, and points to what is installed.
@@ -38,6 +45,9 @@ for page in beamvib beamvib-plot beamvib-batch beamvib-design; do
   done
   echo "$text" | grep -q "^ *$page - " || { echo "$page(1): no NAME line"; exit 1; }
   echo "$text" | grep -q 'share/doc/beamvib' || { echo "$page(1): SEE ALSO misses the documents"; exit 1; }
+  # The guide the page points to is installed.
+  guide=$(echo "$text" | grep -o 'docs/[a-z-]*\.md' | head -n 1)
+  test -n "$guide" && test -s "$doc/$guide" || { echo "$page(1): names no installed guide (${guide:-none})"; exit 1; }
   if echo "$text" | grep -q '\.\.$'; then echo "$page(1): a sentence ends in two periods"; exit 1; fi
 done
 

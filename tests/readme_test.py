@@ -1,35 +1,44 @@
-"""Runs the commands of README.md as a reader pastes them, in order, in one
-fresh clone of the project, and fails at the first one that fails.
+"""Runs the commands of README.md and of every guide in docs/ as a reader
+pastes them, in order, in one fresh clone of the project, and fails at the
+first one that fails.
 
-    /usr/bin/python3 readme_test.py SOURCE-FOLDER
+    /usr/bin/python3 readme_test.py SOURCE-FOLDER [GUIDE]...
 
 The clone is a `git clone` of SOURCE-FOLDER: the test sees the committed
-files only, README.md included, never what the working tree holds besides.
+files only, the documents included, never what the working tree holds besides.
+README.md runs first: it is the set-up, and its `make run` builds the
+programs into build-run/. Then each guide (every committed docs/*.md, in the
+order of their names, or the GUIDEs named) runs as pasted into a fresh clone
+in which the programs are built: before it, every file that an earlier
+document made or changed is gone (build-run/ alone stays), HOME is empty and
+the environment is the one the README started with, so that a guide never
+depends on what another one left.
 
 Which blocks run:
   ```sh       runs with `bash -euo pipefail`, in the clone's folder
   ```python   runs with /usr/bin/python3 (Debian's), in the same folder
   ```         (no tag, or any other tag) is shown text or output: never run
 Every block runs in the clone's folder, as blocks pasted one after another
-into one terminal would; state goes from block to block through the files of
-that folder and through the environment: the variables a shell block exports
-(PATH above all) are those of every later block. HOME is a folder of the
-test's own, so that `$HOME/...` never reaches the machine's.
+into one terminal would; state goes from block to block of a document through
+the files of that folder and through the environment: the variables a shell
+block exports (PATH above all) are those of every later block of the
+document. HOME is a folder of the test's own, so that `$HOME/...` never
+reaches the machine's.
 
 Markers, each an HTML comment on the line directly before a block's fence
 (several may stand in one comment, separated by ';'):
-  <!-- readme-test: skip -->        not run; the README text beside the block
-                                     says why (a cluster scheduler, another
+  <!-- readme-test: skip -->        not run; the text beside the block says
+                                     why (a cluster scheduler, another
                                      machine, the test suite itself)
   <!-- readme-test: input NAME -->  on a plain block: its text is the input
-                                     NAME (such as the typed input of the
-                                     example session), not run
+                                     NAME of its document (such as the typed
+                                     input of the example session), not run
   <!-- readme-test: stdin NAME -->  the block's standard input is the input
                                      NAME, as a user types it where the
                                      program asks; without it, standard
                                      input is empty
 A tag that looks runnable but is not one of the two (bash, shell, console,
-py, python3) is a fault of the README, so that no block is left out unseen.
+py, python3) is a fault of the document, so that no block is left out unseen.
 """
 
 import os
@@ -71,7 +80,7 @@ def fail(message):
     sys.exit(1)
 
 
-def parse_directives(comment, line):
+def parse_directives(comment, where):
     directives = []
     for part in comment.split(";"):
         words = part.split()
@@ -82,12 +91,12 @@ def parse_directives(comment, line):
         elif words[0] in ("input", "stdin") and len(words) == 2:
             directives.append((words[0], words[1]))
         else:
-            fail(f"README.md line {line}: unknown marker '{part.strip()}' (skip, input NAME, stdin NAME)")
+            fail(f"{where}: unknown marker '{part.strip()}' (skip, input NAME, stdin NAME)")
     return directives
 
 
-def blocks_of(readme):
-    lines = readme.split("\n")
+def blocks_of(document, text):
+    lines = text.split("\n")
     blocks = []
     i = 0
     while i < len(lines):
@@ -97,18 +106,37 @@ def blocks_of(readme):
             continue
         indent, tag = opening.group(1), opening.group(2)
         marker = MARKER.match(lines[i - 1]) if i > 0 else None
-        directives = parse_directives(marker.group(1), i) if marker else []
+        directives = parse_directives(marker.group(1), f"{document} line {i}") if marker else []
         body = []
         j = i + 1
         while j < len(lines) and lines[j].strip() != "```":
-            text = lines[j]
-            body.append(text[len(indent):] if text.startswith(indent) else text.lstrip())
+            text_line = lines[j]
+            body.append(text_line[len(indent):] if text_line.startswith(indent) else text_line.lstrip())
             j += 1
         if j == len(lines):
-            fail(f"README.md line {i + 1}: the block is never closed")
+            fail(f"{document} line {i + 1}: the block is never closed")
         blocks.append(Block(i + 1, tag, "\n".join(body) + "\n", directives))
         i = j + 1
     return blocks
+
+
+def inputs_of(document, blocks):
+    """The document's named inputs; a block that looks runnable but is not is refused here, before any runs."""
+    inputs = {}
+    for block in blocks:
+        name = block.directive("input")
+        if name:
+            if block.tag:
+                fail(f"{document} line {block.line}: an input is a plain block, not ```{block.tag}")
+            inputs[name] = block.text
+        if block.tag in MISTAKEN_TAGS:
+            fail(f"{document} line {block.line}: ```{block.tag} is never run; tag a block to paste ```sh "
+                 "or ```python, and shown text plain ```")
+    for block in blocks:
+        name = block.directive("stdin")
+        if name and name not in inputs:
+            fail(f"{document} line {block.line}: no input named {name}")
+    return inputs
 
 
 def show(title, text, limit=6000):
@@ -131,9 +159,63 @@ def carried_environment(dump):
     return environment
 
 
+def run_document(document, blocks, inputs, clone, scratch, environment):
+    """Runs the blocks of one document in order; returns how many ran."""
+    ran = 0
+    for number, block in enumerate(blocks, 1):
+        if block.tag not in ("sh", "python") or block.directive("skip"):
+            continue
+        stdin_name = block.directive("stdin")
+        typed = inputs[stdin_name].encode() if stdin_name else b""
+
+        stem = document.replace("/", "-")
+        script = os.path.join(scratch, f"{stem}-block-{number}")
+        state = os.path.join(scratch, f"{stem}-environment-{number}")
+        if block.tag == "sh":
+            # The environment after the block, for the blocks after it.
+            with open(script, "w", encoding="utf-8") as f:
+                f.write(block.text + f"\nenv -0 > '{state}'\n")
+            command = ["bash", "-euo", "pipefail", script]
+        else:
+            with open(script, "w", encoding="utf-8") as f:
+                f.write(block.text)
+            command = [PYTHON, script]
+
+        started = time.monotonic()
+        try:
+            run = subprocess.run(command, cwd=clone, env=environment, input=typed, capture_output=True,
+                                 timeout=BLOCK_TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            show("the block", block.text)
+            fail(f"{document} line {block.line}: ```{block.tag} block still running after "
+                 f"{BLOCK_TIMEOUT_SECONDS} s")
+        seconds = time.monotonic() - started
+        if run.returncode != 0:
+            show("the block", block.text)
+            show("its standard output", run.stdout.decode("utf-8", "replace"))
+            show("its standard error", run.stderr.decode("utf-8", "replace"))
+            fail(f"{document} line {block.line}: the ```{block.tag} block failed with exit status "
+                 f"{run.returncode}")
+        if block.tag == "sh" and os.path.exists(state):  # a block that ends with exit keeps the environment
+            with open(state, "rb") as f:
+                environment.clear()
+                environment.update(carried_environment(f.read()))
+        ran += 1
+        print(f"{document} line {block.line}: ```{block.tag} ok ({seconds:.1f} s)")
+    return ran
+
+
+def as_a_fresh_clone(clone, home):
+    """Leaves the clone as a fresh clone whose programs are built: build-run/ stays, all else is undone."""
+    subprocess.run(["git", "-C", clone, "reset", "-q", "--hard"], check=True)
+    subprocess.run(["git", "-C", clone, "clean", "-q", "-ffdx", "-e", "/build-run/"], check=True)
+    shutil.rmtree(home)
+    os.mkdir(home)
+
+
 def main():
-    if len(sys.argv) != 2:
-        fail("usage: readme_test.py SOURCE-FOLDER")
+    if len(sys.argv) < 2:
+        fail("usage: readme_test.py SOURCE-FOLDER [GUIDE]...")
     source = sys.argv[1]
     work = tempfile.mkdtemp(prefix="beamvib-readme-")
     try:
@@ -143,69 +225,32 @@ def main():
         os.mkdir(home)
         os.mkdir(scratch)
         subprocess.run(["git", "clone", "-q", source, clone], check=True)
-        with open(os.path.join(clone, "README.md"), encoding="utf-8") as readme:
-            blocks = blocks_of(readme.read())
+        guides = sys.argv[2:] or sorted(
+            name for name in subprocess.run(["git", "-C", clone, "ls-files", "docs/*.md"], check=True,
+                                            capture_output=True, text=True).stdout.split())
+        documents = []
+        for document in ["README.md"] + guides:
+            path = os.path.join(clone, document)
+            if not os.path.isfile(path):
+                fail(f"{document}: no such document in the clone")
+            with open(path, encoding="utf-8") as f:
+                blocks = blocks_of(document, f.read())
+            documents.append((document, blocks, inputs_of(document, blocks)))
 
-        inputs = {}
-        for block in blocks:
-            name = block.directive("input")
-            if name:
-                if block.tag:
-                    fail(f"README.md line {block.line}: an input is a plain block, not ```{block.tag}")
-                inputs[name] = block.text
-            if block.tag in MISTAKEN_TAGS:
-                fail(f"README.md line {block.line}: ```{block.tag} is never run; tag a block to paste ```sh "
-                     "or ```python, and shown text plain ```")
-
-        environment = {k: v for k, v in os.environ.items() if k not in NOT_A_USERS}
-        environment["HOME"] = home
+        started_with = {k: v for k, v in os.environ.items() if k not in NOT_A_USERS}
+        started_with["HOME"] = home
         # The build inside the clone shares the machine with the rest of the suite.
-        environment.setdefault("JOBS", "4")
+        started_with.setdefault("JOBS", "4")
 
-        ran = 0
-        for number, block in enumerate(blocks, 1):
-            if block.tag not in ("sh", "python") or block.directive("skip"):
-                continue
-            stdin_name = block.directive("stdin")
-            if stdin_name and stdin_name not in inputs:
-                fail(f"README.md line {block.line}: no input named {stdin_name}")
-            typed = inputs[stdin_name].encode() if stdin_name else b""
-
-            script = os.path.join(scratch, f"block-{number}")
-            state = os.path.join(scratch, f"environment-{number}")
-            if block.tag == "sh":
-                # The environment after the block, for the blocks after it.
-                with open(script, "w", encoding="utf-8") as f:
-                    f.write(block.text + f"\nenv -0 > '{state}'\n")
-                command = ["bash", "-euo", "pipefail", script]
-            else:
-                with open(script, "w", encoding="utf-8") as f:
-                    f.write(block.text)
-                command = [PYTHON, script]
-
-            started = time.monotonic()
-            try:
-                run = subprocess.run(command, cwd=clone, env=environment, input=typed, capture_output=True,
-                                     timeout=BLOCK_TIMEOUT_SECONDS)
-            except subprocess.TimeoutExpired:
-                show("the block", block.text)
-                fail(f"README.md line {block.line}: ```{block.tag} block still running after "
-                     f"{BLOCK_TIMEOUT_SECONDS} s")
-            seconds = time.monotonic() - started
-            if run.returncode != 0:
-                show("the block", block.text)
-                show("its standard output", run.stdout.decode("utf-8", "replace"))
-                show("its standard error", run.stderr.decode("utf-8", "replace"))
-                fail(f"README.md line {block.line}: the ```{block.tag} block failed with exit status "
-                     f"{run.returncode}")
-            if block.tag == "sh" and os.path.exists(state):  # a block that ends with exit keeps the environment
-                with open(state, "rb") as f:
-                    environment = carried_environment(f.read())
-            ran += 1
-            print(f"README.md line {block.line}: ```{block.tag} ok ({seconds:.1f} s)")
-        if ran == 0:
-            fail("README.md has no block to run")
-        print(f"{ran} blocks of README.md run in a fresh clone")
+        total = 0
+        for document, blocks, inputs in documents:
+            if document != "README.md":
+                as_a_fresh_clone(clone, home)
+            ran = run_document(document, blocks, inputs, clone, scratch, dict(started_with))
+            if document == "README.md" and ran == 0:
+                fail("README.md has no block to run")
+            total += ran
+        print(f"{total} blocks of {len(documents)} documents run in a fresh clone")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -73,8 +73,11 @@ install_axe() {
 # ---- The page's optimiser: NLopt's C sources, of the version of the
 # libnlopt-dev the programs link, from Debian's source package nlopt, into
 # NLOPT_SOURCE (where web/nlopt_wasm.cmake looks: BEAMVIB_NLOPT_SOURCE).
-# apt-get source reads a sources list of its own in a scratch folder, so the
-# machine's sources and package lists stay as they are.
+# apt-get source reads sources lists of its own in a scratch folder, written
+# from the machine's apt configuration by tools/source_lists.sh (each deb
+# entry as deb-src), so it fetches from wherever the machine gets its
+# packages, a mirror included, and the machine's sources and package lists
+# stay as they are.
 NLOPT_SOURCE=${NLOPT_SOURCE:-/usr/local/src/nlopt}
 want_nlopt_source=no
 nlopt_sources() {
@@ -85,12 +88,17 @@ nlopt_sources() {
     echo "run:  sudo sh tools/deps.sh web   (or NLOPT_SOURCE=a-folder-of-yours sh tools/deps.sh web)"
     exit 1
   fi
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   scratch=$(mktemp -d)
   mkdir -p "$scratch/lists/partial" "$scratch/cache/archives/partial" "$scratch/unpacked"
-  echo "deb-src http://deb.debian.org/debian $codename main" >"$scratch/sources.list"
+  eval "$(apt-config shell machine_list Dir::Etc::SourceList/f machine_parts Dir::Etc::SourceParts/d)"
+  if ! sh "$root/tools/source_lists.sh" "$machine_list" "$machine_parts" "$scratch/sources"; then
+    rm -rf "$scratch"
+    echo "deps.sh: the machine's apt configuration names no package source to fetch nlopt $version from"
+    exit 1
+  fi
   echo "fetching Debian's source package nlopt $version into $NLOPT_SOURCE"
-  set -- -q -o Dir::Etc::SourceList="$scratch/sources.list" -o Dir::Etc::SourceParts=/dev/null \
+  set -- -q -o Dir::Etc::SourceList="$scratch/sources/sources.list" \
+         -o Dir::Etc::SourceParts="$scratch/sources/sources.list.d" \
          -o Dir::State::Lists="$scratch/lists" -o Dir::Cache="$scratch/cache" -o APT::Sandbox::User="$(id -un)"
   if ! { apt-get "$@" update >/dev/null && (cd "$scratch/unpacked" && apt-get "$@" source "nlopt=$version" >/dev/null); }; then
     rm -rf "$scratch"

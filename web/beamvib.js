@@ -59,6 +59,8 @@
   const Text = {};
   const Field = {};
   const Header = {};
+  // What convert returns for a text longer than the module's input takes.
+  const tooLong = 'too-long';
 
   // The module's functions over its memory.
   class Beamvib {
@@ -71,7 +73,7 @@
       const groups = { Text, Field, Header };
       for (const [group, names] of Object.entries(codeNames)) {
         for (const name of names) {
-          const code = this.x.bv_code(this.put(utf8.encode(`${group.toLowerCase()}.${name}`)));
+          const code = this.x.bv_code(this.putShort(utf8.encode(`${group.toLowerCase()}.${name}`)));
           if (code === refused) throw new Error(`the module has no code ${group.toLowerCase()}.${name}`);
           groups[group][camel(name)] = code;
         }
@@ -81,21 +83,35 @@
     bytesAt(pointer, length) { return new Uint8Array(this.x.memory.buffer, pointer, length); }
 
     // Copies `bytes` into the module's input buffer; their length, which the
-    // next export that reads them checks.
+    // next export that reads them checks, or `refused` when they are more
+    // than the buffer takes (nothing is written then).
     put(bytes) {
       const pointer = this.x.bv_input(bytes.length);
-      if (pointer === 0) throw new Error(`an input of ${bytes.length} bytes is more than the module takes`);
+      if (pointer === 0) return refused;
       this.bytesAt(pointer, bytes.length).set(bytes);
       return bytes.length;
     }
 
+    // As put, for what always fits (names, the pieces of a table).
+    putShort(bytes) {
+      const length = this.put(bytes);
+      if (length === refused) throw new Error(`an input of ${bytes.length} bytes is more than the module takes`);
+      return length;
+    }
+
     // Converts the text of value `index` (0 L, 1 b, 2 .. 9 H1 .. H8, 10 E,
-    // 11 rho) as beamvib converts a typed value; one of Field.
+    // 11 rho) as beamvib converts a typed value; one of Field, or tooLong
+    // for a text longer than the module reads (the value is left as it was).
     convert(index, fieldText) {
-      const kind = this.x.bv_convert_field(this.put(utf8.encode(fieldText)), index);
+      const length = this.put(utf8.encode(fieldText));
+      if (length === refused) return tooLong;
+      const kind = this.x.bv_convert_field(length, index);
       if (kind === refused) throw new Error(`the module refused value ${index}`);
       return kind;
     }
+
+    // The most bytes a text written to the module may have.
+    inputLimit() { return this.x.bv_input_limit(); }
 
     // The values as the last conversions left them.
     values() { return new Float64Array(this.x.memory.buffer, this.x.bv_values(), this.x.bv_value_count()); }
@@ -139,7 +155,7 @@
         do {
           const piece = input.subarray(done, Math.min(done + chunkBytes, input.length));
           done += piece.length;
-          if (x.bv_table_feed(module.put(piece), done === input.length ? 1 : 0) !== 0) {
+          if (x.bv_table_feed(module.putShort(piece), done === input.length ? 1 : 0) !== 0) {
             throw new Error('the module refused a piece of the input');
           }
           if (x.bv_table_header_problem() !== Header.read) break;
@@ -187,7 +203,9 @@
   let module = null;
   let materials = [];
   let hasGoodPicture = false;
-  let kept = null; // the pinned design: { shown: [...], curves: [svg paths] }
+  // The pinned design: { shown: [...], curves: [svg paths], beam: [...] },
+  // beam as keptBeamRows lists it.
+  let kept = null;
   let last = null; // what the last analysis showed, for "keep this design"
   // The bytes behind each download link; the object URL is made when the
   // link is followed, so that typing does not pay for it on every change.
@@ -228,13 +246,59 @@
   // quarter of a second, and the last change always gets there: a pause in
   // typing, a slider let go and leaving the page write it at once (Chrome
   // and Firefox allow 200 in ten seconds).
+  //
+  // A reload takes the address the entry had when the reload began, which
+  // can be behind the fields after such a burst. So every change is also
+  // kept in the tab's sessionStorage with the history entry it was made in
+  // (each entry the page writes is named in its state); a load of that same
+  // entry (a reload, or Back to it from another page) takes the change kept,
+  // and any other address (a shared link, one typed) is taken as it is.
   const settleMs = 700;
   const addressBurst = 100;
+  const keptChange = 'beamvib.last-change';
   let entrySettled = true; // the current history entry is a design of its own
   let settleTimer = 0;
   let addressTimer = 0;
   let addressWanted = null;
   const addressWrites = [];
+
+  const entryName = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+  const currentEntry = () => (history.state && typeof history.state.entry === 'string' ? history.state.entry : null);
+
+  // A history write that the browser may refuse (too long an address, too
+  // many writes): the address then stays as it was, and the change is kept
+  // in sessionStorage all the same.
+  function writeHistory(push, query) {
+    try {
+      if (push) history.pushState({ entry: entryName() }, '', query);
+      else history.replaceState({ entry: currentEntry() || entryName() }, '', query);
+    } catch (error) {
+      // nothing more to do: the fields, not the address, hold the beam
+    }
+  }
+
+  function keepChange(query) {
+    try {
+      sessionStorage.setItem(keptChange, JSON.stringify({ entry: currentEntry(), query }));
+    } catch (error) {
+      // No room (a field of a megabyte) or no storage: a reload then takes
+      // the address, never an older change.
+      try { sessionStorage.removeItem(keptChange); } catch (ignored) { /* no storage at all */ }
+    }
+  }
+
+  // The change kept for the entry being loaded, or the address.
+  function startingQuery() {
+    try {
+      const stored = JSON.parse(sessionStorage.getItem(keptChange) || 'null');
+      if (stored && typeof stored.query === 'string' && stored.entry !== null && stored.entry === currentEntry()) {
+        return stored.query;
+      }
+    } catch (error) {
+      // no storage, or not ours: the address holds the beam
+    }
+    return location.search;
+  }
 
   function writeAddress(atOnce) {
     addressTimer = 0;
@@ -246,14 +310,14 @@
     }
     if (addressWanted === location.search) return;
     addressWrites.push(now);
-    if (entrySettled) history.pushState(null, '', addressWanted);
-    else history.replaceState(null, '', addressWanted);
+    writeHistory(entrySettled, addressWanted);
     entrySettled = false;
   }
 
   function setAddress(query) {
     addressWanted = query;
     if (addressTimer === 0) writeAddress();
+    keepChange(query);
     clearTimeout(settleTimer);
     settleTimer = setTimeout(settle, settleMs);
   }
@@ -269,41 +333,78 @@
     entrySettled = true;
   }
 
-  // Leaving the page writes a pending address first.
+  // Leaving the page writes a pending address first, for a link copied from
+  // the address bar or a bookmark; a reload finds the kept change.
   window.addEventListener('pagehide', flush);
   document.addEventListener('visibilitychange', flush);
+
+  // A value for the address: percent-encoded, commas included, so that the
+  // commas between the thicknesses stand apart from a comma a value holds.
+  function code(value) {
+    try {
+      return encodeURIComponent(value);
+    } catch (error) {
+      // A lone surrogate (half of a pasted character) cannot be encoded:
+      // it stands as U+FFFD, as the module reads it.
+      return encodeURIComponent(text.decode(utf8.encode(value)));
+    }
+  }
 
   // The address of the beam shown: ?L=..&b=..&H=h1,...,h8 with the values as
   // typed; the material after them when it is not steel.
   function addressOf(texts) {
-    const code = (t) => encodeURIComponent(t);
     let query = `?L=${code(texts[0])}&b=${code(texts[1])}&H=${texts.slice(2, dimensionCount).map(code).join(',')}`;
     if (materialList.value === other) query += `&E=${code(texts[10])}&rho=${code(texts[11])}`;
     else if (materialList.selectedIndex > 0) query += `&material=${code(materialList.value)}`;
     return query;
   }
 
-  // The beam of the address, as typed, or the example with a message when
-  // the address holds no beam.
-  function beamOfAddress() {
-    const query = new URLSearchParams(location.search);
+  // A value of the address as typed: '+' is a blank, as in a form's
+  // address, and a broken percent sign stands as it is.
+  function decoded(value) {
+    try {
+      return decodeURIComponent(value.replace(/\+/g, ' '));
+    } catch (error) {
+      return value.replace(/\+/g, ' ');
+    }
+  }
+
+  // The parameters of a query by name, the first of each name, still
+  // percent-encoded: H is split at its own commas before its values are
+  // decoded.
+  function parametersOf(query) {
+    const parameters = new Map();
+    for (const part of query.replace(/^\?/, '').split('&')) {
+      if (part === '') continue;
+      const equals = part.indexOf('=');
+      const name = decoded(equals < 0 ? part : part.slice(0, equals));
+      if (!parameters.has(name)) parameters.set(name, equals < 0 ? '' : part.slice(equals + 1));
+    }
+    return parameters;
+  }
+
+  // The beam of a query, as typed, or the example with a message when it
+  // holds no beam.
+  function beamOfQuery(search) {
+    const raw = parametersOf(search);
+    const get = (name) => decoded(raw.get(name) || '');
     const steel = materials[0];
     const fallback = (problem) => ({
       texts: [...example, steel.modulus, steel.density], material: steel.name,
       problem: problem && `The address holds no beam (${problem}); this is the example beam instead.`,
     });
-    if (location.search === '' || location.search === '?') return fallback('');
-    const thicknesses = (query.get('H') || '').split(',');
-    const texts = [query.get('L') || '', query.get('b') || '', ...thicknesses].map((t) => t.trim());
-    if (!query.has('L') || !query.has('b') || !query.has('H')) return fallback('it needs L, b and H');
+    if (search === '' || search === '?') return fallback('');
+    if (!raw.has('L') || !raw.has('b') || !raw.has('H')) return fallback('it needs L, b and H');
+    const thicknesses = raw.get('H').split(',').map(decoded);
+    const texts = [get('L'), get('b'), ...thicknesses].map((t) => t.trim());
     if (thicknesses.length !== 8) {
       return fallback(`H holds ${thicknesses.length} value${thicknesses.length === 1 ? '' : 's'}, not 8`);
     }
-    if (query.has('E') || query.has('rho')) {
-      if (!query.has('E') || !query.has('rho')) return fallback('it needs both E and rho for a material of its own');
-      return { texts: [...texts, query.get('E').trim(), query.get('rho').trim()], material: other, problem: '' };
+    if (raw.has('E') || raw.has('rho')) {
+      if (!raw.has('E') || !raw.has('rho')) return fallback('it needs both E and rho for a material of its own');
+      return { texts: [...texts, get('E').trim(), get('rho').trim()], material: other, problem: '' };
     }
-    const name = query.get('material') || steel.name;
+    const name = get('material') || steel.name;
     const named = materials.find((m) => m.name === name);
     if (!named) {
       return fallback(`material=${name} is none of ${materials.map((m) => m.name).join(', ')}`);
@@ -311,8 +412,8 @@
     return { texts: [...texts, named.modulus, named.density], material: named.name, problem: '' };
   }
 
-  function showBeamOfAddress() {
-    const start = beamOfAddress();
+  function showBeamOf(search) {
+    const start = beamOfQuery(search);
     $('address-message').textContent = start.problem;
     start.texts.forEach((t, i) => { fields[i].value = t; });
     materialList.value = start.material;
@@ -425,16 +526,32 @@
     last = null;
   }
 
-  // The words of a field that does not hold a value the analysis can take.
+  // A typed value as the words about it quote it: a long one cut short.
+  function quoted(value) {
+    const most = 40;
+    if (value.length <= most) return value;
+    return `${[...value.slice(0, most)].slice(0, most - 8).join('')}…`;
+  }
+
+  // What is wrong with a field, as a word (the field's data-problem, which
+  // the design panel reads too), and the words for it; '' for a field that
+  // holds a value the analysis can take.
   function fieldProblem(i, value, kind) {
-    if (value === '') return `The ${wordsOf[i]} is empty: type a number of ${unitsOf[i]}.`;
-    if (kind === Field.tooLarge) return `${value} is too large (beyond 1.8e308): no result.`;
-    if (kind === Field.tooSmall) return `${value} is too close to zero (below 2.2e-308): no result.`;
-    if (kind === Field.notANumber) {
-      const sample = i < dimensionCount ? example[i] : materials[0][i === 10 ? 'modulus' : 'density'];
-      return `“${value}” is not a number: type the ${wordsOf[i]} in ${unitsOf[i]}, such as ${sample}.`;
+    const sample = i < dimensionCount ? example[i] : materials[0][i === 10 ? 'modulus' : 'density'];
+    if (value === '') return ['empty', `The ${wordsOf[i]} is empty: type a number of ${unitsOf[i]}.`];
+    if (kind === tooLong) {
+      return ['too-long', `The ${wordsOf[i]} holds ${utf8.encode(value).length} bytes, more than the analysis `
+              + `reads (${module.inputLimit()}): no result; type a number of ${unitsOf[i]}, such as ${sample}.`];
     }
-    return '';
+    if (kind === Field.tooLarge) return ['too-large', `${quoted(value)} is too large (beyond 1.8e308): no result.`];
+    if (kind === Field.tooSmall) {
+      return ['too-small', `${quoted(value)} is too close to zero (below 2.2e-308): no result.`];
+    }
+    if (kind === Field.notANumber) {
+      return ['not-a-number', `“${quoted(value)}” is not a number: type the ${wordsOf[i]} in ${unitsOf[i]}, `
+              + `such as ${sample}.`];
+    }
+    return ['', ''];
   }
 
   // The slider shows its field's value, as the module converted it, held to
@@ -448,8 +565,14 @@
   }
 
   // Converts every field, analyses the beam when all hold numbers, and shows
-  // what came out. Runs on every keystroke and every step of a slider.
+  // what came out; then tells the page's panels (the design) that the beam
+  // may have changed. Runs on every keystroke and every step of a slider.
   function update() {
+    analyseForm();
+    document.dispatchEvent(new Event('beamvib-update'));
+  }
+
+  function analyseForm() {
     const otherMaterial = materialList.value === other;
     $('other-material').hidden = !otherMaterial;
     const used = otherMaterial ? names.length : dimensionCount;
@@ -459,25 +582,29 @@
 
     const problems = [];
     texts.forEach((value, i) => {
-      let problem = '';
+      let [word, problem] = ['', ''];
       if (i < used) {
         const kind = value === '' ? Field.notANumber : module.convert(i, value);
-        if (kind !== Field.notANumber) followValue(i);
-        problem = fieldProblem(i, value, kind);
-        if (problem) problems.push({ i, outOfRange: kind === Field.tooLarge || kind === Field.tooSmall });
+        if (kind !== Field.notANumber && kind !== tooLong) followValue(i);
+        [word, problem] = fieldProblem(i, value, kind);
+        if (problem) problems.push({ i, word });
       }
       messages[i].textContent = problem;
       fields[i].setAttribute('aria-invalid', problem ? 'true' : 'false');
+      if (word) fields[i].dataset.problem = word; else delete fields[i].dataset.problem;
     });
     $('material-words').textContent = otherMaterial ? '' : module.text(Text.material);
 
     if (problems.length > 0) {
       clearResults();
-      const outside = problems.find((p) => p.outOfRange);
+      showKeptBeside(beamRowsOf(texts, ''));
+      const outside = problems.find((p) => p.word === 'too-large' || p.word === 'too-small');
       if (!outside) {
         // Nothing to compute from: the last picture stays, marked as stale.
         if (hasGoodPicture) figure.classList.add('stale');
-        say(`No result: ${shownNames[problems[0].i]} does not hold a number.`, true);
+        const first = problems[0];
+        say(`No result: ${shownNames[first.i]} ${first.word === 'too-long' ? 'is too long to read'
+          : 'does not hold a number'}.`, true);
       } else {
         showNoResult(`${shownNames[outside.i]} is out of range.`);
         say(`No result: ${shownNames[outside.i]} is out of range.`, true);
@@ -513,6 +640,8 @@
     const [mass, massExact] = module.text(Text.mass).split('\n');
     $('mass').textContent = ok ? `Mass of the beam: ${mass} kg (exactly ${massExact} kg).` : '';
     showSensitivity();
+    const beam = beamRowsOf(texts, ok ? mass : '');
+    showKeptBeside(beam);
 
     const svg = module.text(Text.picture);
     if (svg === '') {
@@ -524,15 +653,46 @@
       showPicture(svg);
       setDownload(downloadSvg, module.bytes(Text.picture), 'image/svg+xml');
     }
-    last = ok ? { shown, svg } : null;
+    last = ok ? { shown, svg, beam } : null;
   }
 
   // ---- Comparing two designs ---------------------------------------------
 
+  // The rows of the table of the beam beside the kept design, each a name
+  // and its values: the dimensions as typed, the material in words and the
+  // mass ('' when there is none).
+  function beamRowsOf(texts, mass) {
+    const material = materialList.value === other ? `E = ${texts[10]} GPa, ρ = ${texts[11]} kg/m³`
+      : module.text(Text.material);
+    return [['L [mm]', [texts[0]]], ['b [mm]', [texts[1]]], ['H1 … H8 [mm]', texts.slice(2, dimensionCount)],
+            ['material', [material]], ['mass [kg]', [mass]]];
+  }
+
+  // The kept design's dimensions, material and mass beside the beam's, the
+  // kept values that differ in bold.
+  function showKeptBeside(beam) {
+    const table = $('kept-beam');
+    table.hidden = kept === null;
+    const body = table.querySelector('tbody');
+    if (kept === null) { body.replaceChildren(); return; }
+    body.replaceChildren(...beam.map(([name, now], r) => {
+      const row = document.createElement('tr');
+      const head = cell('th', name);
+      head.setAttribute('scope', 'row');
+      const keptCell = cell('td', undefined, 'value');
+      kept.beam[r][1].forEach((then, v) => {
+        if (v > 0) keptCell.append(' ');
+        keptCell.append(then === now[v] ? then : cell('strong', then));
+      });
+      row.append(head, cell('td', now.map((t) => (t === '' ? '—' : t)).join(' '), 'value'), keptCell);
+      return row;
+    }));
+  }
+
   function keepDesign() {
     if (!last) return;
     const svg = new DOMParser().parseFromString(last.svg, 'image/svg+xml');
-    kept = { shown: last.shown, curves: [...svg.querySelectorAll('.mode-curve')] };
+    kept = { shown: last.shown, curves: [...svg.querySelectorAll('.mode-curve')], beam: last.beam };
     $('forget').hidden = false;
     $('kept-caption').textContent = '; in grey, the kept design\'s curves';
     update();
@@ -572,7 +732,7 @@
     materialList.append(new Option('other: E and ρ of its own', other));
     fields[10].placeholder = materials[0].modulus;
     fields[11].placeholder = materials[0].density;
-    showBeamOfAddress();
+    showBeamOf(startingQuery());
 
     // Any edit clears the message about the address.
     const edited = () => { $('address-message').textContent = ''; update(); };
@@ -588,7 +748,7 @@
       slider.addEventListener('change', settle);
     });
     window.addEventListener('popstate', () => {
-      showBeamOfAddress();
+      showBeamOf(location.search);
       update();
       settle();
     });
@@ -653,10 +813,14 @@
       if (pasted.length <= largePasteChars) return;
       event.preventDefault();
       const lines = pasted.split('\n');
-      input.value = lines.slice(0, previewLines).join('\n') + (lines.length > previewLines ? '\n…' : '');
+      // A line end ends a line: the text after the last one is a line only
+      // when it is not empty.
+      const lineCount = lines.length - (lines[lines.length - 1] === '' ? 1 : 0);
+      input.value = lines.slice(0, previewLines).join('\n') + (lineCount > previewLines ? '\n…' : '');
       const blob = new Blob([pasted], { type: 'text/plain' });
-      useFile(blob, `Input: the pasted text (${lines.length} lines, ${blob.size} bytes), read as it is; the box `
-              + `shows its first ${previewLines} lines. Type in the box to use the box instead.`);
+      useFile(blob, `Input: the pasted text (${lineCount} line${lineCount === 1 ? '' : 's'}, ${blob.size} bytes), `
+              + `read as it is; the box shows its first ${previewLines} lines. Type in the box to use the box `
+              + 'instead.');
     });
     const chosenWords = (chosen) => `Input: the file ${chosen.name} (${chosen.size} bytes), read as it is. `
       + 'Type or paste in the box to use that instead.';

@@ -9,6 +9,7 @@
 
 #include "web/design_api.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -16,7 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "io/decimal_text.hpp"
 #include "io/typed_number.hpp"
+#include "optimise/design_row.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
 #include "picture/mode_picture.hpp"
@@ -41,6 +44,7 @@ enum ProblemAt : int {
     kMonotoneAt,    // 0 or 1
     kStartsAt,      // local searches per smooth problem; 0 the default
     kEvaluationsAt, // evaluations a local search may take at most; 0 the default
+    kMaterialChosenAt, // 1 when the material was chosen (the CSV then echoes E_GPa, rho_kg_m3), 0 steel by default
     kLowerAt,       // the lower bounds of H1 .. H8, mm
     kUpperAt = kLowerAt + kElementCount,       // the upper bounds
     kFixedAt = kUpperAt + kElementCount,       // a fixed segment's thickness, 0 a free one
@@ -72,6 +76,7 @@ enum Text : int {
     kProblemText = 3,   // what was sought, in words
     kPictureText = 4,   // the design's picture, as beamvib-plot draws its result file
     kThicknessText = 5, // H1 .. H8 in their shortest exact form, separated by commas
+    kCsvText = 6,       // the header and the row that beamvib-design --csv writes for the problem
     kTextCount
 };
 
@@ -83,7 +88,7 @@ struct NamedPosition {
 // The positions by the names the script uses: "problem.lower" is the first
 // of the eight lower bounds in the problem's storage, "result.mass" the
 // design's mass in the result, "text.reason" the text of bv_design_text.
-constexpr std::array<NamedPosition, 28> kPositions = {{
+constexpr std::array<NamedPosition, 30> kPositions = {{
     {"problem.length", kLengthAt},
     {"problem.width", kWidthAt},
     {"problem.modulus", kModulusAt},
@@ -93,6 +98,7 @@ constexpr std::array<NamedPosition, 28> kPositions = {{
     {"problem.monotone", kMonotoneAt},
     {"problem.starts", kStartsAt},
     {"problem.evaluations", kEvaluationsAt},
+    {"problem.material-chosen", kMaterialChosenAt},
     {"problem.lower", kLowerAt},
     {"problem.upper", kUpperAt},
     {"problem.fixed", kFixedAt},
@@ -112,6 +118,7 @@ constexpr std::array<NamedPosition, 28> kPositions = {{
     {"text.problem", kProblemText},
     {"text.picture", kPictureText},
     {"text.thickness", kThicknessText},
+    {"text.csv", kCsvText},
 }};
 
 struct DesignState {
@@ -216,7 +223,18 @@ void keepStartFrequencies(DesignProblem& problem, SearchWork& work)
     }
 }
 
-// The design's picture: its result file read back, as beamvib-plot draws it.
+// Why the panel refuses a problem that the search would take: a thickness
+// bound beyond the beam's length (1e300 mm) is no beam's, and leaves the
+// search nothing it can converge on. Empty when there is none.
+std::string panelRefusal(const DesignProblem& problem)
+{
+    double upper = 0.0;
+    for (const double bound : problem.upper) upper = std::max(upper, bound);
+    if (upper <= problem.length) return std::string();
+    return "a thickness bound of " + std::string(ShortestDecimal(upper).view()) + " mm is more than the beam's length (" +
+           std::string(ShortestDecimal(problem.length).view()) + " mm): take bounds below the length";
+}
+
 // The name of a named material of these constants, or none.
 std::string_view materialName(const Material& material)
 {
@@ -228,6 +246,7 @@ std::string_view materialName(const Material& material)
     return {};
 }
 
+// The design's picture: its result file read back, as beamvib-plot draws it.
 std::string pictureOf(const DesignAnswer& answer, const Material& material)
 {
     std::array<report::RecordText, report::kResultRecordCount> records;
@@ -240,6 +259,18 @@ std::string pictureOf(const DesignAnswer& answer, const Material& material)
     const report::ResultReading reading = report::readResultText(file);
     return reading.ok ? picture::drawModePicture(reading.summary, "VERA01.CSV", material, materialName(material))
                       : std::string();
+}
+
+// The header and the row of beamvib-design --csv for the answer: the
+// material echoed when it was chosen, the modes the limits name.
+std::string csvOf(const DesignProblem& problem, const DesignAnswer& answer, bool materialChosen)
+{
+    const DesignColumns columns(DesignColumnSettings{false, materialChosen, shownModeCount(problem)});
+    std::string bytes(2 * maxDesignRowBytes(columns), '\0');
+    RowText text(bytes.data(), bytes.size());
+    appendDesignHeader(columns, text);
+    appendDesignRow(0, problem, answer, columns, text);
+    return std::string(text.view());
 }
 
 } // namespace
@@ -278,6 +309,8 @@ BEAMVIB_EXPORT("bv_design_convert") int bv_design_convert(int length)
     std::string_view bytes;
     if (!takeInput(length, bytes)) return kRefused;
     const FieldValue field = convertField(bytes);
+    if (field.kind == NumberKind::tooLarge) return 2;
+    if (field.kind == NumberKind::tooSmall) return 3;
     if (field.kind != NumberKind::number || !positiveFinite(field.value)) return 0;
     state().converted = field.value;
     return 1;
@@ -294,9 +327,10 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
     DesignProblem problem = problemOf(design.problem);
     keepStartFrequencies(problem, design.work);
     const ProblemCheck check = checkDesignProblem(problem);
-    if (check.fault != ProblemFault::none) {
+    const std::string words = check.fault != ProblemFault::none ? refusal(check) : panelRefusal(problem);
+    if (!words.empty()) {
         design.texts[kStatusText] = "refused";
-        design.texts[kReasonText] = refusal(check);
+        design.texts[kReasonText] = words;
         return 0;
     }
     DesignAnswer& answer = design.answer;
@@ -306,6 +340,7 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
     design.texts[kReasonText] = answerText(problem, answer);
     design.texts[kActiveText] = activeWords(answer);
     design.texts[kProblemText] = problemText(problem);
+    design.texts[kCsvText] = csvOf(problem, answer, design.problem[kMaterialChosenAt] == 1.0);
     auto& r = design.result;
     r[kStartMassAt] = answer.startMass;
     r[kAnalysesAt] = static_cast<double>(answer.analyses);

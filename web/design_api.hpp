@@ -26,8 +26,10 @@ int bv_design_problem_length();
 
 // Converts the `length` bytes just written to the input as beamvib converts
 // a typed value (strictly: the whole text is one number): 1 and the value in
-// bv_design_converted() when it is a positive finite number, 0 when it is
-// not, kRefused when `length` is not what was written.
+// bv_design_converted() when it is a positive finite number, 2 when it is a
+// number too large for a double (1e400), 3 one too close to zero for a
+// normal double (1e-400), 0 when it is no positive number, kRefused when
+// `length` is not what was written.
 int bv_design_convert(int length);
 double bv_design_converted();
 

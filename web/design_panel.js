@@ -10,6 +10,14 @@
   const utf8 = new TextEncoder();
   const text = new TextDecoder();
   const segments = ['H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'H7', 'H8'];
+  // What convert gives, beside a number or null, for a number beyond the
+  // range of a double and for a text longer than the module reads, with
+  // the words for each.
+  const outOfRange = {
+    'too-large': 'is too large (beyond 1.8e308)',
+    'too-small': 'is too close to zero (below 2.2e-308)',
+    'too-long': 'is longer than the analysis reads',
+  };
 
   const style = document.createElement('style');
   style.textContent = `
@@ -23,7 +31,14 @@
     #design-pictures { display: grid; gap: 1rem; grid-template-columns: repeat(auto-fit, minmax(18rem, 1fr)); }
     #design-pictures svg { display: block; width: 100%; height: auto; border: 1px solid #ccc; }
     #design-pictures:empty, #design-profile:empty { display: none; }
-    #design-profile { font-family: "DejaVu Sans Mono", monospace; white-space: pre-wrap; }`;
+    #design-profile { font-family: "DejaVu Sans Mono", monospace; white-space: pre-wrap; }
+    #design-profile.stale { color: #595959; border-left: 4px dashed #a00000; padding-left: 0.5rem; }
+    #design-pictures.stale svg { opacity: 0.45; }
+    #design-download[hidden] { display: none; }
+    @media (max-width: 48rem) {
+      #design-pictures .picture-frame { overflow-x: auto; }
+      #design-pictures .picture-frame svg { min-width: 45rem; }
+    }`;
   document.head.append(style);
 
   // A labelled text field with its unit, as the page's own fields.
@@ -81,6 +96,10 @@
                            disabled: true });
     const controls = document.createElement('p');
     controls.append(run, ' ', apply);
+    const download = document.createElement('a');
+    Object.assign(download, { id: 'design-download', download: 'beamvib-design.csv', hidden: true,
+                              textContent: 'Download the design (CSV, as beamvib-design --csv writes it)' });
+    download.setAttribute('aria-disabled', 'true');
     const status = document.createElement('p');
     Object.assign(status, { id: 'design-status', role: 'status' });
     status.setAttribute('aria-live', 'polite');
@@ -89,8 +108,10 @@
     profile.setAttribute('aria-label', 'The design');
     const pictures = document.createElement('div');
     pictures.id = 'design-pictures';
-    section.append(title, about, fields, controls, status, profile, pictures);
-    return { run, apply, status, profile, pictures, monotone };
+    const downloads = document.createElement('p');
+    downloads.append(download);
+    section.append(title, about, fields, controls, status, downloads, profile, pictures);
+    return { run, apply, status, profile, pictures, monotone, download };
   }
 
   // The module's functions of the panel, each length checked by the module
@@ -106,10 +127,15 @@
     };
     return {
       at,
-      // A typed value as beamvib converts it; null when it is no positive number.
+      // A typed value as beamvib converts it; null when it is no positive
+      // number, a word of outOfRange when the module cannot take it.
       convert(fieldText) {
-        const converted = x.bv_design_convert(put(fieldText.trim()));
+        const length = put(fieldText.trim());
+        if (length < 0) return 'too-long';
+        const converted = x.bv_design_convert(length);
         if (converted < 0) throw new Error('the module refused a typed value');
+        if (converted === 2) return 'too-large';
+        if (converted === 3) return 'too-small';
         return converted === 1 ? x.bv_design_converted() : null;
       },
       // The problem's values, set to a problem without anything asked yet.
@@ -137,7 +163,15 @@
       const svg = new DOMParser().parseFromString(svgText, 'image/svg+xml').documentElement;
       svg.setAttribute('role', 'img');
       svg.setAttribute('aria-label', caption);
-      box.append(document.importNode(svg, true));
+      // On a small screen the picture scrolls sideways in its frame, at a
+      // size whose words can be read.
+      const frame = document.createElement('div');
+      frame.className = 'picture-frame';
+      frame.tabIndex = 0;
+      frame.setAttribute('role', 'group');
+      frame.setAttribute('aria-label', `${caption}; on a small screen it scrolls sideways`);
+      frame.append(document.importNode(svg, true));
+      box.append(frame);
     }
     const words = document.createElement('figcaption');
     words.textContent = caption;
@@ -150,64 +184,158 @@
     if (!section || !module.x.bv_design_run) return;
     const panel = buildPanel(section);
     const designer = designModule(module);
-    let design = null; // the thicknesses of the last design, as exact texts
+    // The last answer of a search: { status, words, problem, key, csv,
+    // thickness (exact texts, an optimal design's), current, applied }.
+    let design = null;
+    let applying = false;
 
     function say(words, problem) {
       panel.status.textContent = words;
       panel.status.classList.toggle('problem', problem);
     }
 
-    panel.run.addEventListener('click', () => {
+    // What is wrong with the beam above, from its fields, in words; '' when
+    // every field holds a number the analysis takes.
+    function beamRefusal() {
+      const field = document.querySelector('#beam-form [aria-invalid=true]');
+      if (!field) return '';
+      const name = field.id === 'rho' ? 'ρ' : field.id;
+      const problem = field.dataset.problem;
+      if (problem === 'too-large' || problem === 'too-small') return `${name} of the beam above is out of range`;
+      if (problem === 'too-long') return `${name} of the beam above is too long to read`;
+      return `${name} of the beam above does not hold a number`;
+    }
+
+    // The problem the panel and the beam above give now: { refusal } in
+    // words, or { values } for the module, by name, and their key, which two
+    // problems share when they are the same.
+    function currentProblem() {
+      const beamWords = beamRefusal();
+      if (beamWords) return { refusal: beamWords, beam: true };
+      // An empty target keeps the beam's own f1: the module takes it from
+      // the start (NaN asks for that). An empty count of evaluations is the
+      // module's default (0 asks for that).
+      const typed = (id) => $(id).value.trim();
+      const read = (id, empty) => (typed(id) === '' ? empty : designer.convert(typed(id)));
+      const f1 = read('design-f1', NaN);
+      const low = read('design-band-low', null);
+      const high = read('design-band-high', null);
+      const lower = read('design-lower', null);
+      const upper = read('design-upper', null);
+      const evaluations = read('design-evaluations', 0);
+      const ids = ['design-f1', 'design-band-low', 'design-band-high', 'design-lower', 'design-upper',
+                   'design-evaluations'];
+      const what = ['the target f1 is', 'the band is', 'the band is', 'the bounds are', 'the bounds are',
+                    'the evaluations of a search are'];
+      const outside = [f1, low, high, lower, upper, evaluations].findIndex((v) => typeof v === 'string');
+      let refusal = '';
+      if (outside >= 0) {
+        const value = [f1, low, high, lower, upper, evaluations][outside];
+        const shown = value === 'too-long' ? `the text of ${new TextEncoder().encode(typed(ids[outside])).length} bytes`
+          : typed(ids[outside]);
+        refusal = `${what[outside]} out of range: ${shown} ${outOfRange[value]}`;
+      } else if (f1 === null) refusal = 'the target f1 is not a positive number of hertz';
+      else if ((typed('design-band-low') === '') !== (typed('design-band-high') === '')) {
+        refusal = 'a band needs both its ends';
+      } else if (low !== null && (high === null || low > high)) {
+        refusal = 'the band needs two positive numbers of hertz, the lower first';
+      } else if (lower === null || upper === null || lower > upper) {
+        refusal = 'the bounds need two positive numbers of millimetres, the lower first';
+      } else if (evaluations === null) refusal = 'the evaluations of a search are not a positive number';
+      if (refusal) return { refusal };
+      const values = {
+        beam: Array.from(module.values()), material: $('material').value, f1, low, high, lower, upper, evaluations,
+        monotone: panel.monotone.checked,
+      };
+      // NaN (an empty target) kept apart from null (no band) in the key.
+      const key = JSON.stringify(values, (name, v) => (typeof v === 'number' && !Number.isFinite(v) ? String(v) : v));
+      return { values, key };
+    }
+
+    // What differs between the problem a design was found for and the
+    // current one, in words: "L", "the material and the target f1".
+    function changes(then, now) {
+      const names = [];
+      for (let i = 0; i < 10; i++) {
+        if (!Object.is(then.beam[i], now.beam[i])) names.push(i < 2 ? ['L', 'b'][i] : segments[i - 2]);
+      }
+      if (then.material !== now.material || !Object.is(then.beam[10], now.beam[10])
+          || !Object.is(then.beam[11], now.beam[11])) names.push('the material');
+      if (!Object.is(then.f1, now.f1)) names.push('the target f1');
+      if (!Object.is(then.low, now.low) || !Object.is(then.high, now.high)) names.push('the band');
+      if (then.lower !== now.lower || then.upper !== now.upper) names.push('the bounds');
+      if (then.evaluations !== now.evaluations) names.push('the evaluations of a search');
+      if (then.monotone !== now.monotone) names.push('never thicker towards the tip');
+      if (names.length <= 1) return names.join('');
+      return `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+    }
+
+    // A design belongs to the problem it was found for: when the beam above
+    // or the panel's values change, it is out of date (Apply and its
+    // download off) until they are the same again.
+    function follow() {
+      if (design === null) return;
+      const now = currentProblem();
+      if (applying && now.key) {
+        // The design just applied is the beam above now.
+        design.key = now.key;
+        design.problem = now.values;
+      }
+      const current = now.key === design.key;
+      panel.apply.disabled = !current || design.applied || design.thickness === null;
+      panel.download.setAttribute('aria-disabled', current ? 'false' : 'true');
+      panel.profile.classList.toggle('stale', !current);
+      panel.pictures.classList.toggle('stale', !current);
+      section.dataset.design = current ? design.status : 'out-of-date';
+      if (current) {
+        say(design.words, design.status !== 'optimal');
+      } else if (now.refusal) {
+        say(`Out of date: ${now.refusal}, and this design was found for the problem as it was. Correct it, then `
+            + 'find the lightest profile again.', true);
+      } else {
+        say(`Out of date: ${changes(design.problem, now.values)} changed since this design was found. Find the `
+            + 'lightest profile again for the beam as it is now.', true);
+      }
+    }
+    document.addEventListener('beamvib-update', follow);
+    section.addEventListener('input', (event) => { if (event.target.closest('.design-fields')) follow(); });
+
+    function forgetDesign() {
       design = null;
       panel.apply.disabled = true;
       panel.profile.textContent = '';
+      panel.profile.classList.remove('stale');
       panel.pictures.replaceChildren();
-      if (document.querySelector('#beam-form [aria-invalid=true]')) {
-        say('The beam above has a field without a number: correct it first.', true);
+      panel.pictures.classList.remove('stale');
+      if (panel.download.href) URL.revokeObjectURL(panel.download.href);
+      panel.download.removeAttribute('href');
+      panel.download.setAttribute('aria-disabled', 'true');
+      panel.download.hidden = true;
+    }
+
+    panel.run.addEventListener('click', () => {
+      forgetDesign();
+      const now = currentProblem();
+      if (now.refusal) {
+        say(now.beam ? `The beam above cannot be designed: ${now.refusal}; correct it first.`
+          : `No design: ${now.refusal}.`, true);
         section.dataset.design = 'refused';
         return;
       }
-      // An empty target keeps the beam's own f1: the module takes it from the
-      // start (NaN asks for that). An empty count of evaluations is the
-      // module's default (0 asks for that).
-      const optional = (id, empty) => {
-        const typed = $(id).value.trim();
-        return typed === '' ? empty : designer.convert(typed);
-      };
-      const f1 = optional('design-f1', NaN);
-      const lowText = $('design-band-low').value.trim();
-      const highText = $('design-band-high').value.trim();
-      const low = optional('design-band-low', null);
-      const high = optional('design-band-high', null);
-      const lower = designer.convert($('design-lower').value);
-      const upper = designer.convert($('design-upper').value);
-      const evaluations = optional('design-evaluations', 0);
-      let problem = '';
-      if (f1 === null) problem = 'the target f1 is not a positive number of hertz';
-      else if ((lowText === '') !== (highText === '')) problem = 'a band needs both its ends';
-      else if (lowText !== '' && (low === null || high === null || low > high)) {
-        problem = 'the band needs two positive numbers of hertz, the lower first';
-      } else if (lower === null || upper === null || lower > upper) {
-        problem = 'the bounds need two positive numbers of millimetres, the lower first';
-      } else if (evaluations === null) problem = 'the evaluations of a search are not a positive number';
-      if (problem) {
-        say(`No design: ${problem}.`, true);
-        section.dataset.design = 'refused';
-        return;
-      }
+      const { beam, f1, low, high, lower, upper, evaluations } = now.values;
 
       // The module's problem without anything asked yet, then the beam above
       // as the page holds it (L, b, H1 .. H8, E, rho, as converted for its
       // last analysis) and the panel's values.
       const values = designer.problem();
       const at = (name) => designer.at(`problem.${name}`);
-      const beam = module.values();
       values[at('length')] = beam[0];
       values[at('width')] = beam[1];
-      values.set(beam.subarray(2, 2 + segments.length), at('start'));
+      values.set(beam.slice(2, 2 + segments.length), at('start'));
       values[at('modulus')] = beam[10];
       values[at('density')] = beam[11];
-      values[at('monotone')] = panel.monotone.checked ? 1 : 0;
+      values[at('material-chosen')] = $('material').selectedIndex > 0 ? 1 : 0;
+      values[at('monotone')] = now.values.monotone ? 1 : 0;
       values[at('evaluations')] = evaluations;
       values.fill(lower, at('lower'), at('lower') + segments.length);
       values.fill(upper, at('upper'), at('upper') + segments.length);
@@ -227,14 +355,19 @@
       const result = designer.result();
       const number = (name) => result[designer.at(`result.${name}`)];
       const analyses = number('analyses');
+      design = { status, problem: now.values, key: now.key, thickness: null, applied: false };
+      panel.download.href = URL.createObjectURL(new Blob([designer.text('csv')], { type: 'text/csv' }));
+      panel.download.hidden = false;
+      panel.download.setAttribute('aria-disabled', 'false');
       if (status !== 'optimal') {
         // In words, and no profile: what is no design is never shown as one.
-        say(`${status === 'infeasible' ? 'Infeasible' : 'Not converged'}: ${designer.text('reason')} `
-            + `(${analyses} analyses).`, true);
+        design.words = `${status === 'infeasible' ? 'Infeasible' : 'Not converged'}: ${designer.text('reason')} `
+          + `(${analyses} analyses).`;
+        say(design.words, true);
         return;
       }
-      design = designer.text('thickness').split(',');
-      panel.profile.dataset.thickness = design.join(',');
+      design.thickness = designer.text('thickness').split(',');
+      panel.profile.dataset.thickness = design.thickness.join(',');
       const mass = number('mass');
       const startMass = number('start-mass');
       const saved = (startMass - mass) / startMass * 100;
@@ -248,21 +381,28 @@
         + `f1 … f3  ${frequencies.join(' ')} Hz\n`
         + `active   ${designer.text('active') || 'none'}`;
       const currentSvg = $('picture') && $('picture').querySelector('svg');
-      const now = figure(currentSvg ? currentSvg.outerHTML : '', 'The beam above');
+      const start = figure(currentSvg ? currentSvg.outerHTML : '', 'The beam above, as the design started from it');
       const best = figure(designer.text('picture'), 'The design');
-      panel.pictures.replaceChildren(now, best);
+      panel.pictures.replaceChildren(start, best);
       panel.apply.disabled = false;
-      say(`Optimal: ${designer.text('problem')}, found in ${analyses} analyses.`, false);
+      design.words = `Optimal: ${designer.text('problem')}, found in ${analyses} analyses.`;
+      say(design.words, false);
     });
 
     // The design into the beam's fields; the page analyses it and writes
     // the address, as for any typed change.
     panel.apply.addEventListener('click', () => {
-      if (design === null) return;
-      segments.forEach((name, s) => { $(name).value = design[s]; });
-      $(segments[7]).dispatchEvent(new Event('input', { bubbles: true }));
-      panel.apply.disabled = true;
-      say('Applied: the beam above is the design now.', false);
+      if (design === null || design.thickness === null || panel.apply.disabled) return;
+      segments.forEach((name, s) => { $(name).value = design.thickness[s]; });
+      design.applied = true;
+      design.words = 'Applied: the beam above is the design now.';
+      applying = true;
+      try {
+        $(segments[7]).dispatchEvent(new Event('input', { bubbles: true }));
+      } finally {
+        applying = false;
+      }
+      follow();
     });
     section.dataset.design = 'ready';
   }

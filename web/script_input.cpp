@@ -46,3 +46,5 @@ BEAMVIB_EXPORT("bv_input") char* bv_input(int size)
     if (script.bytes.size() < static_cast<std::size_t>(size) + 1) script.bytes.resize(static_cast<std::size_t>(size) + 1);
     return script.bytes.data();
 }
+
+BEAMVIB_EXPORT("bv_input_limit") int bv_input_limit() { return kMaxInputBytes; }

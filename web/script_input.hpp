@@ -19,9 +19,10 @@
 
 extern "C" {
 
-// Room for exactly `size` bytes (0 .. 1 MiB) in the input buffer, valid until
-// the next call; nullptr for a size out of that range.
+// Room for exactly `size` bytes (0 .. bv_input_limit(), 1 MiB) in the input
+// buffer, valid until the next call; nullptr for a size out of that range.
 char* bv_input(int size);
+int bv_input_limit();
 }
 
 namespace beam::web {

@@ -15,7 +15,9 @@ class Design:
     """The result of beamvib.design for problems of shape S (S = (1,) for a
     lone problem). It pickles and copies, as beamvib.Analysis does.
 
-    thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design.
+    thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design
+                   (the best profile so far of a design stopped by
+                   max_analyses or time_limit_s, not-converged).
     mass_kg        float64 S: the design's mass, NaN for no design.
     start_mass_kg  float64 S: the start's mass, NaN without a start.
     frequency_hz   float64 S + (modes,): the design's frequencies, lowest first.
@@ -27,6 +29,24 @@ class Design:
     reason         object array S of str: why an answer is no design (empty
                    for a design).
     analyses       int64 S: the analyses each design took.
+    kkt_residual   float64 S: the first-order optimality check of each design:
+                   | grad objective - sum of multipliers x active gradients |
+                   over | grad objective |, the multipliers non-negative (a
+                   design is optimal only below 1e-3); NaN for no design.
+    limits         tuple of L str: the limits in order, f_min, f_max and
+                   f_equal as given, the mass of max_f1_at_mass, each band's
+                   low and high edge ("f1_min", "f2_max", "f1_eq",
+                   "mass_max", "band1_low", "band1_high"; a repeated name
+                   gets "_2").
+    margin         float64 S + (L,): how far each quantity is on the safe
+                   side of its limit, in margin_unit (Hz, kg for the mass).
+    margin_unit    tuple of L str.
+    multiplier     float64 S + (L,): how the design's objective moves with
+                   each limit's value, in multiplier_unit ("kg_per_Hz": what
+                   one hertz more of a target costs in mass); 0 for a limit
+                   that is not active, NaN for no design.
+    multiplier_unit
+                   tuple of L str.
     """
 
     thickness_mm: Array
@@ -37,6 +57,12 @@ class Design:
     active: Array
     reason: Array
     analyses: Array
+    kkt_residual: Array
+    limits: tuple[str, ...]
+    margin: Array
+    margin_unit: tuple[str, ...]
+    multiplier: Array
+    multiplier_unit: tuple[str, ...]
 
     def __len__(self) -> int:
         return len(self.status)

@@ -97,6 +97,24 @@ def test_no_design_is_never_shown_as_one(arguments, keywords, status, reason):
     assert result.active[0] == ()
 
 
+def test_a_bound_of_the_whole_design_gives_the_programs_best_profile_so_far():
+    [row] = design_rows("--f1-min=12.274", "--band=45:60", "--bounds=2:30", "--max-analyses=300",
+                        "1000", "50", *map(str, EXAMPLE))
+    result = beamvib.design([1000, 1000], 50, f_min={1: 12.274}, bands=[(45, 60)], bounds=(2, 30), max_analyses=300,
+                            start_mm=EXAMPLE, threads=2)
+    assert list(result.status) == [row["status"]] * 2 == ["not-converged"] * 2
+    assert result.reason[0] == row["reason"] == (
+        "the search stopped at its limit of 300 analyses: the profile is the best found so far, not an optimum")
+    for i in (0, 1):
+        assert_same_doubles(result.thickness_mm[i], values([row], THICKNESS)[0])
+        assert_same_doubles(result.frequency_hz[i], values([row], FREQUENCY)[0])
+    assert result.analyses[0] == int(row["analyses"]) == 301
+    timed = beamvib.design(1000, 50, f_min={1: 10}, bands=[(20, 25), (45, 60), (100, 120), (200, 230)],
+                           bounds=(2, 30), starts=1000, max_evaluations=100000, time_limit_s=0.2)
+    assert timed.status[0] == "not-converged"
+    assert timed.reason[0].startswith("the search stopped at its time limit of 0.2 s")
+
+
 @pytest.mark.parametrize("keywords, error, words", [
     (dict(f_min={1: 10}), ValueError, "bounds is required"),
     (dict(bounds=(2, 30)), ValueError, "needs a limit"),
@@ -108,6 +126,10 @@ def test_no_design_is_never_shown_as_one(arguments, keywords, status, reason):
     (dict(min_mass=False, bounds=(2, 30)), ValueError, "max_f1_at_mass"),
     (dict(f_min={1: 10}, bounds=(2, 30), starts=-1), ValueError, "starts"),
     (dict(f_min={1: 10}, bounds=(2, 30), max_evaluations=0), ValueError, "max_evaluations must be 1 .. 100000"),
+    (dict(f_min={1: 10}, bounds=(2, 30), max_analyses=0), ValueError, "max_analyses must be None"),
+    (dict(f_min={1: 10}, bounds=(2, 30), max_analyses=2.5), TypeError, "max_analyses"),
+    (dict(f_min={1: 10}, bounds=(2, 30), time_limit_s=float("inf")), ValueError, "time_limit_s must be None"),
+    (dict(f_min={1: 10}, bounds=(2, 30), time_limit_s=[1, 2]), ValueError, "time_limit_s"),
     (dict(f_min={1: 10}, bounds=(2, 30), start_mm=[1, 2, 3]), ValueError, "start_mm"),
     (dict(f_min={1: "ten"}, bounds=(2, 30)), TypeError, "f_min"),
     (dict(f_min=[(1, 10)], bounds=(2, 30)), TypeError, "f_min must be a dict"),

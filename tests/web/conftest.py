@@ -11,6 +11,9 @@ with are the build's own; CTest names them in the environment:
     BEAMVIB_CHROMIUM          the browser (default: chromium on PATH, then /usr/bin/chromium)
     BEAMVIB_CHROMEDRIVER      its driver (default: chromedriver on PATH, then /usr/bin/chromedriver)
 
+Firefox ESR, where it is installed, is driven through Marionette
+(tests/web/marionette.py).
+
 axe-core, the accessibility audit, is the npm package that tools/deps.sh
 installs into tests/web/node_modules at the version package-lock.json pins.
 """
@@ -23,6 +26,7 @@ import time
 from pathlib import Path
 
 import pytest
+from marionette import Firefox
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
@@ -98,6 +102,21 @@ def browser(downloads):
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
+
+
+FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
+
+
+@pytest.fixture(scope="session")
+def firefox():
+    """Firefox ESR through Marionette, for the whole session."""
+    if FIREFOX is None:
+        pytest.skip("Firefox ESR is not installed (Debian's firefox-esr)")
+    browser = Firefox(FIREFOX, width=1280, height=1000)
+    try:
+        yield browser
+    finally:
+        browser.quit()
 
 
 class Executables:

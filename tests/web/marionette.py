@@ -36,7 +36,7 @@ class Firefox:
                                 ("app.update.enabled", False), ("network.proxy.type", 0)):
                 prefs.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
         self.process = subprocess.Popen(
-            [binary, "--headless", "--marionette", "--no-remote", "--profile", self.profile,
+            [binary, "--headless", "--marionette", "-remote-allow-system-access", "--no-remote", "--profile", self.profile,
              f"--width={width}", f"--height={height}", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env={**os.environ, "MOZ_HEADLESS": "1"})
         self.next_id = 0

@@ -2,27 +2,8 @@
 through Marionette (tests/web/marionette.py): the example, typing, a broken
 beam and a batch of 10 000 lines, each against the executables."""
 
-import shutil
-import time
-
-import pytest
-
 from conftest import wait_for
-from marionette import Firefox
 from test_page import EXAMPLE, EXAMPLE_QUERY, batch_input, batch_rows, bits, console_frequency_lines
-
-FIREFOX = shutil.which("firefox-esr") or shutil.which("firefox")
-
-pytestmark = pytest.mark.skipif(FIREFOX is None, reason="Firefox ESR is not installed (Debian's firefox-esr)")
-
-
-@pytest.fixture(scope="module")
-def firefox():
-    browser = Firefox(FIREFOX)
-    try:
-        yield browser
-    finally:
-        browser.quit()
 
 
 def open_page(firefox, server, query=""):

@@ -1,0 +1,54 @@
+#pragma once
+
+// The first-order (Karush-Kuhn-Tucker) conditions at the end of a local
+// search: whether the point SLSQP stopped at is a minimum of the smooth
+// problem, as far as the gradients can tell.
+
+#include <array>
+
+#include "optimise/local_search.hpp"
+
+namespace beam {
+
+// A limit is active at a point when it holds to within this share of its
+// value; a bound when the thickness is within this share of the bound's
+// width of it; a monotone pair when the two are within this share of the
+// thicker.
+inline constexpr double kActiveTolerance = 1.0e-7;
+
+// A point meets the first-order conditions when the objective's gradient
+// is the active constraints' gradients with non-negative multipliers to
+// within this share of its length. SLSQP's solutions come out below 1e-5;
+// a point where it stopped short (a bound active and the limits slack)
+// above 0.1.
+inline constexpr double kOptimalityTolerance = 1.0e-3;
+
+struct OptimalityCheck {
+    bool holds = false;
+    // || grad objective - sum lambda_j grad g_j || / || grad objective ||
+    // over the free thicknesses in mm, the multipliers lambda_j >= 0 by
+    // non-negative least squares (an equality's free in sign).
+    double residual = 0.0;
+    // For each limit of the problem: how the best objective moves with the
+    // limit's value (d objective / d value, in the objective's unit per the
+    // limit's: kg per Hz for the mass and a frequency limit); 0 for a limit
+    // that is not active.
+    std::array<double, kMaxSmoothLimits> multipliers{};
+    std::array<bool, kMaxSmoothLimits> active{};
+};
+
+// The first-order check of `thickness`:
+//
+//   space      in   the bounds, the held segments, monotone, the step ratio.
+//   problem    in   the objective and the limits.
+//   thickness  in   H1 .. H8, mm, a point of the space.
+//   analysis   in   its analysis with the slopes of every mode the problem
+//                   names (analyseProfile with slopes).
+//   check      out  the residual, whether it holds, the multipliers.
+//
+// The active set is read from the point (kActiveTolerance); bounds,
+// monotone pairs and steps take part with their own multipliers.
+void checkOptimality(const DesignSpace& space, const SmoothProblem& problem, const std::array<double, kElementCount>& thickness,
+                     const BeamAnalysis& analysis, OptimalityCheck& check);
+
+} // namespace beam
