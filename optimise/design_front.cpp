@@ -30,7 +30,7 @@ DesignProblem withoutFirstLimits(const DesignProblem& problem)
 }
 
 // The problem's own f1 limits: the highest at-least and the lowest at-most
-// (NaN for none).
+// (NaN for none), an equality standing for both.
 void firstLimits(const DesignProblem& problem, double& atLeast, double& atMost)
 {
     atLeast = kNaN;
@@ -38,8 +38,9 @@ void firstLimits(const DesignProblem& problem, double& atLeast, double& atMost)
     for (int k = 0; k < problem.limitCount; ++k) {
         const FrequencyLimit& limit = problem.limits[static_cast<std::size_t>(k)];
         if (limit.mode != 1) continue;
-        if (limit.atLeast && !(limit.hertz <= atLeast)) atLeast = limit.hertz;
-        if (!limit.atLeast && !(limit.hertz >= atMost)) atMost = limit.hertz;
+        // An equality is both.
+        if ((limit.equal || limit.atLeast) && !(limit.hertz <= atLeast)) atLeast = limit.hertz;
+        if ((limit.equal || !limit.atLeast) && !(limit.hertz >= atMost)) atMost = limit.hertz;
     }
 }
 

@@ -1,7 +1,8 @@
 // The mass-frequency front of optimise/design_front: the lightest profile for
 // each f1 of the range, monotone in mass and f1, each point the optimum of
-// its target as ten starts find it, from the lower end of the range to the
-// highest f1 of the bounds; and a range that cannot be spanned.
+// its target (its KKT residual small, and as light as ten starts find it),
+// from the lower end of the range to the highest f1 of the bounds; and a
+// range that cannot be spanned.
 
 #include <array>
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "optimise/design_front.hpp"
 #include "optimise/design_words.hpp"
+#include "optimise/optimality_check.hpp"
 
 namespace beam {
 namespace {
@@ -85,6 +87,8 @@ TEST(DesignFront, MonotoneAndEachPointTheOptimumOfItsTarget)
             SCOPED_TRACE(k);
             const DesignAnswer& a = front->points[static_cast<std::size_t>(k)];
             ASSERT_EQ(a.status, DesignStatus::optimal) << answerText(c.problem, a);
+            // Its first-order conditions hold: the gradients balance.
+            EXPECT_LE(a.kktResidual, kOptimalityTolerance);
             const double target = frontTarget(front->range, k, kPoints);
             EXPECT_GE(firstFrequency(a), target);
             if (k > 0) {
