@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "io/decimal_text.hpp"
+#include "optimise/design_front.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
 #include "python/module_support.hpp"
@@ -27,6 +29,8 @@ using ModeLimitsArgument = GivenObjectOf<"dict[int, float]">;
 using BandsArgument = GivenObjectOf<"list[tuple[float, float]]">;
 using OptionalArrayArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
 using DesignObject = GivenObjectOf<"beamvib.Design">;
+using FrontObject = GivenObjectOf<"beamvib.Front">;
+using FloatArgument = GivenObjectOf<"float">;
 using OptionalIntArgument = GivenObjectOf<"int | None">;
 using OptionalFloatArgument = GivenObjectOf<"float | None">;
 
@@ -149,6 +153,48 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
     return p;
 }
 
+// The limits a shop sets: its thicknesses (a list, or the step they are
+// multiples of) and the step ratio of neighbouring segments; ValueError
+// naming the argument for one that cannot be.
+void addShopLimits(DesignProblem& p, const OptionalArrayArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
+                   const OptionalFloatArgument& stepRatio)
+{
+    const auto number = [](const py::object& given, const char* name) {
+        const py::array value = toDoubles(given, name);
+        if (value.ndim() != 0) throw py::value_error(std::string(name) + " must be one number");
+        return *static_cast<const double*>(value.data());
+    };
+    if (!thicknesses.value.is_none()) {
+        const py::array list = toDoubles(thicknesses.value, "thicknesses");
+        if (list.ndim() != 1 || list.shape(0) < 1 || list.shape(0) > kMaxShopThicknesses) {
+            throw py::value_error("thicknesses must be a list of 1 .. " + std::to_string(kMaxShopThicknesses) +
+                                  " thicknesses in mm");
+        }
+        for (py::ssize_t k = 0; k < list.shape(0); ++k) {
+            const double h = *static_cast<const double*>(list.data(k));
+            if (!positiveFinite(h)) throw py::value_error("thicknesses needs positive finite millimetres");
+            p.shopThickness[static_cast<std::size_t>(p.shopThicknessCount++)] = h;
+        }
+    }
+    if (!thicknessStep.value.is_none()) {
+        if (p.shopThicknessCount > 0) throw py::value_error("thicknesses and thickness_step exclude each other");
+        p.thicknessStep = number(thicknessStep.value, "thickness_step");
+        if (!positiveFinite(p.thicknessStep)) throw py::value_error("thickness_step must be a positive finite number of mm");
+        DesignProblem probe = p;
+        probe.length = probe.width = probe.massLimit = 1.0;
+        if (const ProblemCheck check = checkDesignProblem(probe); check.fault == ProblemFault::shopLevels) {
+            throw py::value_error("thickness_step gives H" + std::to_string(check.index) + " more than " +
+                                  std::to_string(kMaxShopLevels) + " thicknesses within its bounds");
+        }
+    }
+    if (!stepRatio.value.is_none()) {
+        p.stepRatio = number(stepRatio.value, "step_ratio");
+        if (!(p.stepRatio >= 1.0 && std::isfinite(p.stepRatio))) {
+            throw py::value_error("step_ratio must be a finite number of at least 1");
+        }
+    }
+}
+
 // What one design gives the result, made without the GIL.
 struct Outcome {
     std::array<double, kElementCount> thickness{};
@@ -161,6 +207,9 @@ struct Outcome {
     std::uint64_t analyses = 0;
     double kktResidual = kNaN;
     std::array<LimitStanding, kMaxStandingSlots> standing{};
+    double continuousMass = kNaN;
+    double continuousFirst = kNaN;
+    double shopGap = kNaN;
 };
 
 // A problem's own value that is no positive finite number, named as its argument.
@@ -172,6 +221,29 @@ const char* badArgument(const ProblemCheck& check)
     case ProblemFault::massLimit: return "max_f1_at_mass";
     case ProblemFault::startProfile: return "start_mm";
     default: return "the problem";
+    }
+}
+
+// What a design's answer gives the result.
+void outcomeOf(const DesignProblem& problem, const StandingSlots& slots, const DesignAnswer& answer, Outcome& out)
+{
+    out.standing.fill(LimitStanding{kNaN, kNaN});
+    out.thickness = answer.beam.thickness;
+    out.mass = answer.mass;
+    out.startMass = answer.startMass;
+    for (std::size_t k = 0; k < out.frequency.size(); ++k) out.frequency[k] = answer.analysis.modes[k].frequency;
+    out.status = designStatusWord(answer.status);
+    for (int k = 0; k < answer.activeCount; ++k) out.active.push_back(activeWord(answer.active[static_cast<std::size_t>(k)]));
+    out.reason = answerText(problem, answer);
+    out.analyses = answer.analyses;
+    out.continuousMass = answer.continuousMass;
+    out.continuousFirst = answer.continuousFirst;
+    out.shopGap = answer.shopGap;
+    // The first-order check of a design; no figure of it for what is none.
+    if (answer.status != DesignStatus::optimal) return;
+    out.kktResidual = answer.kktResidual;
+    for (int i = 0; i < slots.count; ++i) {
+        out.standing[static_cast<std::size_t>(i)] = standingOf(answer, slots.slot[static_cast<std::size_t>(i)]);
     }
 }
 
@@ -188,21 +260,9 @@ void designOne(const DesignProblem& problem, const StandingSlots& slots, SearchW
         return;
     }
     designBeam(problem, work, answer);
-    out.thickness = answer.beam.thickness;
-    out.mass = answer.mass;
-    out.startMass = answer.startMass;
-    for (std::size_t k = 0; k < out.frequency.size(); ++k) out.frequency[k] = answer.analysis.modes[k].frequency;
-    out.status = designStatusWord(answer.status);
-    for (int k = 0; k < answer.activeCount; ++k) out.active.push_back(activeWord(answer.active[static_cast<std::size_t>(k)]));
-    out.reason = answerText(problem, answer);
-    out.analyses = answer.analyses;
-    // The first-order check of a design; no figure of it for what is none.
-    if (answer.status != DesignStatus::optimal) return;
-    out.kktResidual = answer.kktResidual;
-    for (int i = 0; i < slots.count; ++i) {
-        out.standing[static_cast<std::size_t>(i)] = standingOf(answer, slots.slot[static_cast<std::size_t>(i)]);
-    }
+    outcomeOf(problem, slots, answer, out);
 }
+
 
 // Ctrl-C heard by a design on any thread of the call, between its analyses.
 class CallInterrupt final : public DesignInterrupt {
@@ -225,61 +285,11 @@ struct BlockWork {
     DesignAnswer answer;
 };
 
-DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm, const BoolArgument& minMass,
-                    const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
-                    const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                    const OptionalArrayArgument& bounds,
-                    const BoolArgument& monotone, const ModeLimitsArgument& fixed, const IntArgument& starts,
-                    const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
-                    const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
-                    const ArrayLikeArgument& modulusGpa, const ArrayLikeArgument& densityKgM3, const IntArgument& modes,
-                    const IntArgument& threads)
+// The Design of the outcomes of a grid's problems, made with the GIL.
+py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcomes, py::ssize_t shown,
+                        const StandingSlots& slots, const DesignProblem& shared)
 {
-    const bool maxFirst = !maxF1AtMass.value.is_none();
-    const DesignProblem shared =
-        sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, fEqual, bands, bounds,
-                      toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
-    const StandingSlots slots = standingSlots(shared);
-    const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
-    if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
-    const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(shared);
-
-    // The per-problem inputs, broadcast as numpy broadcasts them; the
-    // absent ones stand as one value that is not used.
-    const py::array none = toDoubles(py::float_(kNaN), "");
-    const bool hasStart = !startMm.value.is_none();
-    const std::array<PerBeamInput, kDesignInputCount> inputs{{
-        {"length_mm", toDoubles(lengthMm.value, "length_mm")},
-        {"width_mm", toDoubles(widthMm.value, "width_mm")},
-        {"modulus_gpa", toDoubles(modulusGpa.value, "modulus_gpa")},
-        {"density_kg_m3", toDoubles(densityKgM3.value, "density_kg_m3")},
-        {"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none},
-        {"start_mm", hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
-         kElementCount},
-    }};
-    const BeamGrid grid(inputs);
     const std::size_t count = grid.beamCount();
-    const std::size_t threadCount = toThreadCount(threads, count, kBlockDesigns);
-
-    std::vector<Outcome> outcomes(count);
-    forEachBlock(
-        count, threadCount,
-        [&](std::size_t begin, std::size_t end, Interruption& interruption) {
-            const auto own = std::make_unique<BlockWork>(interruption);
-            for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
-                DesignProblem p = shared;
-                p.length = grid.value(kLength, i);
-                p.width = grid.value(kWidth, i);
-                p.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
-                p.massLimit = grid.value(kMass, i);
-                p.hasStart = hasStart;
-                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) p.start[s] = grid.value(kStart, i, s);
-                designOne(p, slots, own->search, own->answer, outcomes[i]);
-            }
-        },
-        kBlockDesigns);
-
-    // The arrays of the result, with the GIL.
     py::array_t<double> thickness = grid.doubles({static_cast<py::ssize_t>(kElementCount)});
     py::array_t<double> mass = grid.doubles();
     py::array_t<double> startMass = grid.doubles();
@@ -338,8 +348,187 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     fields["margin_unit"] = marginUnits;
     fields["multiplier"] = multiplier;
     fields["multiplier_unit"] = multiplierUnits;
-    return {packageObject("beamvib._design", "Design")(**fields)};
+    py::array_t<double> continuousMass = grid.doubles();
+    py::array_t<double> continuousFirst = grid.doubles();
+    py::array_t<double> shopGap = grid.doubles();
+    for (std::size_t i = 0; i < count; ++i) {
+        continuousMass.mutable_data()[i] = outcomes[i].continuousMass;
+        continuousFirst.mutable_data()[i] = outcomes[i].continuousFirst;
+        shopGap.mutable_data()[i] = outcomes[i].shopGap;
+    }
+    fields["continuous_mass_kg"] = continuousMass;
+    fields["continuous_f1_hz"] = continuousFirst;
+    fields["gap_percent"] = shopGap;
+    return packageObject("beamvib._design", "Design")(**fields);
 }
+
+DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm, const BoolArgument& minMass,
+                    const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
+                    const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
+                    const OptionalArrayArgument& bounds,
+                    const BoolArgument& monotone, const ModeLimitsArgument& fixed,
+                    const OptionalArrayArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
+                    const OptionalFloatArgument& stepRatio, const IntArgument& starts,
+                    const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
+                    const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
+                    const ArrayLikeArgument& modulusGpa, const ArrayLikeArgument& densityKgM3, const IntArgument& modes,
+                    const IntArgument& threads)
+{
+    const bool maxFirst = !maxF1AtMass.value.is_none();
+    DesignProblem shared =
+        sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, fEqual, bands, bounds,
+                      toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
+    addShopLimits(shared, thicknesses, thicknessStep, stepRatio);
+    const StandingSlots slots = standingSlots(shared);
+    const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
+    if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
+    const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(shared);
+
+    // The per-problem inputs, broadcast as numpy broadcasts them; the
+    // absent ones stand as one value that is not used.
+    const py::array none = toDoubles(py::float_(kNaN), "");
+    const bool hasStart = !startMm.value.is_none();
+    const std::array<PerBeamInput, kDesignInputCount> inputs{{
+        {"length_mm", toDoubles(lengthMm.value, "length_mm")},
+        {"width_mm", toDoubles(widthMm.value, "width_mm")},
+        {"modulus_gpa", toDoubles(modulusGpa.value, "modulus_gpa")},
+        {"density_kg_m3", toDoubles(densityKgM3.value, "density_kg_m3")},
+        {"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none},
+        {"start_mm", hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
+         kElementCount},
+    }};
+    const BeamGrid grid(inputs);
+    const std::size_t count = grid.beamCount();
+    const std::size_t threadCount = toThreadCount(threads, count, kBlockDesigns);
+
+    std::vector<Outcome> outcomes(count);
+    forEachBlock(
+        count, threadCount,
+        [&](std::size_t begin, std::size_t end, Interruption& interruption) {
+            const auto own = std::make_unique<BlockWork>(interruption);
+            for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
+                DesignProblem p = shared;
+                p.length = grid.value(kLength, i);
+                p.width = grid.value(kWidth, i);
+                p.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+                p.massLimit = grid.value(kMass, i);
+                p.hasStart = hasStart;
+                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) p.start[s] = grid.value(kStart, i, s);
+                designOne(p, slots, own->search, own->answer, outcomes[i]);
+            }
+        },
+        kBlockDesigns);
+
+    return {designResult(grid, outcomes, shown, slots, shared)};
+}
+
+// One number of a lone problem's argument.
+double oneNumber(const py::object& given, const char* name)
+{
+    const py::array value = toDoubles(given, name);
+    if (value.ndim() != 0) throw py::value_error(std::string(name) + " must be one number for a front");
+    return *static_cast<const double*>(value.data());
+}
+
+FrontObject designFront(const FloatArgument& lengthMm, const FloatArgument& widthMm, const IntArgument& count,
+                        const OptionalFloatArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
+                        const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
+                        const OptionalArrayArgument& bounds, const BoolArgument& monotone, const ModeLimitsArgument& fixed,
+                        const OptionalArrayArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
+                        const OptionalFloatArgument& stepRatio, const IntArgument& starts,
+                        const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
+                        const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
+                        const FloatArgument& modulusGpa, const FloatArgument& densityKgM3, const IntArgument& modes)
+{
+    const bool maxFirst = !maxF1AtMass.value.is_none();
+    DesignProblem p = sharedProblem(true, maxFirst, fMin, fMax, fEqual, bands, bounds, toFlag(monotone.value, "monotone"),
+                                    fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
+    addShopLimits(p, thicknesses, thicknessStep, stepRatio);
+    p.length = oneNumber(lengthMm.value, "length_mm");
+    p.width = oneNumber(widthMm.value, "width_mm");
+    p.material = Material{oneNumber(modulusGpa.value, "modulus_gpa"), oneNumber(densityKgM3.value, "density_kg_m3")};
+    if (maxFirst) p.massLimit = oneNumber(maxF1AtMass.value, "max_f1_at_mass");
+    if (!startMm.value.is_none()) {
+        const py::array start = toDoubles(startMm.value, "start_mm");
+        if (start.ndim() != 1 || start.shape(0) != kElementCount) throw py::value_error("start_mm must be H1 .. H8 in mm");
+        p.hasStart = true;
+        for (std::size_t s = 0; s < p.start.size(); ++s) p.start[s] = *static_cast<const double*>(start.data(static_cast<py::ssize_t>(s)));
+    }
+    const std::string pointRange = std::to_string(kMinFrontPoints) + " .. " + std::to_string(kMaxFrontPoints);
+    const long long points = toInteger(count.value, "count", pointRange.c_str());
+    if (points < kMinFrontPoints || points > kMaxFrontPoints) throw py::value_error("count must be " + pointRange);
+    if (const ProblemCheck check = checkDesignProblem(p); check.fault != ProblemFault::none) {
+        throw py::value_error(std::string(badArgument(check)) + " is not a positive finite number");
+    }
+    const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
+    if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
+    const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(p);
+    const StandingSlots slots = standingSlots(p);
+
+    // The design and its front, one after another on one thread (each point
+    // starts from the one before), Ctrl-C heard between the analyses.
+    const auto n = static_cast<std::size_t>(points);
+    std::vector<Outcome> front(n);
+    std::vector<Outcome> chosen(1);
+    std::vector<double> targets(n, kNaN);
+    double startFirst = kNaN;
+    forEachBlock(
+        1, 1,
+        [&](std::size_t, std::size_t, Interruption& interruption) {
+            const auto own = std::make_unique<BlockWork>(interruption);
+            designBeam(p, own->search, own->answer);
+            outcomeOf(p, slots, own->answer, chosen[0]);
+            if (p.hasStart) {
+                startFirst = analyseProfile(designSpace(p), p.start, 1, false, own->search).modes[0].frequency;
+            }
+            const auto range = std::make_unique<FrontRange>();
+            frontRange(p, own->search, *range);
+            std::vector<DesignAnswer> answers(2);
+            for (std::size_t k = 0; k < n && !interruption.raised(); ++k) {
+                DesignAnswer& answer = answers[k % 2];
+                const int point = static_cast<int>(k);
+                designFrontPoint(p, *range, point, static_cast<int>(points), k > 0 ? &answers[(k + 1) % 2] : nullptr,
+                                 own->search, answer);
+                outcomeOf(p, slots, answer, front[k]);
+                targets[k] = frontTarget(*range, point, static_cast<int>(points));
+            }
+        },
+        1);
+
+    const std::array<PerBeamInput, 1> pointAxis{{{"count", py::array_t<double>(static_cast<py::ssize_t>(n))}}};
+    const std::array<PerBeamInput, 1> oneAxis{{{"design", py::array_t<double>(1)}}};
+    py::array_t<double> target(static_cast<py::ssize_t>(n));
+    std::copy(targets.begin(), targets.end(), target.mutable_data());
+    py::dict fields;
+    fields["target_f1_hz"] = target;
+    fields["points"] = designResult(BeamGrid(pointAxis), front, shown, slots, p);
+    fields["design"] = designResult(BeamGrid(oneAxis), chosen, shown, slots, p);
+    fields["start_mass_kg"] = chosen[0].startMass;
+    fields["start_f1_hz"] = startFirst;
+    return {packageObject("beamvib._design", "Front")(**fields)};
+}
+
+constexpr const char* kFrontDoc = R"(The mass-frequency front of one beam: the lightest profile for `count`
+values of f1, evenly spaced from the lower end of the range to the highest
+f1 the bounds allow (where more steel no longer buys frequency), each the
+very design beamvib-design --front gives, started from the point before.
+
+The lower end is f_min's f1 (or f_equal's), or without one the f1 of the
+lightest profile; the upper end the highest f1 within the bounds and the
+other limits, or f_max's f1 where that is lower. The other arguments are
+those of beamvib.design for one problem (length_mm, width_mm, start_mm,
+modulus_gpa, density_kg_m3 one value each): its limits besides f1, bounds,
+monotone, fixed, the shop's thicknesses and step ratio hold at every point.
+max_f1_at_mass makes the design (not the front) the highest f1 of that mass.
+
+Returns a beamvib.Front: target_f1_hz (count,), points (a beamvib.Design of
+shape (count,), each point's first-order check in kkt_residual), design
+(the problem's own design, shape (1,)), start_mass_kg and start_f1_hz (NaN
+without start_mm). Ctrl-C stops it within a tenth of a second.
+
+Raises ValueError naming the argument for one that cannot be, TypeError for
+a value of the wrong type.
+)";
 
 constexpr const char* kDesignDoc = R"(The lightest stepped cantilever whose natural frequencies meet the limits,
 for problems of any shape S at once: each the very problem beamvib-design
@@ -361,6 +550,11 @@ modulus_gpa, density_kg_m3. Shared by all:
                  segment is fixed.
   monotone       True: H1 >= H2 >= ... >= H8.
   fixed          {segment: mm}: segments 1 .. 8 held at a thickness.
+  thicknesses    [mm, ...]: every free segment one of the shop's
+                 thicknesses (within its bounds), by branch and bound over
+                 the continuous problem, each profile analysed exactly.
+  thickness_step MM: instead every free segment a whole multiple of MM.
+  step_ratio     R >= 1: each segment within R times its neighbours.
   starts         local searches per smooth problem (0: 1, and 4 for each
                  gap of a band).
   max_evaluations
@@ -378,7 +572,9 @@ modulus_gpa, density_kg_m3. Shared by all:
 
 Returns a beamvib.Design (see help(beamvib.Design)): thickness_mm, mass_kg,
 start_mass_kg, frequency_hz, status (optimal, infeasible, not-converged, or
-bad-input:ARGUMENT), active, reason, analyses, and the first-order check:
+bad-input:ARGUMENT), active, reason, analyses; with the shop's thicknesses
+continuous_mass_kg, continuous_f1_hz (the continuous optimum) and
+gap_percent (what they cost against it); and the first-order check:
 kkt_residual, and for each of the limits (f_min, f_max, f_equal as given,
 the mass, each band's low and high edge) its margin and multiplier; NaN
 where an answer is no design.
@@ -398,10 +594,20 @@ void registerDesign(py::module_& m)
           py::arg("min_mass") = true, py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
           py::arg("f_max") = py::dict(), py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(),
           py::arg("bounds") = py::none(),
-          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
+          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
+          py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
           py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
           py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0);
+    m.def("design_front", &designFront, kFrontDoc, py::arg("length_mm"), py::arg("width_mm"), py::arg("count"),
+          py::kw_only(), py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
+          py::arg("f_max") = py::dict(), py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(),
+          py::arg("bounds") = py::none(), py::arg("monotone") = false, py::arg("fixed") = py::dict(),
+          py::arg("thicknesses") = py::none(), py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(),
+          py::arg("starts") = 0, py::arg("max_evaluations") = kDefaultMaxEvaluations,
+          py::arg("max_analyses") = py::none(), py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(),
+          py::arg("modulus_gpa") = kSteel.modulusGpa, py::arg("density_kg_m3") = kSteel.densityKgM3,
+          py::arg("modes") = 0);
 }
 
 } // namespace beam

@@ -1,4 +1,4 @@
-"""The result of beamvib.design."""
+"""The results of beamvib.design and beamvib.design_front."""
 
 from __future__ import annotations
 
@@ -47,6 +47,14 @@ class Design:
                    that is not active, NaN for no design.
     multiplier_unit
                    tuple of L str.
+    continuous_mass_kg, continuous_f1_hz
+                   float64 S: with thicknesses or thickness_step, the
+                   continuous optimum's mass and f1, against which the
+                   design of the shop's thicknesses is measured; NaN
+                   without them.
+    gap_percent    float64 S: what the shop's thicknesses cost, in per cent
+                   of the continuous optimum (mass above it, or f1 below it
+                   for max_f1_at_mass); NaN without them or for no design.
     """
 
     thickness_mm: Array
@@ -63,6 +71,9 @@ class Design:
     margin_unit: tuple[str, ...]
     multiplier: Array
     multiplier_unit: tuple[str, ...]
+    continuous_mass_kg: Array
+    continuous_f1_hz: Array
+    gap_percent: Array
 
     def __len__(self) -> int:
         return len(self.status)
@@ -71,3 +82,30 @@ class Design:
         shape = self.status.shape
         shown = f"{shape[0]} problem(s)" if len(shape) == 1 else f"{self.status.size} problems of shape {shape}"
         return f"<beamvib.Design of {shown}>"
+
+
+@dataclasses.dataclass(eq=False, kw_only=True)
+class Front:
+    """The result of beamvib.design_front: the lightest profile for each f1
+    of a range. It pickles and copies, as beamvib.Design does.
+
+    target_f1_hz   float64 (N,): each point's f1 target, rising.
+    points         beamvib.Design of shape (N,): each point's design,
+                   heavier and higher in f1 from one to the next; its
+                   kkt_residual the first-order check of each.
+    design         beamvib.Design of shape (1,): the problem's own design.
+    start_mass_kg, start_f1_hz
+                   float: the start's mass and f1, NaN without start_mm.
+    """
+
+    target_f1_hz: Array
+    points: Design
+    design: Design
+    start_mass_kg: float
+    start_f1_hz: float
+
+    def __len__(self) -> int:
+        return len(self.target_f1_hz)
+
+    def __repr__(self) -> str:
+        return f"<beamvib.Front of {len(self)} points>"
