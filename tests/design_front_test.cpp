@@ -14,25 +14,13 @@
 #include "optimise/design_front.hpp"
 #include "optimise/design_words.hpp"
 #include "optimise/optimality_check.hpp"
+#include "tests/design_problems.hpp"
 
 namespace beam {
 namespace {
 
-DesignProblem exampleBeam()
-{
-    DesignProblem p;
-    p.length = 1000;
-    p.width = 50;
-    p.lower.fill(2);
-    p.upper.fill(30);
-    return p;
-}
-
-DesignProblem withLimit(DesignProblem p, int mode, bool atLeast, double hertz)
-{
-    p.limits[static_cast<std::size_t>(p.limitCount++)] = FrequencyLimit{mode, atLeast, hertz};
-    return p;
-}
+using testing::exampleBeam;
+using testing::withLimit;
 
 struct Front {
     FrontRange range;
@@ -52,13 +40,7 @@ std::unique_ptr<Front> frontOf(const DesignProblem& problem, int count)
     return front;
 }
 
-DesignAnswer design(const DesignProblem& problem)
-{
-    SearchWork work;
-    DesignAnswer answer;
-    designBeam(problem, work, answer);
-    return answer;
-}
+using testing::design;
 
 double firstFrequency(const DesignAnswer& a) { return a.analysis.modes[0].frequency; }
 

@@ -17,6 +17,7 @@
 
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
+#include "tests/design_problems.hpp"
 
 namespace beam {
 namespace {
@@ -25,36 +26,10 @@ using Profile = std::array<double, kElementCount>;
 
 constexpr Profile kExampleProfile{12, 12, 10.5, 10, 8.25, 8, 6, 5};
 
-// The example beam between 2 and 30 mm, without limits yet.
-DesignProblem exampleBeam()
-{
-    DesignProblem p;
-    p.length = 1000;
-    p.width = 50;
-    p.lower.fill(2);
-    p.upper.fill(30);
-    return p;
-}
-
-DesignProblem withLimit(DesignProblem p, int mode, bool atLeast, double hertz)
-{
-    p.limits[static_cast<std::size_t>(p.limitCount++)] = FrequencyLimit{mode, atLeast, hertz};
-    return p;
-}
-
-DesignProblem withBand(DesignProblem p, double low, double high)
-{
-    p.bands[static_cast<std::size_t>(p.bandCount++)] = FrequencyBand{low, high};
-    return p;
-}
-
-DesignAnswer design(const DesignProblem& problem)
-{
-    SearchWork work;
-    DesignAnswer answer;
-    designBeam(problem, work, answer);
-    return answer;
-}
+using testing::design;
+using testing::exampleBeam;
+using testing::withBand;
+using testing::withLimit;
 
 // The analysis beamvib-batch makes of a profile: the same settings, the
 // material of the problem.

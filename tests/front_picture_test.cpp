@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "picture/front_picture.hpp"
+#include "tests/svg_text.hpp"
 
 namespace beam {
 namespace {
@@ -16,29 +17,8 @@ namespace {
 using picture::FrontPicture;
 using picture::FrontPoint;
 
-std::size_t countOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
-// The numbers of an attribute list or a path, in order.
-std::vector<double> numbersIn(const std::string& text)
-{
-    std::vector<double> numbers;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto digit = [&text](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
-        if (digit(i) || ((text[i] == '-' || text[i] == '.') && digit(i + 1))) {
-            std::size_t used = 0;
-            numbers.push_back(std::stod(text.substr(i), &used));
-            i += used;
-        } else {
-            ++i;
-        }
-    }
-    return numbers;
-}
+using testing::countOf;
+using testing::numbersIn;
 
 std::string between(const std::string& text, const std::string& from, const std::string& to)
 {
