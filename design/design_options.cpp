@@ -7,8 +7,11 @@
 #include <string_view>
 #include <utility>
 
+#include <unistd.h>
+
 #include "io/command_line.hpp"
 #include "io/decimal_text.hpp"
+#include "io/replaced_file.hpp"
 #include "optimise/design_front.hpp"
 #include "optimise/shop_search.hpp"
 #include "table/table_options.hpp"
@@ -136,6 +139,33 @@ std::string wholeLineFault(const DesignOptions& options, const Gathered& gathere
 }
 
 } // namespace
+
+DesignOutputs designOutputs(const DesignOptions& options, bool terminal)
+{
+    DesignOutputs outputs;
+    outputs.summary = options.format.summary || (!options.format.csv && terminal);
+    outputs.csv = options.format.csv || !options.output.empty() || !outputs.summary;
+    outputs.summaryOnStandardError = outputs.summary && outputs.csv && options.output.empty();
+    return outputs;
+}
+
+std::string sharedOutputFault(const DesignOptions& options, const DesignOutputs& outputs)
+{
+    const std::string output = options.output;
+    const std::string result = options.resultFile;
+    const std::string overwritten = ": one would replace the other; name another file";
+    if (!output.empty() && !result.empty() && oneRegularFile(output.c_str(), result.c_str())) {
+        return "-o " + quotedArgument(output) + " and --result-file " + quotedArgument(result) + " are one file" +
+               overwritten;
+    }
+    const bool standardOutput = (outputs.csv && output.empty()) || (outputs.summary && !outputs.summaryOnStandardError);
+    for (const auto& [name, path] : {std::pair{"-o", output}, std::pair{"--result-file", result}}) {
+        if (standardOutput && !path.empty() && oneRegularFile(STDOUT_FILENO, path.c_str())) {
+            return std::string(name) + " " + quotedArgument(path) + " is the file standard output goes to" + overwritten;
+        }
+    }
+    return {};
+}
 
 int shownModeCount(const DesignOptions& options)
 {
@@ -353,14 +383,14 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              options.optimality = true;
              return {};
          }},
-        {"summary", 0, {}, "show the summary, also when standard output is\nno terminal",
+        {"summary", 0, {}, "show the summary, also when standard output is\nno terminal (with --csv on standard output too:\nthe summary on standard error)",
          [&options](std::string_view) -> std::string {
-             options.format = DesignFormat::summary;
+             options.format.summary = true;
              return {};
          }},
         {"csv", 0, {}, "write the CSV, also on a terminal",
          [&options](std::string_view) -> std::string {
-             options.format = DesignFormat::csv;
+             options.format.csv = true;
              return {};
          }},
         jobsOption(options.jobs),

@@ -7,9 +7,22 @@
 
 namespace beam {
 
-// How one design is shown: on a terminal the summary, elsewhere the CSV row,
-// unless --summary or --csv says which.
-enum class DesignFormat { automatic, summary, csv };
+// How one design is shown: on a terminal the summary, elsewhere the CSV row;
+// --summary and --csv ask for either wherever standard output goes, both
+// for both.
+struct DesignFormat {
+    bool summary = false; // --summary
+    bool csv = false;     // --csv
+};
+
+// Where one design's outputs go, from the options and whether standard
+// output is a terminal.
+struct DesignOutputs {
+    bool csv = false;     // the CSV: into -o's file, or onto standard output
+    bool summary = false; // the summary
+    // The summary goes to standard error when the CSV has standard output.
+    bool summaryOnStandardError = false;
+};
 
 struct DesignOptions {
     // The problem of every design: in one-problem mode with the beam (and
@@ -27,7 +40,7 @@ struct DesignOptions {
     std::string resultFile;      // --result-file: the design's result file
     int frontCount = 0;          // --front: the points of the mass-frequency front; 0: none
     std::string picture;         // --picture: the front's picture
-    DesignFormat format = DesignFormat::automatic;
+    DesignFormat format;
     int jobs = 1;
     int shardIndex = 1;
     int shardCount = 1;
@@ -42,6 +55,13 @@ struct DesignCommandLine {
     int exitStatus = 0;
     DesignOptions options;
 };
+
+DesignOutputs designOutputs(const DesignOptions& options, bool terminal);
+
+// Two outputs of one design that would land in one file (-o, --result-file,
+// and standard output where the CSV or the summary goes): the usage error's
+// text, empty when there are none. Then nothing may be written.
+std::string sharedOutputFault(const DesignOptions& options, const DesignOutputs& outputs);
 
 // Reads the command line with the project's one command-line reader;
 // `defaultJobs` is the thread count of a table without -j (every core).

@@ -66,20 +66,20 @@ int writeResultFile(const std::string& path, const beam::DesignAnswer& answer)
 
 int designOne(const beam::DesignOptions& options)
 {
+    const beam::DesignOutputs outputs = beam::designOutputs(options, ::isatty(STDOUT_FILENO) == 1);
+    // Two outputs in one file: the second would replace the first.
+    if (const std::string fault = beam::sharedOutputFault(options, outputs); !fault.empty()) {
+        return beam::reportUsageError(kProgram, fault);
+    }
     const beam::DesignProblem& problem = options.problem;
     beam::SearchWork work;
     beam::DesignAnswer answer;
     beam::designBeam(problem, work, answer);
     const bool design = answer.status == beam::DesignStatus::optimal;
     int status = design ? 0 : kNoDesign;
-
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-    const bool summary = options.format == beam::DesignFormat::summary ||
-                         (options.format == beam::DesignFormat::automatic && terminal);
-    const bool csv = !options.output.empty() || !summary;
     const int modes = beam::shownModeCount(options);
 
-    if (csv) {
+    if (outputs.csv) {
         const beam::DesignColumns columns(
             beam::DesignColumnSettings{false, options.materialChosen, modes, options.optimality, &problem,
                                        problem.shopThicknesses()});
@@ -89,10 +89,11 @@ int designOne(const beam::DesignOptions& options)
         beam::appendDesignRow(0, problem, answer, columns, text);
         if (const int refused = writeOut(options.output, text.view()); refused != 0) return refused;
     }
-    if (summary) {
+    if (outputs.summary) {
         const beam::SummarySettings shown{modes, options.optimality, design ? options.resultFile : std::string()};
-        const int error = beam::writeWhole(STDOUT_FILENO, beam::designSummary(problem, answer, shown));
-        if (error != 0) return notWritten("standard output", error);
+        const int shownOn = outputs.summaryOnStandardError ? STDERR_FILENO : STDOUT_FILENO;
+        const int error = beam::writeWhole(shownOn, beam::designSummary(problem, answer, shown));
+        if (error != 0) return notWritten(outputs.summaryOnStandardError ? "standard error" : "standard output", error);
     } else if (!design) {
         // The row says it too; a run that gives no design says so where a
         // person looks.
@@ -114,6 +115,20 @@ int designOne(const beam::DesignOptions& options)
 // point), its picture, and the design's summary where a person looks.
 int designFront(const beam::DesignOptions& options)
 {
+    // A front is its rows: the CSV always, into -o's file or onto standard
+    // output; the summary beside it as for one design.
+    beam::DesignOutputs outputs = beam::designOutputs(options, ::isatty(STDOUT_FILENO) == 1);
+    outputs.csv = true;
+    outputs.summaryOnStandardError = outputs.summary && options.output.empty();
+    if (const std::string fault = beam::sharedOutputFault(options, outputs); !fault.empty()) {
+        return beam::reportUsageError(kProgram, fault);
+    }
+    if (!options.picture.empty() && !options.output.empty() &&
+        beam::oneRegularFile(options.output.c_str(), options.picture.c_str())) {
+        return beam::reportUsageError(kProgram, "-o " + beam::quotedArgument(options.output) + " and --picture " +
+                                                    beam::quotedArgument(options.picture) +
+                                                    " are one file: one would replace the other; name another file");
+    }
     const beam::DesignProblem& problem = options.problem;
     const int modes = beam::shownModeCount(options);
     const auto work = std::make_unique<beam::SearchWork>();
@@ -179,16 +194,14 @@ int designFront(const beam::DesignOptions& options)
             return refused;
         }
     }
-    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-    const bool summary = !options.output.empty() && (options.format == beam::DesignFormat::summary ||
-                                                     (options.format == beam::DesignFormat::automatic && terminal));
-    if (summary) {
+    if (outputs.summary) {
         const beam::SummarySettings shown{modes, options.optimality, std::string()};
-        const int error = beam::writeWhole(STDOUT_FILENO, beam::designSummary(problem, *design, shown));
-        if (error != 0) return notWritten("standard output", error);
+        const int shownOn = outputs.summaryOnStandardError ? STDERR_FILENO : STDOUT_FILENO;
+        const int error = beam::writeWhole(shownOn, beam::designSummary(problem, *design, shown));
+        if (error != 0) return notWritten(outputs.summaryOnStandardError ? "standard error" : "standard output", error);
     }
     const bool optimal = design->status == beam::DesignStatus::optimal;
-    if (!optimal && !summary) {
+    if (!optimal && !outputs.summary) {
         beam::writeWhole(STDERR_FILENO, std::string(kProgram) + ": " + beam::designStatusWord(design->status) + ": " +
                                             beam::answerText(problem, *design) + "\n");
     }

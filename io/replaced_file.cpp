@@ -155,6 +155,32 @@ int followLinks(const char* path, ResultPath& resolved)
     return ELOOP;
 }
 
+// What a path names once its links are followed: the file, or (when there
+// is none yet) the folder it would be made in and its name.
+struct NamedFile {
+    bool exists = false;
+    struct stat file {};   // the file, when it exists
+    struct stat folder {}; // otherwise its folder, and `name`
+    ResultPath name;
+};
+
+bool nameFile(const char* path, NamedFile& named)
+{
+    ResultPath target;
+    if (followLinks(path, target) != 0) return false;
+    if (::stat(target.c_str(), &named.file) == 0) {
+        named.exists = true;
+        return true;
+    }
+    if (errno != ENOENT) return false;
+    const std::string_view folder = folderOf(target.view());
+    ResultPath folderPath;
+    if (!folderPath.assign(folder.empty() ? std::string_view(".") : folder)) return false;
+    return ::stat(folderPath.c_str(), &named.folder) == 0 && named.name.assign(target.view().substr(folder.size()));
+}
+
+bool sameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // The longest name the folder of `target` takes.
 std::size_t longestNameIn(std::string_view target)
 {
@@ -441,5 +467,23 @@ void installSignalHandlers()
 }
 
 void setDiskSyncForTesting(DiskSync sync) { diskSync = sync == nullptr ? ::fsync : sync; }
+
+bool oneRegularFile(const char* a, const char* b)
+{
+    NamedFile first;
+    NamedFile second;
+    // A path that cannot be followed is refused by its open, said there.
+    if (!nameFile(a, first) || !nameFile(b, second) || first.exists != second.exists) return false;
+    if (first.exists) return S_ISREG(first.file.st_mode) && sameInode(first.file, second.file);
+    return sameInode(first.folder, second.folder) && first.name.view() == second.name.view();
+}
+
+bool oneRegularFile(int fd, const char* path)
+{
+    struct stat open {};
+    NamedFile named;
+    return ::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && nameFile(path, named) && named.exists &&
+           sameInode(open, named.file);
+}
 
 } // namespace beam

@@ -98,6 +98,17 @@ private:
     int failedError_ = 0;
 };
 
+// Whether two outputs of one run would land in one regular file, so that
+// the second would replace (or overwrite) the first: the same device and
+// inode, or, for a file not there yet, the same name in the same folder;
+// each path's symbolic links are followed as ResultFile::open follows them,
+// so a link, a hard link and another spelling of the path all count. A
+// device, a pipe or a terminal keeps every byte written into it one after
+// another, and is never one file here. `fd` stands for an output already
+// open (standard output).
+bool oneRegularFile(const char* a, const char* b);
+bool oneRegularFile(int fd, const char* path);
+
 // The signal set-up of a run. SIGPIPE is ignored, so a console whose reader
 // has gone is a refused console write like any other. Every other signal
 // whose default action ends the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM,

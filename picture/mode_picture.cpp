@@ -470,6 +470,11 @@ std::string materialCaption(const Material& material, std::string_view materialN
 std::string drawModePicture(const ResultSummary& result, std::string_view resultFile, const Material& material,
                             std::string_view materialName)
 {
+    return drawModePicture(result, resultFile, materialCaption(material, materialName));
+}
+
+std::string drawModePicture(const ResultSummary& result, std::string_view resultFile, std::string_view materialWords)
+{
     Svg svg;
     svg.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     svg.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + num(kPageWidth) + "\" height=\""
@@ -488,7 +493,7 @@ std::string drawModePicture(const ResultSummary& result, std::string_view result
     svg.label(24.0, 64.0, "Beam", "font-size=\"14\" font-weight=\"bold\"");
     // The material the results are computed for, and where they came from.
     const std::string caption = "font-size=\"12\" fill=\"#333333\" text-anchor=\"end\"";
-    svg.label(kPageWidth - 24.0, 28.0, materialCaption(material, materialName), caption);
+    svg.label(kPageWidth - 24.0, 28.0, materialWords, caption);
     svg.label(kPageWidth - 24.0, 46.0, "results from " + shownFileName(resultFile), caption);
 
     // Only the modes the file shows as results are drawn.

@@ -43,4 +43,13 @@ std::string materialCaption(const Material& material, std::string_view materialN
 std::string drawModePicture(const report::ResultSummary& result, std::string_view resultFile,
                             const Material& material = kSteel, std::string_view materialName = "steel");
 
+// The same with the caption's first line as given: "material not recorded"
+// where the material cannot be known (a result file holds none).
+std::string drawModePicture(const report::ResultSummary& result, std::string_view resultFile,
+                            std::string_view materialWords);
+
+// What the caption says of a result file's material when nobody says which
+// it is: the records hold none.
+inline constexpr std::string_view kMaterialNotRecorded = "material not recorded";
+
 } // namespace beam::picture

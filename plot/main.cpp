@@ -1,5 +1,5 @@
 // beamvib-plot: draws the beam and its three mode shapes from a result file
-// VERA01.CSV and writes the picture VERA01.SVG beside it.
+// VERA01.CSV and writes the picture VERA01.SVG beside it (or where -o says).
 
 #include <cerrno>
 #include <cstdio>
@@ -8,11 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "io/command_line.hpp"
 #include "io/exception_guard.hpp"
 #include "io/replaced_file.hpp"
+#include "io/whole_write.hpp"
 #include "picture/mode_picture.hpp"
 #include "report/result_file_reader.hpp"
+#include "table/table_options.hpp"
 
 namespace beam::plot {
 namespace {
@@ -28,10 +32,12 @@ constexpr int kNoPicture = 16;
 constexpr std::size_t kMaxReadBytes = 64 * 1024;
 
 constexpr std::string_view kHelpSynopsis =
-    "Usage: beamvib-plot [OPTION] [RESULT-FILE]\n"
+    "Usage: beamvib-plot [OPTION]... [RESULT-FILE]\n"
     "Draws the beam and its three mode shapes from a result file of beamvib\n"
     "(VERA01.CSV in the current folder when no file is given) and writes the\n"
     "picture VERA01.SVG in the folder of that file, replacing an older one.\n"
+    "A result file holds no material: the caption says \"material not recorded\"\n"
+    "unless --material, --modulus or --density says which it is.\n"
     "\n"
     "Options:\n";
 
@@ -39,7 +45,8 @@ constexpr std::string_view kHelpEpilogue =
     "\n"
     "Exit status:\n"
     "  0   the picture was written\n"
-    "  2   usage error: an option it does not take, or more than one file\n"
+    "  2   usage error: an option it does not take, a bad value, more than one\n"
+    "      file, or a picture that would replace its own result file\n"
     "  16  the result file could not be read or is not one, the picture could\n"
     "      not be written, the help or version text could not be written, or\n"
     "      the run could not go on (not enough memory)\n"
@@ -102,15 +109,58 @@ bool writePicture(const std::string& target, const std::string& bytes, std::stri
     return false;
 }
 
+// The caption's words for the material: those of the options, with the name
+// of a named material whose constants they are; or that none is recorded.
+std::string materialWords(const MaterialOptions& chosen)
+{
+    if (!chosen.chosen()) return std::string(picture::kMaterialNotRecorded);
+    const Material material = chosen.material();
+    for (const NamedMaterial& named : namedMaterials()) {
+        if (named.material.modulusGpa == material.modulusGpa && named.material.densityKgM3 == material.densityKgM3) {
+            return picture::materialCaption(material, named.name);
+        }
+    }
+    return picture::materialCaption(material, "");
+}
+
 int run(int argc, char** argv)
 {
     // A signal during the write removes the new picture, as it removes a new
     // result file of beamvib.
     installSignalHandlers();
-    const CommandLineReading line = readCommandLine(argc, argv, {kProgram, kHelpSynopsis, kHelpEpilogue, 1});
+    std::string output;
+    MaterialOptions material;
+    std::array<CommandLineOption, 3> materialOptions = material.options();
+    // The results' material, which no file records: none unless given.
+    std::string& materialHelp = materialOptions[0].help;
+    materialHelp.replace(0, materialHelp.find('\n'), "the material of the results (default: not recorded):");
+    const CommandLineOption options[] = {
+        {"output", 'o', "FILE",
+         "write the picture to FILE, replaced only when complete\n(- for standard output; default VERA01.SVG in the\nresult file's folder)",
+         [&output](std::string_view file) -> std::string {
+             if (file.empty()) return "the picture's file name is empty";
+             output = std::string(file);
+             return {};
+         }},
+        materialOptions[0],
+        materialOptions[1],
+        materialOptions[2],
+    };
+    const CommandLineReading line =
+        readCommandLine(argc, argv, {kProgram, kHelpSynopsis, kHelpEpilogue, 1, options});
     if (line.answered) return line.exitStatus;
     // A file whose name begins with - is given after -- or as ./-name.
     const std::string path = line.operandCount == 1 ? line.operands[0] : kDefaultResultFile;
+    const bool toStandardOutput = output == "-";
+    const std::string target =
+        !output.empty() ? output : (std::filesystem::path(path).parent_path() / kPictureFile).string();
+    // The picture into its own result file would replace the results.
+    if (toStandardOutput ? oneRegularFile(STDOUT_FILENO, path.c_str()) : oneRegularFile(path.c_str(), target.c_str())) {
+        return reportUsageError(kProgram, "the picture " + (toStandardOutput ? std::string("on standard output")
+                                                                              : quotedArgument(target)) +
+                                              " would replace the result file " + quotedArgument(path) +
+                                              " it is drawn from; name another file with -o");
+    }
 
     std::string bytes;
     std::string problem;
@@ -124,8 +174,15 @@ int run(int argc, char** argv)
         return kNoPicture;
     }
 
-    const std::string target = (std::filesystem::path(path).parent_path() / kPictureFile).string();
-    if (!writePicture(target, picture::drawModePicture(reading.summary, path), problem)) {
+    const std::string picture = picture::drawModePicture(reading.summary, path, materialWords(material));
+    if (toStandardOutput) {
+        if (const int error = writeWhole(STDOUT_FILENO, picture); error != 0) {
+            complain(std::string("cannot write the picture on standard output: ") + std::strerror(error));
+            return kNoPicture;
+        }
+        return 0;
+    }
+    if (!writePicture(target, picture, problem)) {
         complain(problem);
         return kNoPicture;
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,23 @@ struct BeamOutputs {
     const StatusWords* words = nullptr;
 };
 
+// What a broken beam gives the module's arrays: its broken modes lose their
+// frequencies and shapes (their slopes are NaN already), and a beam broken by
+// its dimensions or material loses its mass too, so that no number of a beam
+// that is none enters a sum or np.nanmax. beamvib-batch's row keeps what the
+// arithmetic left, marked by its status.
+void clearBrokenModes(BeamAnalysis& analysis)
+{
+    if (analysis.status != AnalysisStatus::brokenBeam) return;
+    for (int k = 0; k < analysis.modeCount; ++k) {
+        if ((analysis.brokenModes >> k & 1U) == 0) continue;
+        ModeResult& mode = analysis.modes[static_cast<std::size_t>(k)];
+        mode.frequency = kNaN;
+        mode.shape.fill(kNaN);
+    }
+    if (analysis.brokenCause != BrokenCause::modes) analysis.mass = kNaN;
+}
+
 // Beams begin .. end - 1, with one workspace for all of them.
 void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const BeamOutputs& out, std::size_t begin,
                   std::size_t end)
@@ -116,6 +134,7 @@ void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const Be
         settings.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
 
         analyseBeam(beam, settings, workspace, analysis);
+        clearBrokenModes(analysis);
 
         for (std::size_t k = 0; k < modes; ++k) {
             const std::size_t row = i * modes + k;
@@ -148,17 +167,22 @@ py::array_t<double> nodePositions()
     return positions;
 }
 
+// beamvib.analyse (kEcho copies: the result owns what it echoes), and the
+// package's own _analyse_sharing_inputs for analyse_frame, which keeps no
+// echo (views: no copy of the inputs for a result that is dropped).
+template <Echo kEcho>
 AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm,
                        const ArrayLikeArgument& thicknessMm, const IntArgument& modes, const BoolArgument& shapes,
                        const BoolArgument& sensitivities, const ArrayLikeArgument& modulusGpa,
-                       const ArrayLikeArgument& densityKgM3, const IntArgument& threads)
+                       const ArrayLikeArgument& densityKgM3, const IntArgument& threads,
+                       const ProgressArgument& progressArgument)
 {
     const std::array<PerBeamInput, kBeamInputCount> inputs{{
-        {"length_mm", toDoubles(lengthMm.value, "length_mm")},
-        {"width_mm", toDoubles(widthMm.value, "width_mm")},
-        {"thickness_mm", toDoubles(thicknessMm.value, "thickness_mm"), kElementCount},
-        {"modulus_gpa", toDoubles(modulusGpa.value, "modulus_gpa")},
-        {"density_kg_m3", toDoubles(densityKgM3.value, "density_kg_m3")},
+        perBeamInput(lengthMm.value, "length_mm"),
+        perBeamInput(widthMm.value, "width_mm"),
+        perBeamInput(thicknessMm.value, "thickness_mm", kElementCount),
+        perBeamInput(modulusGpa.value, "modulus_gpa"),
+        perBeamInput(densityKgM3.value, "density_kg_m3"),
     }};
     AnalysisSettings settings;
     settings.modeCount = toModeCount(modes);
@@ -196,24 +220,28 @@ AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgumen
     const StatusWords words;
     out.words = &words;
 
+    ProgressReport progress(progressArgument, grid.beamCount(), "beam");
     try {
-        forEachBlock(grid.beamCount(), threadCount,
-                     [&](std::size_t begin, std::size_t end) { analyseBeams(grid, settings, out, begin, end); });
+        forEachBlock(
+            grid.beamCount(), threadCount,
+            [&](std::size_t begin, std::size_t end) { analyseBeams(grid, settings, out, begin, end); }, kBlockBeams,
+            &progress);
     } catch (...) {
         StatusWords::countReferences(status); // the slots filled before the call stopped
         throw;
     }
     StatusWords::countReferences(status);
+    progress.finish();
 
     result.frequency = std::move(frequency);
     result.status = std::move(status);
     result.mass = std::move(mass);
     result.positions = nodePositions();
-    result.length = grid.broadcastView(kLength);
-    result.width = grid.broadcastView(kWidth);
-    result.thickness = grid.broadcastView(kThickness);
-    result.modulus = grid.broadcastView(kModulus);
-    result.density = grid.broadcastView(kDensity);
+    result.length = grid.broadcastView(kLength, kEcho);
+    result.width = grid.broadcastView(kWidth, kEcho);
+    result.thickness = grid.broadcastView(kThickness, kEcho);
+    result.modulus = grid.broadcastView(kModulus, kEcho);
+    result.density = grid.broadcastView(kDensity, kEcho);
     return toPython(result);
 }
 
@@ -266,6 +294,12 @@ Analysis readResultText(const py::bytes& bytes)
     result.length = std::move(length);
     result.width = std::move(width);
     result.thickness = std::move(thickness);
+    // The file holds no material, and so no mass: NaN, not a guess.
+    for (py::object Analysis::*unknown : {&Analysis::mass, &Analysis::modulus, &Analysis::density}) {
+        py::array_t<double> values(1);
+        values.mutable_at(0) = kNaN;
+        result.*unknown = std::move(values);
+    }
     return result;
 }
 
@@ -288,7 +322,10 @@ std::string_view columnKindWord(ColumnKind kind)
 
 // The batch's output columns for these settings, from its one column list:
 // (name, kind, mode, index) for each, in the order of its header row.
-py::list outputColumns(const IntArgument& modes, const BoolArgument& shapes, const BoolArgument& material,
+// (name, kind, mode, index): typed, so that the stub says so.
+using ColumnEntry = std::tuple<std::string, std::string, int, int>;
+
+std::vector<ColumnEntry> outputColumns(const IntArgument& modes, const BoolArgument& shapes, const BoolArgument& material,
                        const BoolArgument& mass, const BoolArgument& sensitivities)
 {
     TableSettings settings;
@@ -299,13 +336,13 @@ py::list outputColumns(const IntArgument& modes, const BoolArgument& shapes, con
     settings.material = toFlag(material.value, "material");
     const OutputColumns columns(settings, false);
 
-    py::list list;
+    std::vector<ColumnEntry> list;
     std::array<char, 64> name{};
     for (const OutputColumn& column : columns.all()) {
         RowText text(name.data(), name.size());
         appendColumnName(column, text);
-        list.append(py::make_tuple(py::str(std::string(text.view())), py::str(std::string(columnKindWord(column.kind))),
-                                   static_cast<int>(column.mode), static_cast<int>(column.index)));
+        list.emplace_back(std::string(text.view()), std::string(columnKindWord(column.kind)),
+                          static_cast<int>(column.mode), static_cast<int>(column.index));
     }
     return list;
 }
@@ -326,12 +363,14 @@ std::optional<std::string> inputColumn(const std::string& name)
 }
 
 // (name, description, modulus GPa, density kg/m^3, source) of every named material.
-py::list namedMaterialList()
+using MaterialEntry = std::tuple<std::string, std::string, double, double, std::string>;
+
+std::vector<MaterialEntry> namedMaterialList()
 {
-    py::list list;
+    std::vector<MaterialEntry> list;
     for (const NamedMaterial& named : namedMaterials()) {
-        list.append(py::make_tuple(std::string(named.name), std::string(named.description), named.material.modulusGpa,
-                                   named.material.densityKgM3, std::string(named.source)));
+        list.emplace_back(std::string(named.name), std::string(named.description), named.material.modulusGpa,
+                          named.material.densityKgM3, std::string(named.source));
     }
     return list;
 }
@@ -347,7 +386,8 @@ std::string analyseDoc()
 stepped cantilever beams, each analysed exactly as beamvib and beamvib-batch
 analyse it: eight Euler-Bernoulli elements clamped at one end (consistent
 mass), the dynamic matrix M^-1 K and all sixteen eigenpairs, the lowest modes
-first. Every number is the very double beamvib-batch writes for the beam.
+first. Every number is the very double beamvib-batch writes for the beam
+(but for a broken beam's, which are NaN here).
 
 Per-beam arguments (anything numpy converts to float64; each broadcast
 against the others as numpy broadcasts, so that a np.meshgrid study needs no
@@ -369,6 +409,10 @@ Settings:
                  not depend on it; the GIL is released while the beams are
                  analysed, and Ctrl-C (KeyboardInterrupt) stops the call
                  within a block of beams.
+  progress       a callable given (done, total) beams now and then (at most
+                 every 0.2 s) and at the end, or True for a tqdm bar (a line
+                 on standard error without tqdm); an exception it raises
+                 stops the call as Ctrl-C does.
 
 Returns a beamvib.Analysis:
   frequency_hz   float64 S + (modes,): natural frequencies in hertz.
@@ -395,22 +439,27 @@ Returns a beamvib.Analysis:
                  df/drho in Hz per kg/m^3; None without sensitivities.
   positions      float64 (8,): x/L of nodes 2 .. 9.
   length_mm, width_mm, thickness_mm, modulus_gpa, density_kg_m3
-                 the inputs as analysed, broadcast to S (views that share
-                 the inputs' memory where they were float64 already).
+                 the inputs as analysed, broadcast to S: read-only views of
+                 copies the result owns (each no larger than its argument),
+                 so that changing an argument afterwards changes no result.
 
-A failing beam is a row with its status word and the values the analysis
-left (NaN where nothing was computed), as beamvib-batch writes it; it never
-raises, and neither does a material that is not a positive finite number:
-that beam is broken-beam. An infinite or NaN dimension is analysed as
-beamvib-batch analyses the typed words inf and nan. (A typed number beyond
-the range of a double, such as 1e400, or below the smallest normal double is
-a bad-input row in the batch; as a float it is already infinite, or
-subnormal, here, and analysed.)
+A failing beam is a row with its status word and NaN for every value that
+is no result, so that np.nanmax and sums leave it out: every mode of a
+singular-mass or no-convergence beam; of a broken-beam the frequencies, shapes
+and slopes of its broken modes, and its mass too when a dimension or the
+material is the cause (beamvib-batch's row keeps the numbers the arithmetic
+left there, marked by the status). It never raises, and neither does a
+material that is not a positive finite number: that beam is broken-beam. An
+infinite or NaN dimension is analysed as beamvib-batch analyses the typed
+words inf and nan. (A typed number beyond the range of a double, or below
+its smallest normal number, is a bad-input row in the batch. A Python float
+is already a double: 1e400 is inf there, and a subnormal is analysed as it
+is; an int or a long double beyond the range is refused, as below.)
 
 Raises TypeError or ValueError, naming the argument, for an argument of the
-wrong type or shape (a bool, a string or a masked array among them), modes
-outside 1 .. 16 or a negative thread count; MemoryError when the result does
-not fit in memory.
+wrong type or shape (a bool, a string or a masked array among them), a number
+out of the range of a double (10**400), modes outside 1 .. 16 or a negative
+thread count; MemoryError when the result does not fit in memory.
 )";
 }
 
@@ -432,10 +481,17 @@ PYBIND11_MODULE(_beamvib, m)
     m.doc() = "The compiled analysis of beamvib; use the package beamvib.";
     m.attr("__version__") = py::str(std::string(kProgramVersion));
 
-    m.def("analyse", &analyse, analyseDoc().c_str(), py::arg("length_mm"), py::arg("width_mm"),
-          py::arg("thickness_mm"), py::kw_only(), py::arg("modes") = kReportedModeCount, py::arg("shapes") = false,
-          py::arg("sensitivities") = false, py::arg("modulus_gpa") = kSteel.modulusGpa,
-          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("threads") = 0);
+    // One list of the arguments for both ways a result holds its inputs.
+    const auto defineAnalyse = [&m](const char* name, auto function, const std::string& doc) {
+        m.def(name, function, doc.c_str(), py::arg("length_mm"), py::arg("width_mm"), py::arg("thickness_mm"),
+              py::kw_only(), py::arg("modes") = kReportedModeCount, py::arg("shapes") = false,
+              py::arg("sensitivities") = false, py::arg("modulus_gpa") = kSteel.modulusGpa,
+              py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("threads") = 0, py::arg("progress") = py::none());
+    };
+    defineAnalyse("analyse", &analyse<Echo::copies>, analyseDoc());
+    defineAnalyse("_analyse_sharing_inputs", &analyse<Echo::views>,
+                  "analyse, whose result's inputs are read-only views of the arguments' memory where it can be:\n"
+                  "for analyse_frame, which keeps no result.");
     m.def(
         "read_result_text", [](const py::bytes& data) { return toPython(readResultText(data)); }, kReadResultTextDoc,
         py::arg("data"));

@@ -263,7 +263,6 @@ void designOne(const DesignProblem& problem, const StandingSlots& slots, SearchW
     outcomeOf(problem, slots, answer, out);
 }
 
-
 // Ctrl-C heard by a design on any thread of the call, between its analyses.
 class CallInterrupt final : public DesignInterrupt {
 public:
@@ -285,7 +284,9 @@ struct BlockWork {
     DesignAnswer answer;
 };
 
-// The Design of the outcomes of a grid's problems, made with the GIL.
+// The Design of the outcomes of a grid's problems, made with the GIL; the
+// grid's first four inputs are the problems' length, width, modulus and
+// density.
 py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcomes, py::ssize_t shown,
                         const StandingSlots& slots, const DesignProblem& shared)
 {
@@ -325,10 +326,25 @@ py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcom
         reasonSlots[i] = py::str(o.reason).release().ptr();
     }
     py::dict fields;
+    fields["length_mm"] = grid.broadcastView(kLength, Echo::copies);
+    fields["width_mm"] = grid.broadcastView(kWidth, Echo::copies);
+    fields["modulus_gpa"] = grid.broadcastView(kModulus, Echo::copies);
+    fields["density_kg_m3"] = grid.broadcastView(kDensity, Echo::copies);
     fields["thickness_mm"] = thickness;
     fields["mass_kg"] = mass;
     fields["start_mass_kg"] = startMass;
     fields["frequency_hz"] = frequency;
+    py::array_t<double> continuousMass = grid.doubles();
+    py::array_t<double> continuousFirst = grid.doubles();
+    py::array_t<double> shopGap = grid.doubles();
+    for (std::size_t i = 0; i < count; ++i) {
+        continuousMass.mutable_data()[i] = outcomes[i].continuousMass;
+        continuousFirst.mutable_data()[i] = outcomes[i].continuousFirst;
+        shopGap.mutable_data()[i] = outcomes[i].shopGap;
+    }
+    fields["continuous_mass_kg"] = continuousMass;
+    fields["continuous_f1_hz"] = continuousFirst;
+    fields["gap_percent"] = shopGap;
     fields["status"] = status;
     fields["active"] = active;
     fields["reason"] = reason;
@@ -348,17 +364,6 @@ py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcom
     fields["margin_unit"] = marginUnits;
     fields["multiplier"] = multiplier;
     fields["multiplier_unit"] = multiplierUnits;
-    py::array_t<double> continuousMass = grid.doubles();
-    py::array_t<double> continuousFirst = grid.doubles();
-    py::array_t<double> shopGap = grid.doubles();
-    for (std::size_t i = 0; i < count; ++i) {
-        continuousMass.mutable_data()[i] = outcomes[i].continuousMass;
-        continuousFirst.mutable_data()[i] = outcomes[i].continuousFirst;
-        shopGap.mutable_data()[i] = outcomes[i].shopGap;
-    }
-    fields["continuous_mass_kg"] = continuousMass;
-    fields["continuous_f1_hz"] = continuousFirst;
-    fields["gap_percent"] = shopGap;
     return packageObject("beamvib._design", "Design")(**fields);
 }
 
@@ -372,7 +377,7 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
                     const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
                     const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
                     const ArrayLikeArgument& modulusGpa, const ArrayLikeArgument& densityKgM3, const IntArgument& modes,
-                    const IntArgument& threads)
+                    const IntArgument& threads, const ProgressArgument& progressArgument)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     DesignProblem shared =
@@ -389,10 +394,10 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     const py::array none = toDoubles(py::float_(kNaN), "");
     const bool hasStart = !startMm.value.is_none();
     const std::array<PerBeamInput, kDesignInputCount> inputs{{
-        {"length_mm", toDoubles(lengthMm.value, "length_mm")},
-        {"width_mm", toDoubles(widthMm.value, "width_mm")},
-        {"modulus_gpa", toDoubles(modulusGpa.value, "modulus_gpa")},
-        {"density_kg_m3", toDoubles(densityKgM3.value, "density_kg_m3")},
+        perBeamInput(lengthMm.value, "length_mm"),
+        perBeamInput(widthMm.value, "width_mm"),
+        perBeamInput(modulusGpa.value, "modulus_gpa"),
+        perBeamInput(densityKgM3.value, "density_kg_m3"),
         {"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none},
         {"start_mm", hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
          kElementCount},
@@ -401,6 +406,7 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     const std::size_t count = grid.beamCount();
     const std::size_t threadCount = toThreadCount(threads, count, kBlockDesigns);
 
+    ProgressReport progress(progressArgument, count, "design");
     std::vector<Outcome> outcomes(count);
     forEachBlock(
         count, threadCount,
@@ -417,7 +423,8 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
                 designOne(p, slots, own->search, own->answer, outcomes[i]);
             }
         },
-        kBlockDesigns);
+        kBlockDesigns, &progress);
+    progress.finish();
 
     return {designResult(grid, outcomes, shown, slots, shared)};
 }
@@ -495,8 +502,19 @@ FrontObject designFront(const FloatArgument& lengthMm, const FloatArgument& widt
         },
         1);
 
-    const std::array<PerBeamInput, 1> pointAxis{{{"count", py::array_t<double>(static_cast<py::ssize_t>(n))}}};
-    const std::array<PerBeamInput, 1> oneAxis{{{"design", py::array_t<double>(1)}}};
+    // The beam of every point, echoed as the design's result echoes it,
+    // over an axis of the points (or of the one design).
+    const auto echoed = [&](py::ssize_t extent) {
+        return std::array<PerBeamInput, kDensity + 2>{{
+            {"length_mm", toDoubles(py::float_(p.length), "length_mm")},
+            {"width_mm", toDoubles(py::float_(p.width), "width_mm")},
+            {"modulus_gpa", toDoubles(py::float_(p.material.modulusGpa), "modulus_gpa")},
+            {"density_kg_m3", toDoubles(py::float_(p.material.densityKgM3), "density_kg_m3")},
+            {"count", py::array_t<double>(extent)},
+        }};
+    };
+    const auto pointAxis = echoed(static_cast<py::ssize_t>(n));
+    const auto oneAxis = echoed(1);
     py::array_t<double> target(static_cast<py::ssize_t>(n));
     std::copy(targets.begin(), targets.end(), target.mutable_data());
     py::dict fields;
@@ -569,15 +587,21 @@ modulus_gpa, density_kg_m3. Shared by all:
   start_mm       the start, and the mass saved against it.
   modes          frequencies to give (0: 3, or the highest mode a limit names).
   threads        0 (default) every core; the result does not depend on it.
+  progress       a callable given (done, total) designs now and then and at
+                 the end, or True for a tqdm bar (a line on standard error
+                 without tqdm); its exception stops the call.
 
-Returns a beamvib.Design (see help(beamvib.Design)): thickness_mm, mass_kg,
-start_mass_kg, frequency_hz, status (optimal, infeasible, not-converged, or
-bad-input:ARGUMENT), active, reason, analyses; with the shop's thicknesses
-continuous_mass_kg, continuous_f1_hz (the continuous optimum) and
-gap_percent (what they cost against it); and the first-order check:
-kkt_residual, and for each of the limits (f_min, f_max, f_equal as given,
-the mass, each band's low and high edge) its margin and multiplier; NaN
-where an answer is no design.
+Returns a beamvib.Design (see help(beamvib.Design)): length_mm, width_mm,
+modulus_gpa, density_kg_m3 (each problem's, broadcast to S), thickness_mm,
+mass_kg, start_mass_kg, frequency_hz, status (optimal, infeasible,
+not-converged, or bad-input:ARGUMENT), active, reason, analyses; with the
+shop's thicknesses continuous_mass_kg, continuous_f1_hz (the continuous
+optimum) and gap_percent (what they cost against it); and the
+first-order check: kkt_residual, and for each of the limits (f_min, f_max,
+f_equal as given, the mass, each band's low and high edge) its margin and
+multiplier; NaN where an answer is no design. design[design.status ==
+"optimal"] selects problems, design.to_frame() is the table of beamvib-design
+--csv --optimality.
 Ctrl-C stops every design of the call within a tenth of a second, and
 raises KeyboardInterrupt once every thread has stopped.
 
@@ -598,7 +622,8 @@ void registerDesign(py::module_& m)
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
           py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
-          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0);
+          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0,
+          py::arg("progress") = py::none());
     m.def("design_front", &designFront, kFrontDoc, py::arg("length_mm"), py::arg("width_mm"), py::arg("count"),
           py::kw_only(), py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
           py::arg("f_max") = py::dict(), py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(),

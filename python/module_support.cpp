@@ -42,10 +42,28 @@ bool holdsBool(py::handle value, const py::handle& numpyBool, int depth = 0)
     return false;
 }
 
+// Whether a long double array holds a finite number that rounds to infinity
+// as a double: one at or beyond DBL_MAX and half its last place, 2^1024 -
+// 2^970, which a long double holds exactly. (numpy's cast would give inf with
+// no more than a warning.)
+bool beyondDoubles(const py::module_& numpy, const py::array& wide)
+{
+    const py::object type = wide.dtype().attr("type");
+    const py::object limit = type(2).attr("__pow__")(1024) - type(2).attr("__pow__")(970);
+    const py::object magnitude = numpy.attr("abs")(wide);
+    const py::object finite = numpy.attr("isfinite")(wide);
+    return numpy.attr("any")(finite.attr("__and__")(magnitude.attr("__ge__")(limit))).cast<bool>();
+}
+
 } // namespace
 
-py::array toDoubles(py::handle value, const char* name)
+py::array toDoubles(py::handle value, const char* name, bool* fresh)
 {
+    if (fresh != nullptr) {
+        // numpy makes an array of its own of a number, list or tuple.
+        *fresh = PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr()) || PyList_Check(value.ptr())
+                 || PyTuple_Check(value.ptr());
+    }
     const std::string argument(name);
     const std::string expected = argument + " must be a number or an array of numbers";
     if (value.is_none()) throw py::type_error(expected + ", not None");
@@ -87,10 +105,20 @@ py::array toDoubles(py::handle value, const char* name)
                              + std::string(py::str(raw.dtype())));
     }
     if (nativeDoubles(raw)) return raw;
+    const std::string outOfRange = argument + " holds a number out of the range of a double (beyond "
+                                   + "\u00b11.7976931348623157e308), which no float can stand for";
+    if (kind == 'f' && raw.dtype().itemsize() > static_cast<py::ssize_t>(sizeof(double))
+        && beyondDoubles(numpy, raw)) {
+        throw py::value_error(outOfRange);
+    }
     try {
-        return py::array(raw.attr("astype")(numpy.attr("float64")));
+        py::array converted(raw.attr("astype")(numpy.attr("float64")));
+        if (fresh != nullptr) *fresh = true;
+        return converted;
     } catch (py::error_already_set& error) {
         if (error.matches(PyExc_MemoryError)) throw;
+        // An int or a Fraction of 400 digits: numpy's float() of it overflows.
+        if (error.matches(PyExc_OverflowError)) throw py::value_error(outOfRange);
         throw py::type_error(argument + " holds a value that is not a real number");
     }
 }
@@ -213,13 +241,24 @@ py::array BeamGrid::objects() const
     return py::array(py::dtype("O"), shape_);
 }
 
-py::object BeamGrid::broadcastView(std::size_t input) const
+PerBeamInput perBeamInput(py::handle value, const char* name, int valueCount)
+{
+    PerBeamInput input{name, {}, valueCount};
+    input.values = toDoubles(value, name, &input.fresh);
+    return input;
+}
+
+py::object BeamGrid::broadcastView(std::size_t input, Echo echo) const
 {
     std::vector<py::ssize_t> shape = shape_;
     if (inputs_[input].valueCount > 1) shape.push_back(inputs_[input].valueCount);
     py::tuple extents(shape.size());
     for (std::size_t d = 0; d < shape.size(); ++d) extents[d] = py::int_(shape[d]);
-    return py::module_::import("numpy").attr("broadcast_to")(inputs_[input].values, extents);
+    const py::module_ numpy = py::module_::import("numpy");
+    // The input as given, before it was broadcast: a copy of it is no larger.
+    py::object values = inputs_[input].values;
+    if (echo == Echo::copies && !inputs_[input].fresh) values = numpy.attr("array")(values, py::arg("copy") = true);
+    return numpy.attr("broadcast_to")(values, extents);
 }
 
 StatusWords::StatusWords()
@@ -243,6 +282,42 @@ bool signalRaised()
 {
     py::gil_scoped_acquire locked;
     return PyErr_CheckSignals() != 0;
+}
+
+ProgressReport::ProgressReport(const ProgressArgument& argument, std::size_t total, const char* unit)
+    : reporter_(packageObject("beamvib._progress", "reporter")(argument.value, total, unit)), total_(total)
+{
+}
+
+ProgressReport::~ProgressReport()
+{
+    if (reporter_.is_none()) return;
+    try {
+        reporter_.attr("close")();
+    } catch (py::error_already_set& error) {
+        error.discard_as_unraisable("closing the progress bar of beamvib");
+    }
+}
+
+bool ProgressReport::tell(std::size_t done)
+{
+    if (reporter_.is_none()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) return false;
+    next_ = now + kInterval;
+    py::gil_scoped_acquire locked;
+    try {
+        reporter_(done);
+    } catch (py::error_already_set& error) {
+        error.restore();
+        return true;
+    }
+    return false;
+}
+
+void ProgressReport::finish()
+{
+    if (!reporter_.is_none()) reporter_(total_);
 }
 
 py::object packageObject(const char* module, const char* name) { return py::module_::import(module).attr(name); }

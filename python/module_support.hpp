@@ -9,6 +9,7 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <mutex>
 #include <span>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -55,6 +57,8 @@ struct GivenObjectOf {
 using ArrayLikeArgument = GivenObjectOf<"numpy.typing.ArrayLike">;
 using IntArgument = GivenObjectOf<"int">;
 using BoolArgument = GivenObjectOf<"bool">;
+// A long call's `progress`, as ProgressReport takes it.
+using ProgressArgument = GivenObjectOf<"typing.Callable[[int, int], object] | bool | None">;
 using AnalysisObject = GivenObjectOf<"beamvib.Analysis">;
 
 template <typename T>
@@ -69,9 +73,11 @@ concept GivenObject = requires(T given) {
 // array of a numeric dtype (or of objects that float() converts), used where
 // it lies when it is float64 already, whatever its strides, and converted
 // once otherwise. Strings, bytes, booleans, complex numbers, dates and masked
-// arrays are a TypeError naming the argument; memory that cannot be had for
-// a conversion is a MemoryError.
-py::array toDoubles(py::handle value, const char* name);
+// arrays are a TypeError naming the argument, a number beyond a double's
+// range a ValueError; memory that cannot be had for a conversion is a
+// MemoryError. `fresh`, when given, tells whether the array is memory of the
+// conversion's own, which nothing of the caller's shares.
+py::array toDoubles(py::handle value, const char* name, bool* fresh = nullptr);
 
 // An int or a numpy integer, never a bool or a float.
 long long toInteger(py::handle value, const char* name, const char* expected);
@@ -106,7 +112,17 @@ struct PerBeamInput {
     const char* name = "";
     py::array values;   // float64, from toDoubles
     int valueCount = 1; // 1: one value per beam, no axis of its own
+    bool fresh = false; // values is the conversion's own memory, not the caller's
 };
+
+// An argument given per beam, converted by toDoubles.
+PerBeamInput perBeamInput(py::handle value, const char* name, int valueCount = 1);
+
+// How a result holds the inputs it echoes: its own copies, so that the
+// caller's arrays may change afterwards (what the package's functions give),
+// or views of the caller's arrays, for a caller that keeps no result (a
+// frame's analysis, whose frame copies its columns itself).
+enum class Echo { copies, views };
 
 // The beams of one call: the shape that the beam axes of the inputs
 // broadcast to, as numpy broadcasts them (a lone beam has shape (1,)), and
@@ -142,8 +158,9 @@ public:
     // A new object array of the beams' shape, every slot empty (null).
     py::array objects() const;
     // Input `input` as the beams see it: a read-only view broadcast to the
-    // beams' shape (and its value axis), sharing the input's memory.
-    py::object broadcastView(std::size_t input) const;
+    // beams' shape (and its value axis), of the input's memory, or with
+    // Echo::copies of a copy of it where that memory is the caller's.
+    py::object broadcastView(std::size_t input, Echo echo) const;
 
 private:
     struct Source {
@@ -168,7 +185,7 @@ public:
     StatusWords();
     PyObject* word(AnalysisStatus status) const;
     // Every word, in the order of AnalysisStatus.
-    py::list all() const { return words_; }
+    std::vector<std::string> all() const { return words_.cast<std::vector<std::string>>(); }
     // Counts a reference for every filled slot of `status`, with the GIL.
     static void countReferences(py::array& status);
 
@@ -212,11 +229,46 @@ public:
         return raised_.load(std::memory_order_relaxed);
     }
     bool raised() const { return raised_.load(std::memory_order_relaxed); }
+    // The call is to stop, for a reason of the caller's own (its progress
+    // callback raised), whose exception is set.
+    void stop() { raised_.store(true, std::memory_order_relaxed); }
 
 private:
     std::thread::id caller_;
     std::atomic<bool> raised_{false};
     std::chrono::steady_clock::time_point nextPoll_{}; // the calling thread's alone
+};
+
+// ---- Progress -----------------------------------------------------------------
+
+// What a long call tells as it goes, from its argument `progress` as the
+// package's beamvib._progress takes it: None or False (nothing), True (a
+// tqdm bar, or a line on standard error without tqdm) or a callable given
+// (done, total). Only the calling thread tells, between its blocks and while
+// it waits for the others, with the GIL taken back for that moment, at most
+// every kInterval; and once at the end, with the whole count.
+class ProgressReport {
+public:
+    static constexpr std::chrono::milliseconds kInterval{200};
+
+    // With the GIL; TypeError for an argument that is none of the above.
+    ProgressReport(const ProgressArgument& argument, std::size_t total, const char* unit);
+    // With the GIL: closes a bar, whatever became of the call.
+    ~ProgressReport();
+    ProgressReport(const ProgressReport&) = delete;
+    ProgressReport& operator=(const ProgressReport&) = delete;
+
+    // Without the GIL, on the calling thread: tells `done` when kInterval
+    // has passed since the last time; true when the callback raised, its
+    // exception then set.
+    bool tell(std::size_t done);
+    // With the GIL, once every item is done: the last count.
+    void finish();
+
+private:
+    py::object reporter_; // None: nothing to tell
+    std::size_t total_ = 0;
+    std::chrono::steady_clock::time_point next_{};
 };
 
 // Calls work(begin, end) for every block of `blockSize` beams, on threadCount threads
@@ -228,13 +280,16 @@ private:
 // long within a block is called as work(begin, end, interruption) and asks
 // interruption.requested() as it goes, on whichever thread it runs, ending
 // its block early once that says so. A thread that cannot be started leaves
-// its blocks to those that could.
+// its blocks to those that could. `progress`, when given, is told how many
+// beams are done as the calling thread goes; a callback that raises stops
+// the call as Ctrl-C does.
 template <typename Work>
 void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& work,
-                  std::size_t blockSize = kBlockBeams)
+                  std::size_t blockSize = kBlockBeams, ProgressReport* progress = nullptr)
 {
     const std::size_t blockCount = (beamCount + blockSize - 1) / blockSize;
     std::atomic<std::size_t> nextBlock{0};
+    std::atomic<std::size_t> done{0};
     Interruption interruption;
     const auto runBlock = [&](std::size_t block) {
         const std::size_t begin = block * blockSize;
@@ -244,6 +299,13 @@ void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& wo
         } else {
             work(begin, end);
         }
+        done.fetch_add(end - begin, std::memory_order_relaxed);
+    };
+    // On the calling thread: the count told, and the call stopped when the callback raised.
+    const auto told = [&] {
+        if (progress == nullptr || !progress->tell(done.load(std::memory_order_relaxed))) return false;
+        interruption.stop();
+        return true;
     };
     // The workers that have not left their loop, told to the calling thread.
     std::size_t working = 0;
@@ -287,16 +349,17 @@ void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& wo
         std::fesetround(FE_TONEAREST);
         for (std::size_t block = nextBlock++; block < blockCount; block = nextBlock++) {
             runBlock(block);
-            if (interruption.requested(true)) {
+            if (interruption.requested(true) || told()) {
                 interrupted = true;
                 break;
             }
         }
-        // The blocks the workers still have: Ctrl-C stays heard meanwhile.
+        // The blocks the workers still have: Ctrl-C stays heard meanwhile,
+        // and the count told.
         for (std::unique_lock lock(workingMutex); working > 0;) {
             if (workerLeft.wait_for(lock, Interruption::kPollInterval, [&] { return working == 0; })) break;
             lock.unlock();
-            interrupted = interruption.requested(true) || interrupted;
+            if (!interrupted && (interruption.requested(true) || told())) interrupted = true;
             lock.lock();
         }
         interrupted = interruption.raised() || interrupted;

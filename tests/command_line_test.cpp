@@ -130,8 +130,9 @@ TEST(CommandLineTest, HelpSaysWhatIsReadAndWrittenTheOptionsAndTheExitStatuses)
          {"Usage: beamvib [OPTION]\n", "standard input", "standard output", "VERA01.CSV", "\n  0   ", "\n  4   ",
           "\n  8   ", "\n  16  ", "\n  2   usage error"}},
         {kExecutables[1],
-         {"Usage: beamvib-plot [OPTION] [RESULT-FILE]\n", "VERA01.CSV", "VERA01.SVG", "\n  0   ",
-          "\n  2   usage error", "\n  16  the result file could not be read"}},
+         {"Usage: beamvib-plot [OPTION]... [RESULT-FILE]\n", "VERA01.CSV", "VERA01.SVG", "material not recorded",
+          "  -o, --output=FILE ", "--material=NAME", "\n  0   ", "\n  2   usage error",
+          "\n  16  the result file could not be read"}},
     };
     for (const Expected& x : expected) {
         SCOPED_TRACE(x.executable.name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/run_program.hpp"
 #include "tests/shell_run.hpp"
@@ -294,6 +295,73 @@ TEST_F(DesignTest, ABoundOfTheWholeDesignGivesTheBestProfileSoFar)
     EXPECT_EQ(column(table.out, "analyses"), (std::vector<std::string>{"3", "3"}));
     EXPECT_EQ(column(table.out, "reason"),
               std::vector<std::string>(2, "the search stopped at its limit of 3 analyses before a start met the limits"));
+}
+
+// Two outputs of one design in one file would lose the first: -o and
+// --result-file by name, by another spelling, through a link or a hard link,
+// or standard output redirected into one of them, are a usage error before
+// anything is written, and the older file stays. Devices and files of two
+// names are no such case.
+TEST_F(DesignTest, TwoOutputsInOneFileAreAUsageError)
+{
+    std::string example;
+    for (const std::string& argument : kExample) example += " " + argument;
+    writeFile(folder.file("X.csv"), "older\n");
+    std::filesystem::create_symlink("X.csv", folder.file("link.csv"));
+    ASSERT_EQ(::link(folder.file("X.csv").c_str(), folder.file("hard.csv").c_str()), 0);
+    const std::string replaced = " are one file: one would replace the other; name another file\n"
+                                 "Try 'beamvib-design --help'.\n";
+    const std::string standardOutput = " is the file standard output goes to: one would replace the other; name "
+                                       "another file\nTry 'beamvib-design --help'.\n";
+    struct Case {
+        std::string arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"-o X.csv --result-file=X.csv", "-o 'X.csv' and --result-file 'X.csv'" + replaced},
+        {"--result-file=./X.csv -o X.csv", "-o 'X.csv' and --result-file './X.csv'" + replaced},
+        {"-o link.csv --result-file=X.csv", "-o 'link.csv' and --result-file 'X.csv'" + replaced},
+        {"-o hard.csv --result-file=X.csv", "-o 'hard.csv' and --result-file 'X.csv'" + replaced},
+        {"-o new.csv --result-file=../$(basename \"$PWD\")/new.csv",
+         "-o 'new.csv' and --result-file '../" + std::filesystem::path(folder.path()).filename().string() +
+             "/new.csv'" + replaced},
+        {"--result-file=link.csv >>X.csv", "--result-file 'link.csv'" + standardOutput},
+        {"--summary -o hard.csv >>X.csv", "-o 'hard.csv'" + standardOutput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProgramRun run = testing::runWithArguments(kDesign, folder.path(), c.arguments + example);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.err, "beamvib-design: " + c.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(readFile(folder.file("X.csv")), "older\n");
+        EXPECT_EQ(testing::folderNames(folder.path()), (std::vector<std::string>{"X.csv", "hard.csv", "link.csv"}));
+    }
+    for (const std::string arguments : {"-o /dev/null --result-file=/dev/null", "-o a.csv --result-file=b.csv"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(testing::runWithArguments(kDesign, folder.path(), arguments + example).exitStatus, 0);
+    }
+    EXPECT_EQ(readFile(folder.file("a.csv")), readFile(kFixtures + "/design_example_f1_12.274.csv"));
+}
+
+// --summary and --csv together give both: the CSV on standard output (or
+// into -o's file) and the summary beside it, on standard error when the CSV
+// has standard output.
+TEST_F(DesignTest, SummaryAndCsvTogetherGiveBoth)
+{
+    const std::string csv = readFile(kFixtures + "/design_example_f1_12.274.csv");
+    const std::string summary = readFile(kFixtures + "/design_example_f1_12.274_summary.txt");
+    std::vector<std::string> arguments = kExample;
+    arguments.insert(arguments.begin(), {"--csv", "--summary"});
+    const ProgramRun both = design(arguments);
+    EXPECT_EQ(both.exitStatus, 0);
+    EXPECT_EQ(both.out, csv);
+    EXPECT_EQ(both.err, summary);
+    arguments.insert(arguments.begin(), {"-o", "design.csv"});
+    const ProgramRun toFile = design(arguments);
+    EXPECT_EQ(toFile.out, summary);
+    EXPECT_EQ(toFile.err, "");
+    EXPECT_EQ(readFile(folder.file("design.csv")), csv);
 }
 
 // A table of beams, one design a line: the same bytes on any number of

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "picture/mode_picture.hpp"
 #include "report/result_file_reader.hpp"
@@ -111,8 +112,9 @@ const std::vector<ValidFile> kValidFiles = {
      3},
 };
 
-// The caption of every picture: the material of every result, and the file.
-const std::string kMaterialCaption = ">steel, E = 206 GPa, \u03C1 = 7900 kg/m\u00B3</text>";
+// The caption of every picture: the material, which a result file does not
+// hold, and the file.
+const std::string kMaterialCaption = ">material not recorded</text>";
 
 TEST(PlotProgramTest, DrawsEveryModeWithAResultAndLabelsItFromTheFile)
 {
@@ -251,6 +253,81 @@ TEST(PlotProgramTest, OlderPictureIsReplacedOnlyByACompleteNewOne)
     EXPECT_EQ(folderOfThatName.out, "");
     EXPECT_EQ(namesIn(refused.path()), (std::vector<std::string>{"VERA01.CSV", "VERA01.SVG"}));
     EXPECT_TRUE(std::filesystem::is_empty(refused.file("VERA01.SVG")));
+}
+
+// -o names the picture's file, replaced whole as VERA01.SVG is, or "-" for
+// standard output; the default stays VERA01.SVG beside the result file. A
+// material given names the caption's; none given, none is claimed. A
+// picture that would replace its own result file (its name, a link to it, a
+// hard link, standard output redirected into it) is a usage error, and
+// nothing is written.
+TEST(PlotProgramTest, OutputFileAndMaterialOfThePicture)
+{
+    TempFolder folder;
+    writeFile(folder.file("alu.csv"), fixture("plot_stepped_beam.csv"));
+    writeFile(folder.file("VERA01.SVG"), "the example's picture");
+    writeFile(folder.file("old.svg"), "older picture");
+    ::chmod(folder.file("old.svg").c_str(), 0640);
+    struct Case {
+        std::string arguments;
+        std::string written; // the picture's file; empty: standard output
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"--material=aluminium -o old.svg alu.csv", "old.svg", ">aluminium, E = 68.9 GPa, \u03C1 = 2700 kg/m\u00B3</text>"},
+        {"alu.csv --output=pictures/alu.svg --modulus=70 --density=2700", "pictures/alu.svg",
+         ">E = 70 GPa, \u03C1 = 2700 kg/m\u00B3</text>"},
+        {"--material=steel -o - alu.csv", "", ">steel, E = 206 GPa, \u03C1 = 7900 kg/m\u00B3</text>"},
+        {"--modulus=206 --density=7900 alu.csv -o steel.svg", "steel.svg",
+         ">steel, E = 206 GPa, \u03C1 = 7900 kg/m\u00B3</text>"},
+    };
+    std::filesystem::create_directory(folder.file("pictures"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ProgramRun run = runPlotWith(folder.path(), c.arguments);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string svg = c.written.empty() ? run.out : readFile(folder.file(c.written));
+        EXPECT_EQ(run.out, c.written.empty() ? svg : "wrote " + c.written + "\r\n");
+        EXPECT_TRUE(svg.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<svg ")) << svg.substr(0, 80);
+        EXPECT_EQ(countOf(svg, c.caption), 1u);
+        EXPECT_EQ(countOf(svg, ">results from alu.csv</text>"), 1u);
+    }
+    EXPECT_EQ(readFile(folder.file("VERA01.SVG")), "the example's picture");
+    struct stat replaced {};
+    ASSERT_EQ(::stat(folder.file("old.svg").c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 0777, 0640u);
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"VERA01.SVG", "alu.csv", "old.svg", "pictures", "steel.svg"}));
+
+    std::filesystem::create_symlink("alu.csv", folder.file("link.csv"));
+    ASSERT_EQ(::link(folder.file("alu.csv").c_str(), folder.file("hard.csv").c_str()), 0);
+    const std::string refusal = "would replace the result file 'alu.csv' it is drawn from; name another file with -o\n"
+                                "Try 'beamvib-plot --help'.\n";
+    const struct {
+        std::string arguments;
+        std::string err;
+    } refused[] = {
+        {"-o alu.csv alu.csv", "beamvib-plot: the picture 'alu.csv' " + refusal},
+        {"-o ./link.csv alu.csv", "beamvib-plot: the picture './link.csv' " + refusal},
+        {"-o hard.csv alu.csv", "beamvib-plot: the picture 'hard.csv' " + refusal},
+        {"-o - alu.csv >>alu.csv", "beamvib-plot: the picture on standard output " + refusal},
+        {"--material=wood alu.csv",
+         "beamvib-plot: --material needs one of steel, aluminium, titanium, brass, not 'wood'\n"
+         "Try 'beamvib-plot --help'.\n"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.arguments);
+        const ProgramRun run = runPlotWith(folder.path(), r.arguments);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(run.err, r.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(readFile(folder.file("alu.csv")), fixture("plot_stepped_beam.csv"));
+    }
+    // A result file named VERA01.SVG is not replaced by its own picture either.
+    writeFile(folder.file("VERA01.SVG"), fixture("plot_uniform_beam.csv"));
+    const ProgramRun own = runPlotWith(folder.path(), "VERA01.SVG");
+    EXPECT_EQ(own.exitStatus, 2);
+    EXPECT_EQ(readFile(folder.file("VERA01.SVG")), fixture("plot_uniform_beam.csv"));
 }
 
 // A file name goes into a message with its control bytes shown as \xhh, so

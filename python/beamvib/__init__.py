@@ -260,7 +260,8 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
         if name in numbers:
             options[setting] = numbers[name]
     length, width, *segments = (numbers[name] for name in dimensions)
-    result = analyse(length, width, _segments(segments), **options)
+    # The frame copies its columns itself: the analysis needs no copy of its own.
+    result = _beamvib._analyse_sharing_inputs(length, width, _segments(segments), **options)
 
     material = any(name in settings for name in _MATERIAL_SETTINGS) or modulus in fields or density in fields
     columns = _beamvib.output_columns(options["modes"], options["shapes"], material, True, options["sensitivities"])
@@ -307,7 +308,7 @@ def frame_meta(frame: Optional[_Table] = None, **settings: Any) -> Any:
         if not isinstance(empty, pd.DataFrame):
             raise TypeError(f"frame must be a pandas or Dask DataFrame, not {type(frame).__name__}")
         empty = empty.iloc[:0]
-    return analyse_frame(empty, **{**settings, "threads": 1})
+    return analyse_frame(empty, **{**settings, "threads": 1, "progress": None})
 
 
 frame_meta.__signature__ = _settings_signature(  # type: ignore[attr-defined]
@@ -333,7 +334,7 @@ def read_result_file(path: Any) -> Analysis:
                   the beam as the file echoes it ((1,), (1,), (1, 8); one
                   decimal, so not always the value typed). The file holds no
                   material, so mass_kg, modulus_gpa and density_kg_m3 are
-                  None.
+                  NaN.
 
     path    a path (str or os.PathLike) of the file.
 

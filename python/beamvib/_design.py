@@ -5,30 +5,48 @@ from __future__ import annotations
 import dataclasses
 from typing import Any
 
+import numpy as np
 import numpy.typing as npt
 
-Array = npt.NDArray[Any]
+from . import _beamvib
+from ._analysis import Floats, PerBeam, Words, _per_beam
+
+#: Counts of the problems, as the analyses each design took.
+Counts = npt.NDArray[np.int64]
 
 
 @dataclasses.dataclass(eq=False, kw_only=True)
-class Design:
+class Design(PerBeam):
     """The result of beamvib.design for problems of shape S (S = (1,) for a
-    lone problem). It pickles and copies, as beamvib.Analysis does.
+    lone problem). It pickles and copies, as beamvib.Analysis does, and its
+    problems are selected as an array's elements are:
+    design[design.status == "optimal"].
 
+    length_mm, width_mm, modulus_gpa, density_kg_m3
+                   float64 S: each problem's beam and material, as given
+                   (copies the result owns).
     thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design
                    (the best profile so far of a design stopped by
                    max_analyses or time_limit_s, not-converged).
     mass_kg        float64 S: the design's mass, NaN for no design.
     start_mass_kg  float64 S: the start's mass, NaN without a start.
     frequency_hz   float64 S + (modes,): the design's frequencies, lowest first.
-    status         object array S: optimal, infeasible, not-converged, or
-                   bad-input:ARGUMENT.
+    continuous_mass_kg, continuous_f1_hz
+                   float64 S: with thicknesses or thickness_step, the
+                   continuous optimum's mass and f1, against which the
+                   design of the shop's thicknesses is measured; NaN
+                   without them.
+    gap_percent    float64 S: what the shop's thicknesses cost, in per cent
+                   of the continuous optimum (mass above it, or f1 below it
+                   for max_f1_at_mass); NaN without them or for no design.
     active         object array S of tuples: the constraints that hold with
                    equality ("f1>=12.274", "f2<=45", "mass<=2.5", "H8>=2",
                    "H1<=30", "H3>=H4").
+    analyses       int64 S: the analyses each design took.
+    status         object array S: optimal, infeasible, not-converged, or
+                   bad-input:ARGUMENT.
     reason         object array S of str: why an answer is no design (empty
                    for a design).
-    analyses       int64 S: the analyses each design took.
     kkt_residual   float64 S: the first-order optimality check of each design:
                    | grad objective - sum of multipliers x active gradients |
                    over | grad objective |, the multipliers non-negative (a
@@ -47,41 +65,87 @@ class Design:
                    that is not active, NaN for no design.
     multiplier_unit
                    tuple of L str.
-    continuous_mass_kg, continuous_f1_hz
-                   float64 S: with thicknesses or thickness_step, the
-                   continuous optimum's mass and f1, against which the
-                   design of the shop's thicknesses is measured; NaN
-                   without them.
-    gap_percent    float64 S: what the shop's thicknesses cost, in per cent
-                   of the continuous optimum (mass above it, or f1 below it
-                   for max_f1_at_mass); NaN without them or for no design.
     """
 
-    thickness_mm: Array
-    mass_kg: Array
-    start_mass_kg: Array
-    frequency_hz: Array
-    status: Array
-    active: Array
-    reason: Array
-    analyses: Array
-    kkt_residual: Array
+    # In the order of beamvib-design's columns (margin and multiplier
+    # interleaved there, limit by limit).
+    length_mm: Floats = _per_beam()
+    width_mm: Floats = _per_beam()
+    modulus_gpa: Floats = _per_beam()
+    density_kg_m3: Floats = _per_beam()
+    thickness_mm: Floats = _per_beam(trailing=1)
+    mass_kg: Floats = _per_beam()
+    start_mass_kg: Floats = _per_beam()
+    frequency_hz: Floats = _per_beam(trailing=1)
+    continuous_mass_kg: Floats = _per_beam()
+    continuous_f1_hz: Floats = _per_beam()
+    gap_percent: Floats = _per_beam()
+    active: Words = _per_beam()
+    kkt_residual: Floats = _per_beam()
+    margin: Floats = _per_beam(trailing=1)
+    multiplier: Floats = _per_beam(trailing=1)
+    analyses: Counts = _per_beam()
+    status: Words = _per_beam()
+    reason: Words = _per_beam()
     limits: tuple[str, ...]
-    margin: Array
     margin_unit: tuple[str, ...]
-    multiplier: Array
     multiplier_unit: tuple[str, ...]
-    continuous_mass_kg: Array
-    continuous_f1_hz: Array
-    gap_percent: Array
-
-    def __len__(self) -> int:
-        return len(self.status)
 
     def __repr__(self) -> str:
         shape = self.status.shape
         shown = f"{shape[0]} problem(s)" if len(shape) == 1 else f"{self.status.size} problems of shape {shape}"
         return f"<beamvib.Design of {shown}>"
+
+    def to_frame(self) -> Any:
+        """One row a problem (in C order over S), with the columns of
+        beamvib-design --csv --optimality and a material: L_mm, b_mm, E_GPa,
+        rho_kg_m3, H1_mm .. H8_mm, mass_kg, start_mass_kg, f1_Hz .., (with
+        the shop's thicknesses continuous_mass_kg, continuous_f1_Hz,
+        gap_percent), active
+        (its words joined by ";"), kkt_residual, each limit's margin and
+        multiplier (f1_min_margin_Hz, f1_min_multiplier_kg_per_Hz ..),
+        analyses, status, reason; NaN where an answer is no design, as the
+        program's empty cells."""
+        import pandas as pd  # type: ignore[import]
+
+        # The names the batch's table gives the same quantities, from its
+        # one column list; the design's own fields under their own names.
+        batch = {(kind, mode if kind == "frequency" else index): name for name, kind, mode, index
+                 in _beamvib.output_columns(self.frequency_hz.shape[-1], False, True, True, False)}
+        alone = {"length_mm": ("dimension", 0), "width_mm": ("dimension", 1), "modulus_gpa": ("modulus", 0),
+                 "density_kg_m3": ("density", 0), "mass_kg": ("mass", 0), "status": ("status", 0)}
+        # A field with an axis of its own: one column for each entry along it.
+        along = {"thickness_mm": ("dimension", 2), "frequency_hz": ("frequency", 1)}
+        beams = self.status.size
+        flat: dict[str, Any] = {}
+        for name, trailing in self._beam_fields():
+            values = getattr(self, name)
+            own = int(np.prod(values.shape[values.ndim - trailing:]))
+            flat[name] = np.reshape(values, (beams, own)) if trailing else np.reshape(values, beams)
+        # The shop's columns are there when the shop's thicknesses were.
+        shop = {"continuous_mass_kg": "continuous_mass_kg", "continuous_f1_hz": "continuous_f1_Hz",
+                "gap_percent": "gap_percent"}
+        with_shop = bool(np.any(~np.isnan(flat["continuous_mass_kg"])))
+        columns: dict[str, Any] = {}
+        for name, values in flat.items():
+            if name in shop:
+                if with_shop:
+                    columns[shop[name]] = values
+            elif name == "margin":
+                # Limit by limit, its margin and its multiplier, as the program's columns.
+                for j, limit in enumerate(self.limits):
+                    columns[f"{limit}_margin_{self.margin_unit[j]}"] = values[:, j]
+                    columns[f"{limit}_multiplier_{self.multiplier_unit[j]}"] = flat["multiplier"][:, j]
+            elif name == "multiplier":
+                continue
+            elif name in along:
+                kind, first = along[name]
+                columns.update({batch[(kind, first + j)]: values[:, j] for j in range(values.shape[1])})
+            elif name == "active":
+                columns[name] = np.array([";".join(words) for words in values], dtype=object)
+            else:
+                columns[batch[alone[name]] if name in alone else name] = values
+        return pd.DataFrame(columns, index=pd.RangeIndex(self.status.size, name="problem"))
 
 
 @dataclasses.dataclass(eq=False, kw_only=True)
@@ -98,7 +162,7 @@ class Front:
                    float: the start's mass and f1, NaN without start_mm.
     """
 
-    target_f1_hz: Array
+    target_f1_hz: Floats
     points: Design
     design: Design
     start_mass_kg: float

@@ -83,6 +83,37 @@ def assert_same_doubles(actual, expected):
                              f"against {expected[~a_nan][differ[0]]!r}"
 
 
+def assert_batch_doubles(actual, expected, status):
+    """The module's values against the batch's: the same doubles for every
+    beam but a broken one, whose values are NaN where they are no result (the
+    batch writes the numbers the arithmetic left) and the batch's elsewhere.
+    `status` holds the beams' words, its shape the leading axes of both."""
+    actual = np.asarray(actual, dtype=np.float64)
+    expected = np.asarray(expected, dtype=np.float64)
+    assert actual.shape == expected.shape
+    broken = np.asarray(status) == "broken-beam"
+    assert_same_doubles(actual[~broken], expected[~broken])
+    kept = actual[broken]
+    given = ~np.isnan(kept)
+    assert_same_doubles(kept[given], expected[broken][given])
+
+
+def assert_batch_frame(frame, study, **options):
+    """A frame of the module against the batch's on the same beams: equal
+    (pandas.testing.assert_frame_equal with `options`, exactly) but for the
+    broken beams' values, which assert_batch_doubles checks."""
+    import pandas as pd
+
+    broken = (study.status.astype(str) == "broken-beam").to_numpy()
+    assert broken.any() and not broken.all(), "the beams should be of both kinds"
+    pd.testing.assert_frame_equal(frame[~broken], study[~broken], check_exact=True, **options)
+    for name in study.columns:
+        if study[name].dtype.kind == "f":
+            assert_batch_doubles(frame[name].to_numpy()[broken], study[name].to_numpy()[broken],
+                                 study.status.to_numpy()[broken])
+    assert list(frame.status.astype(str)) == list(study.status.astype(str))
+
+
 def random_beams(count, seed):
     """Beams of every kind a study holds: uniform, stepped down from the clamp
     and random profiles over wide ranges, and a few with a segment of zero or

@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import beamvib
-from conftest import STATUS_WORDS, assert_same_doubles, batch_values, random_beams, run_batch
+from conftest import STATUS_WORDS, assert_batch_doubles, assert_same_doubles, batch_values, random_beams, run_batch
 
 
 @pytest.mark.parametrize("modes, shapes", [(3, False), (16, True)])
@@ -22,11 +22,11 @@ def test_random_beams_equal_the_batch_rows_bit_for_bit(modes, shapes):
 
     assert len(rows) == 1000
     first = header.index("f1_Hz")
-    assert_same_doubles(result.frequency_hz, batch_values(rows, first, modes))
     assert list(result.status) == [row[-1] for row in rows]
+    assert_batch_doubles(result.frequency_hz, batch_values(rows, first, modes), result.status)
     if shapes:
         expected = batch_values(rows, first + modes, modes * 8).reshape(1000, modes, 8)
-        assert_same_doubles(result.shape, expected)
+        assert_batch_doubles(result.shape, expected, result.status)
     else:
         assert result.shape is None
     # Both kinds of row are in the sample, whichever beams the rule fails.
@@ -53,21 +53,43 @@ FAILING = {
 }
 
 
-def test_failing_beams_give_their_status_and_the_batch_values():
+def test_failing_beams_give_the_batch_status_and_no_number():
     names = list(FAILING)
     length = np.array([FAILING[n][0] for n in names])
     width = np.array([FAILING[n][1] for n in names])
     thickness = np.array([FAILING[n][2] for n in names])
-    header, rows = run_batch(length, width, thickness, "--shapes")
-    result = beamvib.analyse(length, width, thickness, shapes=True)
+    header, rows = run_batch(length, width, thickness, "--shapes", "--mass")
+    result = beamvib.analyse(length, width, thickness, shapes=True, sensitivities=True)
 
     never_ok = names[:names.index("NaN thickness") + 1]
     for i, name in enumerate(names):
         assert result.status[i] == rows[i][-1], name
         assert result.status[i] in (STATUS_WORDS - {"ok"} if name in never_ok else STATUS_WORDS), name
+    # Each is broken by a dimension: no frequency, shape, slope or mass is
+    # left for np.nanmax or a sum to count, whatever the batch's cells hold
+    # (a negative width has the positive width's frequencies there).
+    assert set(result.status) == {"broken-beam"}
+    for field in ("frequency_hz", "shape", "sensitivity", "mass_sensitivity", "material_sensitivity", "mass_kg"):
+        assert np.isnan(getattr(result, field)).all(), field
+    negative = names.index("negative width")
+    assert float(rows[negative][header.index("f1_Hz")]) > 0 and float(rows[negative][header.index("mass_kg")]) < 0
+
+
+def test_a_beam_broken_by_its_modes_keeps_the_modes_that_are_results():
+    # H8 of a micrometre: the tip moves without bending, modes 1 and 2 are
+    # within rounding of zero; the rest, and the mass, are the batch's.
+    length, width, thickness = np.array([1000.0]), np.array([50.0]), np.array([[10.0] * 7 + [1e-6]])
+    header, rows = run_batch(length, width, thickness, "--modes", "16", "--shapes", "--mass")
+    result = beamvib.analyse(length, width, thickness, modes=16, shapes=True, sensitivities=True)
+    assert list(result.status) == [rows[0][-1]] == ["broken-beam"]
     first = header.index("f1_Hz")
-    assert_same_doubles(result.frequency_hz, batch_values(rows, first, 3))
-    assert_same_doubles(result.shape, batch_values(rows, first + 3, 24).reshape(-1, 3, 8))
+    frequency = batch_values(rows, first, 16)
+    assert np.isnan(result.frequency_hz[0, :2]).all() and not np.isnan(frequency).any()
+    assert_same_doubles(result.frequency_hz[0, 2:], frequency[0, 2:])
+    assert np.isnan(result.shape[0, :2]).all() and np.isnan(result.sensitivity[0, :2]).all()
+    assert_same_doubles(result.shape[0, 2:], batch_values(rows, first + 16, 16 * 8).reshape(16, 8)[2:])
+    assert_same_doubles(result.mass_kg, batch_values(rows, header.index("mass_kg"), 1)[:, 0])
+    assert not np.isnan(result.sensitivity[0, 2:]).any()
 
     # Below the smallest normal double the batch refuses a typed value
     # (bad-input); a float that small is analysed as it is.
@@ -158,9 +180,33 @@ def test_arrays_are_read_where_they_lie_in_any_layout():
     }
     for name, (l, b, h) in layouts.items():
         assert beamvib.analyse(l, b, h).frequency_hz.tobytes() == expected.frequency_hz.tobytes(), name
-    # A float64 input is not copied: the result's echo is a view of it.
-    result = beamvib.analyse(length, width, thickness)
-    assert np.shares_memory(result.length_mm, length) and np.shares_memory(result.thickness_mm, thickness)
+
+
+def test_a_result_owns_the_inputs_it_echoes():
+    # A study that changes its arrays between calls: each result keeps its own beams.
+    profile = np.array([[12, 12, 10.5, 10, 8.25, 8, 6, 5.0]])
+    length = np.array([1000.0])
+    results = []
+    for h1 in (4.0, 8.0, 12.0):
+        profile[0, 0] = h1
+        length[0] = 1000 + h1
+        results.append(beamvib.analyse(length, 50, profile))
+    for h1, result in zip((4.0, 8.0, 12.0), results):
+        alone = beamvib.analyse(1000 + h1, 50, [h1, 12, 10.5, 10, 8.25, 8, 6, 5])
+        assert result.frequency_hz.tobytes() == alone.frequency_hz.tobytes()
+        frame = result.to_frame()
+        assert (frame.L_mm[0], frame.H1_mm[0], frame.f1_Hz[0]) == (1000 + h1, h1, alone.frequency_hz[0, 0])
+    # Memory of the caller's in any form is copied, read-only; what the
+    # conversion made (a list, ints) is the result's own already.
+    pd = pytest.importorskip("pandas")
+    given = np.linspace(500, 1500, 8)
+    for name, value in {"array": given, "strided view": np.repeat(given, 2)[::2], "memoryview": memoryview(given),
+                        "Series": pd.Series(given), "list": list(given), "ints": given.astype(int)}.items():
+        result = beamvib.analyse(value, given[:, None], given[:, None] / 50 + np.zeros(8), modulus_gpa=given[:, None])
+        for field in ("length_mm", "width_mm", "thickness_mm", "modulus_gpa"):
+            echo = getattr(result, field)
+            assert not echo.flags.writeable and not np.shares_memory(echo, given), (name, field)
+        assert result.length_mm.shape == (8, 8) and np.array_equal(result.length_mm[3], np.asarray(value, dtype=float))
 
 
 def test_a_result_too_large_for_memory_is_a_memory_error():

@@ -1,6 +1,7 @@
 """Wrong arguments raise TypeError or ValueError with the argument's name;
 a beam the analysis fails on never raises."""
 
+import fractions
 import inspect
 
 import numpy as np
@@ -34,6 +35,13 @@ CASES = [
     ((np.ma.masked_array([1000.0, 500.0], mask=[False, True]), 50, PROFILE), {}, TypeError,
      ["length_mm", "masked", ".filled", ".compressed"]),
     ((1000, 50, PROFILE), {"modulus_gpa": "206"}, TypeError, ["modulus_gpa", "string"]),
+    # Numbers no double holds: said to be out of range, not "not a number"
+    # (a float 1e400 is inf already, and analysed as the batch's word inf).
+    ((10**400, 50, PROFILE), {}, ValueError, ["length_mm", "out of the range of a double"]),
+    ((1000, [50, -10**400], PROFILE), {}, ValueError, ["width_mm", "out of the range"]),
+    ((1000, 50, [fractions.Fraction(10**400, 3)] * 8), {}, ValueError, ["thickness_mm", "out of the range"]),
+    *([((np.longdouble("1e400"), 50, PROFILE), {}, ValueError, ["length_mm", "out of the range"])]
+      if np.finfo(np.longdouble).maxexp > 1024 else []),  # where a long double is wider than a double
     ((1000, 50, PROFILE), {"density_kg_m3": [1.0, 2.0, 3.0], "modulus_gpa": [1.0, 2.0]}, ValueError,
      ["modulus_gpa", "density_kg_m3", "broadcast"]),
     ((1000, 50, PROFILE), {"sensitivities": 1}, TypeError, ["sensitivities", "int"]),

@@ -27,6 +27,18 @@ def design_rows(*arguments):
     return list(csv.DictReader(io.StringIO(done.stdout.decode())))
 
 
+def design_frame(lines, *arguments):
+    """beamvib-design --table on the lines, as pandas reads its CSV."""
+    import pandas as pd
+
+    program = os.environ["BEAMVIB_DESIGN"]
+    done = subprocess.run([program, "--csv", "--table=-", *arguments], input=lines.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=120, check=False)
+    assert done.returncode in (0, 8), done.stderr.decode()
+    return pd.read_csv(io.StringIO(done.stdout.decode()), float_precision="round_trip", keep_default_na=False,
+                       na_values=[""])
+
+
 def values(rows, names):
     return np.array([[float(row[name]) if row[name] else np.nan for name in names] for row in rows])
 
@@ -199,3 +211,30 @@ def test_a_bound_of_the_whole_design_gives_the_programs_best_profile_so_far():
 def test_arguments_that_cannot_be_are_refused_naming_them(keywords, error, words):
     with pytest.raises(error, match=words):
         beamvib.design(1000, 50, **keywords)
+
+
+def test_a_design_is_selected_and_framed_as_the_program_writes_it():
+    import pandas as pd
+
+    lengths = np.array([600.0, 1000.0, 1400.0, -5.0])
+    widths = np.array([50.0, 50.0, 40.0, 50.0])
+    limits = ["--f1-min=30", "--band=90:120", "--bounds=2:30", "--material=steel", "--optimality"]
+    start = " ".join(map(str, EXAMPLE))
+    study = design_frame("".join(f"{l!r} {b!r} {start}\n" for l, b in zip(lengths, widths)), *limits)
+    result = beamvib.design(lengths, widths, f_min={1: 30}, bands=[(90, 120)], bounds=(2, 30), start_mm=EXAMPLE)
+    assert set(result.status) >= {"optimal", "bad-input:length_mm"} and len(set(result.status)) > 2
+    frame = result.to_frame()
+    # The program's bad-input row has its own word and empty cells; the
+    # module's echoes the problem it was given.
+    answers = ~frame.status.str.startswith("bad-input").to_numpy()
+    assert study.status[3] == "bad-input:L" and frame.L_mm[3] == -5.0 and np.isnan(frame.mass_kg[3])
+    expected = study.drop(columns="line")[answers].astype({"E_GPa": float, "rho_kg_m3": float, "analyses": np.int64})
+    for column in ("active", "reason"):
+        expected[column] = expected[column].fillna("").astype(object)
+    assert list(frame.columns) == list(expected.columns)
+    pd.testing.assert_frame_equal(frame[answers], expected, check_exact=True, check_index_type=False,
+                                  check_names=False)
+    # Problems are selected as an array's elements are, with their own inputs.
+    designed = result[result.status == "optimal"]
+    assert list(designed.length_mm) == list(lengths[result.status == "optimal"])
+    assert designed.to_frame().mass_kg.tolist() == frame.mass_kg[result.status == "optimal"].tolist()

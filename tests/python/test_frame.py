@@ -8,7 +8,7 @@ import pandas as pd
 import pytest
 
 import beamvib
-from conftest import batch_frame, random_beams
+from conftest import assert_batch_frame, batch_frame, random_beams
 
 
 def beam_frame(count, seed):
@@ -33,7 +33,7 @@ def test_frame_holds_the_batch_columns_and_values(modes, shapes, sensitivities, 
     frame = beamvib.analyse_frame(inputs, modes=modes, shapes=shapes, sensitivities=sensitivities, **given)
 
     assert list(frame.columns) == list(study.columns)
-    pd.testing.assert_frame_equal(frame, study, check_exact=True)
+    assert_batch_frame(frame, study)
 
 
 def test_frame_keeps_its_index_and_other_columns_and_replaces_old_results():
@@ -142,3 +142,8 @@ def test_frame_memory_is_the_input_and_the_result_only():
     result = beamvib.analyse_frame(frame)
     result.loc[0, "L_mm"] = -1.0
     assert frame.loc[0, "L_mm"] != -1.0
+    # The analysis within keeps no copy of the input columns, which the
+    # result frame copies itself (analyse's own results own copies).
+    inner = beamvib._beamvib._analyse_sharing_inputs(columns[0], 50, segments)
+    assert np.shares_memory(inner.length_mm, columns[0]) and np.shares_memory(inner.thickness_mm, columns[0])
+    assert not inner.length_mm.flags.writeable

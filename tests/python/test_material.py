@@ -6,7 +6,7 @@ import pandas as pd
 import pytest
 
 import beamvib
-from conftest import assert_same_doubles, batch_frame_of, random_beams
+from conftest import assert_batch_doubles, assert_batch_frame, assert_same_doubles, batch_frame_of, random_beams
 
 STEEL = beamvib.materials["steel"]
 
@@ -72,12 +72,15 @@ def test_mass_is_the_density_times_the_volume_and_the_batch_column():
     density = np.linspace(1000.0, 9000.0, 400)
     result = beamvib.analyse(length, width, thickness, density_kg_m3=density)
     volume = (length / 1000) * (width / 1000) * np.mean(thickness / 1000, axis=1)
-    # A sum of eight products: a few roundings apart.
-    assert np.allclose(result.mass_kg, density * volume, rtol=1e-14, atol=0)
+    # A sum of eight products: a few roundings apart; a beam broken by its
+    # dimensions has no mass (its volume can be anything).
+    sound = ~np.isnan(result.mass_kg)
+    assert np.allclose(result.mass_kg[sound], (density * volume)[sound], rtol=1e-14, atol=0)
+    assert (result.status[~sound] == "broken-beam").all() and 0 < (~sound).sum() < 40
     lines = "L b H1 H2 H3 H4 H5 H6 H7 H8 rho\n" + "".join(
         " ".join(repr(float(v)) for v in (length[i], width[i], *thickness[i], density[i])) + "\n" for i in range(400))
     study = batch_frame_of(lines, "--mass")
-    assert_same_doubles(result.mass_kg, study.mass_kg.to_numpy())
+    assert_batch_doubles(result.mass_kg, study.mass_kg.to_numpy(), result.status)
 
 
 def test_frame_reads_and_echoes_each_row_s_material_as_the_batch_does():
@@ -92,7 +95,7 @@ def test_frame_reads_and_echoes_each_row_s_material_as_the_batch_does():
     inputs = study[study.columns[:13]]  # line, the ten dimensions, E_GPa and rho_kg_m3
     frame = beamvib.analyse_frame(inputs, sensitivities=True)
     assert list(frame.columns) == list(study.columns)
-    pd.testing.assert_frame_equal(frame, study, check_exact=True)
+    assert_batch_frame(frame, study)
     # A row's own column wins over the argument, for the column it has.
     only_e = beamvib.analyse_frame(inputs.drop(columns=["rho_kg_m3"]), density_kg_m3=density)
     assert only_e.f1_Hz.to_numpy().tobytes() == frame.f1_Hz.to_numpy().tobytes()

@@ -4,6 +4,7 @@ xarray Dataset and a notebook table."""
 
 import concurrent.futures
 import copy
+import dataclasses
 import pickle
 
 import numpy as np
@@ -11,7 +12,7 @@ import pandas as pd
 import pytest
 
 import beamvib
-from conftest import batch_frame, random_beams
+from conftest import assert_batch_frame, batch_frame, random_beams
 
 
 def same_analysis(a, b):
@@ -36,9 +37,10 @@ def test_result_pickles_copies_and_crosses_processes():
     with concurrent.futures.ProcessPoolExecutor(2) as pool:
         remote = pool.submit(beamvib.analyse, length, width, thickness, sensitivities=True).result(timeout=60)
     same_analysis(remote, beamvib.analyse(length, width, thickness, sensitivities=True))
-    # The class constructs from its fields, as pickling does.
-    made = beamvib.Analysis(frequency_hz=result.frequency_hz, status=result.status, positions=result.positions)
-    assert made.shape is None and len(made) == 3
+    # The class constructs from the fields every result has; the others are None.
+    always = [f.name for f in dataclasses.fields(beamvib.Analysis) if f.default is dataclasses.MISSING]
+    made = beamvib.Analysis(**{name: getattr(result, name) for name in always})
+    assert made.shape is None and made.sensitivity is None and len(made) == 3
 
 
 def test_to_frame_is_the_batch_table_one_row_a_beam():
@@ -50,9 +52,8 @@ def test_to_frame_is_the_batch_table_one_row_a_beam():
     assert list(frame.columns) == list(study.columns[1:])
     assert isinstance(frame.status.dtype, pd.CategoricalDtype)
     assert list(frame.status.cat.categories[:4]) == ["ok", "singular-mass", "no-convergence", "broken-beam"]
-    pd.testing.assert_frame_equal(frame.drop(columns="status"), study[study.columns[1:-1]], check_exact=True,
-                                  check_index_type=False, check_names=False)
-    assert list(frame.status.astype(str)) == list(study.status)
+    batch = study[study.columns[1:]].astype({"status": frame.status.dtype})
+    assert_batch_frame(frame, batch, check_index_type=False, check_names=False)
     # Broadcast beams, one row each in C order.
     grid = beamvib.analyse([[500.0], [1000.0]], [20.0, 40.0, 60.0], [10.0] * 8).to_frame()
     assert list(grid.L_mm) == [500.0] * 3 + [1000.0] * 3 and list(grid.b_mm) == [20.0, 40.0, 60.0] * 2
@@ -83,3 +84,37 @@ def test_notebook_view_shows_frequencies_and_status_counts():
     assert "2 more" in page and "ok: 11" in page and "broken-beam: 1" in page
     assert f"{result.frequency_hz[0, 0]:.6g}" in page
     assert repr(result) == "<beamvib.Analysis of 12 beam(s), 3 mode(s)>"
+
+
+def test_beams_are_selected_as_numpy_selects_an_array():
+    L, b = np.meshgrid([500.0, 1000.0, 1500.0], [0.0, 20.0, 40.0, 60.0], indexing="ij")  # b = 0: broken
+    result = beamvib.analyse(L, b, [12, 12, 10.5, 10, 8.25, 8, 6, 5], modes=2, shapes=True, sensitivities=True)
+    per_beam = ("frequency_hz", "status", "mass_kg", "shape", "sensitivity", "mass_sensitivity",
+                "material_sensitivity", "length_mm", "width_mm", "thickness_mm", "modulus_gpa", "density_kg_m3")
+    keys = {
+        "status mask": result.status == "ok",
+        "a mask of the first axis": np.array([True, False, True]),
+        "slices": (slice(1, None), slice(None, None, 2)),
+        "a list of rows": [2, 0],
+        "one row": 1,
+        "one beam": (1, 2),
+    }
+    for name, key in keys.items():
+        chosen = result[key]
+        for field in per_beam:
+            whole = getattr(result, field)
+            expected = np.asarray(whole[key], dtype=whole.dtype)
+            assert getattr(chosen, field).shape == expected.shape, (name, field)
+            assert getattr(chosen, field).tobytes() == expected.tobytes(), (name, field)
+        assert chosen.positions is result.positions, name
+    ok = result[result.status == "ok"]
+    assert len(ok) == 9 and set(ok.status) == {"ok"} and not np.isnan(ok.mass_kg).any()
+    assert not np.shares_memory(ok.frequency_hz, result.frequency_hz)
+    assert result[1, 2].status.shape == () and result[1, 2].frequency_hz.shape == (2,)
+    # An ellipsis stands for the beams' axes only, never a mode's or a segment's.
+    assert result[..., 0].frequency_hz.tobytes() == result[:, 0].frequency_hz.tobytes()
+    frame = ok.to_frame()
+    assert len(frame) == 9 and list(frame.b_mm.unique()) == [20.0, 40.0, 60.0]
+    for wrong, error in ((np.ones(4, dtype=bool), IndexError), (3, IndexError), (ok, TypeError)):
+        with pytest.raises(error):
+            result[wrong]

@@ -35,7 +35,9 @@ def test_result_file_holds_the_analysis_to_its_decimals(tmp_path):
     # The echo has one decimal, halfway cases to the even digit: 8.25 is 8.2.
     assert read.length_mm.tolist() == [1000.0] and read.width_mm.tolist() == [50.0]
     assert read.thickness_mm.tolist() == [[12, 12, 10.5, 10, 8.2, 8, 6, 5]]
-    assert read.mass_kg is None and read.modulus_gpa is None  # the file holds no material
+    # The file holds no material, and so no mass: NaN, in arrays of the beams' shape as always.
+    for field in ("mass_kg", "modulus_gpa", "density_kg_m3"):
+        assert getattr(read, field).shape == (1,) and np.isnan(getattr(read, field)).all(), field
 
 
 def test_result_file_without_frequencies_reads_as_no_result(tmp_path):

@@ -1,28 +1,97 @@
 """The package is typed (py.typed, the compiled module's stub written from
-its signatures): mypy finds wrong arguments and knows the result's fields."""
+its signatures): mypy passes a script of correct calls, even with --strict,
+knows what every result holds, and finds each wrong call of a table."""
 
 import os
+import re
 import subprocess
 import sys
 
 import pytest
 
-WRONG = """
-import beamvib
-r = beamvib.analyse(1000, 50, [12] * 8, modes="3")
-beamvib.analyse_frame(42)
-"""
-
 RIGHT = """
 import numpy as np
+import numpy.typing as npt
 import beamvib
+
+told: list[int] = []
 r = beamvib.analyse(np.full((2, 3), 1000.0), 50, [12] * 8, modes=3, shapes=True, sensitivities=True,
-                    modulus_gpa=beamvib.materials["brass"].modulus_gpa)
+                    modulus_gpa=beamvib.materials["brass"].modulus_gpa, threads=0,
+                    progress=lambda done, total: told.append(done))
+quiet = beamvib.analyse(1000, 50, [12] * 8, progress=True)
+total = float(r.mass_kg.sum()) + float(np.nanmax(r.frequency_hz)) + r.thickness_mm[0, 0, 0]
+frequencies: npt.NDArray[np.float64] = r.frequency_hz
+ok = r[r.status == "ok"]
+first = r[0]
+count: int = len(ok)
+if r.shape is not None:
+    peak = r.shape.max()
 reveal_type(r.frequency_hz)
+reveal_type(r.status)
 reveal_type(r.shape)
+reveal_type(r.mass_kg)
+reveal_type(ok)
 reveal_type(beamvib.materials["steel"].density_kg_m3)
 frame = r.to_frame()
+again = beamvib.analyse_frame(frame, modes=2)
+meta = beamvib.frame_meta(None, modes=2)
+read = beamvib.read_result_file("VERA01.CSV")
+lightest = beamvib.design(np.linspace(600, 2400, 4), 50, f_min={1: 12.274}, bands=[(45.0, 60.0)],
+                          bounds=(2, 30), fixed={2: 10.0}, start_mm=[12] * 8, f_equal={2: 50.0},
+                          max_analyses=10_000, time_limit_s=60.0, progress=None)
+reveal_type(lightest.kkt_residual)
+reveal_type(lightest.multiplier)
+reveal_type(lightest.limits)
+reveal_type(lightest.analyses)
+reveal_type(lightest.thickness_mm)
+saved: float = float(lightest.mass_kg.min()) + float(lightest.analyses.sum())
+table = lightest[lightest.status == "optimal"].to_frame()
 """
+
+REVEALED = [
+    ("r.frequency_hz", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
+    ("r.status", "numpy.ndarray[Any, numpy.dtype[numpy.object_]]"),
+    ("r.shape", "Union[numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]], None]"),
+    ("r.mass_kg", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
+    ("ok", "beamvib._analysis.Analysis"),
+    ("density", "builtins.float"),
+    ("lightest.analyses", "numpy.ndarray[Any, numpy.dtype[numpy.signedinteger[numpy._typing._64Bit]]]"),
+    ("lightest.thickness_mm", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
+    ("lightest.kkt_residual", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
+    ("lightest.multiplier", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
+    ("lightest.limits", "builtins.tuple[builtins.str, ...]"),
+]
+
+# Each a script of its own, and the start of the error mypy must find in it.
+BEAM = "beamvib.analyse(1000, 50, [12] * 8"
+WRONG = {
+    "modes as text": (f"{BEAM}, modes='3')", 'Argument "modes" has incompatible type "str"; expected "int"'),
+    "a flag as a number": (f"{BEAM}, shapes=1)", 'Argument "shapes" has incompatible type "int"; expected "bool"'),
+    "an unknown setting": (f"{BEAM}, mode=3)", 'Unexpected keyword argument "mode"'),
+    "a setting by position": (f"{BEAM}, 3)", 'Too many positional arguments'),
+    "no thicknesses": ("beamvib.analyse(1000, 50, None)", 'Argument 3 has incompatible type "None"'),
+    "a field that is not there": (f"{BEAM}).mass", '"Analysis" has no attribute "mass"'),
+    "shapes used unasked": (f"{BEAM}).shape.max()", 'Item "None" of "Optional[ndarray[Any, dtype[floating[_64Bit]]]]"'
+                                                   ' has no attribute "max"'),
+    "status taken for a word": (f"word: str = {BEAM}).status", 'Incompatible types in assignment (expression has type '
+                                                              '"ndarray[Any, dtype[object_]]", variable has type "str")'),
+    "a frame that is a number": ("beamvib.analyse_frame(42)", 'Argument 1 to "analyse_frame" has incompatible type "int"'),
+    "a material that is not there": ("beamvib.materials['steel'].modulus", '"Material" has no attribute "modulus"'),
+    "limits as a list": ("beamvib.design(1000, 50, f_min=[(1, 10.0)], bounds=(2, 30))",
+                         'Argument "f_min" has incompatible type "List[Tuple[int, float]]"; '
+                         'expected "Dict[int, float]"'),
+    "a mode named by text": ("beamvib.design(1000, 50, f_min={'1': 10.0}, bounds=(2, 30))",
+                             'Dict entry 0 has incompatible type "str": "float"; expected "int": "float"'),
+    "a design's field that is not there": ("beamvib.design(1000, 50, f_min={1: 10.0}, bounds=(2, 30)).thickness",
+                                           '"Design" has no attribute "thickness"'),
+    "progress as a word": (f"{BEAM}, progress='yes')", 'Argument "progress" has incompatible type "str"'),
+    "a progress callable of one argument": (f"{BEAM}, progress=lambda done: None)",
+                                            'Argument "progress" has incompatible type "Callable[[Any], None]"'),
+    "a time limit as text": ("beamvib.design(1000, 50, f_min={1: 10.0}, bounds=(2, 30), time_limit_s='60')",
+                             'Argument "time_limit_s" has incompatible type "str"'),
+    "a result file without its path": ("beamvib.read_result_file()",
+                                       'Missing positional argument "path" in call to "read_result_file"'),
+}
 
 
 @pytest.fixture(scope="module")
@@ -32,32 +101,38 @@ def cache(tmp_path_factory):
     return tmp_path_factory.mktemp("mypy-cache")
 
 
-def mypy(tmp_path, cache, code):
-    script = tmp_path / "study.py"
-    script.write_text(code)
-    done = subprocess.run([sys.executable, "-m", "mypy", "--cache-dir", str(cache), str(script)], cwd=tmp_path,
-                          stdout=subprocess.PIPE, text=True, timeout=240, check=False)
+def mypy(folder, cache, *arguments, env=None):
+    done = subprocess.run([sys.executable, "-m", "mypy", "--cache-dir", str(cache), *arguments], cwd=folder,
+                          stdout=subprocess.PIPE, text=True, timeout=240, check=False, env=env)
     return done.returncode, done.stdout
 
 
-def test_mypy_flags_wrong_arguments(tmp_path, cache):
-    status, out = mypy(tmp_path, cache, WRONG)
-    assert status == 1
-    assert 'study.py:3: error: Argument "modes" has incompatible type "str"; expected "int"' in out
-    assert 'study.py:4: error: Argument 1 to "analyse_frame" has incompatible type "int"' in out
-    assert "Found 2 errors" in out
-
-
-def test_mypy_knows_the_result_fields(tmp_path, cache):
-    status, out = mypy(tmp_path, cache, RIGHT)
+def test_mypy_passes_correct_calls_strictly_and_knows_every_field(tmp_path, cache):
+    (tmp_path / "study.py").write_text(RIGHT)
+    status, out = mypy(tmp_path, cache, "--strict", "study.py")
     assert status == 0, out
-    assert 'Revealed type is "numpy.ndarray[Any, numpy.dtype[Any]]"' in out
-    assert 'Revealed type is "Union[numpy.ndarray[Any, numpy.dtype[Any]], None]"' in out
-    assert 'Revealed type is "builtins.float"' in out
+    revealed = re.findall(r'^study\.py:(\d+): note: Revealed type is "(.*)"$', out, re.M)
+    lines = RIGHT.splitlines()
+    shown = {re.search(r"reveal_type\((.*)\)", lines[int(n) - 1]).group(1): kind for n, kind in revealed}
+    shown["density"] = shown.pop('beamvib.materials["steel"].density_kg_m3')
+    assert shown == dict(REVEALED)
+
+
+def test_mypy_finds_each_wrong_call(tmp_path, cache):
+    names = {}
+    for i, (name, (code, _)) in enumerate(WRONG.items()):
+        script = f"wrong_{i}.py"
+        (tmp_path / script).write_text(f"import beamvib\n{code}\n")
+        names[script] = name
+    status, out = mypy(tmp_path, cache, *names)
+    assert status == 1
+    for script, name in names.items():
+        errors = re.findall(rf"^{re.escape(script)}:2: error: (.*?)(?:  \[[a-z-]+\])?$", out, re.M)
+        assert any(error.startswith(WRONG[name][1]) for error in errors), f"{name}: {errors}"
+    assert re.search(rf"^Found \d+ errors in {len(WRONG)} files ", out, re.M), out
 
 
 def test_the_package_itself_passes_mypy(tmp_path, cache):
     package = os.environ["PYTHONPATH"].split(os.pathsep)[0]
-    done = subprocess.run([sys.executable, "-m", "mypy", "--cache-dir", str(cache), "-p", "beamvib"], cwd=tmp_path, stdout=subprocess.PIPE, text=True, timeout=240,
-                          env={**os.environ, "MYPYPATH": package}, check=False)
-    assert done.returncode == 0, done.stdout
+    status, out = mypy(tmp_path, cache, "-p", "beamvib", env={**os.environ, "MYPYPATH": package})
+    assert status == 0, out

@@ -129,18 +129,20 @@ class Executables:
         self.batch = setting("BEAMVIB_BATCH_EXECUTABLE")
 
     def plot_of(self, folder, csv):
-        """The picture beamvib-plot draws of the result file `csv`."""
+        """The picture beamvib-plot draws of the result file `csv`, told that
+        its material is steel (the file cannot say), as the page's is."""
         (folder / "VERA01.CSV").write_bytes(csv)
-        plot = subprocess.run([self.plot], cwd=folder, capture_output=True, timeout=60)
+        plot = subprocess.run([self.plot, "--material=steel"], cwd=folder, capture_output=True, timeout=60)
         assert plot.returncode == 0, plot.stderr
         return (folder / "VERA01.SVG").read_bytes()
 
     def run_beamvib(self, folder, typed):
         """beamvib with `typed` on standard input; its standard output, its
-        VERA01.CSV, and VERA01.SVG from beamvib-plot run after it there."""
+        VERA01.CSV, and VERA01.SVG from beamvib-plot run after it there
+        (beamvib's material, steel, given)."""
         run = subprocess.run([self.beamvib], input=typed, cwd=folder, capture_output=True, timeout=60)
         assert run.returncode == 0, run.stderr
-        plot = subprocess.run([self.plot], cwd=folder, capture_output=True, timeout=60)
+        plot = subprocess.run([self.plot, "--material=steel"], cwd=folder, capture_output=True, timeout=60)
         assert plot.returncode == 0, plot.stderr
         return run.stdout, (folder / "VERA01.CSV").read_bytes(), (folder / "VERA01.SVG").read_bytes()
 
