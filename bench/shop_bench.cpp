@@ -90,8 +90,8 @@ bool meets(const DesignProblem& p, const std::array<double, kElementCount>& h, b
     beam::BeamAnalysis analysis;
     beam::AnalysisSettings settings;
     settings.modeCount = 1;
-    settings.material = p.material;
-    beam::analyseBeam(beam::BeamMillimetres{p.length, p.width, h}, settings, workspace, analysis);
+    settings.material = p.analysis.material;
+    beam::analyseBeam(beam::BeamMillimetres{p.beam.length, p.beam.width, h}, settings, workspace, analysis);
     mass = analysis.mass;
     f1 = analysis.modes[0].frequency;
     if (analysis.status != beam::AnalysisStatus::ok) return false;
@@ -214,8 +214,8 @@ int main(int argc, char** argv)
         Tally& tally = tallies[k];
         for (int i = 0; i < plan[k].second; ++i) {
             DesignProblem p;
-            p.length = uniform(300, 3000);
-            p.width = uniform(10, 200);
+            p.beam.length = uniform(300, 3000);
+            p.beam.width = uniform(10, 200);
             const double thinnest = uniform(1, 5);
             const double ratio = uniform(1.2, 1.6);
             p.shopThicknessCount = kLevels;

@@ -81,7 +81,7 @@ int designOne(const beam::DesignOptions& options)
 
     if (outputs.csv) {
         const beam::DesignColumns columns(
-            beam::DesignColumnSettings{false, options.materialChosen, modes, options.optimality, &problem,
+            beam::DesignColumnSettings{false, options.given, modes, options.optimality, &problem,
                                        problem.shopThicknesses()});
         std::vector<char> bytes(2 * beam::maxDesignRowBytes(columns));
         beam::RowText text(bytes.data(), bytes.size());
@@ -138,7 +138,7 @@ int designFront(const beam::DesignOptions& options)
     beam::frontRange(problem, *work, *range);
 
     const beam::DesignColumns columns(
-        beam::DesignColumnSettings{false, options.materialChosen, modes, options.optimality, &problem,
+        beam::DesignColumnSettings{false, options.given, modes, options.optimality, &problem,
                                    problem.shopThicknesses(), true});
     std::vector<char> bytes(beam::maxDesignRowBytes(columns));
     std::string csv;
@@ -154,10 +154,9 @@ int designFront(const beam::DesignOptions& options)
     if (problem.hasStart) {
         beam::AnalysisWorkspace workspace;
         beam::BeamAnalysis start;
-        beam::AnalysisSettings settings;
+        beam::AnalysisSettings settings = problem.analysis;
         settings.modeCount = modes;
-        settings.material = problem.material;
-        beam::analyseBeam(beam::BeamMillimetres{problem.length, problem.width, problem.start}, settings, workspace, start);
+        beam::analyseBeam(problem.beam, settings, workspace, start);
         row([&](beam::RowText& text) { beam::appendStartRow(problem, start, columns, text); });
         picture.hasStart = start.status == beam::AnalysisStatus::ok;
         picture.start = {start.modes[0].frequency, start.mass};

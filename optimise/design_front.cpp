@@ -93,7 +93,7 @@ double frontTarget(const FrontRange& range, int point, int count)
 void designFrontPoint(const DesignProblem& problem, const FrontRange& range, int point, int count,
                       const DesignAnswer* previous, SearchWork& work, DesignAnswer& answer)
 {
-    const double startMass = problem.hasStart ? analyseProfile(designSpace(problem), problem.start, 1, false, work).mass
+    const double startMass = problem.hasStart ? analyseProfile(designSpace(problem), problem.beam.thickness, 1, false, work).mass
                                               : kNaN;
     // Without the highest f1 there is no front: its answer says why.
     const bool spanned = range.low <= range.high;
@@ -113,7 +113,7 @@ void designFrontPoint(const DesignProblem& problem, const FrontRange& range, int
     }
     if (previous != nullptr && previous->status == DesignStatus::optimal) {
         p.hasStart = true;
-        p.start = previous->beam.thickness;
+        p.beam.thickness = previous->beam.thickness;
     }
     designBeam(p, work, answer);
     answer.startMass = startMass;

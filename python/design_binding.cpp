@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "inputs/beam_inputs.hpp"
 #include "io/decimal_text.hpp"
 #include "optimise/design_front.hpp"
 #include "optimise/design_search.hpp"
@@ -143,7 +144,7 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
 
     // The shared part checked on a beam that is sound.
     DesignProblem probe = p;
-    probe.length = probe.width = 1.0;
+    probe.beam.length = probe.beam.width = 1.0;
     probe.massLimit = 1.0;
     switch (checkDesignProblem(probe).fault) {
     case ProblemFault::none: break;
@@ -181,7 +182,7 @@ void addShopLimits(DesignProblem& p, const OptionalArrayArgument& thicknesses, c
         p.thicknessStep = number(thicknessStep.value, "thickness_step");
         if (!positiveFinite(p.thicknessStep)) throw py::value_error("thickness_step must be a positive finite number of mm");
         DesignProblem probe = p;
-        probe.length = probe.width = probe.massLimit = 1.0;
+        probe.beam.length = probe.beam.width = probe.massLimit = 1.0;
         if (const ProblemCheck check = checkDesignProblem(probe); check.fault == ProblemFault::shopLevels) {
             throw py::value_error("thickness_step gives H" + std::to_string(check.index) + " more than " +
                                   std::to_string(kMaxShopLevels) + " thicknesses within its bounds");
@@ -213,11 +214,10 @@ struct Outcome {
 };
 
 // A problem's own value that is no positive finite number, named as its argument.
-const char* badArgument(const ProblemCheck& check)
+std::string badArgument(const ProblemCheck& check)
 {
     switch (check.fault) {
-    case ProblemFault::dimension: return check.index == 1 ? "length_mm" : "width_mm";
-    case ProblemFault::material: return "modulus_gpa, density_kg_m3";
+    case ProblemFault::input: return std::string(beamInput(check.index).keyword);
     case ProblemFault::massLimit: return "max_f1_at_mass";
     case ProblemFault::startProfile: return "start_mm";
     default: return "the problem";
@@ -255,8 +255,9 @@ void designOne(const DesignProblem& problem, const StandingSlots& slots, SearchW
     out.standing.fill(LimitStanding{kNaN, kNaN});
     const ProblemCheck check = checkDesignProblem(problem);
     if (check.fault != ProblemFault::none) {
-        out.status = std::string("bad-input:") + badArgument(check);
-        out.reason = std::string(badArgument(check)) + " is not a positive finite number";
+        out.status = "bad-input:" + badArgument(check);
+        const InputRule rule = check.fault == ProblemFault::input ? beamInput(check.index).rule : InputRule::positive;
+        out.reason = badArgument(check) + " is not " + std::string(ruleWords(rule));
         return;
     }
     designBeam(problem, work, answer);
@@ -414,12 +415,15 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
             const auto own = std::make_unique<BlockWork>(interruption);
             for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
                 DesignProblem p = shared;
-                p.length = grid.value(kLength, i);
-                p.width = grid.value(kWidth, i);
-                p.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+                p.beam.length = grid.value(kLength, i);
+                p.beam.width = grid.value(kWidth, i);
+                p.analysis.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+                p.analysis.modeCount = static_cast<int>(shown);
                 p.massLimit = grid.value(kMass, i);
                 p.hasStart = hasStart;
-                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) p.start[s] = grid.value(kStart, i, s);
+                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) {
+                    p.beam.thickness[s] = grid.value(kStart, i, s);
+                }
                 designOne(p, slots, own->search, own->answer, outcomes[i]);
             }
         },
@@ -451,15 +455,17 @@ FrontObject designFront(const FloatArgument& lengthMm, const FloatArgument& widt
     DesignProblem p = sharedProblem(true, maxFirst, fMin, fMax, fEqual, bands, bounds, toFlag(monotone.value, "monotone"),
                                     fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
     addShopLimits(p, thicknesses, thicknessStep, stepRatio);
-    p.length = oneNumber(lengthMm.value, "length_mm");
-    p.width = oneNumber(widthMm.value, "width_mm");
-    p.material = Material{oneNumber(modulusGpa.value, "modulus_gpa"), oneNumber(densityKgM3.value, "density_kg_m3")};
+    p.beam.length = oneNumber(lengthMm.value, "length_mm");
+    p.beam.width = oneNumber(widthMm.value, "width_mm");
+    p.analysis.material = Material{oneNumber(modulusGpa.value, "modulus_gpa"), oneNumber(densityKgM3.value, "density_kg_m3")};
     if (maxFirst) p.massLimit = oneNumber(maxF1AtMass.value, "max_f1_at_mass");
     if (!startMm.value.is_none()) {
         const py::array start = toDoubles(startMm.value, "start_mm");
         if (start.ndim() != 1 || start.shape(0) != kElementCount) throw py::value_error("start_mm must be H1 .. H8 in mm");
         p.hasStart = true;
-        for (std::size_t s = 0; s < p.start.size(); ++s) p.start[s] = *static_cast<const double*>(start.data(static_cast<py::ssize_t>(s)));
+        for (std::size_t s = 0; s < p.beam.thickness.size(); ++s) {
+            p.beam.thickness[s] = *static_cast<const double*>(start.data(static_cast<py::ssize_t>(s)));
+        }
     }
     const std::string pointRange = std::to_string(kMinFrontPoints) + " .. " + std::to_string(kMaxFrontPoints);
     const long long points = toInteger(count.value, "count", pointRange.c_str());
@@ -470,6 +476,7 @@ FrontObject designFront(const FloatArgument& lengthMm, const FloatArgument& widt
     const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
     if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
     const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(p);
+    p.analysis.modeCount = static_cast<int>(shown);
     const StandingSlots slots = standingSlots(p);
 
     // The design and its front, one after another on one thread (each point
@@ -486,7 +493,7 @@ FrontObject designFront(const FloatArgument& lengthMm, const FloatArgument& widt
             designBeam(p, own->search, own->answer);
             outcomeOf(p, slots, own->answer, chosen[0]);
             if (p.hasStart) {
-                startFirst = analyseProfile(designSpace(p), p.start, 1, false, own->search).modes[0].frequency;
+                startFirst = analyseProfile(designSpace(p), p.beam.thickness, 1, false, own->search).modes[0].frequency;
             }
             const auto range = std::make_unique<FrontRange>();
             frontRange(p, own->search, *range);
@@ -506,10 +513,10 @@ FrontObject designFront(const FloatArgument& lengthMm, const FloatArgument& widt
     // over an axis of the points (or of the one design).
     const auto echoed = [&](py::ssize_t extent) {
         return std::array<PerBeamInput, kDensity + 2>{{
-            {"length_mm", toDoubles(py::float_(p.length), "length_mm")},
-            {"width_mm", toDoubles(py::float_(p.width), "width_mm")},
-            {"modulus_gpa", toDoubles(py::float_(p.material.modulusGpa), "modulus_gpa")},
-            {"density_kg_m3", toDoubles(py::float_(p.material.densityKgM3), "density_kg_m3")},
+            {"length_mm", toDoubles(py::float_(p.beam.length), "length_mm")},
+            {"width_mm", toDoubles(py::float_(p.beam.width), "width_mm")},
+            {"modulus_gpa", toDoubles(py::float_(p.analysis.material.modulusGpa), "modulus_gpa")},
+            {"density_kg_m3", toDoubles(py::float_(p.analysis.material.densityKgM3), "density_kg_m3")},
             {"count", py::array_t<double>(extent)},
         }};
     };

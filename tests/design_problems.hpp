@@ -11,8 +11,8 @@ namespace beam::testing {
 inline DesignProblem exampleBeam()
 {
     DesignProblem p;
-    p.length = 1000;
-    p.width = 50;
+    p.beam.length = 1000;
+    p.beam.width = 50;
     p.lower.fill(2);
     p.upper.fill(30);
     return p;
