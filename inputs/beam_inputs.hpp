@@ -273,7 +273,7 @@ constexpr int segmentInput(int segment)
 // df1_dH8, df1_dL, df1_db, df1_dE, df1_drho).
 inline constexpr int kSlopeCount = [] {
     int count = 0;
-    for (const BeamInput& input : kBeamInputs) count += input.slope.of != nullptr ? 1 : 0;
+    for (const BeamInput& input : kBeamInputs) count += !input.slope.name.empty() ? 1 : 0;
     return count;
 }();
 
@@ -282,7 +282,7 @@ inline constexpr std::array<int, kSlopeCount> kSlopeOrder = [] {
     int at = 0;
     for (const bool segments : {true, false}) {
         for (int i = 0; i < kBeamInputCount; ++i) {
-            if (beamInput(i).slope.of != nullptr && (beamInput(i).segment != 0) == segments) order[at++] = i;
+            if (!beamInput(i).slope.name.empty() && (beamInput(i).segment != 0) == segments) order[at++] = i;
         }
     }
     return order;
