@@ -79,6 +79,23 @@ std::size_t maxDesignRowBytes(const DesignColumns& columns)
     return columns.all().size() * kNumberBytes + 2 * kTextBytes + 64;
 }
 
+std::string_view designColumnName(DesignColumnKind kind)
+{
+    switch (kind) {
+    case DesignColumnKind::point: return "point";
+    case DesignColumnKind::target: return "target_f1_Hz";
+    case DesignColumnKind::startMass: return "start_mass_kg";
+    case DesignColumnKind::continuousMass: return "continuous_mass_kg";
+    case DesignColumnKind::continuousFirst: return "continuous_f1_Hz";
+    case DesignColumnKind::shopGap: return "gap_percent";
+    case DesignColumnKind::active: return "active";
+    case DesignColumnKind::kktResidual: return "kkt_residual";
+    case DesignColumnKind::analyses: return "analyses";
+    case DesignColumnKind::reason: return "reason";
+    default: return "";
+    }
+}
+
 // The name of a column: beamvib-batch's for what the batch's table has too.
 void DesignColumns::appendName(const DesignColumn& column, RowText& out) const
 {
@@ -88,18 +105,21 @@ void DesignColumns::appendName(const DesignColumn& column, RowText& out) const
                          out);
     };
     switch (column.kind) {
-    case DesignColumnKind::point: out.append("point"); return;
-    case DesignColumnKind::target: out.append("target_f1_Hz"); return;
     case DesignColumnKind::line: shared(ColumnKind::line); return;
     case DesignColumnKind::input: shared(ColumnKind::input); return;
     case DesignColumnKind::mass: shared(ColumnKind::mass); return;
-    case DesignColumnKind::startMass: out.append("start_mass_kg"); return;
     case DesignColumnKind::frequency: shared(ColumnKind::frequency); return;
-    case DesignColumnKind::continuousMass: out.append("continuous_mass_kg"); return;
-    case DesignColumnKind::continuousFirst: out.append("continuous_f1_Hz"); return;
-    case DesignColumnKind::shopGap: out.append("gap_percent"); return;
-    case DesignColumnKind::active: out.append("active"); return;
-    case DesignColumnKind::kktResidual: out.append("kkt_residual"); return;
+    case DesignColumnKind::status: shared(ColumnKind::status); return;
+    case DesignColumnKind::point:
+    case DesignColumnKind::target:
+    case DesignColumnKind::startMass:
+    case DesignColumnKind::continuousMass:
+    case DesignColumnKind::continuousFirst:
+    case DesignColumnKind::shopGap:
+    case DesignColumnKind::active:
+    case DesignColumnKind::kktResidual:
+    case DesignColumnKind::analyses:
+    case DesignColumnKind::reason: out.append(designColumnName(column.kind)); return;
     case DesignColumnKind::margin:
     case DesignColumnKind::multiplier: {
         const StandingSlot& slot = slots_.slot[static_cast<std::size_t>(column.index)];
@@ -108,9 +128,6 @@ void DesignColumns::appendName(const DesignColumn& column, RowText& out) const
                    (margin ? std::string(marginUnit(slot)) : multiplierUnit(limits_, slot)));
         return;
     }
-    case DesignColumnKind::analyses: out.append("analyses"); return;
-    case DesignColumnKind::status: shared(ColumnKind::status); return;
-    case DesignColumnKind::reason: out.append("reason"); return;
     }
 }
 

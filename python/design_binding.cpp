@@ -16,8 +16,10 @@
 #include "inputs/beam_inputs.hpp"
 #include "io/decimal_text.hpp"
 #include "optimise/design_front.hpp"
+#include "optimise/design_row.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
+#include "python/beam_arguments.hpp"
 #include "python/module_support.hpp"
 
 namespace beam {
@@ -31,15 +33,16 @@ using BandsArgument = GivenObjectOf<"list[tuple[float, float]]">;
 using OptionalArrayArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
 using DesignObject = GivenObjectOf<"beamvib.Design">;
 using FrontObject = GivenObjectOf<"beamvib.Front">;
-using FloatArgument = GivenObjectOf<"float">;
 using OptionalIntArgument = GivenObjectOf<"int | None">;
 using OptionalFloatArgument = GivenObjectOf<"float | None">;
 
 // Designs take milliseconds each: the threads take them a few at a time.
 constexpr std::size_t kBlockDesigns = 4;
 
-// The per-problem inputs, in the order they are given to the grid.
-enum DesignInput : std::size_t { kLength, kWidth, kModulus, kDensity, kMass, kStart, kDesignInputCount };
+// The grid's inputs after those of the keywords (beam_arguments.hpp): the
+// mass of the highest f1 and the start, per problem too.
+constexpr std::size_t kMass = kBeamKeywordCount;
+constexpr std::size_t kStart = kBeamKeywordCount + 1;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -285,9 +288,8 @@ struct BlockWork {
     DesignAnswer answer;
 };
 
-// The Design of the outcomes of a grid's problems, made with the GIL; the
-// grid's first four inputs are the problems' length, width, modulus and
-// density.
+// The Design of the outcomes of a grid's problems, made with the GIL: the
+// grid's inputs are first the keywords' (keywordInputs), echoed.
 py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcomes, py::ssize_t shown,
                         const StandingSlots& slots, const DesignProblem& shared)
 {
@@ -327,13 +329,11 @@ py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcom
         reasonSlots[i] = py::str(o.reason).release().ptr();
     }
     py::dict fields;
-    fields["length_mm"] = grid.broadcastView(kLength, Echo::copies);
-    fields["width_mm"] = grid.broadcastView(kWidth, Echo::copies);
-    fields["modulus_gpa"] = grid.broadcastView(kModulus, Echo::copies);
-    fields["density_kg_m3"] = grid.broadcastView(kDensity, Echo::copies);
-    fields["thickness_mm"] = thickness;
-    fields["mass_kg"] = mass;
-    fields["start_mass_kg"] = startMass;
+    echoKeywords(grid, KeywordUse::design, Echo::copies, fields);
+    fields[kBeamKeywords[static_cast<std::size_t>(kInputArguments[static_cast<std::size_t>(segmentInput(1))].keyword)]
+               .name.data()] = thickness;
+    fields[py::str(columnName(OutputColumn{ColumnKind::mass}))] = mass;
+    fields[py::str(designColumnName(DesignColumnKind::startMass))] = startMass;
     fields["frequency_hz"] = frequency;
     py::array_t<double> continuousMass = grid.doubles();
     py::array_t<double> continuousFirst = grid.doubles();
@@ -343,14 +343,15 @@ py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcom
         continuousFirst.mutable_data()[i] = outcomes[i].continuousFirst;
         shopGap.mutable_data()[i] = outcomes[i].shopGap;
     }
-    fields["continuous_mass_kg"] = continuousMass;
+    fields[py::str(designColumnName(DesignColumnKind::continuousMass))] = continuousMass;
     fields["continuous_f1_hz"] = continuousFirst;
-    fields["gap_percent"] = shopGap;
-    fields["status"] = status;
-    fields["active"] = active;
-    fields["reason"] = reason;
-    fields["analyses"] = analyses;
-    fields["kkt_residual"] = kktResidual;
+    fields[py::str(designColumnName(DesignColumnKind::shopGap))] = shopGap;
+    // The fields named as the program's columns, by those names.
+    fields[py::str(columnName(OutputColumn{ColumnKind::status}))] = status;
+    fields[py::str(designColumnName(DesignColumnKind::active))] = active;
+    fields[py::str(designColumnName(DesignColumnKind::reason))] = reason;
+    fields[py::str(designColumnName(DesignColumnKind::analyses))] = analyses;
+    fields[py::str(designColumnName(DesignColumnKind::kktResidual))] = kktResidual;
     py::tuple names(slots.count);
     py::tuple marginUnits(slots.count);
     py::tuple multiplierUnits(slots.count);
@@ -368,17 +369,28 @@ py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcom
     return packageObject("beamvib._design", "Design")(**fields);
 }
 
-DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm, const BoolArgument& minMass,
-                    const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
-                    const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                    const OptionalArrayArgument& bounds,
-                    const BoolArgument& monotone, const ModeLimitsArgument& fixed,
-                    const OptionalArrayArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
-                    const OptionalFloatArgument& stepRatio, const IntArgument& starts,
-                    const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
-                    const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
-                    const ArrayLikeArgument& modulusGpa, const ArrayLikeArgument& densityKgM3, const IntArgument& modes,
-                    const IntArgument& threads, const ProgressArgument& progressArgument)
+// beamvib.design's signature and its body: the required keywords of the
+// table of inputs (the thicknesses aside, which the design chooses), then *,
+// the problem's own arguments, the start, the other keywords with their
+// inputs' defaults, modes, threads and progress.
+template <typename Required = RequiredKeywords<KeywordUse::design>,
+          typename Optional = OptionalKeywords<KeywordUse::design>>
+struct DesignBinding;
+
+template <std::size_t... R, std::size_t... O>
+struct DesignBinding<std::index_sequence<R...>, std::index_sequence<O...>> {
+static constexpr KeywordUse kUse = KeywordUse::design;
+
+static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& minMass,
+                         const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
+                         const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
+                         const OptionalArrayArgument& bounds, const BoolArgument& monotone,
+                         const ModeLimitsArgument& fixed, const OptionalArrayArgument& thicknesses,
+                         const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
+                         const IntArgument& starts, const IntArgument& maxEvaluations,
+                         const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
+                         const OptionalArrayArgument& startMm, PerBeamArgument<O>... optional, const IntArgument& modes,
+                         const IntArgument& threads, const ProgressArgument& progressArgument)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     DesignProblem shared =
@@ -392,17 +404,16 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
 
     // The per-problem inputs, broadcast as numpy broadcasts them; the
     // absent ones stand as one value that is not used.
+    KeywordArguments given{};
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
     const py::array none = toDoubles(py::float_(kNaN), "");
     const bool hasStart = !startMm.value.is_none();
-    const std::array<PerBeamInput, kDesignInputCount> inputs{{
-        perBeamInput(lengthMm.value, "length_mm"),
-        perBeamInput(widthMm.value, "width_mm"),
-        perBeamInput(modulusGpa.value, "modulus_gpa"),
-        perBeamInput(densityKgM3.value, "density_kg_m3"),
-        {"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none},
-        {"start_mm", hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
-         kElementCount},
-    }};
+    std::vector<PerBeamInput> inputs = keywordInputs(given);
+    inputs.push_back({"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none});
+    inputs.push_back({"start_mm",
+                      hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
+                      kElementCount});
     const BeamGrid grid(inputs);
     const std::size_t count = grid.beamCount();
     const std::size_t threadCount = toThreadCount(threads, count, kBlockDesigns);
@@ -415,9 +426,10 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
             const auto own = std::make_unique<BlockWork>(interruption);
             for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
                 DesignProblem p = shared;
-                p.beam.length = grid.value(kLength, i);
-                p.beam.width = grid.value(kWidth, i);
-                p.analysis.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+                BeamInputs beam{p.beam, p.analysis};
+                readBeamInputs(grid, i, kUse, beam);
+                p.beam = beam.beam;
+                p.analysis = beam.settings;
                 p.analysis.modeCount = static_cast<int>(shown);
                 p.massLimit = grid.value(kMass, i);
                 p.hasStart = hasStart;
@@ -433,6 +445,19 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     return {designResult(grid, outcomes, shown, slots, shared)};
 }
 
+static void define(py::module_& m, const char* doc)
+{
+    m.def("design", &call, doc, requiredArgument<kUse, R>()..., py::kw_only(), py::arg("min_mass") = true,
+          py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(), py::arg("f_max") = py::dict(),
+          py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
+          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
+          py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
+          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
+          py::arg("modes") = 0, py::arg("threads") = 0, py::arg("progress") = py::none());
+}
+};
+
 // One number of a lone problem's argument.
 double oneNumber(const py::object& given, const char* name)
 {
@@ -441,23 +466,45 @@ double oneNumber(const py::object& given, const char* name)
     return *static_cast<const double*>(value.data());
 }
 
-FrontObject designFront(const FloatArgument& lengthMm, const FloatArgument& widthMm, const IntArgument& count,
+// beamvib.design_front's signature and its body: the keywords of the table
+// of inputs as beamvib.design takes them, each one value, the count of
+// points, then the problem's own arguments of beamvib.design.
+template <typename Required = RequiredKeywords<KeywordUse::design>,
+          typename Optional = OptionalKeywords<KeywordUse::design>>
+struct FrontBinding;
+
+template <std::size_t... R, std::size_t... O>
+struct FrontBinding<std::index_sequence<R...>, std::index_sequence<O...>> {
+static constexpr KeywordUse kUse = KeywordUse::design;
+
+static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count,
                         const OptionalFloatArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
                         const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                        const OptionalArrayArgument& bounds, const BoolArgument& monotone, const ModeLimitsArgument& fixed,
-                        const OptionalArrayArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
-                        const OptionalFloatArgument& stepRatio, const IntArgument& starts,
-                        const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
-                        const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
-                        const FloatArgument& modulusGpa, const FloatArgument& densityKgM3, const IntArgument& modes)
+                        const OptionalArrayArgument& bounds, const BoolArgument& monotone,
+                        const ModeLimitsArgument& fixed, const OptionalArrayArgument& thicknesses,
+                        const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
+                        const IntArgument& starts, const IntArgument& maxEvaluations,
+                        const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
+                        const OptionalArrayArgument& startMm, PerBeamArgument<O>... optional, const IntArgument& modes)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     DesignProblem p = sharedProblem(true, maxFirst, fMin, fMax, fEqual, bands, bounds, toFlag(monotone.value, "monotone"),
                                     fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
     addShopLimits(p, thicknesses, thicknessStep, stepRatio);
-    p.beam.length = oneNumber(lengthMm.value, "length_mm");
-    p.beam.width = oneNumber(widthMm.value, "width_mm");
-    p.analysis.material = Material{oneNumber(modulusGpa.value, "modulus_gpa"), oneNumber(densityKgM3.value, "density_kg_m3")};
+
+    // The one beam of the front, from the keywords of the table.
+    KeywordArguments given{};
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
+    const BeamGrid lone(keywordInputs(given));
+    if (lone.beamCount() != 1) {
+        throw py::value_error("a front is of one beam: " + keywordNames(kUse, true) + " and " +
+                              keywordNames(kUse, false) + " must be one number each");
+    }
+    BeamInputs beam{p.beam, p.analysis};
+    readBeamInputs(lone, 0, kUse, beam);
+    p.beam = beam.beam;
+    p.analysis = beam.settings;
     if (maxFirst) p.massLimit = oneNumber(maxF1AtMass.value, "max_f1_at_mass");
     if (!startMm.value.is_none()) {
         const py::array start = toDoubles(startMm.value, "start_mm");
@@ -471,7 +518,8 @@ FrontObject designFront(const FloatArgument& lengthMm, const FloatArgument& widt
     const long long points = toInteger(count.value, "count", pointRange.c_str());
     if (points < kMinFrontPoints || points > kMaxFrontPoints) throw py::value_error("count must be " + pointRange);
     if (const ProblemCheck check = checkDesignProblem(p); check.fault != ProblemFault::none) {
-        throw py::value_error(std::string(badArgument(check)) + " is not a positive finite number");
+        const InputRule rule = check.fault == ProblemFault::input ? beamInput(check.index).rule : InputRule::positive;
+        throw py::value_error(badArgument(check) + " is not " + std::string(ruleWords(rule)));
     }
     const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
     if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
@@ -509,31 +557,40 @@ FrontObject designFront(const FloatArgument& lengthMm, const FloatArgument& widt
         },
         1);
 
-    // The beam of every point, echoed as the design's result echoes it,
-    // over an axis of the points (or of the one design).
-    const auto echoed = [&](py::ssize_t extent) {
-        return std::array<PerBeamInput, kDensity + 2>{{
-            {"length_mm", toDoubles(py::float_(p.beam.length), "length_mm")},
-            {"width_mm", toDoubles(py::float_(p.beam.width), "width_mm")},
-            {"modulus_gpa", toDoubles(py::float_(p.analysis.material.modulusGpa), "modulus_gpa")},
-            {"density_kg_m3", toDoubles(py::float_(p.analysis.material.densityKgM3), "density_kg_m3")},
-            {"count", py::array_t<double>(extent)},
-        }};
+    // The beam echoed at every point, as a design's result echoes its
+    // problems: the keywords over an axis of the points (or the one design).
+    const auto grid = [&given](py::ssize_t extent) {
+        std::vector<PerBeamInput> inputs = keywordInputs(given);
+        inputs.push_back({"count", py::array_t<double>(extent)});
+        return BeamGrid(inputs);
     };
-    const auto pointAxis = echoed(static_cast<py::ssize_t>(n));
-    const auto oneAxis = echoed(1);
     py::array_t<double> target(static_cast<py::ssize_t>(n));
     std::copy(targets.begin(), targets.end(), target.mutable_data());
     py::dict fields;
     fields["target_f1_hz"] = target;
-    fields["points"] = designResult(BeamGrid(pointAxis), front, shown, slots, p);
-    fields["design"] = designResult(BeamGrid(oneAxis), chosen, shown, slots, p);
+    fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), front, shown, slots, p);
+    fields["design"] = designResult(grid(1), chosen, shown, slots, p);
     fields["start_mass_kg"] = chosen[0].startMass;
     fields["start_f1_hz"] = startFirst;
     return {packageObject("beamvib._design", "Front")(**fields)};
 }
 
-constexpr const char* kFrontDoc = R"(The mass-frequency front of one beam: the lightest profile for `count`
+static void define(py::module_& m, const char* doc)
+{
+    m.def("design_front", &call, doc, requiredArgument<kUse, R>()..., py::arg("count"), py::kw_only(),
+          py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(), py::arg("f_max") = py::dict(),
+          py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
+          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
+          py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
+          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
+          py::arg("modes") = 0);
+}
+};
+
+std::string frontDoc()
+{
+    return R"(The mass-frequency front of one beam: the lightest profile for `count`
 values of f1, evenly spaced from the lower end of the range to the highest
 f1 the bounds allow (where more steel no longer buys frequency), each the
 very design beamvib-design --front gives, started from the point before.
@@ -541,10 +598,11 @@ very design beamvib-design --front gives, started from the point before.
 The lower end is f_min's f1 (or f_equal's), or without one the f1 of the
 lightest profile; the upper end the highest f1 within the bounds and the
 other limits, or f_max's f1 where that is lower. The other arguments are
-those of beamvib.design for one problem (length_mm, width_mm, start_mm,
-modulus_gpa, density_kg_m3 one value each): its limits besides f1, bounds,
-monotone, fixed, the shop's thicknesses and step ratio hold at every point.
-max_f1_at_mass makes the design (not the front) the highest f1 of that mass.
+those of beamvib.design for one problem (the beam's )" + keywordNames(KeywordUse::design, true) + R"(,
+)" + keywordNames(KeywordUse::design, false) + R"( and start_mm one value each): its limits besides f1,
+bounds, monotone, fixed, the shop's thicknesses and step ratio hold at every
+point. max_f1_at_mass makes the design (not the front) the highest f1 of
+that mass.
 
 Returns a beamvib.Front: target_f1_hz (count,), points (a beamvib.Design of
 shape (count,), each point's first-order check in kkt_residual), design
@@ -554,16 +612,19 @@ without start_mm). Ctrl-C stops it within a tenth of a second.
 Raises ValueError naming the argument for one that cannot be, TypeError for
 a value of the wrong type.
 )";
+}
 
-constexpr const char* kDesignDoc = R"(The lightest stepped cantilever whose natural frequencies meet the limits,
+std::string designDoc()
+{
+    return R"(The lightest stepped cantilever whose natural frequencies meet the limits,
 for problems of any shape S at once: each the very problem beamvib-design
 solves (NLopt's SLSQP with the exact slopes of the analysis, each band solved
 gap by gap), and every frequency the double beamvib-batch writes for the
 design.
 
 Arguments (millimetres, hertz, kilograms). Per problem, broadcast as numpy
-does: length_mm, width_mm, max_f1_at_mass, start_mm (S + (8,)),
-modulus_gpa, density_kg_m3. Shared by all:
+does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_mm (S + (8,)),
+)" + keywordNames(KeywordUse::design, false) + R"(. Shared by all:
   min_mass       True (the default): the least mass that meets the limits.
   max_f1_at_mass KG: instead the highest f1 of at most KG.
   f_min, f_max   {mode: hertz}: f_mode at least / at most hertz, modes 1 .. 16
@@ -603,8 +664,8 @@ modulus_gpa, density_kg_m3 (each problem's, broadcast to S), thickness_mm,
 mass_kg, start_mass_kg, frequency_hz, status (optimal, infeasible,
 not-converged, or bad-input:ARGUMENT), active, reason, analyses; with the
 shop's thicknesses continuous_mass_kg, continuous_f1_hz (the continuous
-optimum) and gap_percent (what they cost against it); and the
-first-order check: kkt_residual, and for each of the limits (f_min, f_max,
+optimum) and gap_percent (what they cost against it); and the first-order
+check: kkt_residual, and for each of the limits (f_min, f_max,
 f_equal as given, the mass, each band's low and high edge) its margin and
 multiplier; NaN where an answer is no design. design[design.status ==
 "optimal"] selects problems, design.to_frame() is the table of beamvib-design
@@ -616,30 +677,16 @@ Raises ValueError naming the argument for a limit, band, bound or count that
 cannot be (no bounds, mode 17, a band upside down), TypeError for a value of
 the wrong type.
 )";
+}
 
 } // namespace
 
 void registerDesign(py::module_& m)
 {
-    m.def("design", &design, kDesignDoc, py::arg("length_mm"), py::arg("width_mm"), py::kw_only(),
-          py::arg("min_mass") = true, py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
-          py::arg("f_max") = py::dict(), py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(),
-          py::arg("bounds") = py::none(),
-          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
-          py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
-          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
-          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0,
-          py::arg("progress") = py::none());
-    m.def("design_front", &designFront, kFrontDoc, py::arg("length_mm"), py::arg("width_mm"), py::arg("count"),
-          py::kw_only(), py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
-          py::arg("f_max") = py::dict(), py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(),
-          py::arg("bounds") = py::none(), py::arg("monotone") = false, py::arg("fixed") = py::dict(),
-          py::arg("thicknesses") = py::none(), py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(),
-          py::arg("starts") = 0, py::arg("max_evaluations") = kDefaultMaxEvaluations,
-          py::arg("max_analyses") = py::none(), py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(),
-          py::arg("modulus_gpa") = kSteel.modulusGpa, py::arg("density_kg_m3") = kSteel.densityKgM3,
-          py::arg("modes") = 0);
+    static const std::string doc = designDoc(); // pybind11 keeps the pointer
+    DesignBinding<>::define(m, doc.c_str());
+    static const std::string front = frontDoc();
+    FrontBinding<>::define(m, front.c_str());
 }
 
 } // namespace beam

@@ -123,7 +123,7 @@ def test_the_front_equals_the_programs_and_rises():
 
 @pytest.mark.parametrize("keywords, error, words", [
     (dict(count=1), ValueError, "count must be 2 .. 1000"),
-    (dict(length_mm=[1000, 2000]), ValueError, "length_mm must be one number"),
+    (dict(length_mm=[1000, 2000]), ValueError, "a front is of one beam"),
     (dict(thicknesses=[2, 3], thickness_step=0.5), ValueError, "exclude each other"),
     (dict(step_ratio=0.5), ValueError, "step_ratio must be a finite number of at least 1"),
     (dict(thickness_step=0.001), ValueError, "thickness_step gives H1 more than 10000"),
