@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -14,8 +15,11 @@
 
 #include "inputs/beam_inputs.hpp"
 #include "io/decimal_text.hpp"
+#include "optimise/design_front.hpp"
+#include "optimise/design_row.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
+#include "python/beam_arguments.hpp"
 #include "python/module_support.hpp"
 
 namespace beam {
@@ -28,14 +32,17 @@ using ModeLimitsArgument = GivenObjectOf<"dict[int, float]">;
 using BandsArgument = GivenObjectOf<"list[tuple[float, float]]">;
 using OptionalArrayArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
 using DesignObject = GivenObjectOf<"beamvib.Design">;
+using FrontObject = GivenObjectOf<"beamvib.Front">;
 using OptionalIntArgument = GivenObjectOf<"int | None">;
 using OptionalFloatArgument = GivenObjectOf<"float | None">;
 
 // Designs take milliseconds each: the threads take them a few at a time.
 constexpr std::size_t kBlockDesigns = 4;
 
-// The per-problem inputs, in the order they are given to the grid.
-enum DesignInput : std::size_t { kLength, kWidth, kModulus, kDensity, kMass, kStart, kDesignInputCount };
+// The grid's inputs after those of the keywords (beam_arguments.hpp): the
+// mass of the highest f1 and the start, per problem too.
+constexpr std::size_t kMass = kBeamKeywordCount;
+constexpr std::size_t kStart = kBeamKeywordCount + 1;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -150,6 +157,48 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
     return p;
 }
 
+// The limits a shop sets: its thicknesses (a list, or the step they are
+// multiples of) and the step ratio of neighbouring segments; ValueError
+// naming the argument for one that cannot be.
+void addShopLimits(DesignProblem& p, const OptionalArrayArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
+                   const OptionalFloatArgument& stepRatio)
+{
+    const auto number = [](const py::object& given, const char* name) {
+        const py::array value = toDoubles(given, name);
+        if (value.ndim() != 0) throw py::value_error(std::string(name) + " must be one number");
+        return *static_cast<const double*>(value.data());
+    };
+    if (!thicknesses.value.is_none()) {
+        const py::array list = toDoubles(thicknesses.value, "thicknesses");
+        if (list.ndim() != 1 || list.shape(0) < 1 || list.shape(0) > kMaxShopThicknesses) {
+            throw py::value_error("thicknesses must be a list of 1 .. " + std::to_string(kMaxShopThicknesses) +
+                                  " thicknesses in mm");
+        }
+        for (py::ssize_t k = 0; k < list.shape(0); ++k) {
+            const double h = *static_cast<const double*>(list.data(k));
+            if (!positiveFinite(h)) throw py::value_error("thicknesses needs positive finite millimetres");
+            p.shopThickness[static_cast<std::size_t>(p.shopThicknessCount++)] = h;
+        }
+    }
+    if (!thicknessStep.value.is_none()) {
+        if (p.shopThicknessCount > 0) throw py::value_error("thicknesses and thickness_step exclude each other");
+        p.thicknessStep = number(thicknessStep.value, "thickness_step");
+        if (!positiveFinite(p.thicknessStep)) throw py::value_error("thickness_step must be a positive finite number of mm");
+        DesignProblem probe = p;
+        probe.beam.length = probe.beam.width = probe.massLimit = 1.0;
+        if (const ProblemCheck check = checkDesignProblem(probe); check.fault == ProblemFault::shopLevels) {
+            throw py::value_error("thickness_step gives H" + std::to_string(check.index) + " more than " +
+                                  std::to_string(kMaxShopLevels) + " thicknesses within its bounds");
+        }
+    }
+    if (!stepRatio.value.is_none()) {
+        p.stepRatio = number(stepRatio.value, "step_ratio");
+        if (!(p.stepRatio >= 1.0 && std::isfinite(p.stepRatio))) {
+            throw py::value_error("step_ratio must be a finite number of at least 1");
+        }
+    }
+}
+
 // What one design gives the result, made without the GIL.
 struct Outcome {
     std::array<double, kElementCount> thickness{};
@@ -162,6 +211,9 @@ struct Outcome {
     std::uint64_t analyses = 0;
     double kktResidual = kNaN;
     std::array<LimitStanding, kMaxStandingSlots> standing{};
+    double continuousMass = kNaN;
+    double continuousFirst = kNaN;
+    double shopGap = kNaN;
 };
 
 // A problem's own value that is no positive finite number, named as its argument.
@@ -172,6 +224,29 @@ std::string badArgument(const ProblemCheck& check)
     case ProblemFault::massLimit: return "max_f1_at_mass";
     case ProblemFault::startProfile: return "start_mm";
     default: return "the problem";
+    }
+}
+
+// What a design's answer gives the result.
+void outcomeOf(const DesignProblem& problem, const StandingSlots& slots, const DesignAnswer& answer, Outcome& out)
+{
+    out.standing.fill(LimitStanding{kNaN, kNaN});
+    out.thickness = answer.beam.thickness;
+    out.mass = answer.mass;
+    out.startMass = answer.startMass;
+    for (std::size_t k = 0; k < out.frequency.size(); ++k) out.frequency[k] = answer.analysis.modes[k].frequency;
+    out.status = designStatusWord(answer.status);
+    for (int k = 0; k < answer.activeCount; ++k) out.active.push_back(activeWord(answer.active[static_cast<std::size_t>(k)]));
+    out.reason = answerText(problem, answer);
+    out.analyses = answer.analyses;
+    out.continuousMass = answer.continuousMass;
+    out.continuousFirst = answer.continuousFirst;
+    out.shopGap = answer.shopGap;
+    // The first-order check of a design; no figure of it for what is none.
+    if (answer.status != DesignStatus::optimal) return;
+    out.kktResidual = answer.kktResidual;
+    for (int i = 0; i < slots.count; ++i) {
+        out.standing[static_cast<std::size_t>(i)] = standingOf(answer, slots.slot[static_cast<std::size_t>(i)]);
     }
 }
 
@@ -189,20 +264,7 @@ void designOne(const DesignProblem& problem, const StandingSlots& slots, SearchW
         return;
     }
     designBeam(problem, work, answer);
-    out.thickness = answer.beam.thickness;
-    out.mass = answer.mass;
-    out.startMass = answer.startMass;
-    for (std::size_t k = 0; k < out.frequency.size(); ++k) out.frequency[k] = answer.analysis.modes[k].frequency;
-    out.status = designStatusWord(answer.status);
-    for (int k = 0; k < answer.activeCount; ++k) out.active.push_back(activeWord(answer.active[static_cast<std::size_t>(k)]));
-    out.reason = answerText(problem, answer);
-    out.analyses = answer.analyses;
-    // The first-order check of a design; no figure of it for what is none.
-    if (answer.status != DesignStatus::optimal) return;
-    out.kktResidual = answer.kktResidual;
-    for (int i = 0; i < slots.count; ++i) {
-        out.standing[static_cast<std::size_t>(i)] = standingOf(answer, slots.slot[static_cast<std::size_t>(i)]);
-    }
+    outcomeOf(problem, slots, answer, out);
 }
 
 // Ctrl-C heard by a design on any thread of the call, between its analyses.
@@ -226,66 +288,12 @@ struct BlockWork {
     DesignAnswer answer;
 };
 
-DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm, const BoolArgument& minMass,
-                    const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
-                    const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                    const OptionalArrayArgument& bounds,
-                    const BoolArgument& monotone, const ModeLimitsArgument& fixed, const IntArgument& starts,
-                    const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
-                    const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
-                    const ArrayLikeArgument& modulusGpa, const ArrayLikeArgument& densityKgM3, const IntArgument& modes,
-                    const IntArgument& threads, const ProgressArgument& progressArgument)
+// The Design of the outcomes of a grid's problems, made with the GIL: the
+// grid's inputs are first the keywords' (keywordInputs), echoed.
+py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcomes, py::ssize_t shown,
+                        const StandingSlots& slots, const DesignProblem& shared)
 {
-    const bool maxFirst = !maxF1AtMass.value.is_none();
-    const DesignProblem shared =
-        sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, fEqual, bands, bounds,
-                      toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
-    const StandingSlots slots = standingSlots(shared);
-    const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
-    if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
-    const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(shared);
-
-    // The per-problem inputs, broadcast as numpy broadcasts them; the
-    // absent ones stand as one value that is not used.
-    const py::array none = toDoubles(py::float_(kNaN), "");
-    const bool hasStart = !startMm.value.is_none();
-    const std::array<PerBeamInput, kDesignInputCount> inputs{{
-        perBeamInput(lengthMm.value, "length_mm"),
-        perBeamInput(widthMm.value, "width_mm"),
-        perBeamInput(modulusGpa.value, "modulus_gpa"),
-        perBeamInput(densityKgM3.value, "density_kg_m3"),
-        {"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none},
-        {"start_mm", hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
-         kElementCount},
-    }};
-    const BeamGrid grid(inputs);
     const std::size_t count = grid.beamCount();
-    const std::size_t threadCount = toThreadCount(threads, count, kBlockDesigns);
-
-    ProgressReport progress(progressArgument, count, "design");
-    std::vector<Outcome> outcomes(count);
-    forEachBlock(
-        count, threadCount,
-        [&](std::size_t begin, std::size_t end, Interruption& interruption) {
-            const auto own = std::make_unique<BlockWork>(interruption);
-            for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
-                DesignProblem p = shared;
-                p.beam.length = grid.value(kLength, i);
-                p.beam.width = grid.value(kWidth, i);
-                p.analysis.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
-                p.analysis.modeCount = static_cast<int>(shown);
-                p.massLimit = grid.value(kMass, i);
-                p.hasStart = hasStart;
-                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) {
-                    p.beam.thickness[s] = grid.value(kStart, i, s);
-                }
-                designOne(p, slots, own->search, own->answer, outcomes[i]);
-            }
-        },
-        kBlockDesigns, &progress);
-    progress.finish();
-
-    // The arrays of the result, with the GIL.
     py::array_t<double> thickness = grid.doubles({static_cast<py::ssize_t>(kElementCount)});
     py::array_t<double> mass = grid.doubles();
     py::array_t<double> startMass = grid.doubles();
@@ -321,19 +329,29 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
         reasonSlots[i] = py::str(o.reason).release().ptr();
     }
     py::dict fields;
-    fields["length_mm"] = grid.broadcastView(kLength, Echo::copies);
-    fields["width_mm"] = grid.broadcastView(kWidth, Echo::copies);
-    fields["modulus_gpa"] = grid.broadcastView(kModulus, Echo::copies);
-    fields["density_kg_m3"] = grid.broadcastView(kDensity, Echo::copies);
-    fields["thickness_mm"] = thickness;
-    fields["mass_kg"] = mass;
-    fields["start_mass_kg"] = startMass;
+    echoKeywords(grid, KeywordUse::design, Echo::copies, fields);
+    fields[kBeamKeywords[static_cast<std::size_t>(kInputArguments[static_cast<std::size_t>(segmentInput(1))].keyword)]
+               .name.data()] = thickness;
+    fields[py::str(columnName(OutputColumn{ColumnKind::mass}))] = mass;
+    fields[py::str(designColumnName(DesignColumnKind::startMass))] = startMass;
     fields["frequency_hz"] = frequency;
-    fields["status"] = status;
-    fields["active"] = active;
-    fields["reason"] = reason;
-    fields["analyses"] = analyses;
-    fields["kkt_residual"] = kktResidual;
+    py::array_t<double> continuousMass = grid.doubles();
+    py::array_t<double> continuousFirst = grid.doubles();
+    py::array_t<double> shopGap = grid.doubles();
+    for (std::size_t i = 0; i < count; ++i) {
+        continuousMass.mutable_data()[i] = outcomes[i].continuousMass;
+        continuousFirst.mutable_data()[i] = outcomes[i].continuousFirst;
+        shopGap.mutable_data()[i] = outcomes[i].shopGap;
+    }
+    fields[py::str(designColumnName(DesignColumnKind::continuousMass))] = continuousMass;
+    fields["continuous_f1_hz"] = continuousFirst;
+    fields[py::str(designColumnName(DesignColumnKind::shopGap))] = shopGap;
+    // The fields named as the program's columns, by those names.
+    fields[py::str(columnName(OutputColumn{ColumnKind::status}))] = status;
+    fields[py::str(designColumnName(DesignColumnKind::active))] = active;
+    fields[py::str(designColumnName(DesignColumnKind::reason))] = reason;
+    fields[py::str(designColumnName(DesignColumnKind::analyses))] = analyses;
+    fields[py::str(designColumnName(DesignColumnKind::kktResidual))] = kktResidual;
     py::tuple names(slots.count);
     py::tuple marginUnits(slots.count);
     py::tuple multiplierUnits(slots.count);
@@ -348,18 +366,265 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     fields["margin_unit"] = marginUnits;
     fields["multiplier"] = multiplier;
     fields["multiplier_unit"] = multiplierUnits;
-    return {packageObject("beamvib._design", "Design")(**fields)};
+    return packageObject("beamvib._design", "Design")(**fields);
 }
 
-constexpr const char* kDesignDoc = R"(The lightest stepped cantilever whose natural frequencies meet the limits,
+// beamvib.design's signature and its body: the required keywords of the
+// table of inputs (the thicknesses aside, which the design chooses), then *,
+// the problem's own arguments, the start, the other keywords with their
+// inputs' defaults, modes, threads and progress.
+template <typename Required = RequiredKeywords<KeywordUse::design>,
+          typename Optional = OptionalKeywords<KeywordUse::design>>
+struct DesignBinding;
+
+template <std::size_t... R, std::size_t... O>
+struct DesignBinding<std::index_sequence<R...>, std::index_sequence<O...>> {
+static constexpr KeywordUse kUse = KeywordUse::design;
+
+static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& minMass,
+                         const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
+                         const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
+                         const OptionalArrayArgument& bounds, const BoolArgument& monotone,
+                         const ModeLimitsArgument& fixed, const OptionalArrayArgument& thicknesses,
+                         const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
+                         const IntArgument& starts, const IntArgument& maxEvaluations,
+                         const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
+                         const OptionalArrayArgument& startMm, PerBeamArgument<O>... optional, const IntArgument& modes,
+                         const IntArgument& threads, const ProgressArgument& progressArgument)
+{
+    const bool maxFirst = !maxF1AtMass.value.is_none();
+    DesignProblem shared =
+        sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, fEqual, bands, bounds,
+                      toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
+    addShopLimits(shared, thicknesses, thicknessStep, stepRatio);
+    const StandingSlots slots = standingSlots(shared);
+    const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
+    if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
+    const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(shared);
+
+    // The per-problem inputs, broadcast as numpy broadcasts them; the
+    // absent ones stand as one value that is not used.
+    KeywordArguments given{};
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
+    const py::array none = toDoubles(py::float_(kNaN), "");
+    const bool hasStart = !startMm.value.is_none();
+    std::vector<PerBeamInput> inputs = keywordInputs(given);
+    inputs.push_back({"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none});
+    inputs.push_back({"start_mm",
+                      hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
+                      kElementCount});
+    const BeamGrid grid(inputs);
+    const std::size_t count = grid.beamCount();
+    const std::size_t threadCount = toThreadCount(threads, count, kBlockDesigns);
+
+    ProgressReport progress(progressArgument, count, "design");
+    std::vector<Outcome> outcomes(count);
+    forEachBlock(
+        count, threadCount,
+        [&](std::size_t begin, std::size_t end, Interruption& interruption) {
+            const auto own = std::make_unique<BlockWork>(interruption);
+            for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
+                DesignProblem p = shared;
+                BeamInputs beam{p.beam, p.analysis};
+                readBeamInputs(grid, i, kUse, beam);
+                p.beam = beam.beam;
+                p.analysis = beam.settings;
+                p.analysis.modeCount = static_cast<int>(shown);
+                p.massLimit = grid.value(kMass, i);
+                p.hasStart = hasStart;
+                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) {
+                    p.beam.thickness[s] = grid.value(kStart, i, s);
+                }
+                designOne(p, slots, own->search, own->answer, outcomes[i]);
+            }
+        },
+        kBlockDesigns, &progress);
+    progress.finish();
+
+    return {designResult(grid, outcomes, shown, slots, shared)};
+}
+
+static void define(py::module_& m, const char* doc)
+{
+    m.def("design", &call, doc, requiredArgument<kUse, R>()..., py::kw_only(), py::arg("min_mass") = true,
+          py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(), py::arg("f_max") = py::dict(),
+          py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
+          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
+          py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
+          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
+          py::arg("modes") = 0, py::arg("threads") = 0, py::arg("progress") = py::none());
+}
+};
+
+// One number of a lone problem's argument.
+double oneNumber(const py::object& given, const char* name)
+{
+    const py::array value = toDoubles(given, name);
+    if (value.ndim() != 0) throw py::value_error(std::string(name) + " must be one number for a front");
+    return *static_cast<const double*>(value.data());
+}
+
+// beamvib.design_front's signature and its body: the keywords of the table
+// of inputs as beamvib.design takes them, each one value, the count of
+// points, then the problem's own arguments of beamvib.design.
+template <typename Required = RequiredKeywords<KeywordUse::design>,
+          typename Optional = OptionalKeywords<KeywordUse::design>>
+struct FrontBinding;
+
+template <std::size_t... R, std::size_t... O>
+struct FrontBinding<std::index_sequence<R...>, std::index_sequence<O...>> {
+static constexpr KeywordUse kUse = KeywordUse::design;
+
+static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count,
+                        const OptionalFloatArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
+                        const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
+                        const OptionalArrayArgument& bounds, const BoolArgument& monotone,
+                        const ModeLimitsArgument& fixed, const OptionalArrayArgument& thicknesses,
+                        const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
+                        const IntArgument& starts, const IntArgument& maxEvaluations,
+                        const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
+                        const OptionalArrayArgument& startMm, PerBeamArgument<O>... optional, const IntArgument& modes)
+{
+    const bool maxFirst = !maxF1AtMass.value.is_none();
+    DesignProblem p = sharedProblem(true, maxFirst, fMin, fMax, fEqual, bands, bounds, toFlag(monotone.value, "monotone"),
+                                    fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
+    addShopLimits(p, thicknesses, thicknessStep, stepRatio);
+
+    // The one beam of the front, from the keywords of the table.
+    KeywordArguments given{};
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
+    const BeamGrid lone(keywordInputs(given));
+    if (lone.beamCount() != 1) {
+        throw py::value_error("a front is of one beam: " + keywordNames(kUse, true) + " and " +
+                              keywordNames(kUse, false) + " must be one number each");
+    }
+    BeamInputs beam{p.beam, p.analysis};
+    readBeamInputs(lone, 0, kUse, beam);
+    p.beam = beam.beam;
+    p.analysis = beam.settings;
+    if (maxFirst) p.massLimit = oneNumber(maxF1AtMass.value, "max_f1_at_mass");
+    if (!startMm.value.is_none()) {
+        const py::array start = toDoubles(startMm.value, "start_mm");
+        if (start.ndim() != 1 || start.shape(0) != kElementCount) throw py::value_error("start_mm must be H1 .. H8 in mm");
+        p.hasStart = true;
+        for (std::size_t s = 0; s < p.beam.thickness.size(); ++s) {
+            p.beam.thickness[s] = *static_cast<const double*>(start.data(static_cast<py::ssize_t>(s)));
+        }
+    }
+    const std::string pointRange = std::to_string(kMinFrontPoints) + " .. " + std::to_string(kMaxFrontPoints);
+    const long long points = toInteger(count.value, "count", pointRange.c_str());
+    if (points < kMinFrontPoints || points > kMaxFrontPoints) throw py::value_error("count must be " + pointRange);
+    if (const ProblemCheck check = checkDesignProblem(p); check.fault != ProblemFault::none) {
+        const InputRule rule = check.fault == ProblemFault::input ? beamInput(check.index).rule : InputRule::positive;
+        throw py::value_error(badArgument(check) + " is not " + std::string(ruleWords(rule)));
+    }
+    const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
+    if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
+    const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(p);
+    p.analysis.modeCount = static_cast<int>(shown);
+    const StandingSlots slots = standingSlots(p);
+
+    // The design and its front, one after another on one thread (each point
+    // starts from the one before), Ctrl-C heard between the analyses.
+    const auto n = static_cast<std::size_t>(points);
+    std::vector<Outcome> front(n);
+    std::vector<Outcome> chosen(1);
+    std::vector<double> targets(n, kNaN);
+    double startFirst = kNaN;
+    forEachBlock(
+        1, 1,
+        [&](std::size_t, std::size_t, Interruption& interruption) {
+            const auto own = std::make_unique<BlockWork>(interruption);
+            designBeam(p, own->search, own->answer);
+            outcomeOf(p, slots, own->answer, chosen[0]);
+            if (p.hasStart) {
+                startFirst = analyseProfile(designSpace(p), p.beam.thickness, 1, false, own->search).modes[0].frequency;
+            }
+            const auto range = std::make_unique<FrontRange>();
+            frontRange(p, own->search, *range);
+            std::vector<DesignAnswer> answers(2);
+            for (std::size_t k = 0; k < n && !interruption.raised(); ++k) {
+                DesignAnswer& answer = answers[k % 2];
+                const int point = static_cast<int>(k);
+                designFrontPoint(p, *range, point, static_cast<int>(points), k > 0 ? &answers[(k + 1) % 2] : nullptr,
+                                 own->search, answer);
+                outcomeOf(p, slots, answer, front[k]);
+                targets[k] = frontTarget(*range, point, static_cast<int>(points));
+            }
+        },
+        1);
+
+    // The beam echoed at every point, as a design's result echoes its
+    // problems: the keywords over an axis of the points (or the one design).
+    const auto grid = [&given](py::ssize_t extent) {
+        std::vector<PerBeamInput> inputs = keywordInputs(given);
+        inputs.push_back({"count", py::array_t<double>(extent)});
+        return BeamGrid(inputs);
+    };
+    py::array_t<double> target(static_cast<py::ssize_t>(n));
+    std::copy(targets.begin(), targets.end(), target.mutable_data());
+    py::dict fields;
+    fields["target_f1_hz"] = target;
+    fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), front, shown, slots, p);
+    fields["design"] = designResult(grid(1), chosen, shown, slots, p);
+    fields["start_mass_kg"] = chosen[0].startMass;
+    fields["start_f1_hz"] = startFirst;
+    return {packageObject("beamvib._design", "Front")(**fields)};
+}
+
+static void define(py::module_& m, const char* doc)
+{
+    m.def("design_front", &call, doc, requiredArgument<kUse, R>()..., py::arg("count"), py::kw_only(),
+          py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(), py::arg("f_max") = py::dict(),
+          py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
+          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
+          py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
+          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
+          py::arg("modes") = 0);
+}
+};
+
+std::string frontDoc()
+{
+    return R"(The mass-frequency front of one beam: the lightest profile for `count`
+values of f1, evenly spaced from the lower end of the range to the highest
+f1 the bounds allow (where more steel no longer buys frequency), each the
+very design beamvib-design --front gives, started from the point before.
+
+The lower end is f_min's f1 (or f_equal's), or without one the f1 of the
+lightest profile; the upper end the highest f1 within the bounds and the
+other limits, or f_max's f1 where that is lower. The other arguments are
+those of beamvib.design for one problem (the beam's )" + keywordNames(KeywordUse::design, true) + R"(,
+)" + keywordNames(KeywordUse::design, false) + R"( and start_mm one value each): its limits besides f1,
+bounds, monotone, fixed, the shop's thicknesses and step ratio hold at every
+point. max_f1_at_mass makes the design (not the front) the highest f1 of
+that mass.
+
+Returns a beamvib.Front: target_f1_hz (count,), points (a beamvib.Design of
+shape (count,), each point's first-order check in kkt_residual), design
+(the problem's own design, shape (1,)), start_mass_kg and start_f1_hz (NaN
+without start_mm). Ctrl-C stops it within a tenth of a second.
+
+Raises ValueError naming the argument for one that cannot be, TypeError for
+a value of the wrong type.
+)";
+}
+
+std::string designDoc()
+{
+    return R"(The lightest stepped cantilever whose natural frequencies meet the limits,
 for problems of any shape S at once: each the very problem beamvib-design
 solves (NLopt's SLSQP with the exact slopes of the analysis, each band solved
 gap by gap), and every frequency the double beamvib-batch writes for the
 design.
 
 Arguments (millimetres, hertz, kilograms). Per problem, broadcast as numpy
-does: length_mm, width_mm, max_f1_at_mass, start_mm (S + (8,)),
-modulus_gpa, density_kg_m3. Shared by all:
+does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_mm (S + (8,)),
+)" + keywordNames(KeywordUse::design, false) + R"(. Shared by all:
   min_mass       True (the default): the least mass that meets the limits.
   max_f1_at_mass KG: instead the highest f1 of at most KG.
   f_min, f_max   {mode: hertz}: f_mode at least / at most hertz, modes 1 .. 16
@@ -371,6 +636,11 @@ modulus_gpa, density_kg_m3. Shared by all:
                  segment is fixed.
   monotone       True: H1 >= H2 >= ... >= H8.
   fixed          {segment: mm}: segments 1 .. 8 held at a thickness.
+  thicknesses    [mm, ...]: every free segment one of the shop's
+                 thicknesses (within its bounds), by branch and bound over
+                 the continuous problem, each profile analysed exactly.
+  thickness_step MM: instead every free segment a whole multiple of MM.
+  step_ratio     R >= 1: each segment within R times its neighbours.
   starts         local searches per smooth problem (0: 1; 8 when a limit
                  names a higher mode; 4 for each gap of a band).
   max_evaluations
@@ -392,8 +662,10 @@ modulus_gpa, density_kg_m3. Shared by all:
 Returns a beamvib.Design (see help(beamvib.Design)): length_mm, width_mm,
 modulus_gpa, density_kg_m3 (each problem's, broadcast to S), thickness_mm,
 mass_kg, start_mass_kg, frequency_hz, status (optimal, infeasible,
-not-converged, or bad-input:ARGUMENT), active, reason, analyses, and the
-first-order check: kkt_residual, and for each of the limits (f_min, f_max,
+not-converged, or bad-input:ARGUMENT), active, reason, analyses; with the
+shop's thicknesses continuous_mass_kg, continuous_f1_hz (the continuous
+optimum) and gap_percent (what they cost against it); and the first-order
+check: kkt_residual, and for each of the limits (f_min, f_max,
 f_equal as given, the mass, each band's low and high edge) its margin and
 multiplier; NaN where an answer is no design. design[design.status ==
 "optimal"] selects problems, design.to_frame() is the table of beamvib-design
@@ -405,20 +677,16 @@ Raises ValueError naming the argument for a limit, band, bound or count that
 cannot be (no bounds, mode 17, a band upside down), TypeError for a value of
 the wrong type.
 )";
+}
 
 } // namespace
 
 void registerDesign(py::module_& m)
 {
-    m.def("design", &design, kDesignDoc, py::arg("length_mm"), py::arg("width_mm"), py::kw_only(),
-          py::arg("min_mass") = true, py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
-          py::arg("f_max") = py::dict(), py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(),
-          py::arg("bounds") = py::none(),
-          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
-          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
-          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0,
-          py::arg("progress") = py::none());
+    static const std::string doc = designDoc(); // pybind11 keeps the pointer
+    DesignBinding<>::define(m, doc.c_str());
+    static const std::string front = frontDoc();
+    FrontBinding<>::define(m, front.c_str());
 }
 
 } // namespace beam

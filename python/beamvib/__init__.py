@@ -26,6 +26,9 @@ beamvib-batch writes for the same beam.
     design(length_mm, width_mm, *, f_min, bands, bounds, ...)
         the lightest profiles that meet the frequency limits, as
         beamvib-design finds them; a Design out.
+    design_front(length_mm, width_mm, count, *, f_min, bounds, ...)
+        the lightest profile for each of `count` values of f1, as
+        beamvib-design --front gives them; a Front out.
 
 Status words: ok, singular-mass, no-convergence, broken-beam (see
 help(beamvib.analyse)). A beam that fails is a row with its status word,
@@ -42,11 +45,11 @@ from typing import Any, Callable, NamedTuple, Optional, Protocol, TypeVar, cast
 import numpy as _np
 
 from . import _beamvib
-from ._analysis import Analysis, column_values as _column_values
-from ._design import Design
+from ._analysis import INPUTS as _INPUTS, Analysis, column_values as _column_values
+from ._design import Design, Front
 
 __version__: str = _beamvib.__version__
-__all__ = ["Analysis", "Design", "Material", "analyse", "analyse_frame", "design", "frame_meta", "materials",
+__all__ = ["Analysis", "Design", "Front", "Material", "analyse", "analyse_frame", "design", "design_front", "frame_meta", "materials",
            "read_result_file", "__version__"]
 
 _Function = TypeVar("_Function", bound=Callable[..., Any])
@@ -92,6 +95,7 @@ def _public(compiled: _Function) -> _Function:
 
 analyse = _public(_beamvib.analyse)
 design = _public(_beamvib.design)
+design_front = _public(_beamvib.design_front)
 
 
 class Material(NamedTuple):
@@ -125,20 +129,6 @@ class _Table(Protocol):
 _SETTINGS = [p for p in inspect.signature(analyse).parameters.values() if p.kind is inspect.Parameter.KEYWORD_ONLY]
 
 
-class _Input(NamedTuple):
-    """A row of the table of a beam's inputs (inputs/beam_inputs.hpp), as
-    the frames read it."""
-
-    column: str    # the batch's column: L_mm
-    keyword: str   # analyse's argument: length_mm (thickness_mm for the eight segments)
-    segment: int   # 1 .. 8 for a thickness, else 0
-    required: bool  # every beam gives it
-    group: str     # inputs that come together: "material"
-    slope: int     # its place among the slopes, -1 for none
-
-
-#: The table of a beam's inputs, in its order.
-_INPUTS = [_Input(**row) for row in _beamvib.beam_inputs()]
 _REQUIRED = [row.column for row in _INPUTS if row.required]
 _OPTIONAL = [row for row in _INPUTS if not row.required]
 
