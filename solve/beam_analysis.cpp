@@ -47,12 +47,20 @@ constexpr int kTipDeflection = kReducedOrder - 1; // reduced degree of freedom 1
 // tolerance relative to the size of Kr: its entries scale as E b h^3 / le^3),
 // then the stress at each segment's clamped end. The pivots array is free
 // again once the dynamic matrix is formed.
+StaticResponse noStaticResponse()
+{
+    constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
+    StaticResponse response{kNoResult, kNoResult, 0, {}, {}};
+    response.segmentStress.fill(kNoResult);
+    response.deflectionSlope.fill(kNoResult);
+    return response;
+}
+
 StaticResponse staticResponse(double length, double width, const Thicknesses& thickness, double tipLoad,
                               ReducedMatrix& loadedStiffness, std::array<double, kReducedOrder>& load,
                               std::array<int, kReducedOrder>& pivots)
 {
-    constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
-    StaticResponse response{kNoResult, kNoResult, 0};
+    StaticResponse response = noStaticResponse();
     if (!(tipLoad >= 0.0 && tipLoad <= std::numeric_limits<double>::max())) return response;
 
     load.fill(0.0);
@@ -75,12 +83,13 @@ StaticResponse staticResponse(double length, double width, const Thicknesses& th
         const double h = thickness[j - 1];
         const double moment = tipLoad * (length - static_cast<double>(j - 1) * elementLength);
         const double stress = kStressFactor * moment / ((width * h) * h) / kPascalsPerMegapascal;
+        response.segmentStress[j - 1] = stress;
         if (stress > response.maxStress) {
             response.maxStress = stress;
             response.maxStressSegment = j;
         }
     }
-    if (!std::isfinite(response.maxStress)) response = StaticResponse{kNoResult, kNoResult, 0};
+    if (!std::isfinite(response.maxStress)) response = noStaticResponse();
     return response;
 }
 
@@ -206,11 +215,14 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     }
 
     if (settings.staticLoad) {
-        constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
         result.loaded = result.brokenCause == BrokenCause::dimension
-                            ? StaticResponse{kNoResult, kNoResult, 0}
+                            ? noStaticResponse()
                             : staticResponse(length, width, thickness, settings.tipLoad, w.loadedStiffness, w.load,
                                              w.pivots);
+        if (settings.sensitivities && std::isfinite(result.loaded.tipDeflection)) {
+            deflectionSlopes(shearDeformable, w.stiffnessTable, thickness, section, shear, w.load.data(),
+                             settings.tipLoad, result.loaded.deflectionSlope);
+        }
     }
 }
 

@@ -65,6 +65,11 @@ struct StaticResponse {
     double tipDeflection = 0.0; // mm, in the direction of the load
     double maxStress = 0.0;     // MPa
     int maxStressSegment = 0;   // 1 .. 8, the first of equal stresses
+    std::array<double, kElementCount> segmentStress{}; // MPa, at each segment's clamped end
+    // With settings.sensitivities: d tipDeflection / dH_j, mm per mm (the
+    // stress of segment j goes as H_j^-2 alone: d sigma_j / dH_j = -2 sigma_j
+    // / H_j); NaN without them.
+    std::array<double, kElementCount> deflectionSlope{};
 };
 
 // The matrices and work arrays of one analysis. The caller owns them; one

@@ -21,6 +21,15 @@ std::array<double, 4> elementDisplacements(const double* phi, int j)
     return u;
 }
 
+// h d(u' K u)/dh of one shear-deformable element: 3 k S + 2 Phi k dS/dPhi.
+double shearStiffnessTerm(const ElementForms& e)
+{
+    const double onePlusPhi = 1.0 + e.phi;
+    const double s = (e.k0 + e.phi * e.k1) / onePlusPhi;
+    const double dsdPhi = (e.k1 - e.k0) / (onePlusPhi * onePlusPhi);
+    return 3.0 * e.stiffness * s + 2.0 * e.phi * e.stiffness * dsdPhi;
+}
+
 } // namespace
 
 ModeSensitivity modeSensitivity(const ElementTable& stiffnessTable, const ElementTable& massTable,
@@ -70,10 +79,7 @@ ModeSensitivity timoshenkoModeSensitivity(const Thicknesses& thickness, const Se
         const ElementForms e = timoshenkoForms(thickness[j - 1], section, shear, u.data());
         const double onePlusPhi = 1.0 + e.phi;
         const double squared = onePlusPhi * onePlusPhi;
-
-        const double s = (e.k0 + e.phi * e.k1) / onePlusPhi;
-        const double dsdPhi = (e.k1 - e.k0) / squared;
-        stiffnessTerm[j - 1] = 3.0 * e.stiffness * s + 2.0 * e.phi * e.stiffness * dsdPhi;
+        stiffnessTerm[j - 1] = shearStiffnessTerm(e);
 
         const double rotaryForm = (e.b0 + e.phi * (e.b1 + e.phi * e.b2)) / 30.0;
         const double g = ((e.a0 + e.phi * (e.a1 + e.phi * e.a2)) / 840.0 + e.rotary * rotaryForm) / squared;
@@ -104,6 +110,20 @@ ModeSensitivity timoshenkoModeSensitivity(const Thicknesses& thickness, const Se
     s.modulus = frequency / (2.0 * material.modulusGpa);
     s.density = -frequency / (2.0 * material.densityKgM3);
     return s;
+}
+
+void deflectionSlopes(bool shearDeformable, const ElementTable& stiffnessTable, const Thicknesses& thickness,
+                      const SectionConstants& section, const ShearConstants& shear, const double* u, double load,
+                      std::array<double, kElementCount>& slopes)
+{
+    for (int j = 1; j <= kElementCount; ++j) {
+        const std::array<double, 4> ue = elementDisplacements(u, j);
+        const double h = thickness[j - 1];
+        const double term = shearDeformable ? shearStiffnessTerm(timoshenkoForms(h, section, shear, ue.data()))
+                                            : 3.0 * elementFactors(h, section).stiffness *
+                                                  elementForm(stiffnessTable.data(), ue.data());
+        slopes[j - 1] = load > 0.0 ? -term / h / load : 0.0;
+    }
 }
 
 ModeSensitivity unavailableSensitivity()

@@ -74,6 +74,22 @@ ModeSensitivity timoshenkoModeSensitivity(const Thicknesses& thickness, const Se
                                           const ShearConstants& shear, double lengthMm, const Material& material,
                                           double lambda, double frequency, const double* phi);
 
+// How the static tip deflection delta moves with each thickness: for K u =
+// P e_tip, d delta / dh_j = -u' (dK/dh_j) u / P, element j's share of u'
+// dK u alone (h dK/dh is 3 K for the bending element, 3 k S + 2 Phi k
+// dS/dPhi for the shear-deformable one, as above). Metres per metre, so mm
+// per mm; 0 without a load.
+//
+//   shearDeformable  in  which element the analysis used.
+//   stiffnessTable   in  the bending element's stiffness table.
+//   thickness, section, shear  in  as for the frequency slopes.
+//   u                in  the 16 reduced deflections under the load, m.
+//   load             in  P, N.
+//   slopes           out d delta / dH_j of segments 1 .. 8.
+void deflectionSlopes(bool shearDeformable, const ElementTable& stiffnessTable, const Thicknesses& thickness,
+                      const SectionConstants& section, const ShearConstants& shear, const double* u, double load,
+                      std::array<double, kElementCount>& slopes);
+
 // Every entry NaN: the sensitivities of a mode that is no result.
 ModeSensitivity unavailableSensitivity();
 
