@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "inputs/beam_inputs.hpp"
 #include "io/decimal_text.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
@@ -139,7 +140,7 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
 
     // The shared part checked on a beam that is sound.
     DesignProblem probe = p;
-    probe.length = probe.width = 1.0;
+    probe.beam.length = probe.beam.width = 1.0;
     probe.massLimit = 1.0;
     switch (checkDesignProblem(probe).fault) {
     case ProblemFault::none: break;
@@ -164,11 +165,10 @@ struct Outcome {
 };
 
 // A problem's own value that is no positive finite number, named as its argument.
-const char* badArgument(const ProblemCheck& check)
+std::string badArgument(const ProblemCheck& check)
 {
     switch (check.fault) {
-    case ProblemFault::dimension: return check.index == 1 ? "length_mm" : "width_mm";
-    case ProblemFault::material: return "modulus_gpa, density_kg_m3";
+    case ProblemFault::input: return std::string(beamInput(check.index).keyword);
     case ProblemFault::massLimit: return "max_f1_at_mass";
     case ProblemFault::startProfile: return "start_mm";
     default: return "the problem";
@@ -183,8 +183,9 @@ void designOne(const DesignProblem& problem, const StandingSlots& slots, SearchW
     out.standing.fill(LimitStanding{kNaN, kNaN});
     const ProblemCheck check = checkDesignProblem(problem);
     if (check.fault != ProblemFault::none) {
-        out.status = std::string("bad-input:") + badArgument(check);
-        out.reason = std::string(badArgument(check)) + " is not a positive finite number";
+        out.status = "bad-input:" + badArgument(check);
+        const InputRule rule = check.fault == ProblemFault::input ? beamInput(check.index).rule : InputRule::positive;
+        out.reason = badArgument(check) + " is not " + std::string(ruleWords(rule));
         return;
     }
     designBeam(problem, work, answer);
@@ -233,7 +234,7 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
                     const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
                     const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
                     const ArrayLikeArgument& modulusGpa, const ArrayLikeArgument& densityKgM3, const IntArgument& modes,
-                    const IntArgument& threads)
+                    const IntArgument& threads, const ProgressArgument& progressArgument)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     const DesignProblem shared =
@@ -261,6 +262,7 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     const std::size_t count = grid.beamCount();
     const std::size_t threadCount = toThreadCount(threads, count, kBlockDesigns);
 
+    ProgressReport progress(progressArgument, count, "design");
     std::vector<Outcome> outcomes(count);
     forEachBlock(
         count, threadCount,
@@ -268,16 +270,20 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
             const auto own = std::make_unique<BlockWork>(interruption);
             for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
                 DesignProblem p = shared;
-                p.length = grid.value(kLength, i);
-                p.width = grid.value(kWidth, i);
-                p.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+                p.beam.length = grid.value(kLength, i);
+                p.beam.width = grid.value(kWidth, i);
+                p.analysis.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+                p.analysis.modeCount = static_cast<int>(shown);
                 p.massLimit = grid.value(kMass, i);
                 p.hasStart = hasStart;
-                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) p.start[s] = grid.value(kStart, i, s);
+                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) {
+                    p.beam.thickness[s] = grid.value(kStart, i, s);
+                }
                 designOne(p, slots, own->search, own->answer, outcomes[i]);
             }
         },
-        kBlockDesigns);
+        kBlockDesigns, &progress);
+    progress.finish();
 
     // The arrays of the result, with the GIL.
     py::array_t<double> thickness = grid.doubles({static_cast<py::ssize_t>(kElementCount)});
@@ -379,6 +385,9 @@ modulus_gpa, density_kg_m3. Shared by all:
   start_mm       the start, and the mass saved against it.
   modes          frequencies to give (0: 3, or the highest mode a limit names).
   threads        0 (default) every core; the result does not depend on it.
+  progress       a callable given (done, total) designs now and then and at
+                 the end, or True for a tqdm bar (a line on standard error
+                 without tqdm); its exception stops the call.
 
 Returns a beamvib.Design (see help(beamvib.Design)): length_mm, width_mm,
 modulus_gpa, density_kg_m3 (each problem's, broadcast to S), thickness_mm,
@@ -408,7 +417,8 @@ void registerDesign(py::module_& m)
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
           py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
-          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0);
+          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0,
+          py::arg("progress") = py::none());
 }
 
 } // namespace beam
