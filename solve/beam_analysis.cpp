@@ -137,6 +137,8 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     } else {
         assembleGlobal(w.stiffnessTable, w.massTable, thickness, section, w.stiffness, w.mass);
     }
+    // A point mass at the tip's deflection; without one the matrix keeps its bits.
+    if (settings.tipMass != 0.0) at(w.mass.data(), kGlobalOrder, kGlobalOrder - 1, kGlobalOrder - 1) += settings.tipMass;
     reduceClampedEnd(w.stiffness, w.mass, w.dynamic, w.reducedMass);
     if (settings.staticLoad) w.loadedStiffness = w.dynamic; // Kr, before leqlud replaces it
 
@@ -183,7 +185,8 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     result.brokenCause = BrokenCause::none;
     if (!dimensionsArePositive(length, width, thickness) || beyondRange(beam) ||
         !materialIsSound(settings.material) ||
-        (shearDeformable && !poissonRatioIsSound(settings.material.poissonRatio))) {
+        (shearDeformable && !poissonRatioIsSound(settings.material.poissonRatio)) ||
+        !(settings.tipMass >= 0.0 && settings.tipMass <= std::numeric_limits<double>::max())) {
         result.brokenModes = result.modeCount >= 32 ? ~std::uint32_t{0}
                                                      : (std::uint32_t{1} << result.modeCount) - 1;
         result.brokenCause = BrokenCause::dimension;
@@ -199,6 +202,7 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     }
 
     if (settings.sensitivities) {
+        const SlopeScales scales{beam.length, beam.width, settings.material, settings.tipMass};
         for (int k = 0; k < result.modeCount; ++k) {
             const bool noResult = !solved || (result.brokenModes >> k & 1U) != 0;
             const int position = positions[static_cast<std::size_t>(k)];
@@ -207,10 +211,9 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
             const double* phi = w.vectors.data() + static_cast<std::ptrdiff_t>(position - 1) * kOrder;
             result.sensitivities[static_cast<std::size_t>(k)] =
                 noResult          ? unavailableSensitivity()
-                : shearDeformable ? timoshenkoModeSensitivity(thickness, section, shear, beam.length,
-                                                              settings.material, lambda, frequency, phi)
-                                  : modeSensitivity(w.stiffnessTable, w.massTable, thickness, section, beam.length,
-                                                    settings.material, lambda, frequency, phi);
+                : shearDeformable ? timoshenkoModeSensitivity(thickness, section, shear, scales, lambda, frequency, phi)
+                                  : modeSensitivity(w.stiffnessTable, w.massTable, thickness, section, scales, lambda,
+                                                    frequency, phi);
         }
     }
 
