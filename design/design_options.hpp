@@ -40,6 +40,8 @@ struct DesignOptions {
     std::string input = "-";     // the table; "-": standard input
     std::string output;          // -o: the CSV's file; empty: standard output
     std::string resultFile;      // --result-file: the design's result file
+    int frontCount = 0;          // --front: the points of the mass-frequency front; 0: none
+    std::string picture;         // --picture: the front's picture
     DesignFormat format;
     int jobs = 1;
     int shardIndex = 1;

@@ -67,6 +67,12 @@ std::string optimalityLines(const DesignProblem& problem, const DesignAnswer& an
 
 } // namespace
 
+std::string beamText(const DesignProblem& problem)
+{
+    return "L " + shortest(problem.beam.length) + " mm, b " + shortest(problem.beam.width) + " mm, " +
+           materialText(problem.analysis.material) + otherInputsText(problem);
+}
+
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, const SummarySettings& settings)
 {
     const int modeCount = settings.modeCount;
@@ -74,8 +80,7 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
     std::string text = std::string(designStatusWord(answer.status)) + ": " +
                        (answer.status == DesignStatus::optimal ? problemText(problem) : answerText(problem, answer)) +
                        "\n";
-    text += label("beam") + "L " + shortest(problem.beam.length) + " mm, b " + shortest(problem.beam.width) + " mm, " +
-            materialText(problem.analysis.material) + otherInputsText(problem) + "\n";
+    text += label("beam") + beamText(problem) + "\n";
     if (design) {
         text += label("H1 .. H8");
         for (const double h : answer.beam.thickness) text += fixedDecimals(h, 3) + " ";
@@ -100,6 +105,17 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
                     ": H1 .. H8 to 0.1 mm, as beamvib records them;\n" + std::string(13, ' ') +
                     "the frequencies are the design's, not the rounded profile's\n";
         }
+    }
+    if (!std::isnan(answer.continuousMass)) {
+        // What the shop's thicknesses cost against the continuous optimum.
+        text += label("continuous") + fixedDecimals(answer.continuousMass, 3) + " kg, f1 " +
+                fixedDecimals(answer.continuousFirst, 3) + " Hz";
+        if (answer.status == DesignStatus::optimal) {
+            const bool highest = problem.objective == DesignObjective::maximumFirstFrequency;
+            text += ": the shop's thicknesses cost " + fixedDecimals(answer.shopGap, 1) +
+                    (highest ? " % of f1" : " % more mass");
+        }
+        text += "\n";
     }
     text += label("analyses") + std::string(DecimalText(static_cast<std::int64_t>(answer.analyses)).view()) + " in " +
             std::string(DecimalText(answer.localSearches).view()) +
