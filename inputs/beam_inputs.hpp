@@ -32,6 +32,7 @@ enum class InputRule : std::uint8_t {
     dimension,
     positive,    // a positive finite number; any other value is refused where it is read
     nonNegative, // zero or a positive finite number; any other value is refused where it is read
+    poissonRatio, // above -1 and at most 0.5, Poisson's ratio of a stable solid; refused where it is read otherwise
 };
 
 // The option that sets an input's value for the lines without its column.
@@ -76,6 +77,13 @@ struct BeamInput {
     std::string_view pageField{}; // the id of the page's field: "L", "E"
     InputOption option{};         // --modulus=GPA; empty for none
     InputSlope slope{};           // df1_dE; empty for none
+    // Given only when asked for: by its option, a column, or the module's
+    // argument (None there, its default, is not given). Only then is it
+    // echoed, in the module's result too, and the setting `asks` (if any)
+    // turned on, so that a run without it is what it was. The other inputs
+    // that are not required (the material's) the module echoes always.
+    bool optIn = false;
+    bool AnalysisSettings::*asks = nullptr; // the tip load: the static response
 };
 
 // The group of the material's constants, which --material and the page's
@@ -103,7 +111,9 @@ constexpr BeamInput thicknessInput(std::string_view column, std::string_view nam
             .keyword = "thickness_mm",
             .pageField = name,
             .option = {},
-            .slope = {name, [](const ModeSensitivity& s) { return s.thickness[kSegment - 1]; }, "sensitivity"}};
+            .slope = {name, [](const ModeSensitivity& s) { return s.thickness[kSegment - 1]; }, "sensitivity"},
+            .optIn = false,
+            .asks = nullptr};
 }
 
 } // namespace detail
@@ -126,7 +136,9 @@ inline constexpr std::array kBeamInputs{
               .keyword = "length_mm",
               .pageField = "L",
               .option = {},
-              .slope = {"L", [](const ModeSensitivity& s) { return s.length; }, "sensitivity"}},
+              .slope = {"L", [](const ModeSensitivity& s) { return s.length; }, "sensitivity"},
+              .optIn = false,
+              .asks = nullptr},
     BeamInput{.column = "b_mm",
               .names = {"b", "width_mm"},
               .word = "b",
@@ -142,7 +154,9 @@ inline constexpr std::array kBeamInputs{
               .keyword = "width_mm",
               .pageField = "b",
               .option = {},
-              .slope = {"b", [](const ModeSensitivity& s) { return s.width; }, "sensitivity"}},
+              .slope = {"b", [](const ModeSensitivity& s) { return s.width; }, "sensitivity"},
+              .optIn = false,
+              .asks = nullptr},
     detail::thicknessInput<1>("H1_mm", "H1", "thickness H1"),
     detail::thicknessInput<2>("H2_mm", "H2", "thickness H2"),
     detail::thicknessInput<3>("H3_mm", "H3", "thickness H3"),
@@ -166,7 +180,9 @@ inline constexpr std::array kBeamInputs{
               .keyword = "modulus_gpa",
               .pageField = "E",
               .option = {"modulus", "GPA", "Young's modulus E in GPa, over --material's"},
-              .slope = {"E", [](const ModeSensitivity& s) { return s.modulus; }, "material_sensitivity"}},
+              .slope = {"E", [](const ModeSensitivity& s) { return s.modulus; }, "material_sensitivity"},
+              .optIn = false,
+              .asks = nullptr},
     BeamInput{.column = "rho_kg_m3",
               .names = {"rho", "density_kg_m3"},
               .word = "rho_kg_m3",
@@ -182,7 +198,9 @@ inline constexpr std::array kBeamInputs{
               .keyword = "density_kg_m3",
               .pageField = "rho",
               .option = {"density", "KG_M3", "density rho in kg/m^3, over --material's"},
-              .slope = {"rho", [](const ModeSensitivity& s) { return s.density; }, "material_sensitivity"}},
+              .slope = {"rho", [](const ModeSensitivity& s) { return s.density; }, "material_sensitivity"},
+              .optIn = false,
+              .asks = nullptr},
     BeamInput{.column = "tip_mass_kg",
               .names = {"m_tip", "tip_mass"},
               .word = "tip_mass_kg",
@@ -200,7 +218,49 @@ inline constexpr std::array kBeamInputs{
               .option = {"tip-mass", "KG",
                          "a point mass of KG kg at the free end (default 0): it moves the\n"
                          "frequencies, not the beam's mass_kg"},
-              .slope = {"m_tip", [](const ModeSensitivity& s) { return s.tipMass; }, "tip_mass_sensitivity"}},
+              .slope = {"m_tip", [](const ModeSensitivity& s) { return s.tipMass; }, "tip_mass_sensitivity"},
+              .optIn = true,
+              .asks = nullptr},
+    BeamInput{.column = "nu",
+              .names = {"poisson_ratio", "poisson"},
+              .word = "nu",
+              .words = "Poisson's ratio nu",
+              .symbol = "\u03BD",
+              .unit = "1",
+              .pageUnit = "1",
+              .rule = InputRule::poissonRatio,
+              .required = false,
+              .segment = 0,
+              .group = {},
+              .place = [](BeamInputs& in) -> double& { return in.settings.material.poissonRatio; },
+              .keyword = "poisson_ratio",
+              .pageField = "nu",
+              .option = {"poisson", "NU",
+                         "Poisson's ratio nu, over --material's (steel's 0.3),\n"
+                         "for the shear-deformable theory"},
+              .slope = {},
+              .optIn = true,
+              .asks = nullptr},
+    BeamInput{.column = "tip_load_N",
+              .names = {"P", "tip_load"},
+              .word = "tip_load_N",
+              .words = "tip load P",
+              .symbol = "P",
+              .unit = "N",
+              .pageUnit = "N",
+              .rule = InputRule::nonNegative,
+              .required = false,
+              .segment = 0,
+              .group = {},
+              .place = [](BeamInputs& in) -> double& { return in.settings.tipLoad; },
+              .keyword = "tip_load_n",
+              .pageField = "P",
+              .option = {"tip-load", "N",
+                         "a static load of N newtons across the free end: adds\n"
+                         "tip_deflection_mm, max_stress_MPa and max_stress_segment"},
+              .slope = {},
+              .optIn = true,
+              .asks = &AnalysisSettings::staticLoad},
 };
 
 inline constexpr int kBeamInputCount = static_cast<int>(kBeamInputs.size());
@@ -318,8 +378,12 @@ double defaultInputValue(int input);
 // here, although a line may carry any number of millimetres.
 bool meetsRule(InputRule rule, double value);
 
-// "a positive finite number", "a non-negative finite number".
+// "a positive finite number", "a non-negative finite number", "a number
+// above -1 and at most 0.5".
 std::string_view ruleWords(InputRule rule);
+
+// `settings` with the setting that each input of `given` asks for turned on.
+AnalysisSettings askedSettings(AnalysisSettings settings, InputSet given);
 
 // The input a header's column name stands for: its column or one of its
 // names, in any case ("l", "L_MM", "e_gpa"); -1 for none.

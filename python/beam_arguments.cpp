@@ -25,9 +25,39 @@ std::vector<PerBeamInput> keywordInputs(const KeywordArguments& given)
             inputs.push_back({keyword.name.data(), std::move(unused), keyword.valueCount});
             continue;
         }
-        inputs.push_back(perBeamInput(given[k]->value, keyword.name.data(), keyword.valueCount));
+        if (keyword.optIn && given[k]->is_none()) {
+            // Not given: its input's default, for every beam.
+            inputs.push_back(
+                perBeamInput(py::float_(defaultInputValue(keyword.firstInput)), keyword.name.data(), keyword.valueCount));
+            continue;
+        }
+        inputs.push_back(perBeamInput(*given[k], keyword.name.data(), keyword.valueCount));
     }
     return inputs;
+}
+
+InputSet givenInputs(const KeywordArguments& arguments)
+{
+    InputSet set;
+    for (std::size_t k = 0; k < kBeamKeywords.size(); ++k) {
+        const BeamKeyword& keyword = kBeamKeywords[k];
+        if (arguments[k] == nullptr || (keyword.optIn && arguments[k]->is_none())) continue;
+        for (int j = 0; j < keyword.valueCount; ++j) set.add(keyword.firstInput + j);
+    }
+    return set;
+}
+
+BeamTheory toTheory(const TheoryArgument& theory)
+{
+    std::string words;
+    for (const TheoryName& name : theoryNames()) words += (words.empty() ? "\"" : " or \"") + std::string(name.word) + "\"";
+    if (!py::isinstance<py::str>(theory.value)) {
+        throw py::type_error("theory must be a str, " + words + ", not " +
+                             std::string(py::str(py::type::of(theory.value).attr("__name__"))));
+    }
+    const TheoryName* found = findTheory(py::cast<std::string>(theory.value));
+    if (found == nullptr) throw py::value_error("theory must be " + words + ", not " + std::string(py::repr(theory.value)));
+    return found->theory;
 }
 
 void readBeamInputs(const BeamGrid& grid, std::size_t beam, KeywordUse use, BeamInputs& inputs)
@@ -100,8 +130,12 @@ std::string optionalKeywordLines(KeywordUse use)
         if (!takes(use, keyword) || keyword.required) continue;
         const BeamInput& input = beamInput(keyword.firstInput);
         const bool material = input.group == kMaterialGroup;
-        lines += listed(keyword.name) + std::string(input.words) + " in " + std::string(input.unit) + " (default " +
-                 shortest(defaultInputValue(keyword.firstInput)) + (material ? ", " + defaultMaterial : "") + ").\n";
+        // A ratio (unit 1) has no unit to name.
+        const std::string unit = input.unit == "1" ? std::string() : " in " + std::string(input.unit);
+        const std::string defaultWords = keyword.optIn ? "None, as " + shortest(defaultInputValue(keyword.firstInput))
+                                                       : shortest(defaultInputValue(keyword.firstInput));
+        lines += listed(keyword.name) + std::string(input.words) + unit + " (default " + defaultWords +
+                 (material ? ", " + defaultMaterial : "") + ").\n";
         const bool lastOfMaterial = material && (k + 1 == kBeamKeywords.size() ||
                                                  beamInput(kBeamKeywords[k + 1].firstInput).group != kMaterialGroup);
         if (lastOfMaterial) lines += std::string(17, ' ') + "beamvib.materials holds named materials.\n";
@@ -125,10 +159,13 @@ std::string slopeFieldLines()
     return lines;
 }
 
-void echoKeywords(const BeamGrid& grid, KeywordUse use, Echo echo, py::dict& fields)
+void echoKeywords(const BeamGrid& grid, KeywordUse use, Echo echo, InputSet given, py::dict& fields)
 {
     for (std::size_t k = 0; k < kBeamKeywords.size(); ++k) {
-        if (takes(use, kBeamKeywords[k])) fields[kBeamKeywords[k].name.data()] = grid.broadcastView(k, echo);
+        const BeamKeyword& keyword = kBeamKeywords[k];
+        if (!takes(use, keyword)) continue;
+        fields[keyword.name.data()] =
+            keyword.optIn && !given.has(keyword.firstInput) ? py::none() : grid.broadcastView(k, echo);
     }
 }
 

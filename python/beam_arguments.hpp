@@ -31,6 +31,7 @@ struct BeamKeyword {
     int valueCount = 1;      // the inputs it holds (along its last axis when more than one)
     bool required = false;   // every beam gives it: a positional argument
     bool segments = false;   // the thicknesses, which a design chooses
+    bool optIn = false;      // given only when not None (its default), and only then echoed
 };
 
 inline constexpr int kBeamKeywordCount = [] {
@@ -49,7 +50,8 @@ inline constexpr std::array<BeamKeyword, kBeamKeywordCount> kBeamKeywords = [] {
             ++keywords[static_cast<std::size_t>(k)].valueCount;
             continue;
         }
-        keywords[static_cast<std::size_t>(++k)] = {input.keyword, i, 1, input.required, input.segment != 0};
+        keywords[static_cast<std::size_t>(++k)] = {input.keyword, i, 1, input.required, input.segment != 0,
+                                                   input.optIn};
     }
     return keywords;
 }();
@@ -111,9 +113,20 @@ using OptionalKeywords = std::make_index_sequence<keywordCount(kUse, false)>;
 template <std::size_t>
 using PerBeamArgument = const ArrayLikeArgument&;
 
-// The per-beam arguments of one call, by keyword; null for a keyword the
-// binding does not take.
-using KeywordArguments = std::array<const ArrayLikeArgument*, kBeamKeywordCount>;
+// The same for the keywords after the `*`: one that is given only when
+// asked for takes None as well.
+template <KeywordUse kUse, std::size_t kAt>
+using OptionalPerBeamArgument =
+    const std::conditional_t<kBeamKeywords[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[kAt])].optIn,
+                             OptionalArrayLikeArgument, ArrayLikeArgument>&;
+
+// The per-beam arguments of one call, by keyword (the objects the caller
+// gave); null for a keyword the binding does not take.
+using KeywordArguments = std::array<const pybind11::object*, kBeamKeywordCount>;
+
+// The inputs of the keywords given: every one the binding takes, but an
+// opt-in one that is None.
+InputSet givenInputs(const KeywordArguments& arguments);
 
 // pybind11's arguments of the keywords before the `*` (length_mm) and after
 // it, each with its input's default (modulus_gpa = 206.0).
@@ -127,20 +140,27 @@ template <KeywordUse kUse, std::size_t kAt>
 pybind11::arg_v optionalArgument()
 {
     const BeamKeyword& keyword = kBeamKeywords[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[kAt])];
+    if (keyword.optIn) return pybind11::arg(keyword.name.data()) = pybind11::none();
     return pybind11::arg(keyword.name.data()) = defaultInputValue(keyword.firstInput);
 }
 
 // The per-beam inputs of a call, in the order of kBeamKeywords (a keyword
-// the binding does not take is one value that no beam reads), each
-// converted once; a binding's own per-beam arguments follow them in the grid.
+// the binding does not take is one value that no beam reads, an opt-in one
+// that is None its input's default), each converted once; a binding's own
+// per-beam arguments follow them in the grid.
 std::vector<PerBeamInput> keywordInputs(const KeywordArguments& given);
 
 // Beam `beam`'s inputs from the grid of keywordInputs: each taken input's
 // value over those of `inputs`.
 void readBeamInputs(const BeamGrid& grid, std::size_t beam, KeywordUse use, BeamInputs& inputs);
 
-// The echo of each keyword a binding takes, by its name, into `fields`.
-void echoKeywords(const BeamGrid& grid, KeywordUse use, Echo echo, pybind11::dict& fields);
+// The echo of each keyword a binding takes, by its name, into `fields`: an
+// opt-in one only when `given` has it, None otherwise.
+void echoKeywords(const BeamGrid& grid, KeywordUse use, Echo echo, InputSet given, pybind11::dict& fields);
+
+// The beam theory of a "theory" argument: TypeError for anything but a
+// str, ValueError naming the words for any other word.
+BeamTheory toTheory(const TheoryArgument& theory);
 
 // For a docstring, from the table: the names of the keywords a binding
 // takes before its `*` or after it ("length_mm, width_mm"); one line for

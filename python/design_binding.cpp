@@ -290,7 +290,7 @@ struct BlockWork {
 
 // The Design of the outcomes of a grid's problems, made with the GIL: the
 // grid's inputs are first the keywords' (keywordInputs), echoed.
-py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcomes, py::ssize_t shown,
+py::object designResult(const BeamGrid& grid, InputSet given, const std::vector<Outcome>& outcomes, py::ssize_t shown,
                         const StandingSlots& slots, const DesignProblem& shared)
 {
     const std::size_t count = grid.beamCount();
@@ -329,7 +329,7 @@ py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcom
         reasonSlots[i] = py::str(o.reason).release().ptr();
     }
     py::dict fields;
-    echoKeywords(grid, KeywordUse::design, Echo::copies, fields);
+    echoKeywords(grid, KeywordUse::design, Echo::copies, given, fields);
     fields[kBeamKeywords[static_cast<std::size_t>(kInputArguments[static_cast<std::size_t>(segmentInput(1))].keyword)]
                .name.data()] = thickness;
     fields[py::str(columnName(OutputColumn{ColumnKind::mass}))] = mass;
@@ -389,7 +389,8 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
                          const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
                          const IntArgument& starts, const IntArgument& maxEvaluations,
                          const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
-                         const OptionalArrayArgument& startMm, PerBeamArgument<O>... optional, const IntArgument& modes,
+                         const OptionalArrayArgument& startMm, const TheoryArgument& theory,
+                         OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& modes,
                          const IntArgument& threads, const ProgressArgument& progressArgument)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
@@ -405,8 +406,11 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
     // The per-problem inputs, broadcast as numpy broadcasts them; the
     // absent ones stand as one value that is not used.
     KeywordArguments given{};
-    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
-    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required.value), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
+    const InputSet givenSet = givenInputs(given);
+    shared.analysis.theory = toTheory(theory);
+    shared.analysis = askedSettings(shared.analysis, givenSet);
     const py::array none = toDoubles(py::float_(kNaN), "");
     const bool hasStart = !startMm.value.is_none();
     std::vector<PerBeamInput> inputs = keywordInputs(given);
@@ -442,7 +446,7 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
         kBlockDesigns, &progress);
     progress.finish();
 
-    return {designResult(grid, outcomes, shown, slots, shared)};
+    return {designResult(grid, givenSet, outcomes, shown, slots, shared)};
 }
 
 static void define(py::module_& m, const char* doc)
@@ -453,7 +457,8 @@ static void define(py::module_& m, const char* doc)
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(),
+          py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), optionalArgument<kUse, O>()...,
           py::arg("modes") = 0, py::arg("threads") = 0, py::arg("progress") = py::none());
 }
 };
@@ -485,7 +490,8 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
                         const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
                         const IntArgument& starts, const IntArgument& maxEvaluations,
                         const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
-                        const OptionalArrayArgument& startMm, PerBeamArgument<O>... optional, const IntArgument& modes)
+                        const OptionalArrayArgument& startMm, const TheoryArgument& theory,
+                        OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& modes)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     DesignProblem p = sharedProblem(true, maxFirst, fMin, fMax, fEqual, bands, bounds, toFlag(monotone.value, "monotone"),
@@ -494,17 +500,19 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
 
     // The one beam of the front, from the keywords of the table.
     KeywordArguments given{};
-    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
-    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required.value), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
     const BeamGrid lone(keywordInputs(given));
     if (lone.beamCount() != 1) {
         throw py::value_error("a front is of one beam: " + keywordNames(kUse, true) + " and " +
                               keywordNames(kUse, false) + " must be one number each");
     }
+    const InputSet givenSet = givenInputs(given);
     BeamInputs beam{p.beam, p.analysis};
     readBeamInputs(lone, 0, kUse, beam);
     p.beam = beam.beam;
-    p.analysis = beam.settings;
+    p.analysis = askedSettings(beam.settings, givenSet);
+    p.analysis.theory = toTheory(theory);
     if (maxFirst) p.massLimit = oneNumber(maxF1AtMass.value, "max_f1_at_mass");
     if (!startMm.value.is_none()) {
         const py::array start = toDoubles(startMm.value, "start_mm");
@@ -568,8 +576,8 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
     std::copy(targets.begin(), targets.end(), target.mutable_data());
     py::dict fields;
     fields["target_f1_hz"] = target;
-    fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), front, shown, slots, p);
-    fields["design"] = designResult(grid(1), chosen, shown, slots, p);
+    fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), givenSet, front, shown, slots, p);
+    fields["design"] = designResult(grid(1), givenSet, chosen, shown, slots, p);
     fields["start_mass_kg"] = chosen[0].startMass;
     fields["start_f1_hz"] = startFirst;
     return {packageObject("beamvib._design", "Front")(**fields)};
@@ -583,7 +591,8 @@ static void define(py::module_& m, const char* doc)
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(),
+          py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), optionalArgument<kUse, O>()...,
           py::arg("modes") = 0);
 }
 };

@@ -3,16 +3,13 @@
 from __future__ import annotations
 
 import dataclasses
-from typing import Any
+from typing import Any, Optional
 
 import numpy as np
-import numpy.typing as npt
 
 from . import _beamvib
-from ._analysis import INPUTS, Floats, PerBeam, Words, _per_beam
+from ._analysis import INPUTS, Counts, Floats, PerBeam, Words, _per_beam
 
-#: Counts of the problems, as the analyses each design took.
-Counts = npt.NDArray[np.int64]
 
 
 @dataclasses.dataclass(eq=False, kw_only=True)
@@ -22,10 +19,12 @@ class Design(PerBeam):
     problems are selected as an array's elements are:
     design[design.status == "optimal"].
 
-    length_mm, width_mm, modulus_gpa, density_kg_m3, tip_mass_kg
-                   float64 S: each problem's beam, material and tip mass, as
-                   given (copies the result owns). The tip mass enters the
-                   frequencies, never mass_kg.
+    length_mm, width_mm, modulus_gpa, density_kg_m3
+                   float64 S: each problem's beam and material, as given
+                   (copies the result owns).
+    tip_mass_kg, poisson_ratio, tip_load_n
+                   the same of the inputs given only when asked for, or None;
+                   the tip mass enters the frequencies, never mass_kg.
     thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design
                    (the best profile so far of a design stopped by
                    max_analyses or time_limit_s, not-converged).
@@ -74,7 +73,9 @@ class Design(PerBeam):
     width_mm: Floats = _per_beam()
     modulus_gpa: Floats = _per_beam()
     density_kg_m3: Floats = _per_beam()
-    tip_mass_kg: Floats = _per_beam()
+    tip_mass_kg: Optional[Floats] = _per_beam(default=None)
+    poisson_ratio: Optional[Floats] = _per_beam(default=None)
+    tip_load_n: Optional[Floats] = _per_beam(default=None)
     thickness_mm: Floats = _per_beam(trailing=1)
     mass_kg: Floats = _per_beam()
     start_mass_kg: Floats = _per_beam()
@@ -124,6 +125,8 @@ class Design(PerBeam):
         flat: dict[str, Any] = {}
         for name, trailing in self._beam_fields():
             values = getattr(self, name)
+            if values is None:
+                continue
             own = int(np.prod(values.shape[values.ndim - trailing:]))
             flat[name] = np.reshape(values, (beams, own)) if trailing else np.reshape(values, beams)
         # The shop's columns are there when the shop's thicknesses were.
