@@ -50,6 +50,15 @@ struct InputSlope {
     std::string_view field{};
 };
 
+// How the page shows an input: its field and the words of its messages.
+struct InputPage {
+    std::string_view field{};     // the id of the page's field: L, E
+    std::string_view symbol{};    // its short name: "L", "E", "ρ"
+    std::string_view words{};     // in a sentence: "length L", "density ρ"
+    std::string_view unit{};      // beside the field: "mm", "kg/m³"
+    std::string_view unitWords{}; // in a sentence: "millimetres", "kg/m³"
+};
+
 // One row of the table. Each row gives every member: an empty one says
 // that the input has none (no group, no option, no slope).
 struct BeamInput {
@@ -57,9 +66,7 @@ struct BeamInput {
     std::array<std::string_view, 2> names{}; // the other names a header gives it, in any case ("L", "length_mm")
     std::string_view word{};                 // after bad-input: and in a header's problem: L, E_GPa
     std::string_view words{};                // in a sentence: "length L", "Young's modulus E"
-    std::string_view symbol{};               // as the page shows it: "L", "E", "ρ"
     std::string_view unit{};                 // in the programs and the module: "mm", "GPa", "kg/m^3"
-    std::string_view pageUnit{};             // as the page shows it: "mm", "kg/m³"
     InputRule rule = InputRule::dimension;
     // Every line gives it (a header must name its column); the other inputs
     // take the settings' value where a line has no column for them.
@@ -73,7 +80,7 @@ struct BeamInput {
     // The Python module's argument and result field ("length_mm"); the eight
     // thicknesses share "thickness_mm", an array whose last axis holds them.
     std::string_view keyword{};
-    std::string_view pageField{}; // the id of the page's field: "L", "E"
+    InputPage page{};             // its field in the page
     InputOption option{};         // --modulus=GPA; empty for none
     InputSlope slope{};           // df1_dE; empty for none
 };
@@ -92,16 +99,14 @@ constexpr BeamInput thicknessInput(std::string_view column, std::string_view nam
             .names = {name},
             .word = name,
             .words = words,
-            .symbol = name,
             .unit = "mm",
-            .pageUnit = "mm",
             .rule = InputRule::dimension,
             .required = true,
             .segment = kSegment,
             .group = {},
             .place = [](BeamInputs& in) -> double& { return in.beam.thickness[kSegment - 1]; },
             .keyword = "thickness_mm",
-            .pageField = name,
+            .page = {name, name, words, "mm", "millimetres"},
             .option = {},
             .slope = {name, [](const ModeSensitivity& s) { return s.thickness[kSegment - 1]; }, "sensitivity"}};
 }
@@ -115,32 +120,28 @@ inline constexpr std::array kBeamInputs{
               .names = {"L", "length_mm"},
               .word = "L",
               .words = "length L",
-              .symbol = "L",
               .unit = "mm",
-              .pageUnit = "mm",
               .rule = InputRule::dimension,
               .required = true,
               .segment = 0,
               .group = {},
               .place = [](BeamInputs& in) -> double& { return in.beam.length; },
               .keyword = "length_mm",
-              .pageField = "L",
+              .page = {"L", "L", "length L", "mm", "millimetres"},
               .option = {},
               .slope = {"L", [](const ModeSensitivity& s) { return s.length; }, "sensitivity"}},
     BeamInput{.column = "b_mm",
               .names = {"b", "width_mm"},
               .word = "b",
               .words = "width b",
-              .symbol = "b",
               .unit = "mm",
-              .pageUnit = "mm",
               .rule = InputRule::dimension,
               .required = true,
               .segment = 0,
               .group = {},
               .place = [](BeamInputs& in) -> double& { return in.beam.width; },
               .keyword = "width_mm",
-              .pageField = "b",
+              .page = {"b", "b", "width b", "mm", "millimetres"},
               .option = {},
               .slope = {"b", [](const ModeSensitivity& s) { return s.width; }, "sensitivity"}},
     detail::thicknessInput<1>("H1_mm", "H1", "thickness H1"),
@@ -155,32 +156,28 @@ inline constexpr std::array kBeamInputs{
               .names = {"E", "modulus_gpa"},
               .word = "E_GPa",
               .words = "Young's modulus E",
-              .symbol = "E",
               .unit = "GPa",
-              .pageUnit = "GPa",
               .rule = InputRule::positive,
               .required = false,
               .segment = 0,
               .group = kMaterialGroup,
               .place = [](BeamInputs& in) -> double& { return in.settings.material.modulusGpa; },
               .keyword = "modulus_gpa",
-              .pageField = "E",
+              .page = {"E", "E", "Young's modulus E", "GPa", "GPa"},
               .option = {"modulus", "GPA", "Young's modulus E in GPa, over --material's"},
               .slope = {"E", [](const ModeSensitivity& s) { return s.modulus; }, "material_sensitivity"}},
     BeamInput{.column = "rho_kg_m3",
               .names = {"rho", "density_kg_m3"},
               .word = "rho_kg_m3",
               .words = "density rho",
-              .symbol = "\u03C1",
               .unit = "kg/m^3",
-              .pageUnit = "kg/m\u00B3",
               .rule = InputRule::positive,
               .required = false,
               .segment = 0,
               .group = kMaterialGroup,
               .place = [](BeamInputs& in) -> double& { return in.settings.material.densityKgM3; },
               .keyword = "density_kg_m3",
-              .pageField = "rho",
+              .page = {"rho", "\u03C1", "density \u03C1", "kg/m\u00B3", "kg/m\u00B3"},
               .option = {"density", "KG_M3", "density rho in kg/m^3, over --material's"},
               .slope = {"rho", [](const ModeSensitivity& s) { return s.density; }, "material_sensitivity"}},
 };

@@ -26,8 +26,9 @@ TEST(BeamInputsTest, EveryRowIsWholeAndEveryNameStandsForOneInput)
     for (int i = 0; i < kBeamInputCount; ++i) {
         const BeamInput& input = beamInput(i);
         SCOPED_TRACE(std::string(input.column));
-        EXPECT_FALSE(input.word.empty() || input.words.empty() || input.symbol.empty() || input.unit.empty() ||
-                     input.pageUnit.empty() || input.keyword.empty() || input.pageField.empty());
+        EXPECT_FALSE(input.word.empty() || input.words.empty() || input.unit.empty() || input.keyword.empty() ||
+                     input.page.field.empty() || input.page.symbol.empty() || input.page.words.empty() ||
+                     input.page.unit.empty() || input.page.unitWords.empty());
         EXPECT_NE(input.place, nullptr);
         // A value a line may leave out is checked where it is read, and an
         // option gives it for the lines without it; a dimension is neither.
