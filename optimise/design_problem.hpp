@@ -99,7 +99,7 @@ inline constexpr int kDefaultBandStarts = 4;
 enum class ProblemFault : std::uint8_t {
     none,
     dimension,      // L or b not a positive finite number
-    material,       // E or rho not a positive finite number
+    material,       // E (index 1) or rho (index 2) not a positive finite number
     noBounds,       // a free segment without bounds (both 0): a choice no default may hide
     bounds,         // lower bound not positive finite, or upper below lower, or not finite
     fixedThickness, // a fixed thickness that is not a positive finite number

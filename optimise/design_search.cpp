@@ -734,7 +734,8 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
     const auto fault = [](ProblemFault f, int index = 0) { return ProblemCheck{f, index}; };
     if (!positiveFinite(problem.length)) return fault(ProblemFault::dimension, 1);
     if (!positiveFinite(problem.width)) return fault(ProblemFault::dimension, 2);
-    if (!materialIsSound(problem.material)) return fault(ProblemFault::material);
+    if (!positiveFinite(problem.material.modulusGpa)) return fault(ProblemFault::material, 1);
+    if (!positiveFinite(problem.material.densityKgM3)) return fault(ProblemFault::material, 2);
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         if (problem.fixed[s]) continue;

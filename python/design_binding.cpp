@@ -168,7 +168,7 @@ const char* badArgument(const ProblemCheck& check)
 {
     switch (check.fault) {
     case ProblemFault::dimension: return check.index == 1 ? "length_mm" : "width_mm";
-    case ProblemFault::material: return "modulus_gpa, density_kg_m3";
+    case ProblemFault::material: return check.index == 1 ? "modulus_gpa" : "density_kg_m3";
     case ProblemFault::massLimit: return "max_f1_at_mass";
     case ProblemFault::startProfile: return "start_mm";
     default: return "the problem";

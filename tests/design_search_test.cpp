@@ -500,6 +500,8 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
     DesignProblem badBand = withBand(base, 60, 40);
     DesignProblem badMaterial = base;
     badMaterial.material.densityKgM3 = -1;
+    DesignProblem badModulus = base;
+    badModulus.material.modulusGpa = std::nan("");
     DesignProblem noEvaluations = base;
     noEvaluations.maxEvaluations = 0;
     DesignProblem tooManyEvaluations = base;
@@ -520,7 +522,8 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
         {"no mass for the highest f1", noMass, ProblemFault::massLimit, 0},
         {"mode 17", badMode, ProblemFault::limitMode, 1},
         {"a band upside down", badBand, ProblemFault::band, 1},
-        {"a negative density", badMaterial, ProblemFault::material, 0},
+        {"a negative density", badMaterial, ProblemFault::material, 2},
+        {"a modulus of NaN", badModulus, ProblemFault::material, 1},
         {"no evaluation for a search", noEvaluations, ProblemFault::evaluations, 0},
         {"more evaluations than a search may take", tooManyEvaluations, ProblemFault::evaluations, 0},
         {"more analyses than a design may take", tooManyAnalyses, ProblemFault::analyses, 0},
