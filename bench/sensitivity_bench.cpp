@@ -16,9 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
+#include "bench/random_beams.hpp"
 #include "solve/beam_analysis.hpp"
 
 namespace {
@@ -27,19 +27,7 @@ using beam::AnalysisSettings;
 using beam::AnalysisWorkspace;
 using beam::BeamAnalysis;
 using beam::BeamMillimetres;
-
-std::vector<BeamMillimetres> randomBeams(std::size_t count, unsigned seed)
-{
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> length(300.0, 3000.0), width(10.0, 200.0), thickness(2.0, 30.0);
-    std::vector<BeamMillimetres> beams(count);
-    for (BeamMillimetres& b : beams) {
-        b.length = length(random);
-        b.width = width(random);
-        for (double& h : b.thickness) h = thickness(random);
-    }
-    return beams;
-}
+using beam::randomBeams;
 
 double secondsFor(const std::vector<BeamMillimetres>& beams, bool sensitivities, double& sink)
 {

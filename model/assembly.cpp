@@ -26,6 +26,25 @@ void assembleGlobal(const ElementTable& stiffnessTable, const ElementTable& mass
     }
 }
 
+void assembleTimoshenko(const Thicknesses& thickness, const SectionConstants& section, const ShearConstants& shear,
+                        GlobalMatrix& stiffness, GlobalMatrix& mass)
+{
+    stiffness.fill(0.0);
+    mass.fill(0.0);
+
+    ElementMatrices element;
+    for (int j = 1; j <= kElementCount; ++j) {
+        timoshenkoElement(thickness[j - 1], section, shear, element);
+        const int offset = 2 * j - 2;
+        for (int r = 1; r <= 4; ++r) {
+            for (int c = 1; c <= 4; ++c) {
+                at(mass.data(), kGlobalOrder, offset + r, offset + c) += at(element.mass.data(), 4, r, c);
+                at(stiffness.data(), kGlobalOrder, offset + r, offset + c) += at(element.stiffness.data(), 4, r, c);
+            }
+        }
+    }
+}
+
 void reduceClampedEnd(const GlobalMatrix& stiffness, const GlobalMatrix& mass,
                       ReducedMatrix& reducedStiffness, ReducedMatrix& reducedMass)
 {

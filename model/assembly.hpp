@@ -3,6 +3,7 @@
 #include <array>
 
 #include "model/element_tables.hpp"
+#include "model/timoshenko_element.hpp"
 
 namespace beam {
 
@@ -19,6 +20,12 @@ using Thicknesses = std::array<double, kElementCount>;                   // metr
 void assembleGlobal(const ElementTable& stiffnessTable, const ElementTable& massTable,
                     const Thicknesses& thickness, const SectionConstants& section,
                     GlobalMatrix& stiffness, GlobalMatrix& mass);
+
+// The same for the shear-deformable element: zeroes both global matrices,
+// then adds the stiffness and consistent mass of elements 1 to 8 as
+// timoshenkoElement forms them.
+void assembleTimoshenko(const Thicknesses& thickness, const SectionConstants& section, const ShearConstants& shear,
+                        GlobalMatrix& stiffness, GlobalMatrix& mass);
 
 // Drops the deflection and slope of the clamped node: the reduced matrices
 // are the lower-right 16 x 16 blocks of the global ones.

@@ -60,4 +60,15 @@ ElementFactors elementFactors(double thickness, const SectionConstants& section)
     return f;
 }
 
+double elementForm(const double* table, const double* u)
+{
+    double sum = 0.0;
+    for (int c = 0; c < 4; ++c) {
+        double row = 0.0;
+        for (int r = 0; r < 4; ++r) row += table[4 * c + r] * u[r];
+        sum += u[c] * row;
+    }
+    return sum;
+}
+
 } // namespace beam

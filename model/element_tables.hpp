@@ -39,4 +39,8 @@ struct ElementFactors {
 
 ElementFactors elementFactors(double thickness, const SectionConstants& section);
 
+// u' T u for a column-major 4 x 4 table T and the four degrees of freedom u
+// of one element: each column's sum over the rows first, in ascending order.
+double elementForm(const double* table, const double* u);
+
 } // namespace beam

@@ -174,7 +174,8 @@ template <Echo kEcho>
 AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm,
                        const ArrayLikeArgument& thicknessMm, const IntArgument& modes, const BoolArgument& shapes,
                        const BoolArgument& sensitivities, const ArrayLikeArgument& modulusGpa,
-                       const ArrayLikeArgument& densityKgM3, const IntArgument& threads)
+                       const ArrayLikeArgument& densityKgM3, const IntArgument& threads,
+                       const ProgressArgument& progressArgument)
 {
     const std::array<PerBeamInput, kBeamInputCount> inputs{{
         perBeamInput(lengthMm.value, "length_mm"),
@@ -219,14 +220,18 @@ AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgumen
     const StatusWords words;
     out.words = &words;
 
+    ProgressReport progress(progressArgument, grid.beamCount(), "beam");
     try {
-        forEachBlock(grid.beamCount(), threadCount,
-                     [&](std::size_t begin, std::size_t end) { analyseBeams(grid, settings, out, begin, end); });
+        forEachBlock(
+            grid.beamCount(), threadCount,
+            [&](std::size_t begin, std::size_t end) { analyseBeams(grid, settings, out, begin, end); }, kBlockBeams,
+            &progress);
     } catch (...) {
         StatusWords::countReferences(status); // the slots filled before the call stopped
         throw;
     }
     StatusWords::countReferences(status);
+    progress.finish();
 
     result.frequency = std::move(frequency);
     result.status = std::move(status);
@@ -404,6 +409,10 @@ Settings:
                  not depend on it; the GIL is released while the beams are
                  analysed, and Ctrl-C (KeyboardInterrupt) stops the call
                  within a block of beams.
+  progress       a callable given (done, total) beams now and then (at most
+                 every 0.2 s) and at the end, or True for a tqdm bar (a line
+                 on standard error without tqdm); an exception it raises
+                 stops the call as Ctrl-C does.
 
 Returns a beamvib.Analysis:
   frequency_hz   float64 S + (modes,): natural frequencies in hertz.
@@ -477,7 +486,7 @@ PYBIND11_MODULE(_beamvib, m)
         m.def(name, function, doc.c_str(), py::arg("length_mm"), py::arg("width_mm"), py::arg("thickness_mm"),
               py::kw_only(), py::arg("modes") = kReportedModeCount, py::arg("shapes") = false,
               py::arg("sensitivities") = false, py::arg("modulus_gpa") = kSteel.modulusGpa,
-              py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("threads") = 0);
+              py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("threads") = 0, py::arg("progress") = py::none());
     };
     defineAnalyse("analyse", &analyse<Echo::copies>, analyseDoc());
     defineAnalyse("_analyse_sharing_inputs", &analyse<Echo::views>,

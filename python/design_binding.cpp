@@ -233,7 +233,7 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
                     const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
                     const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
                     const ArrayLikeArgument& modulusGpa, const ArrayLikeArgument& densityKgM3, const IntArgument& modes,
-                    const IntArgument& threads)
+                    const IntArgument& threads, const ProgressArgument& progressArgument)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     const DesignProblem shared =
@@ -261,6 +261,7 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     const std::size_t count = grid.beamCount();
     const std::size_t threadCount = toThreadCount(threads, count, kBlockDesigns);
 
+    ProgressReport progress(progressArgument, count, "design");
     std::vector<Outcome> outcomes(count);
     forEachBlock(
         count, threadCount,
@@ -277,7 +278,8 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
                 designOne(p, slots, own->search, own->answer, outcomes[i]);
             }
         },
-        kBlockDesigns);
+        kBlockDesigns, &progress);
+    progress.finish();
 
     // The arrays of the result, with the GIL.
     py::array_t<double> thickness = grid.doubles({static_cast<py::ssize_t>(kElementCount)});
@@ -379,6 +381,9 @@ modulus_gpa, density_kg_m3. Shared by all:
   start_mm       the start, and the mass saved against it.
   modes          frequencies to give (0: 3, or the highest mode a limit names).
   threads        0 (default) every core; the result does not depend on it.
+  progress       a callable given (done, total) designs now and then and at
+                 the end, or True for a tqdm bar (a line on standard error
+                 without tqdm); its exception stops the call.
 
 Returns a beamvib.Design (see help(beamvib.Design)): length_mm, width_mm,
 modulus_gpa, density_kg_m3 (each problem's, broadcast to S), thickness_mm,
@@ -408,7 +413,8 @@ void registerDesign(py::module_& m)
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
           py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
-          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0);
+          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0,
+          py::arg("progress") = py::none());
 }
 
 } // namespace beam

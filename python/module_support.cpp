@@ -284,6 +284,42 @@ bool signalRaised()
     return PyErr_CheckSignals() != 0;
 }
 
+ProgressReport::ProgressReport(const ProgressArgument& argument, std::size_t total, const char* unit)
+    : reporter_(packageObject("beamvib._progress", "reporter")(argument.value, total, unit)), total_(total)
+{
+}
+
+ProgressReport::~ProgressReport()
+{
+    if (reporter_.is_none()) return;
+    try {
+        reporter_.attr("close")();
+    } catch (py::error_already_set& error) {
+        error.discard_as_unraisable("closing the progress bar of beamvib");
+    }
+}
+
+bool ProgressReport::tell(std::size_t done)
+{
+    if (reporter_.is_none()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_) return false;
+    next_ = now + kInterval;
+    py::gil_scoped_acquire locked;
+    try {
+        reporter_(done);
+    } catch (py::error_already_set& error) {
+        error.restore();
+        return true;
+    }
+    return false;
+}
+
+void ProgressReport::finish()
+{
+    if (!reporter_.is_none()) reporter_(total_);
+}
+
 py::object packageObject(const char* module, const char* name) { return py::module_::import(module).attr(name); }
 
 } // namespace beam

@@ -57,6 +57,8 @@ struct GivenObjectOf {
 using ArrayLikeArgument = GivenObjectOf<"numpy.typing.ArrayLike">;
 using IntArgument = GivenObjectOf<"int">;
 using BoolArgument = GivenObjectOf<"bool">;
+// A long call's `progress`, as ProgressReport takes it.
+using ProgressArgument = GivenObjectOf<"typing.Callable[[int, int], object] | bool | None">;
 using AnalysisObject = GivenObjectOf<"beamvib.Analysis">;
 
 template <typename T>
@@ -227,11 +229,46 @@ public:
         return raised_.load(std::memory_order_relaxed);
     }
     bool raised() const { return raised_.load(std::memory_order_relaxed); }
+    // The call is to stop, for a reason of the caller's own (its progress
+    // callback raised), whose exception is set.
+    void stop() { raised_.store(true, std::memory_order_relaxed); }
 
 private:
     std::thread::id caller_;
     std::atomic<bool> raised_{false};
     std::chrono::steady_clock::time_point nextPoll_{}; // the calling thread's alone
+};
+
+// ---- Progress -----------------------------------------------------------------
+
+// What a long call tells as it goes, from its argument `progress` as the
+// package's beamvib._progress takes it: None or False (nothing), True (a
+// tqdm bar, or a line on standard error without tqdm) or a callable given
+// (done, total). Only the calling thread tells, between its blocks and while
+// it waits for the others, with the GIL taken back for that moment, at most
+// every kInterval; and once at the end, with the whole count.
+class ProgressReport {
+public:
+    static constexpr std::chrono::milliseconds kInterval{200};
+
+    // With the GIL; TypeError for an argument that is none of the above.
+    ProgressReport(const ProgressArgument& argument, std::size_t total, const char* unit);
+    // With the GIL: closes a bar, whatever became of the call.
+    ~ProgressReport();
+    ProgressReport(const ProgressReport&) = delete;
+    ProgressReport& operator=(const ProgressReport&) = delete;
+
+    // Without the GIL, on the calling thread: tells `done` when kInterval
+    // has passed since the last time; true when the callback raised, its
+    // exception then set.
+    bool tell(std::size_t done);
+    // With the GIL, once every item is done: the last count.
+    void finish();
+
+private:
+    py::object reporter_; // None: nothing to tell
+    std::size_t total_ = 0;
+    std::chrono::steady_clock::time_point next_{};
 };
 
 // Calls work(begin, end) for every block of `blockSize` beams, on threadCount threads
@@ -243,13 +280,16 @@ private:
 // long within a block is called as work(begin, end, interruption) and asks
 // interruption.requested() as it goes, on whichever thread it runs, ending
 // its block early once that says so. A thread that cannot be started leaves
-// its blocks to those that could.
+// its blocks to those that could. `progress`, when given, is told how many
+// beams are done as the calling thread goes; a callback that raises stops
+// the call as Ctrl-C does.
 template <typename Work>
 void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& work,
-                  std::size_t blockSize = kBlockBeams)
+                  std::size_t blockSize = kBlockBeams, ProgressReport* progress = nullptr)
 {
     const std::size_t blockCount = (beamCount + blockSize - 1) / blockSize;
     std::atomic<std::size_t> nextBlock{0};
+    std::atomic<std::size_t> done{0};
     Interruption interruption;
     const auto runBlock = [&](std::size_t block) {
         const std::size_t begin = block * blockSize;
@@ -259,6 +299,13 @@ void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& wo
         } else {
             work(begin, end);
         }
+        done.fetch_add(end - begin, std::memory_order_relaxed);
+    };
+    // On the calling thread: the count told, and the call stopped when the callback raised.
+    const auto told = [&] {
+        if (progress == nullptr || !progress->tell(done.load(std::memory_order_relaxed))) return false;
+        interruption.stop();
+        return true;
     };
     // The workers that have not left their loop, told to the calling thread.
     std::size_t working = 0;
@@ -302,16 +349,17 @@ void forEachBlock(std::size_t beamCount, std::size_t threadCount, const Work& wo
         std::fesetround(FE_TONEAREST);
         for (std::size_t block = nextBlock++; block < blockCount; block = nextBlock++) {
             runBlock(block);
-            if (interruption.requested(true)) {
+            if (interruption.requested(true) || told()) {
                 interrupted = true;
                 break;
             }
         }
-        // The blocks the workers still have: Ctrl-C stays heard meanwhile.
+        // The blocks the workers still have: Ctrl-C stays heard meanwhile,
+        // and the count told.
         for (std::unique_lock lock(workingMutex); working > 0;) {
             if (workerLeft.wait_for(lock, Interruption::kPollInterval, [&] { return working == 0; })) break;
             lock.unlock();
-            interrupted = interruption.requested(true) || interrupted;
+            if (!interrupted && (interruption.requested(true) || told())) interrupted = true;
             lock.lock();
         }
         interrupted = interruption.raised() || interrupted;

@@ -16,7 +16,7 @@ from beamvib import _beamvib
 
 def main(output):
     lines = ['"""Types of beamvib._beamvib, written from its signatures at build time."""', "",
-             "from typing import List, Optional, Tuple", "", "import numpy.typing", "", "import beamvib", "",
+             "import typing", "from typing import List, Optional, Tuple", "", "import numpy.typing", "", "import beamvib", "",
              "__version__: str", ""]
     for name, function in sorted(vars(_beamvib).items()):
         if name.startswith("__") or not callable(function):

@@ -1,5 +1,6 @@
 #include "solve/beam_analysis.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -32,7 +33,76 @@ constexpr int kOrder = kReducedOrder; // N, order and leading dimension of the r
 // n * epsilon that the rounding analysis allows for order 16.
 constexpr double kNegligibleMultiple = 16.0;
 
+constexpr std::array<TheoryName, 2> kTheoryNames{{
+    {BeamTheory::eulerBernoulli, "euler-bernoulli", "bending alone: no shear deformation, no rotary inertia"},
+    {BeamTheory::timoshenko, "timoshenko", "bending with shear deformation and rotary inertia"},
+}};
+
+constexpr double kPascalsPerMegapascal = 1.0e6;
+constexpr double kStressFactor = 6.0; // sigma = 6 M / (b H^2) at the surface of a rectangle
+constexpr int kTipDeflection = kReducedOrder - 1; // reduced degree of freedom 15, 1-based
+
+// The static response to the tip load P: Kr u = P e_15 solved with leqlud on
+// a copy of Kr (order 16, one right-hand side, no determinant, a pivot
+// tolerance relative to the size of Kr: its entries scale as E b h^3 / le^3),
+// then the stress at each segment's clamped end. The pivots array is free
+// again once the dynamic matrix is formed.
+StaticResponse staticResponse(double length, double width, const Thicknesses& thickness, double tipLoad,
+                              ReducedMatrix& loadedStiffness, std::array<double, kReducedOrder>& load,
+                              std::array<int, kReducedOrder>& pivots)
+{
+    constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
+    StaticResponse response{kNoResult, kNoResult, 0};
+    if (!(tipLoad >= 0.0 && tipLoad <= std::numeric_limits<double>::max())) return response;
+
+    load.fill(0.0);
+    load[kTipDeflection - 1] = tipLoad;
+    const double norm = oneNorm(loadedStiffness.data(), kOrder, kOrder);
+    if (!(norm > 0.0 && norm <= std::numeric_limits<double>::max())) return response;
+    int status = 0;
+    double determinant = 0.0;
+    leqlud(loadedStiffness.data(), kOrder, kOrder, load.data(), kOrder, 1, determinant, pivots.data(),
+           kPivotTolerance * norm, status);
+    const double deflection = load[kTipDeflection - 1] * kMillimetresPerMetre;
+    if (status != 0 || !std::isfinite(deflection)) return response;
+    // Without a load the eliminations leave -0: no deflection has a sign.
+    response.tipDeflection = deflection == 0.0 ? 0.0 : deflection;
+
+    // M = P (L - (j - 1) le) at the clamped end of segment j.
+    const double elementLength = length / kElementCountDivisor;
+    response.maxStress = -1.0;
+    for (int j = 1; j <= kElementCount; ++j) {
+        const double h = thickness[j - 1];
+        const double moment = tipLoad * (length - static_cast<double>(j - 1) * elementLength);
+        const double stress = kStressFactor * moment / ((width * h) * h) / kPascalsPerMegapascal;
+        if (stress > response.maxStress) {
+            response.maxStress = stress;
+            response.maxStressSegment = j;
+        }
+    }
+    if (!std::isfinite(response.maxStress)) response = StaticResponse{kNoResult, kNoResult, 0};
+    return response;
+}
+
 } // namespace
+
+std::span<const TheoryName> theoryNames() { return kTheoryNames; }
+
+std::string_view theoryWord(BeamTheory theory)
+{
+    for (const TheoryName& name : kTheoryNames) {
+        if (name.theory == theory) return name.word;
+    }
+    return "";
+}
+
+const TheoryName* findTheory(std::string_view word)
+{
+    for (const TheoryName& name : kTheoryNames) {
+        if (name.word == word) return &name;
+    }
+    return nullptr;
+}
 
 void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,
                  BeamAnalysis& result)
@@ -51,8 +121,15 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     const double elementLength = length / kElementCountDivisor;
     fillElementTables(w.stiffnessTable, w.massTable);
     const SectionConstants section = sectionConstants(width, elementLength, settings.material);
-    assembleGlobal(w.stiffnessTable, w.massTable, thickness, section, w.stiffness, w.mass);
+    const bool shearDeformable = settings.theory == BeamTheory::timoshenko;
+    const ShearConstants shear = shearConstants(elementLength, settings.material.poissonRatio);
+    if (shearDeformable) {
+        assembleTimoshenko(thickness, section, shear, w.stiffness, w.mass);
+    } else {
+        assembleGlobal(w.stiffnessTable, w.massTable, thickness, section, w.stiffness, w.mass);
+    }
     reduceClampedEnd(w.stiffness, w.mass, w.dynamic, w.reducedMass);
+    if (settings.staticLoad) w.loadedStiffness = w.dynamic; // Kr, before leqlud replaces it
 
     // The mass of the beam, element by element from the clamp.
     result.mass = 0.0;
@@ -96,7 +173,8 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     result.brokenModes = 0;
     result.brokenCause = BrokenCause::none;
     if (!dimensionsArePositive(length, width, thickness) || beyondRange(beam) ||
-        !materialIsSound(settings.material)) {
+        !materialIsSound(settings.material) ||
+        (shearDeformable && !poissonRatioIsSound(settings.material.poissonRatio))) {
         result.brokenModes = result.modeCount >= 32 ? ~std::uint32_t{0}
                                                      : (std::uint32_t{1} << result.modeCount) - 1;
         result.brokenCause = BrokenCause::dimension;
@@ -115,13 +193,24 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
         for (int k = 0; k < result.modeCount; ++k) {
             const bool noResult = !solved || (result.brokenModes >> k & 1U) != 0;
             const int position = positions[static_cast<std::size_t>(k)];
+            const double lambda = result.realParts[position - 1];
+            const double frequency = result.modes[static_cast<std::size_t>(k)].frequency;
+            const double* phi = w.vectors.data() + static_cast<std::ptrdiff_t>(position - 1) * kOrder;
             result.sensitivities[static_cast<std::size_t>(k)] =
-                noResult ? unavailableSensitivity()
-                         : modeSensitivity(w.stiffnessTable, w.massTable, thickness, section, beam.length,
-                                           settings.material, result.realParts[position - 1],
-                                           result.modes[static_cast<std::size_t>(k)].frequency,
-                                           w.vectors.data() + static_cast<std::ptrdiff_t>(position - 1) * kOrder);
+                noResult          ? unavailableSensitivity()
+                : shearDeformable ? timoshenkoModeSensitivity(thickness, section, shear, beam.length,
+                                                              settings.material, lambda, frequency, phi)
+                                  : modeSensitivity(w.stiffnessTable, w.massTable, thickness, section, beam.length,
+                                                    settings.material, lambda, frequency, phi);
         }
+    }
+
+    if (settings.staticLoad) {
+        constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
+        result.loaded = result.brokenCause == BrokenCause::dimension
+                            ? StaticResponse{kNoResult, kNoResult, 0}
+                            : staticResponse(length, width, thickness, settings.tipLoad, w.loadedStiffness, w.load,
+                                             w.pivots);
     }
 }
 

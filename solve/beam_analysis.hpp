@@ -24,12 +24,47 @@ struct BeamMillimetres {
     std::array<double, kElementCount> thickness{};
 };
 
+// The beam theory the elements follow. Bending (Euler-Bernoulli) is
+// beamvib's own model: plane sections stay normal to the axis, so neither
+// shear deformation nor rotary inertia enters. The shear-deformable
+// (Timoshenko) theory adds both, element by element (model/timoshenko_element.hpp).
+enum class BeamTheory { eulerBernoulli, timoshenko };
+
+// A theory with the word every front end knows it by.
+struct TheoryName {
+    BeamTheory theory;
+    std::string_view word;        // "euler-bernoulli", "timoshenko"
+    std::string_view description; // what the theory leaves in or out
+};
+
+// Both theories, the default first.
+std::span<const TheoryName> theoryNames();
+
+// The word of a theory, and the theory of a word (nullptr when there is none).
+std::string_view theoryWord(BeamTheory theory);
+const TheoryName* findTheory(std::string_view word);
+
 // What an analysis depends on besides the beam. A new parameter of the
 // analysis is a field here, read where it is used.
 struct AnalysisSettings {
     int modeCount = kReportedModeCount; // how many of the lowest modes to report, 1 .. 16
     Material material = kSteel;
     bool sensitivities = false; // then BeamAnalysis::sensitivities of each reported mode
+    BeamTheory theory = BeamTheory::eulerBernoulli;
+    bool staticLoad = false; // then BeamAnalysis::loaded, the response to tipLoad
+    double tipLoad = 0.0;    // N, perpendicular to the beam at its free end; 0 or more
+};
+
+// The static response to the tip load: the tip's deflection from the
+// stiffness matrix of the analysis, and the largest bending stress at the
+// surface, sigma = 6 M / (b H^2), over the segments, where M = P (L - x) is
+// largest at each segment's clamped end. NaN (and segment 0) when the beam
+// has no sound dimensions, the load is no number of zero or more, or the
+// stiffness matrix has no usable pivot.
+struct StaticResponse {
+    double tipDeflection = 0.0; // mm, in the direction of the load
+    double maxStress = 0.0;     // MPa
+    int maxStressSegment = 0;   // 1 .. 8, the first of equal stresses
 };
 
 // The matrices and work arrays of one analysis. The caller owns them; one
@@ -44,6 +79,8 @@ struct AnalysisWorkspace {
     ReducedMatrix vectors{};     // eigenvectors, column j for the eigenvalue at position j
     std::array<int, kReducedOrder> pivots{};
     std::array<double, kReducedOrder> work{};
+    ReducedMatrix loadedStiffness{};          // with settings.staticLoad: Kr, then its factors
+    std::array<double, kReducedOrder> load{}; // the tip load, then the deflections
 };
 
 // What became of an analysis. A beam whose length, width or a thickness is
@@ -74,6 +111,7 @@ struct BeamAnalysis {
     // With settings.sensitivities, how each reported mode's frequency moves
     // with the parameters of the beam; NaN for a mode that is no result.
     std::array<ModeSensitivity, kMaxModeCount> sensitivities{};
+    StaticResponse loaded{}; // with settings.staticLoad
 };
 
 // One analysis of the beam, from the millimetre values to the reported
@@ -81,12 +119,13 @@ struct BeamAnalysis {
 //
 //   beam       in      the ten values in millimetres.
 //   settings   in      the mode count (1 .. 16), the material, whether to
-//                      compute the sensitivities.
+//                      compute the sensitivities, the theory, the tip load.
 //   workspace  work    the matrices of the analysis; nothing else is used.
 //   result     out     statuses, all sixteen eigenvalues and the modes.
 //
 // Each value is divided by 1000.0 in the order L, b, H1 .. H8; the element
-// tables, the global matrices and the clamped-end reduction follow; leqlud
+// tables (or with the shear-deformable theory, its element matrices), the
+// global matrices and the clamped-end reduction follow; leqlud
 // forms M^-1 K (status 0 and determinant 1.0 on entry, tolerance 1.0e-12),
 // eigrg runs without balancing, and the modes are the eigenpairs of the
 // lowest eigenvalues, lowest first (positions n, n-1, ..., 1 stably sorted,
@@ -97,7 +136,8 @@ struct BeamAnalysis {
 // number makes every mode broken (status brokenBeam, cause dimension, before
 // singularMass and noConvergence), and so does, mode by mode, an eigenvalue
 // that is not above negligibleEigenvalue, the rounding level of the dynamic
-// matrix. Allocates
+// matrix. The shear-deformable theory also needs a Poisson's ratio with
+// -1 < nu <= 0.5, or the beam is broken (cause dimension). Allocates
 // nothing, keeps no state, and may run on many threads at once with a
 // workspace and a result for each.
 void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,

@@ -5,6 +5,7 @@
 #include "model/assembly.hpp"
 #include "model/element_tables.hpp"
 #include "model/material.hpp"
+#include "model/timoshenko_element.hpp"
 
 namespace beam {
 
@@ -47,6 +48,31 @@ struct ModeSensitivity {
 ModeSensitivity modeSensitivity(const ElementTable& stiffnessTable, const ElementTable& massTable,
                                 const Thicknesses& thickness, const SectionConstants& section, double lengthMm,
                                 const Material& material, double lambda, double frequency, const double* phi);
+
+// The same for the shear-deformable element (model/timoshenko_element.hpp),
+// whose matrices depend on h_j also through Phi_j = c h_j^2 and r_j = h_j^2
+// / (12 le^2). With the forms of timoshenkoForms, element j contributes
+//
+//   u' K u = k S,  S = (k0 + Phi k1) / (1 + Phi)
+//   u' M u = m G,  G = ((a0 + Phi a1 + Phi^2 a2) / 840 + r (b0 + Phi b1 + Phi^2 b2) / 30) / (1 + Phi)^2
+//
+// and, since dk/dh = 3 k / h, dm/dh = m / h, dPhi/dh = 2 Phi / h, dr/dh = 2 r / h,
+//
+//   h d(u' K u)/dh = 3 k S + 2 Phi k dS/dPhi,   dS/dPhi = (k1 - k0) / (1 + Phi)^2
+//   h d(u' M u)/dh = m G + 2 Phi m dG/dPhi + 2 r m dG/dr
+//   dG/dPhi = ((a1 + 2 Phi a2) / 840 + r (b1 + 2 Phi b2) / 30) / (1 + Phi)^2 - 2 G / (1 + Phi)
+//   dG/dr   = (b0 + Phi b1 + Phi^2 b2) / 30 / (1 + Phi)^2
+//
+// so dlambda/dh_j = (h d(u'Ku)/dh - lambda h d(u'Mu)/dh) / h_j / sum m G.
+// The element length enters k as le^-3, m as le, Phi and r as le^-2, so
+// le d/dle of each form is minus h d/dh of it, plus 2 m G for the mass: the
+// whole beam gives L dlambda/dL = -sum h_j dlambda/dh_j - 2 lambda (f is
+// homogeneous of degree -1 in L, b and the h_j, and does not depend on b).
+// E and rho scale K and M alone (Phi depends on nu only), so df/dE and
+// df/drho are those of the bending element, and df/db is 0.
+ModeSensitivity timoshenkoModeSensitivity(const Thicknesses& thickness, const SectionConstants& section,
+                                          const ShearConstants& shear, double lengthMm, const Material& material,
+                                          double lambda, double frequency, const double* phi);
 
 // Every entry NaN: the sensitivities of a mode that is no result.
 ModeSensitivity unavailableSensitivity();

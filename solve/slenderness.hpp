@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "solve/beam_analysis.hpp"
@@ -29,5 +31,39 @@ struct Slenderness {
 };
 
 Slenderness slenderness(const BeamMillimetres& beam);
+
+// Where the bending model stops holding: a reported frequency that differs
+// from the shear-deformable (Timoshenko) theory's by more than this fraction
+// of the latter.
+inline constexpr double kTheoryTolerance = 0.01;
+
+// The reported frequencies of the bending model beside the shear-deformable
+// theory's, mode by mode (lowest first in both):
+//
+//   modeCount    the modes compared, those of the bending analysis.
+//   difference   (f_bending - f_shear) / f_shear of mode k at [k - 1]; NaN
+//                where either mode is no result.
+//   beyond       bit k - 1 set when mode k differs by more than
+//                kTheoryTolerance (never for NaN).
+//   firstMode    the lowest mode beyond, 0 when there is none.
+//   largestMode  of the modes beyond, the one that differs most (the lower
+//                of equal ones), with its difference in `largest`.
+struct TheoryDifference {
+    int modeCount = 0;
+    std::array<double, kMaxModeCount> difference{};
+    std::uint32_t beyond = 0;
+    int firstMode = 0;
+    int largestMode = 0;
+    double largest = 0.0;
+};
+
+TheoryDifference compareTheories(const BeamAnalysis& bending, const BeamAnalysis& shear);
+
+// The check for one beam analysed with the bending model: analyses it again
+// with the shear-deformable theory and the same settings otherwise (no
+// slopes, no load), into `shear` with `workspace`, and compares. Allocates
+// nothing; the caller owns both.
+TheoryDifference checkBendingModel(const BeamMillimetres& beam, const AnalysisSettings& settings,
+                                   const BeamAnalysis& bending, AnalysisWorkspace& workspace, BeamAnalysis& shear);
 
 } // namespace beam

@@ -21,6 +21,7 @@
 
 #include "app/run_sequence.hpp"
 #include "solve/beam_analysis.hpp"
+#include "solve/slenderness.hpp"
 #include "tests/run_program.hpp"
 
 namespace {
@@ -241,8 +242,9 @@ TEST(AllocationTest, NothingIsAllocatedFromTheEndOfTheDialogueToTheEndOfTheRun)
 }
 
 // The analysis itself, with every setting the front ends pass: all sixteen
-// modes, another material and the frequency slopes, on a sound beam and on a
-// broken one, allocate nothing either.
+// modes, another material, the frequency slopes, the other theory and a tip
+// load, on a sound beam and on a broken one, and the check of the bending
+// model beside it, allocate nothing either.
 TEST(AllocationTest, AnAnalysisWithEverySettingAllocatesNothing)
 {
     struct Setting {
@@ -255,16 +257,24 @@ TEST(AllocationTest, AnAnalysisWithEverySettingAllocatesNothing)
          AnalysisSettings{.modeCount = 16, .material = Material{110.0, 8530.0}, .sensitivities = true}},
         {"three modes, a material that is none, with slopes",
          AnalysisSettings{.material = Material{-1.0, 0.0}, .sensitivities = true}},
+        {"sixteen modes, shear-deformable, with slopes and a tip load",
+         AnalysisSettings{.modeCount = 16,
+                          .sensitivities = true,
+                          .theory = BeamTheory::timoshenko,
+                          .staticLoad = true,
+                          .tipLoad = 100.0}},
     };
     const BeamMillimetres beams[] = {{1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}},
                                      {1000, 50, {0, 12, 10.5, 10, 8.25, 8, 6, 5}}};
     AnalysisWorkspace workspace;
     BeamAnalysis result;
+    BeamAnalysis shear;
     for (const Setting& s : settings) {
         for (const BeamMillimetres& b : beams) {
             SCOPED_TRACE(s.name);
             const Counts before = countsNow();
             analyseBeam(b, s.settings, workspace, result);
+            checkBendingModel(b, s.settings, result, workspace, shear);
             const Counts after = countsNow();
             EXPECT_EQ(after.newCalls - before.newCalls, 0);
             EXPECT_EQ(after.mallocCalls - before.mallocCalls, 0);

@@ -122,6 +122,73 @@ TEST(FrequencySensitivityTest, LengthWidthAndMaterialFollowTheScalingLaws)
     }
 }
 
+// The shear-deformable theory: every slope against the fourth-order central
+// difference of the frequencies, relative to the largest thickness slope of
+// the mode, on thick and slender beams.
+TEST(FrequencySensitivityTest, ShearDeformableSlopesAgreeWithDifferences)
+{
+    struct Case {
+        BeamMillimetres beam;
+        Material material;
+    };
+    const Case cases[] = {{{200, 30, {40, 36, 32, 28, 24, 20, 16, 12}}, kSteel},
+                          {{300, 20, {10, 10, 30, 30, 30, 30, 10, 10}}, Material{68.9, 2700.0, 0.33}},
+                          {kExample, kSteel}};
+    for (const Case& c : cases) {
+        const auto settings = [&](const Material& material, bool slopes) {
+            return AnalysisSettings{
+                .modeCount = 3, .material = material, .sensitivities = slopes, .theory = BeamTheory::timoshenko};
+        };
+        AnalysisWorkspace workspace;
+        BeamAnalysis result;
+        analyseBeam(c.beam, settings(c.material, true), workspace, result);
+        ASSERT_EQ(result.status, AnalysisStatus::ok);
+        // f of mode k with the beam or the material moved by `move`.
+        const auto differenced = [&](int k, double step, const auto& move) {
+            const auto at = [&](double offset) {
+                BeamMillimetres beam = c.beam;
+                Material material = c.material;
+                move(beam, material, offset);
+                BeamAnalysis moved;
+                analyseBeam(beam, settings(material, false), workspace, moved);
+                return moved.modes[static_cast<std::size_t>(k)].frequency;
+            };
+            return (8.0 * (at(step) - at(-step)) - (at(2.0 * step) - at(-2.0 * step))) / (12.0 * step);
+        };
+        for (int k = 0; k < 3; ++k) {
+            const ModeSensitivity& s = result.sensitivities[static_cast<std::size_t>(k)];
+            double largest = 0.0;
+            for (const double d : s.thickness) largest = std::fmax(largest, std::fabs(d));
+            const double tolerance = 1e-6 * largest;
+            for (int j = 0; j < kElementCount; ++j) {
+                EXPECT_NEAR(s.thickness[static_cast<std::size_t>(j)],
+                            differenced(k, 1e-3,
+                                        [j](BeamMillimetres& b, Material&, double d) {
+                                            b.thickness[static_cast<std::size_t>(j)] += d;
+                                        }),
+                            tolerance)
+                    << "mode " << k + 1 << ", H" << j + 1 << ", L " << c.beam.length;
+            }
+            EXPECT_NEAR(s.length,
+                        differenced(k, 1e-2, [](BeamMillimetres& b, Material&, double d) { b.length += d; }),
+                        tolerance)
+                << "mode " << k + 1 << ", L " << c.beam.length;
+            EXPECT_EQ(bits(s.width), bits(0.0));
+            EXPECT_NEAR(s.width,
+                        differenced(k, 1e-2, [](BeamMillimetres& b, Material&, double d) { b.width += d; }),
+                        tolerance);
+            const double f = result.modes[static_cast<std::size_t>(k)].frequency;
+            EXPECT_NEAR(s.modulus, f / (2.0 * c.material.modulusGpa), 1e-12 * s.modulus);
+            EXPECT_NEAR(s.modulus,
+                        differenced(k, 0.1, [](BeamMillimetres&, Material& m, double d) { m.modulusGpa += d; }),
+                        1e-6 * s.modulus);
+            EXPECT_NEAR(s.density,
+                        differenced(k, 1.0, [](BeamMillimetres&, Material& m, double d) { m.densityKgM3 += d; }),
+                        1e-6 * std::fabs(s.density));
+        }
+    }
+}
+
 TEST(FrequencySensitivityTest, AskingChangesNoOtherBitAndANoResultModeHasNone)
 {
     const BeamAnalysis plain = analysed(kExample, false);

@@ -1,13 +1,16 @@
 // Whether a beam is slender enough for the bending-beam model: the ratio of
-// its length to its thickest segment against ten.
+// its length to its thickest segment against ten, and the reported
+// frequencies against the shear-deformable theory's.
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "solve/slenderness.hpp"
+#include "tests/timoshenko_reference.hpp"
 
 namespace beam {
 namespace {
@@ -51,6 +54,63 @@ TEST(SlendernessTest, RatioOfTheLengthToTheThickestSegment)
         }
         EXPECT_EQ(s.slender, c.slender);
     }
+}
+
+// The check names the modes whose bending frequency lies more than 1 % from
+// the shear-deformable theory's; each difference is that of the bending
+// model against the exact Timoshenko frequency (Huang's equation) within the
+// shear-deformable element's own discretisation error.
+TEST(BendingModelCheckTest, ModesBeyondOnePercentOfTheShearDeformableTheory)
+{
+    struct Case {
+        double ratio; // L / H of a uniform steel beam, 1000 x 40 mm
+        int modeCount;
+        std::uint32_t beyond;
+        int firstMode;
+        int largestMode;
+    };
+    const Case cases[] = {
+        {5, 3, 0b111, 1, 3},   // 3.1, 20, 41 %
+        {10, 3, 0b110, 2, 3},  // 0.8, 5.4, 12 %
+        {30, 3, 0b100, 3, 3},  // 0.09, 0.6, 1.4 %
+        {50, 3, 0, 0, 0},      // 0.03, 0.2, 0.5 %
+        {50, 5, 0b10000, 5, 5}, // a fifth mode 1.3 % off
+        {100, 3, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "L/H " << c.ratio << ", " << c.modeCount << " modes");
+        BeamMillimetres beam{1000, 40, {}};
+        beam.thickness.fill(1000 / c.ratio);
+        AnalysisWorkspace workspace;
+        BeamAnalysis bending;
+        BeamAnalysis shear;
+        const AnalysisSettings settings{.modeCount = c.modeCount};
+        analyseBeam(beam, settings, workspace, bending);
+        const TheoryDifference d = checkBendingModel(beam, settings, bending, workspace, shear);
+        EXPECT_EQ(d.modeCount, c.modeCount);
+        EXPECT_EQ(d.beyond, c.beyond);
+        EXPECT_EQ(d.firstMode, c.firstMode);
+        EXPECT_EQ(d.largestMode, c.largestMode);
+
+        UniformTimoshenko exact = rectangularSection(0.04, 1.0 / c.ratio, kSteel);
+        exact.length = 1.0;
+        const std::vector<double> f = huangFrequencies(exact, 3);
+        for (int k = 0; k < 3; ++k) {
+            const double expected = bending.modes[k].frequency / f[static_cast<std::size_t>(k)] - 1.0;
+            EXPECT_NEAR(d.difference[k], expected, 0.015 * (1.0 + expected)) << "mode " << k + 1;
+        }
+    }
+
+    // No result, no difference: a segment without thickness.
+    BeamMillimetres loose{100, 40, {10, 10, 0, 10, 10, 10, 10, 10}};
+    AnalysisWorkspace workspace;
+    BeamAnalysis bending;
+    BeamAnalysis shear;
+    analyseBeam(loose, AnalysisSettings{}, workspace, bending);
+    const TheoryDifference d = checkBendingModel(loose, AnalysisSettings{}, bending, workspace, shear);
+    EXPECT_EQ(d.beyond, 0U);
+    EXPECT_EQ(d.firstMode, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isnan(d.difference[k]));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 # xmllint, man and col, script, git, for the README's commands pandas and
 # matplotlib of /usr/bin/python3 and iconv, and for the Python module
 # python3-dev, pybind11, numpy, pandas, pytest, Dask, xarray, mypy,
-# hypothesis, and setuptools, wheel, pip and venv for its wheel); with
+# hypothesis, tqdm, and setuptools, wheel, pip and venv for its wheel); with
 # "benchmark" and "lapack": Google Benchmark (and scipy for the Python module's benchmark) and
 # reference LAPACK; with "web": the WebAssembly toolchain of the page ("test"
 # adds it too, with the browser its tests use). As root it runs apt-get
@@ -137,7 +137,7 @@ for extra in "$@"; do
       # The Python module (python/) and its tests, for Debian's /usr/bin/python3.
       for module_package in python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest \
                             python3-dask python3-distributed python3-xarray python3-mypy python3-hypothesis \
-                            python3-setuptools python3-wheel python3-pip python3-venv; do
+                            python3-setuptools python3-wheel python3-pip python3-venv python3-tqdm; do
         package "$module_package"
       done
       web_deps

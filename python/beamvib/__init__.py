@@ -304,7 +304,7 @@ def frame_meta(frame: Optional[_Table] = None, **settings: Any) -> Any:
         if not isinstance(empty, pd.DataFrame):
             raise TypeError(f"frame must be a pandas or Dask DataFrame, not {type(frame).__name__}")
         empty = empty.iloc[:0]
-    return analyse_frame(empty, **{**settings, "threads": 1})
+    return analyse_frame(empty, **{**settings, "threads": 1, "progress": None})
 
 
 frame_meta.__signature__ = _settings_signature(  # type: ignore[attr-defined]

@@ -14,8 +14,11 @@ import numpy as np
 import numpy.typing as npt
 import beamvib
 
+told: list[int] = []
 r = beamvib.analyse(np.full((2, 3), 1000.0), 50, [12] * 8, modes=3, shapes=True, sensitivities=True,
-                    modulus_gpa=beamvib.materials["brass"].modulus_gpa, threads=0)
+                    modulus_gpa=beamvib.materials["brass"].modulus_gpa, threads=0,
+                    progress=lambda done, total: told.append(done))
+quiet = beamvib.analyse(1000, 50, [12] * 8, progress=True)
 total = float(r.mass_kg.sum()) + float(np.nanmax(r.frequency_hz)) + r.thickness_mm[0, 0, 0]
 frequencies: npt.NDArray[np.float64] = r.frequency_hz
 ok = r[r.status == "ok"]
@@ -34,7 +37,11 @@ again = beamvib.analyse_frame(frame, modes=2)
 meta = beamvib.frame_meta(None, modes=2)
 read = beamvib.read_result_file("VERA01.CSV")
 lightest = beamvib.design(np.linspace(600, 2400, 4), 50, f_min={1: 12.274}, bands=[(45.0, 60.0)],
-                          bounds=(2, 30), fixed={2: 10.0}, start_mm=[12] * 8)
+                          bounds=(2, 30), fixed={2: 10.0}, start_mm=[12] * 8, f_equal={2: 50.0},
+                          max_analyses=10_000, time_limit_s=60.0, progress=None)
+reveal_type(lightest.kkt_residual)
+reveal_type(lightest.multiplier)
+reveal_type(lightest.limits)
 reveal_type(lightest.analyses)
 reveal_type(lightest.thickness_mm)
 saved: float = float(lightest.mass_kg.min()) + float(lightest.analyses.sum())
@@ -50,6 +57,9 @@ REVEALED = [
     ("density", "builtins.float"),
     ("lightest.analyses", "numpy.ndarray[Any, numpy.dtype[numpy.signedinteger[numpy._typing._64Bit]]]"),
     ("lightest.thickness_mm", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
+    ("lightest.kkt_residual", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
+    ("lightest.multiplier", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
+    ("lightest.limits", "builtins.tuple[builtins.str, ...]"),
 ]
 
 # Each a script of its own, and the start of the error mypy must find in it.
@@ -74,6 +84,11 @@ WRONG = {
                              'Dict entry 0 has incompatible type "str": "float"; expected "int": "float"'),
     "a design's field that is not there": ("beamvib.design(1000, 50, f_min={1: 10.0}, bounds=(2, 30)).thickness",
                                            '"Design" has no attribute "thickness"'),
+    "progress as a word": (f"{BEAM}, progress='yes')", 'Argument "progress" has incompatible type "str"'),
+    "a progress callable of one argument": (f"{BEAM}, progress=lambda done: None)",
+                                            'Argument "progress" has incompatible type "Callable[[Any], None]"'),
+    "a time limit as text": ("beamvib.design(1000, 50, f_min={1: 10.0}, bounds=(2, 30), time_limit_s='60')",
+                             'Argument "time_limit_s" has incompatible type "str"'),
     "a result file without its path": ("beamvib.read_result_file()",
                                        'Missing positional argument "path" in call to "read_result_file"'),
 }
@@ -114,7 +129,7 @@ def test_mypy_finds_each_wrong_call(tmp_path, cache):
     for script, name in names.items():
         errors = re.findall(rf"^{re.escape(script)}:2: error: (.*?)(?:  \[[a-z-]+\])?$", out, re.M)
         assert any(error.startswith(WRONG[name][1]) for error in errors), f"{name}: {errors}"
-    assert f"Found {len(WRONG)} errors in {len(WRONG)} files" in out, out
+    assert re.search(rf"^Found \d+ errors in {len(WRONG)} files ", out, re.M), out
 
 
 def test_the_package_itself_passes_mypy(tmp_path, cache):

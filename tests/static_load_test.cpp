@@ -1,0 +1,136 @@
+// The static response to a tip load: the deflection from the stiffness
+// matrix against the beam theory's own integral, and the largest bending
+// stress against its formula.
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "solve/beam_analysis.hpp"
+#include "tests/timoshenko_reference.hpp"
+
+namespace beam {
+namespace {
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+BeamAnalysis loaded(const BeamMillimetres& beam, double load, BeamTheory theory = BeamTheory::eulerBernoulli,
+                    const Material& material = kSteel)
+{
+    AnalysisWorkspace workspace;
+    BeamAnalysis result;
+    analyseBeam(beam,
+                AnalysisSettings{.material = material, .theory = theory, .staticLoad = true, .tipLoad = load},
+                workspace, result);
+    return result;
+}
+
+// The unit-load integral of the beam in metres; the shear term only for the
+// shear-deformable theory (kappa = 5/6, G = E / (2 (1 + nu))).
+double integralDeflectionMm(const BeamMillimetres& beam, double load, BeamTheory theory, const Material& material)
+{
+    SteppedTimoshenko r;
+    r.length = beam.length / 1000.0;
+    for (const double h : beam.thickness) {
+        UniformTimoshenko s = rectangularSection(beam.width / 1000.0, h / 1000.0, material);
+        if (theory == BeamTheory::eulerBernoulli) s.shearStiffness = std::numeric_limits<double>::infinity();
+        r.segments.push_back(s);
+    }
+    return tipDeflection(r, load) * 1000.0;
+}
+
+TEST(StaticLoadTest, UniformBeamBendsAsPLCubedOverThreeEI)
+{
+    struct Case {
+        BeamMillimetres beam;
+        double load;
+        Material material;
+    };
+    const Case cases[] = {
+        {{1000, 50, {10, 10, 10, 10, 10, 10, 10, 10}}, 100.0, kSteel},
+        {{300, 20, {4, 4, 4, 4, 4, 4, 4, 4}}, 2.5, Material{68.9, 2700.0, 0.33}},
+        {{2500, 120, {30, 30, 30, 30, 30, 30, 30, 30}}, 1e4, Material{110.0, 8530.0, 0.375}},
+    };
+    for (const Case& c : cases) {
+        const double l = c.beam.length / 1000.0;
+        const double h = c.beam.thickness[0] / 1000.0;
+        const double ei = c.material.modulusGpa * 1e9 * (c.beam.width / 1000.0) * h * h * h / 12.0;
+        const double expected = c.load * l * l * l / (3.0 * ei) * 1000.0;
+        const BeamAnalysis result = loaded(c.beam, c.load, BeamTheory::eulerBernoulli, c.material);
+        EXPECT_NEAR(result.loaded.tipDeflection, expected, 1e-12 * expected) << "L " << c.beam.length;
+    }
+}
+
+TEST(StaticLoadTest, SteppedBeamsAgainstTheIntegralOfTheirCurvature)
+{
+    // Both theories; the cubic and the shear-deformable elements are exact
+    // for nodal loads, so only rounding separates them from the integral.
+    const BeamMillimetres beams[] = {{1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}},
+                                     {200, 30, {40, 36, 32, 28, 24, 20, 16, 12}},
+                                     {300, 20, {10, 10, 30, 30, 30, 30, 10, 10}}};
+    for (const BeamMillimetres& beam : beams) {
+        for (const BeamTheory theory : {BeamTheory::eulerBernoulli, BeamTheory::timoshenko}) {
+            const double expected = integralDeflectionMm(beam, 50.0, theory, kSteel);
+            const BeamAnalysis result = loaded(beam, 50.0, theory);
+            EXPECT_NEAR(result.loaded.tipDeflection, expected, 1e-11 * expected)
+                << "L " << beam.length << ", " << theoryWord(theory);
+        }
+    }
+}
+
+TEST(StaticLoadTest, LargestStressAndItsSegment)
+{
+    // sigma_j = 6 P (L - (j - 1) L / 8) / (b H_j^2) at each segment's clamped end.
+    struct Case {
+        BeamMillimetres beam;
+        int segment;
+    };
+    const Case cases[] = {
+        {{1000, 50, {10, 10, 10, 10, 10, 10, 10, 10}}, 1},
+        {{1000, 50, {20, 20, 20, 20, 5, 5, 5, 5}}, 5},
+        {{800, 40, {12, 12, 10.5, 10, 8.25, 8, 6, 2}}, 8},
+    };
+    for (const Case& c : cases) {
+        const double load = 120.0;
+        const BeamAnalysis result = loaded(c.beam, load);
+        const int j = c.segment;
+        const double h = c.beam.thickness[static_cast<std::size_t>(j - 1)] / 1000.0;
+        const double arm = c.beam.length / 1000.0 * (1.0 - (j - 1) / 8.0);
+        const double expected = 6.0 * load * arm / (c.beam.width / 1000.0 * h * h) / 1e6;
+        EXPECT_EQ(result.loaded.maxStressSegment, j);
+        EXPECT_NEAR(result.loaded.maxStress, expected, 1e-13 * expected);
+    }
+}
+
+TEST(StaticLoadTest, NoLoadNoBeamAndNoOtherBit)
+{
+    const BeamMillimetres beam{1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}};
+    // Without a load nothing bends; asking changes no frequency.
+    const BeamAnalysis none = loaded(beam, 0.0);
+    EXPECT_EQ(bits(none.loaded.tipDeflection), bits(0.0));
+    EXPECT_EQ(bits(none.loaded.maxStress), bits(0.0));
+    EXPECT_EQ(none.loaded.maxStressSegment, 1);
+    AnalysisWorkspace workspace;
+    BeamAnalysis plain;
+    analyseBeam(beam, AnalysisSettings{}, workspace, plain);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(bits(plain.modes[k].frequency), bits(none.modes[k].frequency));
+
+    // A beam without a segment, or a load that is no number of zero or
+    // more, has no response.
+    BeamMillimetres loose = beam;
+    loose.thickness[3] = 0.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const BeamAnalysis& r : {loaded(loose, 10.0), loaded(beam, -1.0), loaded(beam, nan),
+                                  loaded(beam, std::numeric_limits<double>::infinity())}) {
+        EXPECT_TRUE(std::isnan(r.loaded.tipDeflection));
+        EXPECT_TRUE(std::isnan(r.loaded.maxStress));
+        EXPECT_EQ(r.loaded.maxStressSegment, 0);
+    }
+}
+
+} // namespace
+} // namespace beam
