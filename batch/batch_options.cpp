@@ -1,7 +1,9 @@
 #include "batch/batch_options.hpp"
 
-#include <array>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "io/command_line.hpp"
 #include "table/table_options.hpp"
@@ -12,18 +14,21 @@ namespace {
 
 constexpr std::string_view kProgram = "beamvib-batch";
 
-constexpr std::string_view kSynopsis =
-    "Usage: beamvib-batch [OPTION]... [FILE]\n"
-    "Analyse many cantilever beams, one per line of FILE (standard input when\n"
-    "FILE is missing or -), with the same computation and the same numbers as\n"
-    "beamvib, and write one CSV row per beam.\n"
-    "\n"
-    "Each line holds the length L, the width b and the thicknesses H1 .. H8 in\n"
-    "millimetres, separated by blanks, tabs or commas. Empty lines and lines\n"
-    "beginning with # are skipped. A first line without numbers is a header\n"
-    "that names the columns L, b, H1 .. H8 (perhaps with _mm) in any order, and\n"
-    "perhaps a row's own material, E_GPa and rho_kg_m3.\n"
-    "\n";
+// The header's optional columns are the table of inputs'.
+std::string synopsis()
+{
+    return "Usage: beamvib-batch [OPTION]... [FILE]\n"
+           "Analyse many cantilever beams, one per line of FILE (standard input when\n"
+           "FILE is missing or -), with the same computation and the same numbers as\n"
+           "beamvib, and write one CSV row per beam.\n"
+           "\n"
+           "Each line holds the length L, the width b and the thicknesses H1 .. H8 in\n"
+           "millimetres, separated by blanks, tabs or commas. Empty lines and lines\n"
+           "beginning with # are skipped. A first line without numbers is a header\n"
+           "that names the columns L, b, H1 .. H8 (perhaps with _mm) in any order, and\n"
+           "perhaps " +
+           optionalColumnsText() + ".\n\n";
+}
 
 std::string epilogue()
 {
@@ -49,10 +54,9 @@ BatchCommandLine readBatchCommandLine(int argc, char** argv, int defaultJobs)
     options.jobs = defaultJobs < 1 ? 1 : defaultJobs > kMaxJobs ? kMaxJobs : defaultJobs;
     TableSettings& table = options.table;
 
-    MaterialOptions material;
-    const std::array<CommandLineOption, 3> materialOptions = material.options();
+    InputOptions inputs;
 
-    const CommandLineOption taken[] = {
+    std::vector<CommandLineOption> taken = {
         outputOption(options.output),
         modesOption(table.analysis.modeCount),
         {"shapes", 0, {}, "add the eight normalised deflections of each mode",
@@ -60,10 +64,10 @@ BatchCommandLine readBatchCommandLine(int argc, char** argv, int defaultJobs)
              table.shapes = true;
              return {};
          }},
-        materialOptions[0],
-        materialOptions[1],
-        materialOptions[2],
-        {"mass", 0, {}, "add the beam's mass in kilograms (mass_kg)",
+    };
+    for (CommandLineOption& option : inputs.options()) taken.push_back(std::move(option));
+    taken.insert(taken.end(), {
+        {"mass", 0, {}, "add the beam's mass in kilograms (" + columnName(OutputColumn{ColumnKind::mass}) + ")",
          [&table](std::string_view) -> std::string {
              table.mass = true;
              return {};
@@ -76,9 +80,10 @@ BatchCommandLine readBatchCommandLine(int argc, char** argv, int defaultJobs)
          }},
         jobsOption(options.jobs),
         shardOption(options.shardIndex, options.shardCount),
-    };
+    });
+    const std::string before = synopsis();
     const std::string after = epilogue();
-    const CommandLineForm form{kProgram, kSynopsis, after, 1, taken, "one input file at most, not also"};
+    const CommandLineForm form{kProgram, before, after, 1, taken, "one input file at most, not also"};
 
     const CommandLineReading reading = readCommandLine(argc, argv, form);
     if (reading.answered) {
@@ -86,8 +91,8 @@ BatchCommandLine readBatchCommandLine(int argc, char** argv, int defaultJobs)
         line.exitStatus = reading.exitStatus;
         return line;
     }
-    table.analysis.material = material.material();
-    table.material = material.chosen();
+    table.analysis = inputs.applied(table.analysis);
+    table.given = inputs.given();
     if (reading.operandCount == 1) {
         options.input = reading.operands[0];
         if (options.input.empty()) {

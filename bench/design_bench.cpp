@@ -61,12 +61,12 @@ public:
     DesignProblem beamWithBounds(beam::BeamAnalysis& profile)
     {
         DesignProblem p;
-        p.length = uniform(300, 3000);
-        p.width = uniform(10, 200);
+        p.beam.length = uniform(300, 3000);
+        p.beam.width = uniform(10, 200);
         const double lower = uniform(1, 5);
         p.lower.fill(lower);
         p.upper.fill(std::min(40.0, lower * uniform(3, 8)));
-        beam::BeamMillimetres b{p.length, p.width, {}};
+        beam::BeamMillimetres b{p.beam.length, p.beam.width, {}};
         for (double& h : b.thickness) h = uniform(p.lower[0], p.upper[0]);
         beam::AnalysisWorkspace workspace;
         beam::analyseBeam(b, beam::AnalysisSettings{}, workspace, profile);
@@ -79,16 +79,16 @@ public:
     DesignProblem beamWithSegmentBounds(beam::BeamAnalysis& profile)
     {
         DesignProblem p;
-        p.length = uniform(300, 3000);
-        p.width = uniform(10, 200);
-        beam::BeamMillimetres b{p.length, p.width, {}};
+        p.beam.length = uniform(300, 3000);
+        p.beam.width = uniform(10, 200);
+        beam::BeamMillimetres b{p.beam.length, p.beam.width, {}};
         for (std::size_t s = 0; s < b.thickness.size(); ++s) {
             p.lower[s] = uniform(1, 5);
             p.upper[s] = std::min(40.0, p.lower[s] * uniform(3, 8));
             b.thickness[s] = uniform(p.lower[s], p.upper[s]);
         }
         p.hasStart = true;
-        p.start = b.thickness;
+        p.beam.thickness = b.thickness;
         beam::AnalysisWorkspace workspace;
         beam::analyseBeam(b, beam::AnalysisSettings{}, workspace, profile);
         return p;
@@ -135,9 +135,8 @@ bool meetsEverything(const DesignProblem& p, const DesignAnswer& a, double& slac
 {
     beam::AnalysisWorkspace workspace;
     beam::BeamAnalysis again;
-    beam::AnalysisSettings settings;
+    beam::AnalysisSettings settings = p.analysis;
     settings.modeCount = beam::kMaxModeCount;
-    settings.material = p.material;
     beam::analyseBeam(a.beam, settings, workspace, again);
     bool ok = again.status == beam::AnalysisStatus::ok;
     const auto f = [&again](int mode) { return again.modes[static_cast<std::size_t>(mode - 1)].frequency; };

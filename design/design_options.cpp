@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -164,8 +165,7 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
     DesignProblem& problem = options.problem;
     options.jobs = defaultJobs < 1 ? 1 : defaultJobs > kMaxJobs ? kMaxJobs : defaultJobs;
     Gathered gathered;
-    MaterialOptions material;
-    const std::array<CommandLineOption, 3> materialOptions = material.options();
+    InputOptions inputs;
 
     const auto objective = [&gathered](DesignObjective chosen) -> std::string {
         if (gathered.objective && *gathered.objective != chosen) return "--min-mass and --max-f1 exclude each other";
@@ -192,7 +192,7 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
                                  }};
     };
 
-    const CommandLineOption taken[] = {
+    std::vector<CommandLineOption> taken = {
         {"min-mass", 0, {}, "find the lightest profile that meets the limits\n(the default)",
          [&objective](std::string_view) { return objective(DesignObjective::minimumMass); }},
         {"max-f1", 0, {}, "find the profile with the highest f1 for --mass",
@@ -304,9 +304,9 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              if (positiveNumber(text, problem.timeLimit)) return {};
              return "--time-limit needs a positive finite number of seconds, not " + quotedArgument(text);
          }},
-        materialOptions[0],
-        materialOptions[1],
-        materialOptions[2],
+    };
+    for (CommandLineOption& option : inputs.options()) taken.push_back(std::move(option));
+    taken.insert(taken.end(), {
         modes,
         {"table", 't', "FILE", "one beam a line of FILE (- for standard input),\nthe designs as CSV rows",
          [&options](std::string_view file) -> std::string {
@@ -339,7 +339,7 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          }},
         jobsOption(options.jobs),
         shardOption(options.shardIndex, options.shardCount),
-    };
+    });
     const std::string after = epilogue();
     const CommandLineForm form{kProgram, kSynopsis, after, kElementCount + 2, taken,
                                "the beam is L B or L B H1 .. H8, not also"};
@@ -357,8 +357,8 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
     };
 
     problem.objective = gathered.objective.value_or(DesignObjective::minimumMass);
-    problem.material = material.material();
-    options.materialChosen = material.chosen();
+    problem.analysis = inputs.applied(problem.analysis);
+    options.given = inputs.given();
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         const auto& bounds = gathered.segmentBounds[s] ? gathered.segmentBounds[s] : gathered.allBounds;
@@ -385,19 +385,20 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
                              quotedArgument(reading.operands[i]));
             }
         }
-        problem.length = values[0];
-        problem.width = values[1];
+        problem.beam.length = values[0];
+        problem.beam.width = values[1];
         problem.hasStart = reading.operandCount == kElementCount + 2;
         for (int j = 0; j < kElementCount && problem.hasStart; ++j) {
             const auto s = static_cast<std::size_t>(j);
-            problem.start[s] = values[s + 2];
+            problem.beam.thickness[s] = values[s + 2];
             if (options.fixAtStart[s]) {
                 problem.fixed[s] = true;
-                problem.fixedThickness[s] = problem.start[s];
+                problem.fixedThickness[s] = problem.beam.thickness[s];
             }
         }
     }
     if (const std::string fault = wholeLineFault(options, gathered); !fault.empty()) return usage(fault);
+    problem.analysis.modeCount = shownModeCount(options);
     return line;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "inputs/beam_inputs.hpp"
 #include "optimise/design_problem.hpp"
 
 namespace beam {
@@ -27,12 +28,13 @@ struct DesignOutputs {
 struct DesignOptions {
     // The problem of every design: in one-problem mode with the beam (and
     // perhaps the start) from the operands; in table mode each line gives
-    // L, b, the start and perhaps the material.
+    // L, b, the start and perhaps the material. Its analysis reports the
+    // modes shown.
     DesignProblem problem;
     std::array<bool, kElementCount> fixAtStart{}; // --fix Hj without a value: the start's Hj
-    bool materialChosen = false; // a material option was given (the CSV echoes it)
-    int modeCount = 0;           // --modes; 0: three, or the highest mode a limit names
-    bool optimality = false;     // --optimality: the first-order check and each limit's standing shown
+    InputSet given{};        // the inputs an option gave (the CSV echoes them)
+    int modeCount = 0;       // --modes; 0: three, or the highest mode a limit names
+    bool optimality = false; // --optimality: the first-order check and each limit's standing shown
 
     bool table = false;          // --table: one problem a line
     std::string input = "-";     // the table; "-": standard input

@@ -14,26 +14,23 @@ struct DesignWork final : RowThreadWork {
 DesignProblem lineProblem(const DesignOptions& options, const TableLine& line)
 {
     DesignProblem problem = options.problem;
-    problem.length = line.beam.length;
-    problem.width = line.beam.width;
+    problem.beam = line.inputs.beam;
+    problem.analysis = line.inputs.settings;
     problem.hasStart = true;
-    problem.start = line.beam.thickness;
-    for (std::size_t s = 0; s < problem.start.size(); ++s) {
+    for (std::size_t s = 0; s < problem.beam.thickness.size(); ++s) {
         if (options.fixAtStart[s]) {
             problem.fixed[s] = true;
-            problem.fixedThickness[s] = problem.start[s];
+            problem.fixedThickness[s] = problem.beam.thickness[s];
         }
     }
-    if (line.material.hasModulus) problem.material.modulusGpa = line.material.material.modulusGpa;
-    if (line.material.hasDensity) problem.material.densityKgM3 = line.material.material.densityKgM3;
     return problem;
 }
 
 void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
-    columns_ = DesignColumns(DesignColumnSettings{true, options_.materialChosen || columns.hasMaterial(),
-                                                  shownModeCount(options_), options_.optimality, &options_.problem});
+    columns_ = DesignColumns(DesignColumnSettings{true, options_.given | columns.inputs(), shownModeCount(options_),
+                                                  options_.optimality, &options_.problem});
 }
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }
@@ -41,20 +38,21 @@ std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_un
 bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,
                            RowText& out) const
 {
-    const auto bad = [&](BadField field) {
-        appendBadDesignRow(lineNumber, field, columns_, out);
+    const auto bad = [&](LineFault fault) {
+        appendBadDesignRow(lineNumber, fault, columns_, out);
         return true;
     };
-    if (tooLong) return bad(BadField::tooLong);
-    const TableLine line = readTableLine(text, input_);
-    if (line.kind != LineKind::beam) return bad(line.badField);
+    if (tooLong) return bad(LineFault{LineFault::tooLong});
+    const TableLine line =
+        readTableLine(text, input_, BeamInputs{options_.problem.beam, options_.problem.analysis});
+    if (line.kind != LineKind::beam) return bad(line.fault);
     const DesignProblem problem = lineProblem(options_, line);
-    // The beam's own values: a dimension or a start thickness that is no
+    // The beam's own values: an input or a start thickness that is no
     // positive finite number is a bad field of the line.
     const ProblemCheck check = checkDesignProblem(problem);
-    if (check.fault == ProblemFault::dimension) return bad(badFieldOf(check.index - 1));
+    if (check.fault == ProblemFault::input) return bad(LineFault::ofInput(check.index));
     if (check.fault == ProblemFault::startProfile || check.fault == ProblemFault::fixedThickness) {
-        return bad(badFieldOf(check.index + 1));
+        return bad(LineFault::ofInput(segmentInput(check.index)));
     }
 
     DesignWork& design = static_cast<DesignWork&>(work);

@@ -14,7 +14,7 @@ namespace beam {
 
 // The problem of one table line: the options' problem with the line's beam,
 // its thicknesses as the start (and the fixed ones that keep the start's),
-// and its own material where it has one.
+// and its own values of the other inputs where it has them.
 DesignProblem lineProblem(const DesignOptions& options, const TableLine& line);
 
 // A table's rows, one design each, for runTableFiles.

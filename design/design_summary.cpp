@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "inputs/beam_inputs.hpp"
 #include "io/command_line.hpp"
 #include "io/decimal_text.hpp"
 #include "optimise/design_words.hpp"
@@ -21,6 +22,22 @@ std::string materialText(const Material& material)
         }
     }
     return "E " + shortest(material.modulusGpa) + " GPa, rho " + shortest(material.densityKgM3) + " kg/m^3";
+}
+
+// ", tip mass 0.5 kg": each input besides the beam's dimensions and its
+// material that is not at its default, as the design's analyses take it.
+std::string otherInputsText(const DesignProblem& problem)
+{
+    std::string text;
+    const BeamInputs inputs{problem.beam, problem.analysis};
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        if (input.required || input.group == kMaterialGroup) continue;
+        const double value = inputValue(i, inputs);
+        if (value == defaultInputValue(i)) continue;
+        text += ", " + std::string(input.words) + " " + shortest(value) + " " + std::string(input.unit);
+    }
+    return text;
 }
 
 // "  mass       " : a line's label in its column.
@@ -57,8 +74,8 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
     std::string text = std::string(designStatusWord(answer.status)) + ": " +
                        (answer.status == DesignStatus::optimal ? problemText(problem) : answerText(problem, answer)) +
                        "\n";
-    text += label("beam") + "L " + shortest(problem.length) + " mm, b " + shortest(problem.width) + " mm, " +
-            materialText(problem.material) + "\n";
+    text += label("beam") + "L " + shortest(problem.beam.length) + " mm, b " + shortest(problem.beam.width) + " mm, " +
+            materialText(problem.analysis.material) + otherInputsText(problem) + "\n";
     if (design) {
         text += label("H1 .. H8");
         for (const double h : answer.beam.thickness) text += fixedDecimals(h, 3) + " ";

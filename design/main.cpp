@@ -77,7 +77,7 @@ int designOne(const beam::DesignOptions& options)
 
     if (outputs.csv) {
         const beam::DesignColumns columns(
-            beam::DesignColumnSettings{false, options.materialChosen, modes, options.optimality, &problem});
+            beam::DesignColumnSettings{false, options.given, modes, options.optimality, &problem});
         std::vector<char> bytes(2 * beam::maxDesignRowBytes(columns));
         beam::RowText text(bytes.data(), bytes.size());
         beam::appendDesignHeader(columns, text);

@@ -52,9 +52,14 @@ inline constexpr int kMaxDesignEvaluations = 100000;
 inline constexpr std::uint64_t kMaxDesignAnalyses = 1000000000;
 
 struct DesignProblem {
-    double length = 0.0; // L, mm
-    double width = 0.0;  // b, mm
-    Material material = kSteel;
+    // The beam: its length L and width b in mm, and with hasStart the
+    // thicknesses H1 .. H8 (mm) of the profile the engineer starts from.
+    BeamMillimetres beam{};
+    // What every analysis of the design is made with: the material and any
+    // other setting of the analysis. The search asks each analysis for the
+    // modes and the slopes it needs; the design's own analysis reports at
+    // least modeCount modes (the modes a front end shows).
+    AnalysisSettings analysis{};
     DesignObjective objective = DesignObjective::minimumMass;
     double massLimit = 0.0; // kg, with maximumFirstFrequency: mass <= massLimit
 
@@ -71,12 +76,11 @@ struct DesignProblem {
     std::array<bool, kElementCount> fixed{};
     std::array<double, kElementCount> fixedThickness{};
 
-    // The profile the engineer starts from: the first start of the search
-    // (moved into the bounds where it lies outside them), and the mass the
-    // answer's saving is measured against. Without one the search starts in
-    // the middle of the bounds.
+    // Whether beam.thickness is the profile the engineer starts from: the
+    // first start of the search (moved into the bounds where it lies outside
+    // them), and the mass the answer's saving is measured against. Without
+    // one the search starts in the middle of the bounds.
     bool hasStart = false;
-    std::array<double, kElementCount> start{};
 
     int starts = 0; // local searches per smooth problem, 1 .. kMaxDesignStarts; 0: the default
     int maxEvaluations = kDefaultMaxEvaluations; // of one local search, 1 .. kMaxDesignEvaluations
@@ -98,8 +102,7 @@ inline constexpr int kDefaultBandStarts = 4;
 // usage error naming the value.
 enum class ProblemFault : std::uint8_t {
     none,
-    dimension,      // L or b not a positive finite number
-    material,       // E (index 1) or rho (index 2) not a positive finite number
+    input,          // an input of the beam, not a thickness, outside its rule (L or b, E, rho ...)
     noBounds,       // a free segment without bounds (both 0): a choice no default may hide
     bounds,         // lower bound not positive finite, or upper below lower, or not finite
     fixedThickness, // a fixed thickness that is not a positive finite number
@@ -118,7 +121,9 @@ enum class ProblemFault : std::uint8_t {
 
 struct ProblemCheck {
     ProblemFault fault = ProblemFault::none;
-    int index = 0; // the segment (1 .. 8), the limit or the band (1-based) at fault
+    // The input (its row of kBeamInputs), the segment (1 .. 8), the limit or
+    // the band (1-based) at fault.
+    int index = 0;
 };
 
 // The first fault of a problem, in the order of ProblemFault.
@@ -215,7 +220,7 @@ struct LimitStanding {
 
 struct DesignAnswer {
     DesignStatus status = DesignStatus::notConverged;
-    // The design, analysed by analyseBeam with the problem's material: when
+    // The design, analysed by analyseBeam with the problem's settings: when
     // optimal, and when a stopped design had found a profile that meets the
     // limits (the best so far, `hasProfile`, with status notConverged).
     // Otherwise every thickness, frequency and the mass are NaN, so that no

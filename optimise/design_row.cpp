@@ -34,13 +34,14 @@ void appendQuoted(std::string_view text, RowText& out)
 DesignColumns::DesignColumns(const DesignColumnSettings& settings)
 {
     if (settings.line) add(DesignColumnKind::line);
-    add(DesignColumnKind::dimension, 0);
-    add(DesignColumnKind::dimension, 1);
-    if (settings.material) {
-        add(DesignColumnKind::modulus);
-        add(DesignColumnKind::density);
+    // The inputs the batch would echo: the problem's first, then the
+    // thicknesses, which are the design's.
+    const InputSet echoed = echoedInputs(settings.given);
+    for (const bool segments : {false, true}) {
+        for (int i = 0; i < kBeamInputCount; ++i) {
+            if (echoed.has(i) && (beamInput(i).segment != 0) == segments) add(DesignColumnKind::input, i);
+        }
     }
-    for (int i = 2; i < kFieldCount; ++i) add(DesignColumnKind::dimension, i);
     add(DesignColumnKind::mass);
     add(DesignColumnKind::startMass);
     for (int k = 1; k <= settings.modeCount; ++k) add(DesignColumnKind::frequency, k);
@@ -79,9 +80,7 @@ void DesignColumns::appendName(const DesignColumn& column, RowText& out) const
     };
     switch (column.kind) {
     case DesignColumnKind::line: shared(ColumnKind::line); return;
-    case DesignColumnKind::dimension: shared(ColumnKind::dimension); return;
-    case DesignColumnKind::modulus: shared(ColumnKind::modulus); return;
-    case DesignColumnKind::density: shared(ColumnKind::density); return;
+    case DesignColumnKind::input: shared(ColumnKind::input); return;
     case DesignColumnKind::mass: shared(ColumnKind::mass); return;
     case DesignColumnKind::startMass: out.append("start_mass_kg"); return;
     case DesignColumnKind::frequency: shared(ColumnKind::frequency); return;
@@ -133,17 +132,14 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
     appendCells(columns, out, [&](const DesignColumn& column) {
         switch (column.kind) {
         case DesignColumnKind::line: out.appendNumber(lineNumber); break;
-        case DesignColumnKind::dimension:
-            if (column.index == 0) {
-                out.appendNumber(problem.length);
-            } else if (column.index == 1) {
-                out.appendNumber(problem.width);
+        case DesignColumnKind::input:
+            // A thickness is the design's; every other input the problem's.
+            if (beamInput(column.index).segment == 0) {
+                out.appendNumber(inputValue(column.index, BeamInputs{problem.beam, problem.analysis}));
             } else if (design) {
-                appendValue(answer.beam.thickness[static_cast<std::size_t>(column.index - 2)], out);
+                appendValue(inputValue(column.index, BeamInputs{answer.beam, problem.analysis}), out);
             }
             break;
-        case DesignColumnKind::modulus: out.appendNumber(problem.material.modulusGpa); break;
-        case DesignColumnKind::density: out.appendNumber(problem.material.densityKgM3); break;
         case DesignColumnKind::mass:
             if (design) appendValue(answer.mass, out);
             break;
@@ -171,14 +167,14 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
     });
 }
 
-void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignColumns& columns, RowText& out)
+void appendBadDesignRow(std::uint64_t lineNumber, LineFault fault, const DesignColumns& columns, RowText& out)
 {
     appendCells(columns, out, [&](const DesignColumn& column) {
         switch (column.kind) {
         case DesignColumnKind::line: out.appendNumber(lineNumber); break;
         case DesignColumnKind::status:
             out.append("bad-input:");
-            out.append(badFieldText(field));
+            out.append(lineFaultWord(fault));
             break;
         case DesignColumnKind::reason: appendQuoted("", out); break;
         default: break;

@@ -17,8 +17,8 @@ namespace beam {
 
 // What shapes the columns of a design's CSV row.
 struct DesignColumnSettings {
-    bool line = false;     // table mode: the input line's number first
-    bool material = false; // E_GPa, rho_kg_m3 echoed
+    bool line = false; // table mode: the input line's number first
+    InputSet given{};  // inputs an option or the table's header gave: echoed as beamvib-batch echoes them
     int modeCount = kReportedModeCount;
     // The first-order check and each limit's margin and multiplier, for the
     // limits of `problem` (which must then be given).
@@ -29,9 +29,7 @@ struct DesignColumnSettings {
 // The kinds of a design row's column, in the order they come.
 enum class DesignColumnKind : std::uint8_t {
     line,      // the input line's number
-    dimension, // index 0 .. 9: L_mm, b_mm (the problem's), H1_mm .. H8_mm (the design's)
-    modulus,   // E_GPa
-    density,   // rho_kg_m3
+    input,     // an input (index: its row of kBeamInputs): the problem's (L_mm, E_GPa), the design's thicknesses
     mass,      // mass_kg, the design's
     startMass, // start_mass_kg, the start's
     frequency, // fK_Hz of mode K (index), the design's
@@ -51,16 +49,17 @@ struct DesignColumn {
 
 // The columns of a design's CSV row, in their order:
 //
-//   [line,] L_mm, b_mm, [E_GPa, rho_kg_m3,] H1_mm .. H8_mm, mass_kg,
-//   start_mass_kg, f1_Hz .. fK_Hz, active, [kkt_residual, then for each
-//   limit NAME_margin_UNIT, NAME_multiplier_UNIT,] analyses, status, reason
+//   [line,] the echoed inputs but the thicknesses (L_mm, b_mm, [E_GPa,
+//   rho_kg_m3,] ...), H1_mm .. H8_mm, mass_kg, start_mass_kg, f1_Hz ..
+//   fK_Hz, active, [kkt_residual, then for each limit NAME_margin_UNIT,
+//   NAME_multiplier_UNIT,] analyses, status, reason
 //
 // The header, the rows and a bad line's row all read this one list; the
-// names they share with beamvib-batch's table are that table's
-// (table/table_row.hpp). The design's values are empty when the answer is
-// no design (the best profile of a design stopped before its end is shown,
-// not-converged), start_mass_kg without a start. The row reads back into
-// beamvib-batch as the design's beam.
+// inputs echoed and the names the columns share with beamvib-batch's table
+// are that table's (table/table_row.hpp). The design's values are empty when
+// the answer is no design (the best profile of a design stopped before its
+// end is shown, not-converged), start_mass_kg without a start. The row reads
+// back into beamvib-batch as the design's beam.
 class DesignColumns {
 public:
     DesignColumns() : DesignColumns(DesignColumnSettings{}) {}
@@ -76,9 +75,9 @@ public:
 private:
     void add(DesignColumnKind kind, int index = 0);
 
-    // The line, ten dimensions, the material, the masses, 16 frequencies,
-    // the residual, two for each limit and four more.
-    std::array<DesignColumn, 1 + kFieldCount + 2 + 2 + kMaxModeCount + 1 + 2 * kMaxStandingSlots + 4> columns_{};
+    // The line, every input, the masses, 16 frequencies, the residual, two
+    // for each limit and four more.
+    std::array<DesignColumn, 1 + kBeamInputCount + 2 + kMaxModeCount + 1 + 2 * kMaxStandingSlots + 4> columns_{};
     std::size_t count_ = 0;
     // The limits the standing columns are of.
     DesignProblem limits_{};
@@ -95,7 +94,7 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
                      const DesignColumns& columns, RowText& out);
 
 // The row of a table line that is no beam to design, as the batch's bad rows:
-// the number, every other column empty, bad-input with the field, an empty reason.
-void appendBadDesignRow(std::uint64_t lineNumber, BadField field, const DesignColumns& columns, RowText& out);
+// the number, every other column empty, bad-input with the input, an empty reason.
+void appendBadDesignRow(std::uint64_t lineNumber, LineFault fault, const DesignColumns& columns, RowText& out);
 
 } // namespace beam

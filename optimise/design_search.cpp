@@ -8,6 +8,7 @@
 
 #include <nlopt.h>
 
+#include "inputs/beam_inputs.hpp"
 #include "optimise/optimality_check.hpp"
 
 namespace beam {
@@ -405,7 +406,7 @@ bool Search::screenBands()
 std::array<double, kElementCount> Search::startProfile(int choice, int start) const
 {
     if (start == 0) {
-        if (problem_.hasStart) return intoSpace(space_, problem_.start);
+        if (problem_.hasStart) return intoSpace(space_, problem_.beam.thickness);
         std::array<double, kElementCount> middle{};
         for (std::size_t s = 0; s < middle.size(); ++s) middle[s] = 0.5 * (space_.lower[s] + space_.upper[s]);
         return intoSpace(space_, middle);
@@ -572,13 +573,12 @@ void Search::finish()
 {
     answer_.status = DesignStatus::optimal;
     answer_.hasProfile = true;
-    answer_.beam.length = problem_.length;
-    answer_.beam.width = problem_.width;
+    answer_.beam.length = problem_.beam.length;
+    answer_.beam.width = problem_.beam.width;
     answer_.beam.thickness = best_;
     BeamMillimetres beam = answer_.beam;
-    AnalysisSettings settings;
-    settings.modeCount = std::max(kReportedModeCount, smoothModeCount(bestProblem_));
-    settings.material = problem_.material;
+    AnalysisSettings settings = problem_.analysis;
+    settings.modeCount = std::max({kReportedModeCount, smoothModeCount(bestProblem_), problem_.analysis.modeCount});
     analyseBeam(beam, settings, work_.workspace, answer_.analysis);
     ++work_.analyses;
     work_.valid = false;
@@ -732,10 +732,14 @@ void Search::run()
 ProblemCheck checkDesignProblem(const DesignProblem& problem)
 {
     const auto fault = [](ProblemFault f, int index = 0) { return ProblemCheck{f, index}; };
-    if (!positiveFinite(problem.length)) return fault(ProblemFault::dimension, 1);
-    if (!positiveFinite(problem.width)) return fault(ProblemFault::dimension, 2);
-    if (!positiveFinite(problem.material.modulusGpa)) return fault(ProblemFault::material, 1);
-    if (!positiveFinite(problem.material.densityKgM3)) return fault(ProblemFault::material, 2);
+    // Every input but the thicknesses, which are the design's (and the
+    // start's, checked last): L and b, then the material and the rest.
+    const BeamInputs inputs{problem.beam, problem.analysis};
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (beamInput(i).segment == 0 && !meetsRule(beamInput(i).rule, inputValue(i, inputs))) {
+            return fault(ProblemFault::input, i);
+        }
+    }
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         if (problem.fixed[s]) continue;
@@ -781,7 +785,9 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
     if (!(problem.timeLimit == 0.0 || positiveFinite(problem.timeLimit))) return fault(ProblemFault::timeLimit);
     if (problem.hasStart) {
         for (int j = 0; j < kElementCount; ++j) {
-            if (!positiveFinite(problem.start[static_cast<std::size_t>(j)])) return fault(ProblemFault::startProfile, j + 1);
+            if (!positiveFinite(problem.beam.thickness[static_cast<std::size_t>(j)])) {
+                return fault(ProblemFault::startProfile, j + 1);
+            }
         }
     }
     return fault(ProblemFault::none);
@@ -831,8 +837,8 @@ const char* designStatusWord(DesignStatus status)
 void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& answer)
 {
     answer = DesignAnswer{};
-    answer.beam.length = problem.length;
-    answer.beam.width = problem.width;
+    answer.beam.length = problem.beam.length;
+    answer.beam.width = problem.beam.width;
     answer.beam.thickness.fill(kNaN);
     answer.mass = kNaN;
     answer.startMass = kNaN;
@@ -861,7 +867,7 @@ void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& an
                             std::chrono::duration<double>(problem.timeLimit));
     }
     const DesignSpace space = designSpace(problem);
-    if (problem.hasStart) answer.startMass = analyseProfile(space, problem.start, 1, false, work).mass;
+    if (problem.hasStart) answer.startMass = analyseProfile(space, problem.beam.thickness, 1, false, work).mass;
 
     Search search(problem, work, answer);
     search.run();

@@ -223,9 +223,9 @@ bool SearchWork::mustStop()
 DesignSpace designSpace(const DesignProblem& problem)
 {
     DesignSpace space;
-    space.length = problem.length;
-    space.width = problem.width;
-    space.material = problem.material;
+    space.length = problem.beam.length;
+    space.width = problem.beam.width;
+    space.analysis = problem.analysis;
     space.monotone = problem.monotone;
     space.maxEvaluations = problem.maxEvaluations;
     for (int j = 0; j < kElementCount; ++j) {
@@ -248,9 +248,9 @@ DesignSpace designSpace(const DesignProblem& problem)
     }
     // rho b le h with b, le and h in metres: the element mass of analyseBeam,
     // per millimetre of h.
-    const double width = problem.width / kMillimetresPerMetre;
-    const double elementLength = problem.length / kMillimetresPerMetre / kElementCountDivisor;
-    space.massPerMillimetre = problem.material.densityKgM3 * width * elementLength / kMillimetresPerMetre;
+    const double width = problem.beam.width / kMillimetresPerMetre;
+    const double elementLength = problem.beam.length / kMillimetresPerMetre / kElementCountDivisor;
+    space.massPerMillimetre = problem.analysis.material.densityKgM3 * width * elementLength / kMillimetresPerMetre;
     return space;
 }
 
@@ -273,9 +273,8 @@ const BeamAnalysis& analyseProfile(const DesignSpace& space, const std::array<do
     beam.length = space.length;
     beam.width = space.width;
     beam.thickness = thickness;
-    AnalysisSettings settings;
+    AnalysisSettings settings = space.analysis;
     settings.modeCount = modeCount;
-    settings.material = space.material;
     settings.sensitivities = slopes;
     analyseBeam(beam, settings, work.workspace, work.analysis);
     ++work.analyses;

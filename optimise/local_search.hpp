@@ -14,12 +14,13 @@
 
 namespace beam {
 
-// Where the search moves: the beam, its material and the profiles the shop
-// can make. A segment is free or held at one thickness (lower == upper).
+// Where the search moves: the beam, the settings of its analyses and the
+// profiles the shop can make. A segment is free or held at one thickness
+// (lower == upper).
 struct DesignSpace {
     double length = 0.0; // mm
     double width = 0.0;  // mm
-    Material material = kSteel;
+    AnalysisSettings analysis{}; // the problem's, for every analysis but its modes and slopes
     std::array<double, kElementCount> lower{}; // mm; a held segment's thickness
     std::array<double, kElementCount> upper{}; // mm; equal to lower when held
     bool monotone = false;
@@ -133,7 +134,8 @@ struct SearchWork {
 };
 
 // The analysis of `thickness` in `work.analysis` (from the last one when it
-// is of the same thicknesses, modes and slopes, bit for bit).
+// is of the same thicknesses, modes and slopes, bit for bit), with the
+// space's settings and `modeCount` modes, the slopes when `slopes`.
 const BeamAnalysis& analyseProfile(const DesignSpace& space, const std::array<double, kElementCount>& thickness,
                                    int modeCount, bool slopes, SearchWork& work);
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -111,10 +113,10 @@ bool writePicture(const std::string& target, const std::string& bytes, std::stri
 
 // The caption's words for the material: those of the options, with the name
 // of a named material whose constants they are; or that none is recorded.
-std::string materialWords(const MaterialOptions& chosen)
+std::string materialWords(const InputOptions& chosen)
 {
-    if (!chosen.chosen()) return std::string(picture::kMaterialNotRecorded);
-    const Material material = chosen.material();
+    if (chosen.given().empty()) return std::string(picture::kMaterialNotRecorded);
+    const Material material = chosen.applied(AnalysisSettings{}).material;
     for (const NamedMaterial& named : namedMaterials()) {
         if (named.material.modulusGpa == material.modulusGpa && named.material.densityKgM3 == material.densityKgM3) {
             return picture::materialCaption(material, named.name);
@@ -129,12 +131,9 @@ int run(int argc, char** argv)
     // result file of beamvib.
     installSignalHandlers();
     std::string output;
-    MaterialOptions material;
-    std::array<CommandLineOption, 3> materialOptions = material.options();
     // The results' material, which no file records: none unless given.
-    std::string& materialHelp = materialOptions[0].help;
-    materialHelp.replace(0, materialHelp.find('\n'), "the material of the results (default: not recorded):");
-    const CommandLineOption options[] = {
+    InputOptions material;
+    std::vector<CommandLineOption> options = {
         {"output", 'o', "FILE",
          "write the picture to FILE, replaced only when complete\n(- for standard output; default VERA01.SVG in the\nresult file's folder)",
          [&output](std::string_view file) -> std::string {
@@ -142,10 +141,12 @@ int run(int argc, char** argv)
              output = std::string(file);
              return {};
          }},
-        materialOptions[0],
-        materialOptions[1],
-        materialOptions[2],
     };
+    for (CommandLineOption& option : material.options(groupInputs(kMaterialGroup))) {
+        options.push_back(std::move(option));
+    }
+    std::string& materialHelp = options[1].help;
+    materialHelp.replace(0, materialHelp.find('\n'), "the material of the results (default: not recorded):");
     const CommandLineReading line =
         readCommandLine(argc, argv, {kProgram, kHelpSynopsis, kHelpEpilogue, 1, options});
     if (line.answered) return line.exitStatus;

@@ -27,6 +27,7 @@
 #include "python/module_support.hpp"
 #include "report/result_file_reader.hpp"
 #include "solve/beam_analysis.hpp"
+#include "inputs/beam_inputs.hpp"
 #include "table/table_reader.hpp"
 #include "table/table_row.hpp"
 
@@ -37,7 +38,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The per-beam inputs of analyse, in the order of its arguments.
-enum BeamInput : std::size_t { kLength, kWidth, kThickness, kModulus, kDensity, kBeamInputCount };
+enum ArgumentAt : std::size_t { kLength, kWidth, kThickness, kModulus, kDensity, kArgumentCount };
 
 // The slopes of `sensitivity` along its last axis: H1 .. H8, then L and b.
 constexpr py::ssize_t kGeometrySlopes = kElementCount + 2;
@@ -177,7 +178,7 @@ AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgumen
                        const ArrayLikeArgument& densityKgM3, const IntArgument& threads,
                        const ProgressArgument& progressArgument)
 {
-    const std::array<PerBeamInput, kBeamInputCount> inputs{{
+    const std::array<PerBeamInput, kArgumentCount> inputs{{
         perBeamInput(lengthMm.value, "length_mm"),
         perBeamInput(widthMm.value, "width_mm"),
         perBeamInput(thicknessMm.value, "thickness_mm", kElementCount),
@@ -308,9 +309,7 @@ std::string_view columnKindWord(ColumnKind kind)
 {
     switch (kind) {
     case ColumnKind::line: return "line";
-    case ColumnKind::dimension: return "dimension";
-    case ColumnKind::modulus: return "modulus";
-    case ColumnKind::density: return "density";
+    case ColumnKind::input: return "input";
     case ColumnKind::frequency: return "frequency";
     case ColumnKind::deflection: return "deflection";
     case ColumnKind::sensitivity: return "sensitivity";
@@ -320,12 +319,26 @@ std::string_view columnKindWord(ColumnKind kind)
     return "";
 }
 
+// The inputs that the names stand for by the header's rule (namedInput:
+// E_GPa, modulus_gpa, rho); ValueError for a name that stands for none.
+InputSet namedInputs(const py::handle& names)
+{
+    InputSet set;
+    for (const py::handle name : names) {
+        const int input = headerInput(py::cast<std::string>(name));
+        if (input < 0) throw py::value_error("no input of a beam is named " + std::string(py::str(name)));
+        set.add(input);
+    }
+    return set;
+}
+
 // The batch's output columns for these settings, from its one column list:
-// (name, kind, mode, index) for each, in the order of its header row.
-// (name, kind, mode, index): typed, so that the stub says so.
+// (name, kind, mode, index) for each, in the order of its header row; an
+// input's index and a slope's is the input's row of beam_inputs(). Typed, so
+// that the stub says so.
 using ColumnEntry = std::tuple<std::string, std::string, int, int>;
 
-std::vector<ColumnEntry> outputColumns(const IntArgument& modes, const BoolArgument& shapes, const BoolArgument& material,
+std::vector<ColumnEntry> outputColumns(const IntArgument& modes, const BoolArgument& shapes, const py::list& given,
                        const BoolArgument& mass, const BoolArgument& sensitivities)
 {
     TableSettings settings;
@@ -333,16 +346,13 @@ std::vector<ColumnEntry> outputColumns(const IntArgument& modes, const BoolArgum
     settings.analysis.sensitivities = toFlag(sensitivities.value, "sensitivities");
     settings.shapes = toFlag(shapes.value, "shapes");
     settings.mass = toFlag(mass.value, "mass");
-    settings.material = toFlag(material.value, "material");
-    const OutputColumns columns(settings, false);
+    settings.given = namedInputs(given);
+    const OutputColumns columns(settings, InputSet{});
 
     std::vector<ColumnEntry> list;
-    std::array<char, 64> name{};
     for (const OutputColumn& column : columns.all()) {
-        RowText text(name.data(), name.size());
-        appendColumnName(column, text);
-        list.emplace_back(std::string(text.view()), std::string(columnKindWord(column.kind)),
-                          static_cast<int>(column.mode), static_cast<int>(column.index));
+        list.emplace_back(columnName(column), std::string(columnKindWord(column.kind)), static_cast<int>(column.mode),
+                          static_cast<int>(column.index));
     }
     return list;
 }
@@ -351,15 +361,34 @@ std::vector<ColumnEntry> outputColumns(const IntArgument& modes, const BoolArgum
 // rule ("L" and "l_mm" stand for L_mm, "rho" for rho_kg_m3), or None.
 std::optional<std::string> inputColumn(const std::string& name)
 {
-    const int field = namedField(name);
-    if (field < 0) return std::nullopt;
-    OutputColumn column{ColumnKind::dimension, 0, static_cast<std::int8_t>(field)};
-    if (field == kFieldCount) column = {ColumnKind::modulus, 0, 0};
-    if (field == kFieldCount + 1) column = {ColumnKind::density, 0, 0};
-    std::array<char, 64> text{};
-    RowText row(text.data(), text.size());
-    appendColumnName(column, row);
-    return std::string(row.view());
+    const int input = headerInput(name);
+    if (input < 0) return std::nullopt;
+    return std::string(beamInput(input).column);
+}
+
+// The table of a beam's inputs as the package reads it: for each row, in
+// its order, a dict of its column, keyword, segment (0 for none), whether
+// every beam gives it, its group, and the place of its slope among the
+// slopes (in the order of the slope columns; -1 for none).
+py::list beamInputList()
+{
+    py::list list;
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        int slope = -1;
+        for (std::size_t k = 0; k < kSlopeOrder.size(); ++k) {
+            if (kSlopeOrder[k] == i) slope = static_cast<int>(k);
+        }
+        py::dict row;
+        row["column"] = std::string(input.column);
+        row["keyword"] = std::string(input.keyword);
+        row["segment"] = input.segment;
+        row["required"] = input.required;
+        row["group"] = std::string(input.group);
+        row["slope"] = slope;
+        list.append(row);
+    }
+    return list;
 }
 
 // (name, description, modulus GPa, density kg/m^3, source) of every named material.
@@ -468,8 +497,8 @@ constexpr const char* kReadResultTextDoc =
     "not a well-formed result file.";
 
 constexpr const char* kOutputColumnsDoc =
-    "beamvib-batch's output columns for these settings, in the order of its header row:\n"
-    "(name, kind, mode, index) of each.";
+    "beamvib-batch's output columns for these settings, with the inputs `given` (names of their columns) echoed,\n"
+    "in the order of its header row: (name, kind, mode, index) of each.";
 
 } // namespace
 
@@ -496,10 +525,13 @@ PYBIND11_MODULE(_beamvib, m)
         "read_result_text", [](const py::bytes& data) { return toPython(readResultText(data)); }, kReadResultTextDoc,
         py::arg("data"));
     m.def("output_columns", &outputColumns, kOutputColumnsDoc, py::arg("modes"), py::arg("shapes"),
-          py::arg("material"), py::arg("mass"), py::arg("sensitivities"));
+          py::arg("given"), py::arg("mass"), py::arg("sensitivities"));
+    m.def("beam_inputs", &beamInputList,
+          "The table of a beam's inputs, one dict a row in its order: column, keyword, segment, required, group,\n"
+          "slope.");
     m.def("input_column", &inputColumn,
-          "The column of beamvib-batch's output that a column name stands for by its header rule (L_mm .. H8_mm,\n"
-          "E_GPa, rho_kg_m3), or None.",
+          "The column of beamvib-batch's output that a column name stands for by its header rule (an input's\n"
+          "column), or None.",
           py::arg("name"));
     m.def(
         "status_words",

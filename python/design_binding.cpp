@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "inputs/beam_inputs.hpp"
 #include "io/decimal_text.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
@@ -139,7 +140,7 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
 
     // The shared part checked on a beam that is sound.
     DesignProblem probe = p;
-    probe.length = probe.width = 1.0;
+    probe.beam.length = probe.beam.width = 1.0;
     probe.massLimit = 1.0;
     switch (checkDesignProblem(probe).fault) {
     case ProblemFault::none: break;
@@ -164,11 +165,10 @@ struct Outcome {
 };
 
 // A problem's own value that is no positive finite number, named as its argument.
-const char* badArgument(const ProblemCheck& check)
+std::string badArgument(const ProblemCheck& check)
 {
     switch (check.fault) {
-    case ProblemFault::dimension: return check.index == 1 ? "length_mm" : "width_mm";
-    case ProblemFault::material: return check.index == 1 ? "modulus_gpa" : "density_kg_m3";
+    case ProblemFault::input: return std::string(beamInput(check.index).keyword);
     case ProblemFault::massLimit: return "max_f1_at_mass";
     case ProblemFault::startProfile: return "start_mm";
     default: return "the problem";
@@ -183,8 +183,9 @@ void designOne(const DesignProblem& problem, const StandingSlots& slots, SearchW
     out.standing.fill(LimitStanding{kNaN, kNaN});
     const ProblemCheck check = checkDesignProblem(problem);
     if (check.fault != ProblemFault::none) {
-        out.status = std::string("bad-input:") + badArgument(check);
-        out.reason = std::string(badArgument(check)) + " is not a positive finite number";
+        out.status = "bad-input:" + badArgument(check);
+        const InputRule rule = check.fault == ProblemFault::input ? beamInput(check.index).rule : InputRule::positive;
+        out.reason = badArgument(check) + " is not " + std::string(ruleWords(rule));
         return;
     }
     designBeam(problem, work, answer);
@@ -269,12 +270,15 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
             const auto own = std::make_unique<BlockWork>(interruption);
             for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
                 DesignProblem p = shared;
-                p.length = grid.value(kLength, i);
-                p.width = grid.value(kWidth, i);
-                p.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+                p.beam.length = grid.value(kLength, i);
+                p.beam.width = grid.value(kWidth, i);
+                p.analysis.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+                p.analysis.modeCount = static_cast<int>(shown);
                 p.massLimit = grid.value(kMass, i);
                 p.hasStart = hasStart;
-                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) p.start[s] = grid.value(kStart, i, s);
+                for (std::size_t s = 0; hasStart && s < kElementCount; ++s) {
+                    p.beam.thickness[s] = grid.value(kStart, i, s);
+                }
                 designOne(p, slots, own->search, own->answer, outcomes[i]);
             }
         },

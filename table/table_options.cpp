@@ -36,14 +36,15 @@ std::string materialHelp()
     return help;
 }
 
-// A material constant: a positive finite number, read as a typed value is.
-std::string materialConstant(std::string_view option, std::string_view text, std::optional<double>& value)
+// "a positive finite number" and the like, for an input's value.
+std::string readInputValue(const BeamInput& input, std::string_view text, std::optional<double>& value)
 {
-    double parsed = 0.0;
-    if (!positiveNumber(text, parsed)) {
-        return "--" + std::string(option) + " needs a positive finite number, not " + quotedArgument(text);
+    const FieldValue field = convertField(text);
+    if (field.kind != NumberKind::number || !meetsRule(input.rule, field.value)) {
+        return "--" + std::string(input.option.name) + " needs " + std::string(ruleWords(input.rule)) + ", not " +
+               quotedArgument(text);
     }
-    value = parsed;
+    value = field.value;
     return {};
 }
 
@@ -116,28 +117,69 @@ CommandLineOption shardOption(int& index, int& count)
             }};
 }
 
-std::array<CommandLineOption, 3> MaterialOptions::options()
+std::vector<CommandLineOption> InputOptions::options(InputSet which)
 {
-    return {{
-        {"material", 0, "NAME", materialHelp(),
-         [this](std::string_view name) -> std::string {
-             named_ = findMaterial(name);
-             if (named_ != nullptr) return {};
-             return "--material needs one of " + materialNames() + ", not " + quotedArgument(name);
-         }},
-        {"modulus", 0, "GPA", "Young's modulus E in GPa, over --material's",
-         [this](std::string_view text) { return materialConstant("modulus", text, modulus_); }},
-        {"density", 0, "KG_M3", "density rho in kg/m^3, over --material's",
-         [this](std::string_view text) { return materialConstant("density", text, density_); }},
-    }};
+    std::vector<CommandLineOption> taken;
+    if (!(which & groupInputs(kMaterialGroup)).empty()) {
+        taken.push_back({"material", 0, "NAME", materialHelp(), [this](std::string_view name) -> std::string {
+                             named_ = findMaterial(name);
+                             if (named_ != nullptr) return {};
+                             return "--material needs one of " + materialNames() + ", not " + quotedArgument(name);
+                         }});
+    }
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        if (input.option.name.empty() || !which.has(i)) continue;
+        std::optional<double>& value = values_[static_cast<std::size_t>(i)];
+        taken.push_back({input.option.name, 0, input.option.value, std::string(input.option.help),
+                         [&input, &value](std::string_view text) { return readInputValue(input, text, value); }});
+    }
+    return taken;
 }
 
-Material MaterialOptions::material() const
+InputSet InputOptions::given() const
 {
-    Material material = named_ != nullptr ? named_->material : kSteel;
-    if (modulus_) material.modulusGpa = *modulus_;
-    if (density_) material.densityKgM3 = *density_;
-    return material;
+    InputSet set = named_ != nullptr ? groupInputs(kMaterialGroup) : InputSet{};
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (values_[static_cast<std::size_t>(i)]) set.add(i);
+    }
+    return set;
+}
+
+AnalysisSettings InputOptions::applied(AnalysisSettings settings) const
+{
+    BeamInputs inputs{BeamMillimetres{}, settings};
+    if (named_ != nullptr) inputs.settings.material = named_->material;
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (const std::optional<double>& value = values_[static_cast<std::size_t>(i)]) setInputValue(i, inputs, *value);
+    }
+    return inputs.settings;
+}
+
+std::string optionalColumnsText()
+{
+    // Each group, or input alone, once: "a row's own material, E_GPa and rho_kg_m3".
+    std::string text;
+    InputSet said;
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        if (input.required || said.has(i)) continue;
+        const InputSet together = input.group.empty() ? InputSet{} : groupInputs(input.group);
+        std::vector<std::string_view> columns;
+        for (int j = i; j < kBeamInputCount; ++j) {
+            if (j == i || together.has(j)) {
+                columns.push_back(beamInput(j).column);
+                said.add(j);
+            }
+        }
+        if (!text.empty()) text += ", and ";
+        text += "a row's own " + std::string(input.group.empty() ? input.words : input.group) + ", ";
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (k > 0) text += k + 1 == columns.size() ? " and " : ", ";
+            text += columns[k];
+        }
+    }
+    return text;
 }
 
 } // namespace beam

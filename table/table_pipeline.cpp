@@ -672,7 +672,7 @@ int openFiles(std::string_view program, const std::string& inputPath, const std:
 // "the header on line 1 of 'in.txt' has no column H3"
 std::string headerProblem(const TableOutcome& outcome, const std::string& inputName)
 {
-    const std::string column(badFieldText(outcome.headerColumn));
+    const std::string column(beamInput(outcome.headerColumn).word);
     const std::string where = "the header on line " + std::to_string(outcome.headerLine) + " of " + inputName;
     if (outcome.headerProblem == HeaderProblem::missingColumn) return where + " has no column " + column;
     return where + " names the column " + column + " twice";

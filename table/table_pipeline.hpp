@@ -35,7 +35,7 @@ struct TableOutcome {
     int writeError = 0;           // errno of a write the system refused, 0 when none
     // A header that cannot be read: nothing was written.
     HeaderProblem headerProblem = HeaderProblem::none;
-    BadField headerColumn = BadField::none; // the field whose column is missing or named twice
+    int headerColumn = -1; // the input whose column is missing or named twice
     std::uint64_t headerLine = 0;
 };
 
@@ -48,7 +48,7 @@ struct RowThreadWork {
 class RowMaker {
 public:
     virtual ~RowMaker() = default;
-    // The header (or its absence) has said where the fields stand; called
+    // The header (or its absence) has said where the inputs stand; called
     // once, before any row and before any worker starts.
     virtual void begin(const ColumnMap& columns) = 0;
     // Most bytes of one row, its line end included.

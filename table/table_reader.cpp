@@ -14,21 +14,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Room for the longest line, and the CR of its line end.
 constexpr std::size_t kLineRoom = kMaxLineBytes + 1;
 
-// The names of the fields in a header, compared without regard to case.
-constexpr std::array<std::string_view, kFieldCount> kHeaderNames = {"l",  "b",  "h1", "h2", "h3",
-                                                                    "h4", "h5", "h6", "h7", "h8"};
-
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view text, std::string_view name)
-{
-    if (text.size() != name.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (lowerCase(text[i]) != name[i]) return false;
-    }
-    return true;
-}
-
 // A field without the quotes a spreadsheet may put around it.
 std::string_view unquoted(std::string_view field)
 {
@@ -38,25 +23,9 @@ std::string_view unquoted(std::string_view field)
     return field;
 }
 
-// The material's fields, by name with or without the unit.
-constexpr std::array<std::array<std::string_view, 2>, 2> kMaterialNames = {{{"e", "e_gpa"}, {"rho", "rho_kg_m3"}}};
-
 } // namespace
 
-int namedField(std::string_view column)
-{
-    std::string_view name = unquoted(column);
-    for (std::size_t m = 0; m < kMaterialNames.size(); ++m) {
-        for (const std::string_view materialName : kMaterialNames[m]) {
-            if (sameName(name, materialName)) return kFieldCount + static_cast<int>(m);
-        }
-    }
-    if (name.size() > 3 && sameName(name.substr(name.size() - 3), "_mm")) name.remove_suffix(3);
-    for (int field = 0; field < kFieldCount; ++field) {
-        if (sameName(name, kHeaderNames[static_cast<std::size_t>(field)])) return field;
-    }
-    return -1;
-}
+int headerInput(std::string_view column) { return namedInput(unquoted(column)); }
 
 namespace {
 
@@ -218,33 +187,33 @@ bool TableReader::yieldLine(std::string_view line, bool tooLong, std::uint64_t l
     return true;
 }
 
-// The columns of the fields, from the names of a header.
+// The columns of the inputs, from the names of a header.
 void TableReader::readHeader(std::string_view line, TableItem& item)
 {
-    std::array<std::int32_t, kInputFieldCount> column{};
+    std::array<std::int32_t, kBeamInputCount> column{};
     column.fill(-1);
     std::int32_t count = 0;
     FieldCursor cursor(line);
     std::string_view name;
     item.kind = TableItemKind::header;
     while (cursor.next(name)) {
-        const int field = namedField(name);
-        if (field >= 0) {
-            if (column[static_cast<std::size_t>(field)] >= 0 && item.problem == HeaderProblem::none) {
+        const int input = headerInput(name);
+        if (input >= 0) {
+            if (column[static_cast<std::size_t>(input)] >= 0 && item.problem == HeaderProblem::none) {
                 item.kind = TableItemKind::badHeader;
                 item.problem = HeaderProblem::repeatedColumn;
-                item.column = badFieldOf(field);
+                item.column = input;
             }
-            column[static_cast<std::size_t>(field)] = count;
+            column[static_cast<std::size_t>(input)] = count;
         }
         ++count;
     }
-    // Every dimension needs its column; the material's are optional.
-    for (int field = 0; field < kFieldCount && item.problem == HeaderProblem::none; ++field) {
-        if (column[static_cast<std::size_t>(field)] < 0) {
+    // Every required input needs its column; the others are optional.
+    for (int input = 0; input < kBeamInputCount && item.problem == HeaderProblem::none; ++input) {
+        if (beamInput(input).required && column[static_cast<std::size_t>(input)] < 0) {
             item.kind = TableItemKind::badHeader;
             item.problem = HeaderProblem::missingColumn;
-            item.column = badFieldOf(field);
+            item.column = input;
         }
     }
     if (item.kind == TableItemKind::badHeader) {
@@ -254,15 +223,15 @@ void TableReader::readHeader(std::string_view line, TableItem& item)
     }
     columns_.column = column;
     columns_.columnCount = count;
-    columns_.fieldsInColumnOrder.fill(-1);
+    columns_.inColumnOrder.fill(-1);
     std::int32_t present = 0;
-    for (int field = 0; field < kInputFieldCount; ++field) {
-        if (column[static_cast<std::size_t>(field)] >= 0) {
-            columns_.fieldsInColumnOrder[static_cast<std::size_t>(present++)] = static_cast<std::int8_t>(field);
+    for (int input = 0; input < kBeamInputCount; ++input) {
+        if (column[static_cast<std::size_t>(input)] >= 0) {
+            columns_.inColumnOrder[static_cast<std::size_t>(present++)] = static_cast<std::int8_t>(input);
         }
     }
-    columns_.fieldsPresent = present;
-    std::sort(columns_.fieldsInColumnOrder.begin(), columns_.fieldsInColumnOrder.begin() + present,
+    columns_.present = present;
+    std::sort(columns_.inColumnOrder.begin(), columns_.inColumnOrder.begin() + present,
               [&](std::int8_t a, std::int8_t b) {
                   return column[static_cast<std::size_t>(a)] < column[static_cast<std::size_t>(b)];
               });

@@ -26,13 +26,13 @@ struct TableItem {
     std::uint64_t lineEnd = 0;    // input offset just after the line and its line end
     std::string_view text;        // beamLine: the line without its line end; valid until the next call
     HeaderProblem problem = HeaderProblem::none; // badHeader
-    BadField column = BadField::none;            // badHeader: the field whose column is missing or repeated
+    int column = -1; // badHeader: the input (its row of kBeamInputs) whose column is missing or repeated
 };
 
-// The field a header column names: 0 .. 9 for L, b, H1 .. H8 (in any case,
-// perhaps with "_mm" after it, perhaps in quotes), 10 for E or E_GPa, 11 for
-// rho or rho_kg_m3; -1 for another column.
-int namedField(std::string_view column);
+// The input a header's column names, perhaps in quotes (namedInput: its
+// column or one of its names, in any case: L, l_mm, E, rho_kg_m3);
+// -1 for another column.
+int headerInput(std::string_view column);
 
 // Splits a table of beams into lines and tells the header from the data:
 //
@@ -45,11 +45,11 @@ int namedField(std::string_view column);
 //     (a comment, of any length) and it is skipped; any other line longer
 //     than kMaxLineBytes, its line end not counted, is tooLong.
 //   - The first line that is not skipped is a header when none of its fields
-//     is a number, quoted or not. The header's columns name the fields L, b,
-//     H1 .. H8 in any order and case, each perhaps with "_mm" after it, and
-//     perhaps in quotes, and perhaps a row's own material, E (or E_GPa) and
-//     rho (or rho_kg_m3); other columns are passed over. Without a header
-//     the ten fields stand in that order.
+//     is a number, quoted or not. The header's columns name the inputs
+//     (headerInput) in any order: every required one (L, b, H1 .. H8), and
+//     perhaps others (a row's own material, E_GPa and rho_kg_m3); other
+//     columns are passed over. Without a header the required inputs stand
+//     in the table's order.
 //
 // Fed with the input's bytes in pieces of any size, it yields the same items
 // as for the whole input at once. Holds at most one line, in storage taken
@@ -70,7 +70,7 @@ public:
     // first), or end (the input is done).
     Step next(TableItem& item);
 
-    // Where each field stands in a line: by position until a header says
+    // Where each input stands in a line: by position until a header says
     // otherwise.
     const ColumnMap& columns() const { return columns_; }
 

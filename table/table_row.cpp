@@ -12,114 +12,74 @@ namespace beam {
 
 namespace {
 
-constexpr std::array<std::string_view, kInputFieldCount> kFieldNames = {
-    "L", "b", "H1", "H2", "H3", "H4", "H5", "H6", "H7", "H8", "E_GPa", "rho_kg_m3"};
-
-// The parameters of the slopes, as their column names end: df1_dH1.
-constexpr std::array<std::string_view, 12> kSlopeNames = {"H1", "H2", "H3", "H4", "H5", "H6",
-                                                          "H7", "H8", "L",  "b",  "E",  "rho"};
-
 // Enough for the shortest form of any double ("-2.2250738585072014e-308")
 // and for any 64-bit count.
 constexpr std::size_t kNumberBytes = 24;
 
 } // namespace
 
-BadField badFieldOf(int field)
+std::string_view lineFaultWord(LineFault fault)
 {
-    if (field >= kFieldCount) return static_cast<BadField>(static_cast<int>(BadField::modulus) + field - kFieldCount);
-    return static_cast<BadField>(static_cast<int>(BadField::length) + field);
-}
-
-std::string_view badFieldText(BadField field)
-{
-    switch (field) {
-    case BadField::none: return "";
-    case BadField::tooManyFields: return "too-many-fields";
-    case BadField::tooLong: return "too-long";
-    case BadField::modulus: return kFieldNames[kFieldCount];
-    case BadField::density: return kFieldNames[kFieldCount + 1];
-    default: break;
+    switch (fault.kind) {
+    case LineFault::none: return "";
+    case LineFault::badInput: return beamInput(fault.input).word;
+    case LineFault::tooManyFields: return "too-many-fields";
+    case LineFault::tooLong: return "too-long";
     }
-    return kFieldNames[static_cast<std::size_t>(static_cast<int>(field) - static_cast<int>(BadField::length))];
+    return "";
 }
 
-namespace {
-
-// Stores field `index` of a line; false when the value cannot be that
-// field's (a material constant must be a positive finite number).
-bool setField(TableLine& line, int index, double value)
-{
-    if (index == 0) {
-        line.beam.length = value;
-    } else if (index == 1) {
-        line.beam.width = value;
-    } else if (index < kFieldCount) {
-        line.beam.thickness[static_cast<std::size_t>(index - 2)] = value;
-    } else if (index == kFieldCount) {
-        line.material.hasModulus = true;
-        line.material.material.modulusGpa = value;
-        return positiveFinite(value);
-    } else {
-        line.material.hasDensity = true;
-        line.material.material.densityKgM3 = value;
-        return positiveFinite(value);
-    }
-    return true;
-}
-
-} // namespace
-
-TableLine readTableLine(std::string_view line, const ColumnMap& columns)
+TableLine readTableLine(std::string_view line, const ColumnMap& columns, const BeamInputs& defaults)
 {
     TableLine result;
     std::size_t first = 0;
     while (first < line.size() && FieldCursor::isBlank(line[first])) ++first;
     if (first == line.size() || line[first] == '#') return result;
+    result.inputs = defaults;
 
-    // One pass over the columns: the next field of the beam stands in
-    // column columns.column[field]; the columns between are passed over.
-    std::uint32_t bad = 0; // bit i: field i missing, empty or not a number
+    // One pass over the columns: the next input stands in column
+    // columns.column[input]; the columns between are passed over.
+    std::uint32_t bad = 0; // bit i: input i missing, empty, not a number or against its rule
     std::int32_t column = 0;
-    int found = 0; // fields met so far, in column order
+    int found = 0; // inputs met so far, in column order
     FieldCursor cursor(line);
     std::string_view text;
     while (cursor.next(text)) {
-        if (found < columns.fieldsPresent) {
-            const int field = columns.fieldsInColumnOrder[static_cast<std::size_t>(found)];
-            if (columns.column[static_cast<std::size_t>(field)] == column) {
+        if (found < columns.present) {
+            const int input = columns.inColumnOrder[static_cast<std::size_t>(found)];
+            if (columns.column[static_cast<std::size_t>(input)] == column) {
                 const FieldValue value = text.empty() ? FieldValue{0.0, NumberKind::notANumber} : convertField(text);
-                if (value.kind != NumberKind::number || !setField(result, field, value.value)) {
-                    bad |= std::uint32_t{1} << field;
+                const InputRule rule = beamInput(input).rule;
+                if (value.kind != NumberKind::number || (rule != InputRule::dimension && !meetsRule(rule, value.value))) {
+                    bad |= std::uint32_t{1} << input;
                 }
+                setInputValue(input, result.inputs, value.value);
                 ++found;
             }
         }
         ++column;
     }
-    // The fields whose columns the line does not reach are missing.
-    for (int k = found; k < columns.fieldsPresent; ++k) {
-        bad |= std::uint32_t{1} << columns.fieldsInColumnOrder[static_cast<std::size_t>(k)];
+    // The inputs whose columns the line does not reach are missing.
+    for (int k = found; k < columns.present; ++k) {
+        bad |= std::uint32_t{1} << columns.inColumnOrder[static_cast<std::size_t>(k)];
     }
 
     if (bad != 0) {
-        result.badField = badFieldOf(std::countr_zero(bad));
+        result.fault = LineFault::ofInput(std::countr_zero(bad));
     } else if (column > columns.columnCount) {
-        result.badField = BadField::tooManyFields;
+        result.fault = LineFault{LineFault::tooManyFields};
     }
-    result.kind = result.badField == BadField::none ? LineKind::beam : LineKind::bad;
+    result.kind = result.fault.kind == LineFault::none ? LineKind::beam : LineKind::bad;
     return result;
 }
 
-OutputColumns::OutputColumns(const TableSettings& settings, bool materialColumns)
-    : material_(settings.material || materialColumns)
+OutputColumns::OutputColumns(const TableSettings& settings, InputSet columnInputs)
+    : echoed_(echoedInputs(settings.given | columnInputs))
 {
     const int modes = settings.analysis.modeCount;
     add(ColumnKind::line);
-    for (int i = 0; i < kFieldCount; ++i) add(ColumnKind::dimension, 0, i);
-    if (material_) {
-        add(ColumnKind::modulus);
-        add(ColumnKind::density);
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (echoed_.has(i)) add(ColumnKind::input, 0, i);
     }
     for (int k = 1; k <= modes; ++k) add(ColumnKind::frequency, k);
     if (settings.shapes) {
@@ -128,9 +88,10 @@ OutputColumns::OutputColumns(const TableSettings& settings, bool materialColumns
         }
     }
     if (settings.analysis.sensitivities) {
-        const int slopes = material_ ? kSensitivityDensity + 1 : kSensitivityWidth + 1;
         for (int k = 1; k <= modes; ++k) {
-            for (int p = 0; p < slopes; ++p) add(ColumnKind::sensitivity, k, p);
+            for (const int input : kSlopeOrder) {
+                if (echoed_.has(input)) add(ColumnKind::sensitivity, k, input);
+            }
         }
     }
     if (settings.mass) add(ColumnKind::mass);
@@ -147,7 +108,7 @@ void OutputColumns::add(ColumnKind kind, int mode, int index)
 std::size_t maxRowBytes(const TableSettings& settings)
 {
     constexpr std::size_t kStatusBytes = 32; // "bad-input:too-many-fields" and its comma
-    const OutputColumns columns(settings, true);
+    const OutputColumns columns(settings, InputSet::all());
     return columns.size() * (kNumberBytes + 1) + kStatusBytes + 1;
 }
 
@@ -168,15 +129,9 @@ void RowText::appendNumber(std::uint64_t value)
 void appendColumnName(const OutputColumn& column, RowText& out)
 {
     const auto mode = static_cast<std::uint64_t>(column.mode);
-    const auto index = static_cast<std::size_t>(column.index);
     switch (column.kind) {
     case ColumnKind::line: out.append("line"); return;
-    case ColumnKind::dimension:
-        out.append(kFieldNames[index]);
-        out.append("_mm");
-        return;
-    case ColumnKind::modulus: out.append(kFieldNames[kFieldCount]); return;
-    case ColumnKind::density: out.append(kFieldNames[kFieldCount + 1]); return;
+    case ColumnKind::input: out.append(beamInput(column.index).column); return;
     case ColumnKind::frequency:
         out.append('f');
         out.appendNumber(mode);
@@ -186,17 +141,25 @@ void appendColumnName(const OutputColumn& column, RowText& out)
         out.append('m');
         out.appendNumber(mode);
         out.append("_w");
-        out.appendNumber(static_cast<std::uint64_t>(index));
+        out.appendNumber(static_cast<std::uint64_t>(column.index));
         return;
     case ColumnKind::sensitivity:
         out.append("df");
         out.appendNumber(mode);
         out.append("_d");
-        out.append(kSlopeNames[index]);
+        out.append(beamInput(column.index).slope.name);
         return;
     case ColumnKind::mass: out.append("mass_kg"); return;
     case ColumnKind::status: out.append("status"); return;
     }
+}
+
+std::string columnName(const OutputColumn& column)
+{
+    std::array<char, 64> name{};
+    RowText text(name.data(), name.size());
+    appendColumnName(column, text);
+    return std::string(text.view());
 }
 
 void appendHeaderRow(const OutputColumns& columns, RowText& out)
@@ -210,30 +173,8 @@ void appendHeaderRow(const OutputColumns& columns, RowText& out)
     out.append('\n');
 }
 
-namespace {
-
-double dimensionValue(const BeamMillimetres& beam, int index)
-{
-    if (index == 0) return beam.length;
-    if (index == 1) return beam.width;
-    return beam.thickness[static_cast<std::size_t>(index - 2)];
-}
-
-double slopeValue(const ModeSensitivity& s, int index)
-{
-    if (index < kElementCount) return s.thickness[static_cast<std::size_t>(index)];
-    switch (index) {
-    case kSensitivityLength: return s.length;
-    case kSensitivityWidth: return s.width;
-    case kSensitivityModulus: return s.modulus;
-    default: return s.density;
-    }
-}
-
-} // namespace
-
-void appendBeamRow(std::uint64_t lineNumber, const BeamMillimetres& beam, const Material& material,
-                   const BeamAnalysis& analysis, const OutputColumns& columns, RowText& out)
+void appendBeamRow(std::uint64_t lineNumber, const BeamInputs& inputs, const BeamAnalysis& analysis,
+                   const OutputColumns& columns, RowText& out)
 {
     bool first = true;
     for (const OutputColumn& column : columns.all()) {
@@ -242,14 +183,14 @@ void appendBeamRow(std::uint64_t lineNumber, const BeamMillimetres& beam, const 
         const auto mode = static_cast<std::size_t>(column.mode - 1);
         switch (column.kind) {
         case ColumnKind::line: out.appendNumber(lineNumber); break;
-        case ColumnKind::dimension: out.appendNumber(dimensionValue(beam, column.index)); break;
-        case ColumnKind::modulus: out.appendNumber(material.modulusGpa); break;
-        case ColumnKind::density: out.appendNumber(material.densityKgM3); break;
+        case ColumnKind::input: out.appendNumber(inputValue(column.index, inputs)); break;
         case ColumnKind::frequency: out.appendNumber(analysis.modes[mode].frequency); break;
         case ColumnKind::deflection:
             out.appendNumber(analysis.modes[mode].shape[static_cast<std::size_t>(column.index - 1)]);
             break;
-        case ColumnKind::sensitivity: out.appendNumber(slopeValue(analysis.sensitivities[mode], column.index)); break;
+        case ColumnKind::sensitivity:
+            out.appendNumber(beamInput(column.index).slope.of(analysis.sensitivities[mode]));
+            break;
         case ColumnKind::mass: out.appendNumber(analysis.mass); break;
         case ColumnKind::status: out.append(statusWord(analysis.status)); break;
         }
@@ -257,13 +198,13 @@ void appendBeamRow(std::uint64_t lineNumber, const BeamMillimetres& beam, const 
     out.append('\n');
 }
 
-void appendBadRow(std::uint64_t lineNumber, BadField badField, const OutputColumns& columns, RowText& out)
+void appendBadRow(std::uint64_t lineNumber, LineFault fault, const OutputColumns& columns, RowText& out)
 {
     // The line number, every value column empty, the reason last.
     out.appendNumber(lineNumber);
     for (std::size_t i = 2; i < columns.size(); ++i) out.append(',');
     out.append(",bad-input:");
-    out.append(badFieldText(badField));
+    out.append(lineFaultWord(fault));
     out.append('\n');
 }
 
@@ -271,19 +212,16 @@ bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong
                    RowWork& work, RowText& out)
 {
     if (tooLong) {
-        appendBadRow(lineNumber, BadField::tooLong, layout.output, out);
+        appendBadRow(lineNumber, LineFault{LineFault::tooLong}, layout.output, out);
         return true;
     }
-    const TableLine line = readTableLine(text, layout.input);
+    const TableLine line = readTableLine(text, layout.input, layout.defaults());
     if (line.kind != LineKind::beam) {
-        appendBadRow(lineNumber, line.badField, layout.output, out);
+        appendBadRow(lineNumber, line.fault, layout.output, out);
         return true;
     }
-    AnalysisSettings settings = layout.settings.analysis;
-    if (line.material.hasModulus) settings.material.modulusGpa = line.material.material.modulusGpa;
-    if (line.material.hasDensity) settings.material.densityKgM3 = line.material.material.densityKgM3;
-    analyseBeam(line.beam, settings, work.workspace, work.analysis);
-    appendBeamRow(lineNumber, line.beam, settings.material, work.analysis, layout.output, out);
+    analyseBeam(line.inputs.beam, line.inputs.settings, work.workspace, work.analysis);
+    appendBeamRow(lineNumber, line.inputs, work.analysis, layout.output, out);
     return work.analysis.status != AnalysisStatus::ok;
 }
 

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "inputs/beam_inputs.hpp"
 #include "solve/beam_analysis.hpp"
 
 namespace beam {
@@ -14,60 +16,71 @@ namespace beam {
 // line is a bad-input row and its bytes are not kept.
 inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
-// Ten fields per beam, named as the output header names them: L, b, H1 .. H8.
-inline constexpr int kFieldCount = 10;
-
-// Two more that a header may name: a row's own Young's modulus E_GPa and
-// density rho_kg_m3. Field kFieldCount is E, kFieldCount + 1 is rho.
-inline constexpr int kInputFieldCount = kFieldCount + 2;
-
 // What one input line holds.
 enum class LineKind {
     skipped, // empty, blanks only, or a comment (first non-blank character '#')
-    beam,    // ten numbers
-    bad,     // anything else; `badField` says what
+    beam,    // the values of a beam
+    bad,     // anything else; `fault` says what
 };
 
-// Why a line is not a beam: the field (L, b, H1 .. H8, E_GPa, rho_kg_m3)
-// that is missing, empty, not a number or beyond the range of a double (and
-// for the material, not above zero), or the whole line.
-enum class BadField : std::uint8_t {
-    none,
-    length, width, h1, h2, h3, h4, h5, h6, h7, h8,
-    tooManyFields,
-    tooLong,
-    modulus, density,
+// Why a line is not a beam: an input (a row of the table of inputs) that is
+// missing, empty, not a number or beyond the range of a double, or not what
+// its rule allows; or the whole line.
+struct LineFault {
+    enum Kind : std::uint8_t { none, badInput, tooManyFields, tooLong };
+    Kind kind = none;
+    int input = -1; // badInput: its row of kBeamInputs
+
+    static constexpr LineFault ofInput(int row) { return {badInput, row}; }
+    bool operator==(const LineFault&) const = default;
 };
 
-// A row's own material, where its header has the columns.
-struct RowMaterial {
-    bool hasModulus = false;
-    bool hasDensity = false;
-    Material material{};
-};
+// The word of a fault, after "bad-input:": the input's word (L, b, H1 ..
+// H8, E_GPa, rho_kg_m3, ...), too-many-fields, too-long.
+std::string_view lineFaultWord(LineFault fault);
 
 struct TableLine {
     LineKind kind = LineKind::skipped;
-    BeamMillimetres beam{};
-    RowMaterial material{};
-    BadField badField = BadField::none;
+    // The beam and its settings: the defaults given to the reader, with the
+    // line's own values over them.
+    BeamInputs inputs{};
+    LineFault fault{};
 };
 
-// Where the fields stand in a line: field i (L, b, H1 .. H8, E, rho) in
-// column column[i], counted from 0, or -1 when the line has no such column
-// (only E and rho may lack one); a line with more than columnCount fields
-// has too many. The default is by position: the ten dimensions in columns
-// 0 .. 9, ten columns.
+// Where the inputs stand in a line: input i in column column[i], counted
+// from 0, or -1 when the line has no such column (only an input that is
+// not required may lack one); a line with more than columnCount fields has
+// too many. The default is by position: the required inputs (L, b, H1 ..
+// H8) in the table's order, in as many columns.
 struct ColumnMap {
-    std::array<std::int32_t, kInputFieldCount> column{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1};
-    std::int32_t columnCount = kFieldCount;
-    // The fields that have a column, in the order of their columns, so that
-    // one pass over a line meets them in turn.
-    std::array<std::int8_t, kInputFieldCount> fieldsInColumnOrder{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1};
-    std::int32_t fieldsPresent = kFieldCount;
+    constexpr ColumnMap()
+    {
+        column.fill(-1);
+        inColumnOrder.fill(-1);
+        for (int i = 0; i < kBeamInputCount; ++i) {
+            if (!beamInput(i).required) continue;
+            column[static_cast<std::size_t>(i)] = columnCount;
+            inColumnOrder[static_cast<std::size_t>(present++)] = static_cast<std::int8_t>(i);
+            ++columnCount;
+        }
+    }
 
-    // Whether the lines carry a material column.
-    bool hasMaterial() const { return column[kFieldCount] >= 0 || column[kFieldCount + 1] >= 0; }
+    std::array<std::int32_t, kBeamInputCount> column{};
+    std::int32_t columnCount = 0;
+    // The inputs that have a column, in the order of their columns, so that
+    // one pass over a line meets them in turn.
+    std::array<std::int8_t, kBeamInputCount> inColumnOrder{};
+    std::int32_t present = 0;
+
+    // The inputs the lines carry.
+    InputSet inputs() const
+    {
+        InputSet set;
+        for (int i = 0; i < kBeamInputCount; ++i) {
+            if (column[static_cast<std::size_t>(i)] >= 0) set.add(i);
+        }
+        return set;
+    }
 };
 
 // The fields of a line one after another: separated by blanks, tabs or one
@@ -108,42 +121,40 @@ private:
 };
 
 // Splits a line (without its line end) into its fields, takes those of the
-// beam (and of its material) from the columns `columns` names, and converts
-// each as the dialogue converts a typed value, strictly; the other columns
-// are passed over unread. A line is bad at the first of L, b, H1 .. H8,
-// E_GPa, rho_kg_m3 that is missing, empty or not a number (a material value
-// also when it is not a positive finite number), and otherwise when it has
-// more fields than columns.
-TableLine readTableLine(std::string_view line, const ColumnMap& columns = ColumnMap{});
+// inputs from the columns `columns` names, and converts each as the dialogue
+// converts a typed value, strictly; the other columns are passed over
+// unread. The line's inputs are `defaults` with the values of the line over
+// them. A line is bad at the first input, in the table's order, that is
+// missing, empty or not a number, or whose rule refuses it (a dimension is
+// taken whatever its number), and otherwise when it has more fields than
+// columns.
+TableLine readTableLine(std::string_view line, const ColumnMap& columns = ColumnMap{},
+                        const BeamInputs& defaults = BeamInputs{});
 
 // What shapes a table of rows: the analysis of each beam, and the output
-// columns beyond the dimensions and the frequencies.
+// columns beyond the inputs and the frequencies.
 struct TableSettings {
-    // The mode count, the material of a row without its own, and whether to
-    // compute the sensitivities (then df1_dH1 .. columns).
+    // The mode count, whether to compute the sensitivities (then df1_dH1 ..
+    // columns), and the material (and every other setting) of a row
+    // without a column of its own.
     AnalysisSettings analysis{};
-    bool shapes = false;   // m1_w1 .. mK_w8
-    bool mass = false;     // mass_kg
-    bool material = false; // E_GPa, rho_kg_m3 echoed (a material was chosen); a material column implies it
+    bool shapes = false; // m1_w1 .. mK_w8
+    bool mass = false;   // mass_kg
+    // The inputs an option gave (--material gives E and rho): their columns
+    // are echoed, as are those a header names.
+    InputSet given{};
 };
 
 // The kinds of output column, in the order they come.
 enum class ColumnKind : std::uint8_t {
     line,        // the input line's number
-    dimension,   // index 0 .. 9: L_mm, b_mm, H1_mm .. H8_mm
-    modulus,     // E_GPa
-    density,     // rho_kg_m3
+    input,       // the value of an input (index: its row of kBeamInputs): L_mm, E_GPa
     frequency,   // fK_Hz of mode K
     deflection,  // mK_wJ: deflection J (1 .. 8) of mode K
-    sensitivity, // dfK_dP of mode K: index 0 .. 7 H1 .. H8, 8 L, 9 b, 10 E, 11 rho
+    sensitivity, // dfK_dP of mode K by the input P (index: its row): df1_dH3
     mass,        // mass_kg
     status,      // the status word
 };
-
-inline constexpr int kSensitivityLength = kElementCount;
-inline constexpr int kSensitivityWidth = kElementCount + 1;
-inline constexpr int kSensitivityModulus = kElementCount + 2;
-inline constexpr int kSensitivityDensity = kElementCount + 3;
 
 struct OutputColumn {
     ColumnKind kind = ColumnKind::line;
@@ -151,39 +162,45 @@ struct OutputColumn {
     std::int8_t index = 0; // see ColumnKind
 };
 
-// The most columns a row can have: the line, ten dimensions, the material,
-// and for each of 16 modes its frequency, 8 deflections and 12 slopes, the
-// mass and the status.
-inline constexpr std::size_t kMaxOutputColumns = 1 + kFieldCount + 2 + kMaxModeCount * (1 + kElementCount + 12) + 2;
+// The most columns a row can have: the line, every input, and for each of
+// 16 modes its frequency, 8 deflections and every slope, the mass and the
+// status.
+inline constexpr std::size_t kMaxOutputColumns =
+    1 + kBeamInputCount + kMaxModeCount * (1 + kElementCount + kSlopeCount) + 2;
 
-// The output columns of a table, in their order: line, L_mm .. H8_mm,
-// [E_GPa, rho_kg_m3], f1_Hz .. fK_Hz, [m1_w1 .. mK_w8], [df1_dH1 .. df1_db
-// [df1_dE, df1_drho], .. for each mode], [mass_kg], status. The material
-// columns (and the slopes by E and rho) are there when a material is in
-// play: chosen in the settings, or carried by the lines.
+// The output columns of a table, in their order: line, the echoed inputs in
+// the table's order (L_mm .. H8_mm, [E_GPa, rho_kg_m3]), f1_Hz .. fK_Hz,
+// [m1_w1 .. mK_w8], [the slopes of each mode by the echoed inputs, in the
+// slope order: df1_dH1 .. df1_dH8, df1_dL, df1_db [df1_dE, df1_drho], ..],
+// [mass_kg], status. An input that is not required is echoed (and its
+// slope given) when an option or a column gives it or one of its group.
 class OutputColumns {
 public:
-    OutputColumns(const TableSettings& settings, bool materialColumns);
+    OutputColumns(const TableSettings& settings, InputSet columnInputs);
 
     std::span<const OutputColumn> all() const { return {columns_.data(), count_}; }
     std::size_t size() const { return count_; }
-    bool material() const { return material_; }
+    // The inputs whose columns are echoed.
+    InputSet echoed() const { return echoed_; }
 
 private:
     void add(ColumnKind kind, int mode = 0, int index = 0);
 
     std::array<OutputColumn, kMaxOutputColumns> columns_{};
     std::size_t count_ = 0;
-    bool material_ = false;
+    InputSet echoed_{};
 };
 
-// Everything a row is made from: the settings, where the input fields stand
-// and the output columns, all fixed once the header (or its absence) is known.
+// Everything a row is made from: the settings, where the inputs stand and
+// the output columns, all fixed once the header (or its absence) is known.
 struct TableLayout {
     TableLayout(const TableSettings& tableSettings, const ColumnMap& inputColumns)
-        : settings(tableSettings), input(inputColumns), output(tableSettings, inputColumns.hasMaterial())
+        : settings(tableSettings), input(inputColumns), output(tableSettings, inputColumns.inputs())
     {
     }
+
+    // What a line's inputs are before its own values: the settings'.
+    BeamInputs defaults() const { return BeamInputs{BeamMillimetres{}, settings.analysis}; }
 
     TableSettings settings;
     ColumnMap input;
@@ -220,18 +237,19 @@ private:
 // The header row: the names of the output columns, comma separated.
 void appendHeaderRow(const OutputColumns& columns, RowText& out);
 
-// The name of one output column: "f2_Hz", "df1_dH3", "mass_kg".
+// The name of one output column: f2_Hz, df1_dH3, mass_kg.
 void appendColumnName(const OutputColumn& column, RowText& out);
+std::string columnName(const OutputColumn& column);
 
-// The row of a beam that was analysed: its values as read, the material it
-// was analysed with, the frequencies (shapes, slopes, mass) as computed,
-// failed or not, and the status word.
-void appendBeamRow(std::uint64_t lineNumber, const BeamMillimetres& beam, const Material& material,
-                   const BeamAnalysis& analysis, const OutputColumns& columns, RowText& out);
+// The row of a beam that was analysed: the inputs it was analysed with, the
+// frequencies (shapes, slopes, mass) as computed, failed or not, and the
+// status word.
+void appendBeamRow(std::uint64_t lineNumber, const BeamInputs& inputs, const BeamAnalysis& analysis,
+                   const OutputColumns& columns, RowText& out);
 
 // The row of a line that is not a beam: its number, empty value columns and
-// "bad-input:" with the field or the reason.
-void appendBadRow(std::uint64_t lineNumber, BadField badField, const OutputColumns& columns, RowText& out);
+// "bad-input:" with the input or the reason.
+void appendBadRow(std::uint64_t lineNumber, LineFault fault, const OutputColumns& columns, RowText& out);
 
 // The storage of one analysis, for the rows of one thread.
 struct RowWork {
@@ -241,16 +259,9 @@ struct RowWork {
 
 // The row of input line `lineNumber`, whatever it holds: a line too long to
 // be kept (`tooLong`, `text` unused), a line that is not a beam, or a beam,
-// read and analysed as `layout` says (its own material columns win over the
-// settings' material). Returns whether the row failed: its status is not ok.
+// read and analysed as `layout` says (its own columns win over the
+// settings). Returns whether the row failed: its status is not ok.
 bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, const TableLayout& layout,
                    RowWork& work, RowText& out);
-
-// The BadField of input field `field` (0 .. 11: L, b, H1 .. H8, E, rho).
-BadField badFieldOf(int field);
-
-// The name of a field (L, b, H1 .. H8, E_GPa, rho_kg_m3), or
-// too-many-fields, too-long; the text after "bad-input:".
-std::string_view badFieldText(BadField field);
 
 } // namespace beam

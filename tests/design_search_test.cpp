@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "inputs/beam_inputs.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
 
@@ -27,8 +28,8 @@ constexpr Profile kExampleProfile{12, 12, 10.5, 10, 8.25, 8, 6, 5};
 DesignProblem exampleBeam()
 {
     DesignProblem p;
-    p.length = 1000;
-    p.width = 50;
+    p.beam.length = 1000;
+    p.beam.width = 50;
     p.lower.fill(2);
     p.upper.fill(30);
     return p;
@@ -60,9 +61,8 @@ BeamAnalysis batchAnalysis(const DesignProblem& problem, const BeamMillimetres& 
 {
     AnalysisWorkspace workspace;
     BeamAnalysis analysis;
-    AnalysisSettings settings;
+    AnalysisSettings settings = problem.analysis;
     settings.modeCount = modes;
-    settings.material = problem.material;
     analyseBeam(beam, settings, workspace, analysis);
     return analysis;
 }
@@ -116,7 +116,7 @@ TEST(DesignSearch, TheWorkedExampleWeighsThirtyOnePercentLess)
 {
     DesignProblem p = withLimit(exampleBeam(), 1, true, 12.274);
     p.hasStart = true;
-    p.start = kExampleProfile;
+    p.beam.thickness = kExampleProfile;
     const DesignAnswer a = design(p);
     expectMeetsEverything(p, a);
     // 2.45 kg against the example's 3.54 kg: the hand check of the README.
@@ -147,7 +147,7 @@ TEST(DesignSearch, EveryDesignMeetsItsLimitsOnTheProgramsOwnFrequencies)
     stiffest.objective = DesignObjective::maximumFirstFrequency;
     stiffest.massLimit = 3;
     DesignProblem aluminium = withLimit(exampleBeam(), 1, true, 12.274);
-    aluminium.material = findMaterial("aluminium")->material;
+    aluminium.analysis.material = findMaterial("aluminium")->material;
     DesignProblem perSegment = withLimit(exampleBeam(), 2, true, 60);
     perSegment.lower[0] = 15;
     perSegment.upper[7] = 3;
@@ -180,12 +180,12 @@ TEST(DesignSearch, OneStartFindsTheBestOfTen)
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int i = 0; i < 30; ++i) {
         DesignProblem p;
-        p.length = 300 + 2700 * unit(random);
-        p.width = 10 + 190 * unit(random);
+        p.beam.length = 300 + 2700 * unit(random);
+        p.beam.width = 10 + 190 * unit(random);
         const double lower = 1 + 4 * unit(random);
         p.lower.fill(lower);
         p.upper.fill(lower * 3 + (40 - lower * 3) * unit(random));
-        BeamMillimetres beam{p.length, p.width, {}};
+        BeamMillimetres beam{p.beam.length, p.beam.width, {}};
         for (double& h : beam.thickness) h = p.lower[0] + (p.upper[0] - p.lower[0]) * unit(random);
         const BeamAnalysis random3 = batchAnalysis(p, beam, 3);
         if (i % 3 == 2) {
@@ -243,12 +243,12 @@ TEST(DesignSearch, AMonotoneProfileWithinBoundsOfEachSegment)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         DesignProblem p;
-        p.length = c.length;
-        p.width = c.width;
+        p.beam.length = c.length;
+        p.beam.width = c.width;
         p.lower = c.lower;
         p.upper = c.upper;
         p.hasStart = true;
-        p.start = c.start;
+        p.beam.thickness = c.start;
         p.monotone = true;
         p = withLimit(p, 1, true, c.f1);
         const DesignAnswer one = design(p);
@@ -333,7 +333,7 @@ TEST(DesignSearch, ASearchStoppedBeforeItConvergesIsNoDesign)
         SCOPED_TRACE(c.name);
         DesignProblem p = c.problem;
         p.hasStart = true;
-        p.start = kExampleProfile;
+        p.beam.thickness = kExampleProfile;
         ASSERT_EQ(design(p).status, DesignStatus::optimal); // converges within the default
         p.maxEvaluations = 3;
         const DesignAnswer a = design(p);
@@ -369,7 +369,7 @@ TEST(DesignSearch, ADesignStoppedBeforeItsEndShowsTheBestProfileSoFar)
 {
     DesignProblem p = withBand(withLimit(exampleBeam(), 1, true, 12.274), 45, 60);
     p.hasStart = true;
-    p.start = kExampleProfile;
+    p.beam.thickness = kExampleProfile;
     const DesignAnswer whole = design(p);
     ASSERT_EQ(whole.status, DesignStatus::optimal);
     ASSERT_GT(whole.analyses, 1000u);
@@ -499,9 +499,9 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
     DesignProblem badMode = withLimit(exampleBeam(), 17, true, 10);
     DesignProblem badBand = withBand(base, 60, 40);
     DesignProblem badMaterial = base;
-    badMaterial.material.densityKgM3 = -1;
+    badMaterial.analysis.material.densityKgM3 = -1;
     DesignProblem badModulus = base;
-    badModulus.material.modulusGpa = std::nan("");
+    badModulus.analysis.material.modulusGpa = std::nan("");
     DesignProblem noEvaluations = base;
     noEvaluations.maxEvaluations = 0;
     DesignProblem tooManyEvaluations = base;
@@ -522,8 +522,8 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
         {"no mass for the highest f1", noMass, ProblemFault::massLimit, 0},
         {"mode 17", badMode, ProblemFault::limitMode, 1},
         {"a band upside down", badBand, ProblemFault::band, 1},
-        {"a negative density", badMaterial, ProblemFault::material, 2},
-        {"a modulus of NaN", badModulus, ProblemFault::material, 1},
+        {"a negative density", badMaterial, ProblemFault::input, namedInput("rho_kg_m3")},
+        {"a modulus of NaN", badModulus, ProblemFault::input, namedInput("E_GPa")},
         {"no evaluation for a search", noEvaluations, ProblemFault::evaluations, 0},
         {"more evaluations than a search may take", tooManyEvaluations, ProblemFault::evaluations, 0},
         {"more analyses than a design may take", tooManyAnalyses, ProblemFault::analyses, 0},

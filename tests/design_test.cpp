@@ -134,6 +134,39 @@ TEST_F(DesignTest, TheDesignIsBeamvibsAndTheBatchsBeam)
     }
 }
 
+// --modes asks the design's own analysis for as many modes, whatever the
+// limits name: every fK_Hz of one design and of a table is beamvib-batch's
+// of the design, and the summary shows them all.
+TEST_F(DesignTest, EveryModeAskedForIsTheBatchsFrequency)
+{
+    std::vector<std::string> one = kExample;
+    one.insert(one.begin(), "--modes=5");
+    const ProgramRun single = design(one);
+    ASSERT_EQ(single.exitStatus, 0) << single.err;
+    writeFile(folder.file("beams.txt"), "1000 50 12 12 10.5 10 8.25 8 6 5\n800 40 9 9 9 8 7 6 5 4\n");
+    const ProgramRun table = design({"--f1-min=15", "--bounds=2:30", "--modes=4", "--table=beams.txt"});
+    ASSERT_EQ(table.exitStatus, 0) << table.err;
+    for (const auto& [run, modes] : {std::pair{&single, 5}, std::pair{&table, 4}}) {
+        std::string modesOption = "--modes=";
+        modesOption += std::to_string(modes);
+        const ProgramRun batch = testing::runProgram(kBatch, folder.path(), run->out, {}, {modesOption});
+        ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+        for (int k = 1; k <= modes; ++k) {
+            std::string name = "f";
+            name += std::to_string(k);
+            name += "_Hz";
+            EXPECT_EQ(column(run->out, name), column(batch.out, name)) << name;
+            for (const std::string& value : column(run->out, name)) EXPECT_FALSE(value.empty()) << name;
+        }
+    }
+
+    one.insert(one.begin(), "--summary");
+    const std::string summary = design(one).out;
+    const std::size_t at = summary.find("  f1 .. f5   12.274 30.648 74.352 ");
+    EXPECT_NE(at, std::string::npos) << summary;
+    EXPECT_EQ(summary.substr(summary.find(" Hz\n", at) - 7, 7), "224.006") << summary;
+}
+
 // An answer that is no design, infeasible or not converged, is said, exit
 // status 8, and no profile is shown as one: not in the summary, not in the
 // CSV row, and no result file is written (an older one stays).

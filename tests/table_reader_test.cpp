@@ -17,7 +17,7 @@ struct Seen {
     std::uint64_t lineNumber;
     std::uint64_t lineEnd;
     std::string text;
-    BadField column;
+    int column;
     bool operator==(const Seen&) const = default;
 };
 
@@ -71,14 +71,14 @@ TEST(TableReaderTest, PiecesOfAnySizeGiveTheSameItems)
     const std::vector<Seen> first = itemsOf(inputs[0], 1, &columns);
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[0].kind, TableItemKind::header);
-    EXPECT_EQ(first[1], (Seen{TableItemKind::beamLine, 4, inputs[0].find("last"), "1 2 3 4 5 6 7 8 9 10", BadField::none}));
-    EXPECT_EQ(first[2], (Seen{TableItemKind::beamLine, 5, inputs[0].size(), "last", BadField::none}));
+    EXPECT_EQ(first[1], (Seen{TableItemKind::beamLine, 4, inputs[0].find("last"), "1 2 3 4 5 6 7 8 9 10", -1}));
+    EXPECT_EQ(first[2], (Seen{TableItemKind::beamLine, 5, inputs[0].size(), "last", -1}));
     const TableLine beam = readTableLine(first[1].text, columns);
     ASSERT_EQ(beam.kind, LineKind::beam);
-    EXPECT_EQ(beam.beam.length, 10.0);
-    EXPECT_EQ(beam.beam.width, 9.0);
-    EXPECT_EQ(beam.beam.thickness[0], 8.0);
-    EXPECT_EQ(beam.beam.thickness[7], 1.0);
+    EXPECT_EQ(beam.inputs.beam.length, 10.0);
+    EXPECT_EQ(beam.inputs.beam.width, 9.0);
+    EXPECT_EQ(beam.inputs.beam.thickness[0], 8.0);
+    EXPECT_EQ(beam.inputs.beam.thickness[7], 1.0);
 
     const std::vector<Seen> lines = itemsOf(inputs[4], 4096);
     ASSERT_EQ(lines.size(), 3u);
@@ -87,6 +87,34 @@ TEST(TableReaderTest, PiecesOfAnySizeGiveTheSameItems)
     EXPECT_EQ(lines[1].kind, TableItemKind::tooLong);
     EXPECT_EQ(lines[2].kind, TableItemKind::beamLine); // a CR at the very end is no part of the line
     EXPECT_EQ(lines[2].text, longest);
+}
+
+// A header names each input by its column or its other names, in any case
+// and perhaps in quotes; the line's values go where each column says, over
+// the defaults for the inputs it lacks, and a value against its rule is the
+// input's fault.
+TEST(TableReaderTest, AHeaderNamesEachInputByAnyOfItsNames)
+{
+    ColumnMap columns;
+    const std::string header = "Density_kg_m3,width_mm,'length_mm',note,H1_MM,h2,H3,H4,H5,H6,H7,\"h8_mm\"\n";
+    const std::vector<Seen> items = itemsOf(header + "2700,50,1000,x,12,12,10.5,10,8.25,8,6,5\n", 7, &columns);
+    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items[0].kind, TableItemKind::header);
+    BeamInputs defaults;
+    defaults.settings.material.modulusGpa = 70.0;
+    const TableLine line = readTableLine(items[1].text, columns, defaults);
+    ASSERT_EQ(line.kind, LineKind::beam);
+    EXPECT_EQ(line.inputs.beam.length, 1000.0);
+    EXPECT_EQ(line.inputs.beam.width, 50.0);
+    EXPECT_EQ(line.inputs.beam.thickness[7], 5.0);
+    EXPECT_EQ(line.inputs.settings.material.densityKgM3, 2700.0);
+    EXPECT_EQ(line.inputs.settings.material.modulusGpa, 70.0);
+
+    const TableLine bad = readTableLine("0,50,1000,x,12,12,10.5,10,8.25,8,6,5", columns);
+    EXPECT_EQ(bad.fault, LineFault::ofInput(namedInput("rho")));
+    EXPECT_EQ(lineFaultWord(bad.fault), "rho_kg_m3");
+    const TableLine zero = readTableLine("2700,50,0,x,12,12,10.5,10,8.25,8,6,0", columns);
+    EXPECT_EQ(zero.kind, LineKind::beam) << "a dimension is the analysis's to judge";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "inputs/beam_inputs.hpp"
 #include "io/decimal_text.hpp"
 #include "io/typed_number.hpp"
 #include "optimise/design_row.hpp"
@@ -149,7 +150,9 @@ std::string refusal(const ProblemCheck& check)
     case ProblemFault::tooMany: return "more limits or bands than a problem takes, or a count that is no whole number";
     case ProblemFault::limitValue: return "a target frequency is not a positive number (or the beam above has none)";
     case ProblemFault::band: return "a band's frequencies are not positive, or its low end is above its high end";
-    case ProblemFault::dimension: return "the beam's length or width is not a positive number";
+    case ProblemFault::input:
+        if (beamInput(check.index).required) return "the beam's length or width is not a positive number";
+        return "the problem cannot be solved as given";
     case ProblemFault::startProfile: return "a thickness of the beam is not a positive number";
     case ProblemFault::evaluations:
         return "the evaluations of a search are not a whole number from 1 to " + std::to_string(kMaxDesignEvaluations);
@@ -169,9 +172,9 @@ int wholeValue(double value)
 DesignProblem problemOf(const std::array<double, kProblemValues>& v)
 {
     DesignProblem p;
-    p.length = v[kLengthAt];
-    p.width = v[kWidthAt];
-    p.material = Material{v[kModulusAt], v[kDensityAt]};
+    p.beam.length = v[kLengthAt];
+    p.beam.width = v[kWidthAt];
+    p.analysis.material = Material{v[kModulusAt], v[kDensityAt]};
     p.objective = v[kObjectiveAt] == 1.0 ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
     p.massLimit = v[kMassLimitAt];
     p.monotone = v[kMonotoneAt] == 1.0;
@@ -182,7 +185,7 @@ DesignProblem problemOf(const std::array<double, kProblemValues>& v)
         p.upper[s] = v[kUpperAt + s];
         p.fixed[s] = v[kFixedAt + s] != 0.0;
         p.fixedThickness[s] = v[kFixedAt + s];
-        p.start[s] = v[kStartAt + s];
+        p.beam.thickness[s] = v[kStartAt + s];
     }
     p.hasStart = !std::isnan(v[kStartAt]);
     const auto count = [](double value, int most) {
@@ -211,11 +214,9 @@ void keepStartFrequencies(DesignProblem& problem, SearchWork& work)
     for (int k = 0; k < problem.limitCount && k < kMaxFrequencyLimits; ++k) {
         FrequencyLimit& limit = problem.limits[static_cast<std::size_t>(k)];
         if (!std::isnan(limit.hertz) || !problem.hasStart || limit.mode < 1 || limit.mode > kMaxModeCount) continue;
-        const BeamMillimetres start{problem.length, problem.width, problem.start};
-        AnalysisSettings settings;
+        AnalysisSettings settings = problem.analysis;
         settings.modeCount = limit.mode;
-        settings.material = problem.material;
-        analyseBeam(start, settings, work.workspace, work.analysis);
+        analyseBeam(problem.beam, settings, work.workspace, work.analysis);
         work.valid = false;
         if (work.analysis.status == AnalysisStatus::ok) {
             limit.hertz = work.analysis.modes[static_cast<std::size_t>(limit.mode - 1)].frequency;
@@ -230,9 +231,9 @@ std::string panelRefusal(const DesignProblem& problem)
 {
     double upper = 0.0;
     for (const double bound : problem.upper) upper = std::max(upper, bound);
-    if (upper <= problem.length) return std::string();
+    if (upper <= problem.beam.length) return std::string();
     return "a thickness bound of " + std::string(ShortestDecimal(upper).view()) + " mm is more than the beam's length (" +
-           std::string(ShortestDecimal(problem.length).view()) + " mm): take bounds below the length";
+           std::string(ShortestDecimal(problem.beam.length).view()) + " mm): take bounds below the length";
 }
 
 // The name of a named material of these constants, or none.
@@ -265,7 +266,8 @@ std::string pictureOf(const DesignAnswer& answer, const Material& material)
 // material echoed when it was chosen, the modes the limits name.
 std::string csvOf(const DesignProblem& problem, const DesignAnswer& answer, bool materialChosen)
 {
-    const DesignColumns columns(DesignColumnSettings{false, materialChosen, shownModeCount(problem)});
+    const InputSet given = materialChosen ? groupInputs(kMaterialGroup) : InputSet{};
+    const DesignColumns columns(DesignColumnSettings{false, given, shownModeCount(problem)});
     std::string bytes(2 * maxDesignRowBytes(columns), '\0');
     RowText text(bytes.data(), bytes.size());
     appendDesignHeader(columns, text);
@@ -355,7 +357,7 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
         r[kMassAt] = answer.mass;
         for (std::size_t k = 0; k < kReportedModeCount; ++k) r[kFrequencyAt + k] = answer.analysis.modes[k].frequency;
         design.texts[kThicknessText] = std::string(thickness.view());
-        design.texts[kPictureText] = pictureOf(answer, problem.material);
+        design.texts[kPictureText] = pictureOf(answer, problem.analysis.material);
     }
     return 1;
 }

@@ -184,8 +184,8 @@
     if (!section || !module.x.bv_design_run) return;
     const panel = buildPanel(section);
     const designer = designModule(module);
-    // The last answer of a search: { status, words, problem, key, csv,
-    // thickness (exact texts, an optimal design's), current, applied }.
+    // The last answer of a search: { status, words, problem, key, url (of
+    // its CSV row), thickness (exact texts, an optimal design's), applied }.
     let design = null;
     let applying = false;
 
@@ -283,7 +283,9 @@
       }
       const current = now.key === design.key;
       panel.apply.disabled = !current || design.applied || design.thickness === null;
+      // A link that is off has no address either: the keyboard cannot follow it.
       panel.download.setAttribute('aria-disabled', current ? 'false' : 'true');
+      if (current) panel.download.href = design.url; else panel.download.removeAttribute('href');
       panel.profile.classList.toggle('stale', !current);
       panel.pictures.classList.toggle('stale', !current);
       section.dataset.design = current ? design.status : 'out-of-date';
@@ -301,16 +303,16 @@
     section.addEventListener('input', (event) => { if (event.target.closest('.design-fields')) follow(); });
 
     function forgetDesign() {
-      design = null;
       panel.apply.disabled = true;
       panel.profile.textContent = '';
       panel.profile.classList.remove('stale');
       panel.pictures.replaceChildren();
       panel.pictures.classList.remove('stale');
-      if (panel.download.href) URL.revokeObjectURL(panel.download.href);
+      if (design !== null) URL.revokeObjectURL(design.url);
       panel.download.removeAttribute('href');
       panel.download.setAttribute('aria-disabled', 'true');
       panel.download.hidden = true;
+      design = null;
     }
 
     panel.run.addEventListener('click', () => {
@@ -355,8 +357,9 @@
       const result = designer.result();
       const number = (name) => result[designer.at(`result.${name}`)];
       const analyses = number('analyses');
-      design = { status, problem: now.values, key: now.key, thickness: null, applied: false };
-      panel.download.href = URL.createObjectURL(new Blob([designer.text('csv')], { type: 'text/csv' }));
+      design = { status, problem: now.values, key: now.key, thickness: null, applied: false,
+                 url: URL.createObjectURL(new Blob([designer.text('csv')], { type: 'text/csv' })) };
+      panel.download.href = design.url;
       panel.download.hidden = false;
       panel.download.setAttribute('aria-disabled', 'false');
       if (status !== 'optimal') {

@@ -28,6 +28,7 @@
 #include "report/result_file_reader.hpp"
 #include "report/result_records.hpp"
 #include "report/status_words.hpp"
+#include "inputs/beam_inputs.hpp"
 #include "solve/beam_analysis.hpp"
 #include "solve/slenderness.hpp"
 #include "web/sensitivity_bars.hpp"
@@ -41,15 +42,9 @@ namespace {
 // the current folder.
 constexpr std::string_view kResultFileName = "VERA01.CSV";
 
-constexpr int kValueCount = kFieldCount + 2; // L, b, H1 .. H8, E, rho
-constexpr int kModulusValue = kFieldCount;
-constexpr int kDensityValue = kFieldCount + 1;
+// The values of the form: one for each input of the table, in its order.
+constexpr int kValueCount = kBeamInputCount;
 constexpr int kOtherMaterial = -1;
-
-constexpr std::array<std::string_view, kValueCount> kValueNames = {"L",  "b",  "H1", "H2", "H3", "H4",
-                                                                   "H5", "H6", "H7", "H8", "E",  "\u03C1"};
-constexpr std::array<std::string_view, kValueCount> kValueUnits = {
-    "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "mm", "GPa", "kg/m\u00B3"};
 
 // The codes by the names the script asks bv_code for.
 struct NamedCode {
@@ -84,8 +79,16 @@ constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
     {"header.repeats-column", kHeaderRepeatsColumn},
 }};
 
+// Each input's default (steel's constants), 0 for a dimension.
+std::array<double, kValueCount> defaultValues()
+{
+    std::array<double, kValueCount> values{};
+    for (int i = 0; i < kValueCount; ++i) values[static_cast<std::size_t>(i)] = defaultInputValue(i);
+    return values;
+}
+
 struct PageState {
-    std::array<double, kValueCount> values{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSteel.modulusGpa, kSteel.densityKgM3};
+    std::array<double, kValueCount> values = defaultValues();
     int materialIndex = 0; // of namedMaterials(), or kOtherMaterial
     BeamMillimetres beam{};
     AnalysisWorkspace workspace{};
@@ -101,18 +104,12 @@ PageState& state()
     return page;
 }
 
-BeamMillimetres beamOf(const std::array<double, kValueCount>& values)
+// The beam and the settings of the values.
+BeamInputs inputsOf(const std::array<double, kValueCount>& values)
 {
-    BeamMillimetres beam;
-    beam.length = values[0];
-    beam.width = values[1];
-    for (std::size_t k = 0; k < beam.thickness.size(); ++k) beam.thickness[k] = values[k + 2];
-    return beam;
-}
-
-Material materialOf(const std::array<double, kValueCount>& values)
-{
-    return Material{values[kModulusValue], values[kDensityValue]};
+    BeamInputs inputs;
+    for (int i = 0; i < kValueCount; ++i) setInputValue(i, inputs, values[static_cast<std::size_t>(i)]);
+    return inputs;
 }
 
 std::string_view materialName(int index)
@@ -172,17 +169,18 @@ std::string faultWords(const std::array<double, kValueCount>& values)
 {
     std::string words;
     for (int i = 0; i < kValueCount; ++i) {
+        const BeamInput& input = beamInput(i);
         const double value = values[static_cast<std::size_t>(i)];
-        const bool dimension = i < kFieldCount;
+        const bool dimension = input.rule == InputRule::dimension;
         const bool beyond = std::fabs(value) == std::numeric_limits<double>::max();
-        const bool sound = dimension ? positiveFinite(value / 1000.0) && !beyond : positiveFinite(value);
+        const bool sound = dimension ? positiveFinite(value / 1000.0) && !beyond : meetsRule(input.rule, value);
         if (sound) continue;
         if (!words.empty()) words += "; ";
-        words += std::string(kValueNames[static_cast<std::size_t>(i)]) + " is ";
+        words += std::string(input.symbol) + " is ";
         if (beyond) {
             words += "too large (beyond 1.8e308)";
         } else {
-            words += shortest(value) + " " + std::string(kValueUnits[static_cast<std::size_t>(i)]);
+            words += shortest(value) + " " + std::string(input.pageUnit);
         }
     }
     return words;
@@ -311,21 +309,25 @@ BEAMVIB_EXPORT("bv_use_material") int bv_use_material(int index)
     if (index < kOtherMaterial || index >= bv_material_count()) return kRefused;
     page.materialIndex = index;
     if (index != kOtherMaterial) {
-        const Material& named = namedMaterials()[static_cast<std::size_t>(index)].material;
-        page.values[kModulusValue] = named.modulusGpa;
-        page.values[kDensityValue] = named.densityKgM3;
+        // The material's inputs take the named material's values.
+        BeamInputs named;
+        named.settings.material = namedMaterials()[static_cast<std::size_t>(index)].material;
+        for (int i = 0; i < kValueCount; ++i) {
+            if (groupInputs(kMaterialGroup).has(i)) page.values[static_cast<std::size_t>(i)] = inputValue(i, named);
+        }
     }
-    page.texts[kMaterialText] = picture::materialCaption(materialOf(page.values), materialName(index));
+    page.texts[kMaterialText] =
+        picture::materialCaption(inputsOf(page.values).settings.material, materialName(index));
     return 0;
 }
 
 BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 {
     PageState& page = state();
-    page.beam = beamOf(page.values);
-    const Material material = materialOf(page.values);
-    AnalysisSettings settings;
-    settings.material = material;
+    const BeamInputs inputs = inputsOf(page.values);
+    page.beam = inputs.beam;
+    const Material material = inputs.settings.material;
+    AnalysisSettings settings = inputs.settings;
     settings.sensitivities = true;
     analyseBeam(page.beam, settings, page.workspace, page.analysis);
     const BeamAnalysis& analysis = page.analysis;
@@ -366,9 +368,8 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 BEAMVIB_EXPORT("bv_analyse_only") int bv_analyse_only()
 {
     PageState& page = state();
-    AnalysisSettings settings;
-    settings.material = materialOf(page.values);
-    analyseBeam(beamOf(page.values), settings, page.workspace, page.analysis);
+    const BeamInputs inputs = inputsOf(page.values);
+    analyseBeam(inputs.beam, inputs.settings, page.workspace, page.analysis);
     return 0;
 }
 
@@ -428,7 +429,7 @@ BEAMVIB_EXPORT("bv_table_begin") int bv_table_begin(double modulusGpa, double de
 {
     TableSettings settings;
     settings.analysis.material = Material{modulusGpa, densityKgM3};
-    settings.material = materialChosen != 0;
+    if (materialChosen != 0) settings.given = groupInputs(kMaterialGroup);
     if (!materialIsSound(settings.analysis.material)) return kRefused;
     state().table.begin(settings);
     return 0;
@@ -440,7 +441,8 @@ BEAMVIB_EXPORT("bv_table_feed") int bv_table_feed(int length, int last)
     if (!takeInput(length, bytes)) return kRefused;
     PageState& page = state();
     page.table.feed(bytes, last != 0);
-    page.texts[kHeaderColumnText] = std::string(badFieldText(page.table.headerColumn()));
+    const int column = page.table.headerColumn();
+    page.texts[kHeaderColumnText] = column < 0 ? std::string() : std::string(beamInput(column).word);
     return 0;
 }
 

@@ -17,7 +17,7 @@ void TableStream::begin(const TableSettings& settings)
     row_.assign(maxRowBytes(settings), '\0');
     output_.clear();
     headerProblem_ = HeaderProblem::none;
-    headerColumn_ = BadField::none;
+    headerColumn_ = -1;
     headerLine_ = 0;
     rows_ = 0;
     failedRows_ = 0;

@@ -36,9 +36,10 @@ public:
     std::uint64_t failedRows() const { return failedRows_; }
 
     // A header that cannot be read ends the table with no row, as it ends
-    // beamvib-batch: which problem, the field concerned and the line.
+    // beamvib-batch: which problem, the input concerned (its row of
+    // kBeamInputs, -1 for none) and the line.
     HeaderProblem headerProblem() const { return headerProblem_; }
-    BadField headerColumn() const { return headerColumn_; }
+    int headerColumn() const { return headerColumn_; }
     std::uint64_t headerLine() const { return headerLine_; }
 
 private:
@@ -50,7 +51,7 @@ private:
     std::string output_;
     std::string row_; // storage of one row, maxRowBytes of the settings long
     HeaderProblem headerProblem_ = HeaderProblem::none;
-    BadField headerColumn_ = BadField::none;
+    int headerColumn_ = -1;
     std::uint64_t headerLine_ = 0;
     std::uint64_t rows_ = 0;
     std::uint64_t failedRows_ = 0;

@@ -123,22 +123,28 @@ class _Table(Protocol):
 # The keyword-only settings of analyse, which analyse_frame and frame_meta
 # take as they are.
 _SETTINGS = [p for p in inspect.signature(analyse).parameters.values() if p.kind is inspect.Parameter.KEYWORD_ONLY]
-_MATERIAL_SETTINGS = ("modulus_gpa", "density_kg_m3")
+
+
+class _Input(NamedTuple):
+    """A row of the table of a beam's inputs (inputs/beam_inputs.hpp), as
+    the frames read it."""
+
+    column: str    # the batch's column: L_mm
+    keyword: str   # analyse's argument: length_mm (thickness_mm for the eight segments)
+    segment: int   # 1 .. 8 for a thickness, else 0
+    required: bool  # every beam gives it
+    group: str     # inputs that come together: "material"
+    slope: int     # its place among the slopes, -1 for none
+
+
+#: The table of a beam's inputs, in its order.
+_INPUTS = [_Input(**row) for row in _beamvib.beam_inputs()]
+_REQUIRED = [row.column for row in _INPUTS if row.required]
+_OPTIONAL = [row for row in _INPUTS if not row.required]
 
 
 def _settings_signature(first: inspect.Parameter) -> inspect.Signature:
     return inspect.Signature([first] + _SETTINGS, return_annotation="pandas.DataFrame")
-
-
-def _input_names() -> tuple[list[str], str, str]:
-    """The batch's names of the input columns: the ten dimensions L_mm ..
-    H8_mm, then E_GPa and rho_kg_m3, from its one column list."""
-    columns = _beamvib.output_columns(1, False, True, False, False)
-    kinds = {name: kind for name, kind, _, _ in columns}
-    dimensions = [name for name, kind in kinds.items() if kind == "dimension"]
-    modulus, density = (next(name for name, kind in kinds.items() if kind == wanted)
-                        for wanted in ("modulus", "density"))
-    return dimensions, modulus, density
 
 
 def _input_columns(df: Any) -> dict[str, Any]:
@@ -153,10 +159,10 @@ def _input_columns(df: Any) -> dict[str, Any]:
         if name in found:
             raise ValueError(f"df has two columns for {name}: {found[name]!r} and {column!r}; keep one")
         found[name] = column
-    missing = [name for name in _input_names()[0] if name not in found]
+    missing = [name for name in _REQUIRED if name not in found]
     if missing:
-        raise ValueError(f"df has no column {', '.join(missing)}; it needs L_mm, b_mm, H1_mm .. H8_mm "
-                         f"(or L, b, H1 .. H8, in any case)")
+        raise ValueError(f"df has no column {', '.join(missing)}; it needs {', '.join(_REQUIRED)} "
+                         "(or without the unit, in any case)")
     return found
 
 
@@ -250,25 +256,33 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
 
     fields = _input_columns(df)
     numbers = {name: _column_numbers(df[column], column) for name, column in fields.items()}
-    dimensions, modulus, density = _input_names()
-    materials = ((modulus, "modulus_gpa", "modulus"), (density, "density_kg_m3", "density"))
-    for name, setting, _ in materials:
-        if name in numbers:
-            options[setting] = numbers[name]
-    length, width, *segments = (numbers[name] for name in dimensions)
+    # Each input of the rows as analyse's argument: a row's own value (E_GPa)
+    # wins over the setting (modulus_gpa); the eight thicknesses as one array.
+    arguments: dict[str, Any] = {}
+    segments: list[Any] = []
+    for row in _INPUTS:
+        if row.column not in numbers:
+            continue
+        if row.segment:
+            segments.append(numbers[row.column])
+        else:
+            arguments[row.keyword] = numbers[row.column]
+    segment_keyword = next(row.keyword for row in _INPUTS if row.segment)
     # The frame copies its columns itself: the analysis needs no copy of its own.
-    result = _beamvib._analyse_sharing_inputs(length, width, _segments(segments), **options)
+    result = _beamvib._analyse_sharing_inputs(**{**options, **arguments, segment_keyword: _segments(segments)})
 
-    material = any(name in settings for name in _MATERIAL_SETTINGS) or modulus in fields or density in fields
-    columns = _beamvib.output_columns(options["modes"], options["shapes"], material, True, options["sensitivities"])
+    # The inputs given, by a column or a setting: their columns are echoed.
+    given = [row.column for row in _OPTIONAL if row.keyword in settings or row.column in fields]
+    columns = _beamvib.output_columns(options["modes"], options["shapes"], given, True, options["sensitivities"])
     # df's own input columns are the echo of the beams, kept where they
     # stand: a material column too, whatever its name (E, rho, e_gpa ...).
-    held = [kind for name, _, kind in materials if name in fields]
-    outputs = [column for column in columns if column[1] not in ("line", "dimension", *held)]
+    outputs = [column for column in columns
+               if column[1] != "line" and not (column[1] == "input" and _INPUTS[column[3]].column in fields)]
 
     # Every other output column of any settings is replaced: none is left stale.
-    every = {name for name, kind, _, _ in _beamvib.output_columns(16, True, True, True, True)
-             if kind not in ("line", "dimension")}
+    every = {name for name, kind, _, index in
+             _beamvib.output_columns(16, True, [row.column for row in _OPTIONAL], True, True)
+             if kind != "line" and not (kind == "input" and _INPUTS[index].required)}
     inputs = set(fields.values())
     kept = [i for i, name in enumerate(df.columns) if name not in every or name in inputs]
     # df's columns copied one at a time, the results as they lie: the frame
@@ -298,7 +312,7 @@ def frame_meta(frame: Optional[_Table] = None, **settings: Any) -> Any:
     import pandas as pd  # type: ignore[import]
 
     if frame is None:
-        empty = pd.DataFrame({name: _np.empty(0, dtype=_np.float64) for name in _input_names()[0]})
+        empty = pd.DataFrame({name: _np.empty(0, dtype=_np.float64) for name in _REQUIRED})
     else:
         empty = getattr(frame, "_meta", frame)
         if not isinstance(empty, pd.DataFrame):

@@ -131,7 +131,7 @@ class Analysis(PerBeam):
         or for xarray inputs their dimensions with their coordinates."""
         import pandas as pd  # type: ignore[import]
 
-        columns = output_columns(self, material=True, mass=True)
+        columns = output_columns(self, mass=True)
         data = {name: np.reshape(column_values(self, kind, mode, index), -1) for name, kind, mode, index in columns}
         words = _beamvib.status_words() + sorted(set(np.reshape(self.status, -1)) - set(_beamvib.status_words()))
         data["status"] = pd.Categorical(np.reshape(self.status, -1), categories=words)
@@ -210,11 +210,17 @@ class Analysis(PerBeam):
                 f"<p>status: {summary}</p>")
 
 
-def output_columns(analysis: Analysis, *, material: bool, mass: bool) -> list[tuple[str, str, int, int]]:
-    """The batch's output columns after the dimensions for the settings the
-    analysis was made with: (name, kind, mode, index) of each."""
+def _inputs() -> list[dict[str, Any]]:
+    return _beamvib.beam_inputs()
+
+
+def output_columns(analysis: Analysis, *, mass: bool) -> list[tuple[str, str, int, int]]:
+    """The batch's output columns after the line for the settings the
+    analysis was made with, every input echoed: (name, kind, mode, index) of
+    each."""
     modes = analysis.frequency_hz.shape[-1]
-    columns = _beamvib.output_columns(modes, analysis.shape is not None, material, mass,
+    given = [row["column"] for row in _inputs() if not row["required"]]
+    columns = _beamvib.output_columns(modes, analysis.shape is not None, given, mass,
                                       analysis.sensitivity is not None)
     return [column for column in columns if column[1] != "line"]
 
@@ -228,12 +234,10 @@ def _dimension_labels(analysis: Analysis, dim: str, extent: int) -> Any:
 def column_values(analysis: Analysis, kind: str, mode: int, index: int) -> Array:
     """The values of one output column of the batch, over the beams' shape,
     for a column of the settings the analysis was made with."""
-    if kind == "dimension":
-        return (analysis.length_mm, analysis.width_mm)[index] if index < 2 else analysis.thickness_mm[..., index - 2]
-    if kind == "modulus":
-        return analysis.modulus_gpa
-    if kind == "density":
-        return analysis.density_kg_m3
+    if kind == "input":
+        row = _inputs()[index]
+        values: Array = getattr(analysis, row["keyword"])
+        return values[..., row["segment"] - 1] if row["segment"] else values
     if kind == "frequency":
         return analysis.frequency_hz[..., mode - 1]
     if kind == "deflection":
@@ -243,9 +247,10 @@ def column_values(analysis: Analysis, kind: str, mode: int, index: int) -> Array
         assert analysis.sensitivity is not None and analysis.material_sensitivity is not None, \
             "a slope column of an analysis without sensitivities"
         geometry = analysis.sensitivity.shape[-1]
-        if index < geometry:
-            return analysis.sensitivity[..., mode - 1, index]
-        return analysis.material_sensitivity[..., mode - 1, index - geometry]
+        slope = _inputs()[index]["slope"]
+        if slope < geometry:
+            return analysis.sensitivity[..., mode - 1, slope]
+        return analysis.material_sensitivity[..., mode - 1, slope - geometry]
     if kind == "mass":
         return analysis.mass_kg
     if kind == "status":

@@ -96,13 +96,18 @@ class Design(PerBeam):
         import pandas as pd  # type: ignore[import]
 
         # The names the batch's table gives the same quantities, from its
-        # one column list; the design's own fields under their own names.
-        batch = {(kind, mode if kind == "frequency" else index): name for name, kind, mode, index
-                 in _beamvib.output_columns(self.frequency_hz.shape[-1], False, True, True, False)}
-        alone = {"length_mm": ("dimension", 0), "width_mm": ("dimension", 1), "modulus_gpa": ("modulus", 0),
-                 "density_kg_m3": ("density", 0), "mass_kg": ("mass", 0), "status": ("status", 0)}
+        # one column list and its table of inputs; the design's own fields
+        # under their own names.
+        inputs = _beamvib.beam_inputs()
+        batch = _beamvib.output_columns(self.frequency_hz.shape[-1], False,
+                                        [row["column"] for row in inputs if not row["required"]], True, False)
+        alone = {row["keyword"]: row["column"] for row in inputs if not row["segment"]}
+        alone.update({"mass_kg": next(name for name, kind, _, _ in batch if kind == "mass"),
+                      "status": next(name for name, kind, _, _ in batch if kind == "status")})
         # A field with an axis of its own: one column for each entry along it.
-        along = {"thickness_mm": ("dimension", 2), "frequency_hz": ("frequency", 1)}
+        along = {next(row["keyword"] for row in inputs if row["segment"]):
+                 [row["column"] for row in sorted((r for r in inputs if r["segment"]), key=lambda r: r["segment"])],
+                 "frequency_hz": [name for name, kind, _, _ in batch if kind == "frequency"]}
         beams = self.status.size
         flat: dict[str, Any] = {}
         for name, trailing in self._beam_fields():
@@ -119,10 +124,9 @@ class Design(PerBeam):
             elif name == "multiplier":
                 continue
             elif name in along:
-                kind, first = along[name]
-                columns.update({batch[(kind, first + j)]: values[:, j] for j in range(values.shape[1])})
+                columns.update({along[name][j]: values[:, j] for j in range(values.shape[1])})
             elif name == "active":
                 columns[name] = np.array([";".join(words) for words in values], dtype=object)
             else:
-                columns[batch[alone[name]] if name in alone else name] = values
+                columns[alone.get(name, name)] = values
         return pd.DataFrame(columns, index=pd.RangeIndex(self.status.size, name="problem"))

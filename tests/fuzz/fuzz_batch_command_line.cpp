@@ -141,7 +141,7 @@ bool sameReading(const Reading& a, const Reading& b)
            x.table.analysis.sensitivities == y.table.analysis.sensitivities &&
            x.table.analysis.material.modulusGpa == y.table.analysis.material.modulusGpa &&
            x.table.analysis.material.densityKgM3 == y.table.analysis.material.densityKgM3 &&
-           x.table.shapes == y.table.shapes && x.table.mass == y.table.mass && x.table.material == y.table.material &&
+           x.table.shapes == y.table.shapes && x.table.mass == y.table.mass && x.table.given == y.table.given &&
            x.shardIndex == y.shardIndex && x.shardCount == y.shardCount;
 }
 

@@ -89,16 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     beam::TableSettings settings;
     if (materialIndex < 4) {
         settings.analysis.material = beam::namedMaterials()[static_cast<std::size_t>(materialIndex)].material;
-        settings.material = materialIndex != 0;
+        if (materialIndex != 0) settings.given = beam::groupInputs(beam::kMaterialGroup);
     } else if (materialIndex == 4) {
         settings.analysis.material = beam::Material{100.0, 5000.0};
-        settings.material = true;
+        settings.given = beam::groupInputs(beam::kMaterialGroup);
     }
     const BatchRows expected = batchRows(input, settings);
 
     // The page's table, in pieces, each length checked.
     const beam::Material& material = settings.analysis.material;
-    check(bv_table_begin(material.modulusGpa, material.densityKgM3, settings.material ? 1 : 0) == 0, "begin");
+    check(bv_table_begin(material.modulusGpa, material.densityKgM3, settings.given.empty() ? 0 : 1) == 0, "begin");
     std::string rows;
     std::size_t at = 0;
     do {

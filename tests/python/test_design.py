@@ -57,13 +57,17 @@ FREQUENCY = ["f1_Hz", "f2_Hz", "f3_Hz"]
      dict(max_f1_at_mass=3, fixed={2: 10}, bounds=(2, 30), modulus_gpa=68.9, density_kg_m3=2700)),
     (["--f1-min=10", "--fk-max=f2=20", "--bounds=2:30", "--bounds=H1=8:30"],
      dict(f_max={2: 20}, f_min={1: 10}, bounds=[(8, 30)] + [(2, 30)] * 7)),
+    # More modes than the limits name: each of them the design's.
+    (["--f1-min=12.274", "--bounds=2:30", "--modes=5"], dict(f_min={1: 12.274}, bounds=(2, 30), modes=5)),
 ])
 def test_designs_equal_the_programs_bit_for_bit(arguments, keywords):
     [row] = design_rows(*arguments, "1000", "50", *map(str, EXAMPLE))
     result = beamvib.design(1000, 50, start_mm=EXAMPLE, **keywords)
     assert list(result.status) == [row["status"]] == ["optimal"]
     assert_same_doubles(result.thickness_mm, values([row], THICKNESS))
-    assert_same_doubles(result.frequency_hz, values([row], FREQUENCY))
+    modes = result.frequency_hz.shape[-1]
+    assert modes == keywords.get("modes", 3) and np.isfinite(result.frequency_hz).all()
+    assert_same_doubles(result.frequency_hz, values([row], [f"f{k}_Hz" for k in range(1, modes + 1)]))
     assert_same_doubles(result.mass_kg, values([row], ["mass_kg"])[:, 0])
     assert_same_doubles(result.start_mass_kg, values([row], ["start_mass_kg"])[:, 0])
     assert result.active[0] == tuple(row["active"].split(";"))

@@ -116,12 +116,12 @@ TEST(DesignApiTest, AnswersAsTheSearchAndShowsNoDesignWhereThereIsNone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DesignProblem problem;
-        problem.length = 1000;
-        problem.width = 50;
+        problem.beam.length = 1000;
+        problem.beam.width = 50;
         problem.lower.fill(2);
         problem.upper.fill(30);
         problem.hasStart = true;
-        problem.start = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
+        problem.beam.thickness = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
         problem.limits[0] = FrequencyLimit{1, true, c.f1};
         problem.limitCount = 1;
         if (c.evaluations > 0) problem.maxEvaluations = static_cast<int>(c.evaluations);

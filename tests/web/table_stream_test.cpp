@@ -82,7 +82,7 @@ TEST(TableStreamTest, CountsRowsAndTheRowsNotOk)
     EXPECT_EQ(table.rows(), 0u);
     EXPECT_EQ(table.output(), "");
     EXPECT_EQ(table.headerProblem(), HeaderProblem::missingColumn);
-    EXPECT_EQ(table.headerColumn(), BadField::h8);
+    EXPECT_EQ(table.headerColumn(), namedInput("H8"));
     EXPECT_EQ(table.headerLine(), 1u);
 }
 

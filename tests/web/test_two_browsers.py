@@ -58,7 +58,7 @@ def design_state(page):
         const apply = document.getElementById('design-apply');
         const download = document.getElementById('design-download');
         return [document.getElementById('design').dataset.design, document.getElementById('design-status').textContent,
-                apply.disabled, download.getAttribute('aria-disabled')];""")
+                apply.disabled, download.getAttribute('aria-disabled'), download.hasAttribute('href')];""")
 
 
 # ---- a design belongs to its problem -----------------------------------------------
@@ -77,11 +77,11 @@ def test_a_design_goes_out_of_date_when_its_problem_changes_and_back_when_it_is_
     page.open()
     page.design({"design-f1": "12.274"}, "optimal")
     found = design_state(page)
-    assert found[0] == "optimal" and not found[2] and found[3] == "false"
+    assert found[0] == "optimal" and not found[2] and found[3:] == ["false", True]
 
     change(page)
-    status, sentence, apply_disabled, download = design_state(page)
-    assert (status, apply_disabled, download) == ("out-of-date", True, "true")
+    status, sentence, apply_disabled, *download = design_state(page)
+    assert (status, apply_disabled, download) == ("out-of-date", True, ["true", False])
     assert sentence.startswith(words), sentence
     assert "stale" in page.attribute("design-profile", "class")
     # Apply does nothing for a design that is not the beam's.
@@ -97,7 +97,7 @@ def test_a_design_applied_is_the_beam_until_the_beam_changes(page):
     page.open()
     page.design({"design-f1": "12.274"}, "optimal")
     page.click("design-apply")
-    status, sentence, apply_disabled, _ = design_state(page)
+    status, sentence, apply_disabled, *_ = design_state(page)
     assert (status, sentence, apply_disabled) == ("optimal", "Applied: the beam above is the design now.", True)
     page.type("L", "500")
     assert design_state(page)[:2] == ["out-of-date",

@@ -1,0 +1,307 @@
+#pragma once
+
+// The inputs of one analysis in one table: each value a beam is made of (its
+// length, width and eight thicknesses) and each setting of the analysis that
+// may differ from beam to beam (the material's modulus and density, ...) is
+// one row, with everything that is true of it: its column, the other names a
+// header may give it, its unit, its rule, its word in a bad row, where it
+// goes, its argument in the Python module, its field in the page, the option
+// that sets it for lines without its column, and its slope column. The
+// batch's and the design's readers, the header and a bad row, --help, the
+// module's arguments and frame columns and the page's form are all made from
+// this table; a new input is one row here and its use in the analysis.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "solve/beam_analysis.hpp"
+
+namespace beam {
+
+// Everything one analysis is made of: the beam and the settings.
+struct BeamInputs {
+    BeamMillimetres beam{};
+    AnalysisSettings settings{};
+};
+
+// What a value of an input must be.
+enum class InputRule : std::uint8_t {
+    // Any number: a dimension that is not a positive finite number is read
+    // as it is, and the analysis calls that beam broken (as beamvib does).
+    dimension,
+    positive,    // a positive finite number; any other value is refused where it is read
+    nonNegative, // zero or a positive finite number; any other value is refused where it is read
+};
+
+// The option that sets an input's value for the lines without its column.
+struct InputOption {
+    std::string_view name{};  // "modulus" for --modulus
+    std::string_view value{}; // "GPA" in --modulus=GPA
+    std::string_view help{};  // its --help
+};
+
+// An input's slope under --sensitivities.
+struct InputSlope {
+    std::string_view name{}; // the end of its columns' names: "E" in df1_dE
+    double (*of)(const ModeSensitivity& sensitivity) = nullptr;
+};
+
+// One row of the table. Each row gives every member: an empty one says
+// that the input has none (no group, no option, no slope).
+struct BeamInput {
+    std::string_view column{};               // the CSV column, a header's name for it too: L_mm
+    std::array<std::string_view, 2> names{}; // the other names a header gives it, in any case ("L", "length_mm")
+    std::string_view word{};                 // after bad-input: and in a header's problem: L, E_GPa
+    std::string_view words{};                // in a sentence: "length L", "Young's modulus E"
+    std::string_view symbol{};               // as the page shows it: "L", "E", "ρ"
+    std::string_view unit{};                 // in the programs and the module: "mm", "GPa", "kg/m^3"
+    std::string_view pageUnit{};             // as the page shows it: "mm", "kg/m³"
+    InputRule rule = InputRule::dimension;
+    // Every line gives it (a header must name its column); the other inputs
+    // take the settings' value where a line has no column for them.
+    bool required = false;
+    int segment = 0; // 1 .. 8 for the thickness of that segment, 0 for any other input
+    // Inputs that come together: an option of the group or a column of one
+    // of them brings the columns of all ("material": E and rho); empty: alone.
+    std::string_view group{};
+    // Where the value goes, in the beam or the settings.
+    double& (*place)(BeamInputs& inputs) = nullptr;
+    // The Python module's argument and result field ("length_mm"); the eight
+    // thicknesses share "thickness_mm", an array whose last axis holds them.
+    std::string_view keyword{};
+    std::string_view pageField{}; // the id of the page's field: "L", "E"
+    InputOption option{};         // --modulus=GPA; empty for none
+    InputSlope slope{};           // df1_dE; empty for none
+};
+
+// The group of the material's constants, which --material and the page's
+// list of materials give together.
+inline constexpr std::string_view kMaterialGroup = "material";
+
+namespace detail {
+
+// The row of segment kSegment's thickness, 1 .. 8.
+template <int kSegment>
+constexpr BeamInput thicknessInput(std::string_view column, std::string_view name, std::string_view words)
+{
+    return {.column = column,
+            .names = {name},
+            .word = name,
+            .words = words,
+            .symbol = name,
+            .unit = "mm",
+            .pageUnit = "mm",
+            .rule = InputRule::dimension,
+            .required = true,
+            .segment = kSegment,
+            .group = {},
+            .place = [](BeamInputs& in) -> double& { return in.beam.thickness[kSegment - 1]; },
+            .keyword = "thickness_mm",
+            .pageField = name,
+            .option = {},
+            .slope = {name, [](const ModeSensitivity& s) { return s.thickness[kSegment - 1]; }}};
+}
+
+} // namespace detail
+
+// The table, in the order of a line's columns without a header, of the
+// echoes in a CSV row and of the module's arguments.
+inline constexpr std::array kBeamInputs{
+    BeamInput{.column = "L_mm",
+              .names = {"L", "length_mm"},
+              .word = "L",
+              .words = "length L",
+              .symbol = "L",
+              .unit = "mm",
+              .pageUnit = "mm",
+              .rule = InputRule::dimension,
+              .required = true,
+              .segment = 0,
+              .group = {},
+              .place = [](BeamInputs& in) -> double& { return in.beam.length; },
+              .keyword = "length_mm",
+              .pageField = "L",
+              .option = {},
+              .slope = {"L", [](const ModeSensitivity& s) { return s.length; }}},
+    BeamInput{.column = "b_mm",
+              .names = {"b", "width_mm"},
+              .word = "b",
+              .words = "width b",
+              .symbol = "b",
+              .unit = "mm",
+              .pageUnit = "mm",
+              .rule = InputRule::dimension,
+              .required = true,
+              .segment = 0,
+              .group = {},
+              .place = [](BeamInputs& in) -> double& { return in.beam.width; },
+              .keyword = "width_mm",
+              .pageField = "b",
+              .option = {},
+              .slope = {"b", [](const ModeSensitivity& s) { return s.width; }}},
+    detail::thicknessInput<1>("H1_mm", "H1", "thickness H1"),
+    detail::thicknessInput<2>("H2_mm", "H2", "thickness H2"),
+    detail::thicknessInput<3>("H3_mm", "H3", "thickness H3"),
+    detail::thicknessInput<4>("H4_mm", "H4", "thickness H4"),
+    detail::thicknessInput<5>("H5_mm", "H5", "thickness H5"),
+    detail::thicknessInput<6>("H6_mm", "H6", "thickness H6"),
+    detail::thicknessInput<7>("H7_mm", "H7", "thickness H7"),
+    detail::thicknessInput<8>("H8_mm", "H8", "thickness H8"),
+    BeamInput{.column = "E_GPa",
+              .names = {"E", "modulus_gpa"},
+              .word = "E_GPa",
+              .words = "Young's modulus E",
+              .symbol = "E",
+              .unit = "GPa",
+              .pageUnit = "GPa",
+              .rule = InputRule::positive,
+              .required = false,
+              .segment = 0,
+              .group = kMaterialGroup,
+              .place = [](BeamInputs& in) -> double& { return in.settings.material.modulusGpa; },
+              .keyword = "modulus_gpa",
+              .pageField = "E",
+              .option = {"modulus", "GPA", "Young's modulus E in GPa, over --material's"},
+              .slope = {"E", [](const ModeSensitivity& s) { return s.modulus; }}},
+    BeamInput{.column = "rho_kg_m3",
+              .names = {"rho", "density_kg_m3"},
+              .word = "rho_kg_m3",
+              .words = "density rho",
+              .symbol = "\u03C1",
+              .unit = "kg/m^3",
+              .pageUnit = "kg/m\u00B3",
+              .rule = InputRule::positive,
+              .required = false,
+              .segment = 0,
+              .group = kMaterialGroup,
+              .place = [](BeamInputs& in) -> double& { return in.settings.material.densityKgM3; },
+              .keyword = "density_kg_m3",
+              .pageField = "rho",
+              .option = {"density", "KG_M3", "density rho in kg/m^3, over --material's"},
+              .slope = {"rho", [](const ModeSensitivity& s) { return s.density; }}},
+};
+
+inline constexpr int kBeamInputCount = static_cast<int>(kBeamInputs.size());
+
+// The row of input `input` (0 .. kBeamInputCount - 1).
+constexpr const BeamInput& beamInput(int input) { return kBeamInputs[static_cast<std::size_t>(input)]; }
+
+// A set of inputs, by their rows.
+class InputSet {
+public:
+    constexpr InputSet() = default;
+    // Every input.
+    static constexpr InputSet all()
+    {
+        InputSet set;
+        for (int i = 0; i < kBeamInputCount; ++i) set.add(i);
+        return set;
+    }
+    constexpr bool has(int input) const { return (bits_ >> input & 1U) != 0; }
+    constexpr void add(int input) { bits_ |= std::uint32_t{1} << input; }
+    constexpr bool empty() const { return bits_ == 0; }
+    constexpr InputSet operator|(InputSet other) const
+    {
+        InputSet set;
+        set.bits_ = bits_ | other.bits_;
+        return set;
+    }
+    constexpr InputSet operator&(InputSet other) const
+    {
+        InputSet set;
+        set.bits_ = bits_ & other.bits_;
+        return set;
+    }
+    constexpr bool operator==(const InputSet&) const = default;
+
+private:
+    std::uint32_t bits_ = 0;
+};
+
+static_assert(kBeamInputCount <= 32, "an InputSet holds 32 inputs");
+
+// The inputs every line gives: L, b, H1 .. H8.
+constexpr InputSet requiredInputs()
+{
+    InputSet set;
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (beamInput(i).required) set.add(i);
+    }
+    return set;
+}
+
+// The inputs whose columns a CSV row echoes when `given` were given (by an
+// option or a column): every required one, and each of a group one of whose
+// inputs was given.
+constexpr InputSet echoedInputs(InputSet given)
+{
+    InputSet set = requiredInputs() | given;
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (!given.has(i) || beamInput(i).group.empty()) continue;
+        for (int j = 0; j < kBeamInputCount; ++j) {
+            if (beamInput(j).group == beamInput(i).group) set.add(j);
+        }
+    }
+    return set;
+}
+
+// The inputs of a group ("material").
+constexpr InputSet groupInputs(std::string_view group)
+{
+    InputSet set;
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (!group.empty() && beamInput(i).group == group) set.add(i);
+    }
+    return set;
+}
+
+// The row of segment `segment`'s thickness (1 .. 8), -1 for none.
+constexpr int segmentInput(int segment)
+{
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (beamInput(i).segment == segment && segment != 0) return i;
+    }
+    return -1;
+}
+
+// The inputs that have a slope, in the order of the slope columns: the eight
+// thicknesses first, then the others in the table's order (df1_dH1 ..
+// df1_dH8, df1_dL, df1_db, df1_dE, df1_drho).
+inline constexpr int kSlopeCount = [] {
+    int count = 0;
+    for (const BeamInput& input : kBeamInputs) count += input.slope.of != nullptr ? 1 : 0;
+    return count;
+}();
+
+inline constexpr std::array<int, kSlopeCount> kSlopeOrder = [] {
+    std::array<int, kSlopeCount> order{};
+    int at = 0;
+    for (const bool segments : {true, false}) {
+        for (int i = 0; i < kBeamInputCount; ++i) {
+            if (beamInput(i).slope.of != nullptr && (beamInput(i).segment != 0) == segments) order[at++] = i;
+        }
+    }
+    return order;
+}();
+
+// The value of input `input` in `inputs`.
+double inputValue(int input, const BeamInputs& inputs);
+void setInputValue(int input, BeamInputs& inputs, double value);
+
+// Its value where nothing gives it: that of the default settings (steel's
+// modulus and density).
+double defaultInputValue(int input);
+
+// Whether a value meets a rule; a dimension is only a positive finite number
+// here, although a line may carry any number of millimetres.
+bool meetsRule(InputRule rule, double value);
+
+// "a positive finite number", "a non-negative finite number".
+std::string_view ruleWords(InputRule rule);
+
+// The input a header's column name stands for: its column or one of its
+// names, in any case ("l", "L_MM", "e_gpa"); -1 for none.
+int namedInput(std::string_view name);
+
+} // namespace beam
