@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include "io/command_line.hpp"
+#include "optimise/design_search.hpp"
+#include "optimise/design_words.hpp"
 #include "io/replaced_file.hpp"
 #include "table/table_options.hpp"
 
@@ -399,6 +402,13 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
     }
     if (const std::string fault = wholeLineFault(options, gathered); !fault.empty()) return usage(fault);
     problem.analysis.modeCount = shownModeCount(options);
+    // A beam of the problem whose mass or matrices leave the range of a
+    // double (a width of 1e308 mm) cannot be designed: the value is named.
+    if (!options.table && checkDesignProblem(problem).fault == ProblemFault::none) {
+        const auto work = std::make_unique<SearchWork>();
+        const ProblemCheck check = checkDesignBeams(problem, *work);
+        if (check.fault != ProblemFault::none) return usage(outOfRangeText(problem, check));
+    }
     return line;
 }
 

@@ -265,8 +265,17 @@ int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& setting
     AnalysisSettings modelOnly = settings;
     modelOnly.staticLoad = false;
     formDynamicMatrix(beam, modelOnly, workspace, model);
-    const bool sound = dimensionsArePositive(model.length, model.width, model.thickness) && !beyondRange(beam) &&
-                       materialIsSound(settings.material);
+    // The largest double stands for a typed value beyond the range of a
+    // double: out of range itself.
+    const auto largest = [](double value) { return std::fabs(value) == std::numeric_limits<double>::max(); };
+    if (largest(beam.length)) return kLengthInput;
+    if (largest(beam.width)) return kWidthInput;
+    for (int j = 0; j < kElementCount; ++j) {
+        if (largest(beam.thickness[static_cast<std::size_t>(j)])) return kFirstThicknessInput + j;
+    }
+    const bool sound = dimensionsArePositive(model.length, model.width, model.thickness) &&
+                       materialIsSound(settings.material) &&
+                       (!model.shearDeformable || poissonRatioIsSound(settings.material.poissonRatio));
     return sound ? model.rangeInput : kNoInput;
 }
 

@@ -334,6 +334,22 @@ TEST_F(DesignTest, SummaryAndCsvTogetherGiveBoth)
     EXPECT_EQ(readFile(folder.file("design.csv")), csv);
 }
 
+// A table's line whose beam has a mass or matrices beyond the range of a
+// double is a bad line that names the value, as one that is no number; the
+// start's mass of a line that is designed is finite.
+TEST_F(DesignTest, ALineOutOfRangeIsABadLineThatNamesTheValue)
+{
+    writeFile(folder.file("beams.txt"), "1000 1e308 12 12 10 10 8 8 6 5\n"
+                                        "1000 50 12 12 10 10 1e200 8 6 5\n"
+                                        "1e-300 50 12 12 10 10 8 8 6 5\n"
+                                        "1000 50 12 12 10 10 8 8 6 5\n");
+    const ProgramRun run = design({"--f1-min=10", "--bounds=2:30", "--table=beams.txt"});
+    EXPECT_EQ(run.exitStatus, 8);
+    EXPECT_EQ(column(run.out, "status"),
+              (std::vector<std::string>{"bad-input:b", "bad-input:H5", "bad-input:L", "optimal"}));
+    EXPECT_EQ(column(run.out, "start_mass_kg"), (std::vector<std::string>{"", "", "", "3.505625"}));
+}
+
 // A table of beams, one design a line: the same bytes on any number of
 // threads, the shards together the whole, bad lines as the batch's.
 TEST_F(DesignTest, ATableOnThreadsAndShards)
@@ -435,6 +451,16 @@ TEST_F(DesignTest, UsageErrors)
          "--max-analyses needs a whole number from 1 to 1000000000, not '0'"},
         {{"--f1-min=10", "--bounds=2:30", "--time-limit=nan", "1000", "50"},
          "--time-limit needs a positive finite number of seconds, not 'nan'"},
+        // Positive finite values whose beam has a mass or matrices beyond
+        // the range of a double.
+        {{"--f1-min=10", "--bounds=2:30", "1000", "1e308", "12", "12", "10", "10", "8", "8", "6", "5"},
+         "b = 1e+308 mm puts the beam's mass or matrices beyond the range of a double"},
+        {{"--f1-min=10", "--bounds=2:30", "1000", "50", "12", "12", "1e200", "10", "8", "8", "6", "5"},
+         "the start's H3 = 1e+200 mm puts the beam's mass or matrices beyond the range of a double"},
+        {{"--f1-min=10", "--bounds=2:30", "--bounds=H6=2:1e200", "1000", "50"},
+         "the bounds of H6, 2-1e+200 mm, put the beam's mass or matrices beyond the range of a double"},
+        {{"--f1-min=10", "--bounds=2:30", "--modulus=1e300", "1000", "50"},
+         "E = 1e+300 GPa puts the beam's mass or matrices beyond the range of a double"},
         {{"--f1-minimum=10", "1000", "50"}, "unknown option '--f1-minimum=10'"},
     };
     for (const Case& c : cases) {
