@@ -2,12 +2,16 @@
 // and CSV bytes, its result file against beamvib's, its table against
 // beamvib-batch's analysis of the designs, and its failures.
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/run_program.hpp"
@@ -312,6 +316,67 @@ TEST_F(DesignTest, TwoOutputsInOneFileAreAUsageError)
         EXPECT_EQ(testing::runWithArguments(kDesign, folder.path(), arguments + example).exitStatus, 0);
     }
     EXPECT_EQ(readFile(folder.file("a.csv")), readFile(kFixtures + "/design_example_f1_12.274.csv"));
+}
+
+// The design's two files are replaced whole as beamvib's result file is:
+// past the file size limit, on a full disk and with the longest names a
+// folder takes, each older file keeps every byte until its new one is
+// complete, a hard link to it keeps the older bytes, and nothing is left
+// beside them.
+TEST_F(DesignTest, ItsFilesAreReplacedWholeOrNotAtAll)
+{
+    std::vector<std::string> arguments = kExample;
+    arguments.insert(arguments.begin(), {"-o", "design.csv", "--result-file=result.csv"});
+    writeFile(folder.file("design.csv"), "an older study\n");
+    writeFile(folder.file("result.csv"), "an older result\n");
+    testing::RunSettings limited;
+    limited.fileSizeLimit = 100;
+    const ProgramRun refused = testing::runProgram(kDesign, folder.path(), "", limited, arguments);
+    EXPECT_EQ(refused.exitStatus, 16);
+    EXPECT_EQ(refused.err, "beamvib-design: cannot write 'design.csv': File too large\n");
+    EXPECT_EQ(readFile(folder.file("design.csv")), "an older study\n");
+    EXPECT_EQ(readFile(folder.file("result.csv")), "an older result\n");
+    EXPECT_EQ(testing::folderNames(folder.path()), (std::vector<std::string>{"design.csv", "result.csv"}));
+
+    // A tmpfs of four pages in a mount namespace of its own, filled up.
+    std::filesystem::create_directory(folder.file("disk"));
+    std::string command = "mount -t tmpfs -o size=16k tmpfs disk 2>/dev/null || exit 99; "
+                          "cp design.csv result.csv disk/ && { head -c 1048576 /dev/zero >disk/filler 2>/dev/null; "
+                          "cd disk && \"$0\" -o design.csv --result-file=result.csv";
+    for (const std::string& argument : kExample) command += " " + argument;
+    command += " >../out.txt 2>../err.txt; echo $? >../status.txt; ls -A >../names.txt; "
+               "cat design.csv result.csv >../after.txt; }";
+    const std::string full = "cd '" + folder.path() + "' && unshare -m sh -c '" + command + "' '" + kDesign +
+                             "' 2>/dev/null";
+    const int status = std::system(full.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        EXPECT_EQ(readFile(folder.file("status.txt")), "16\n");
+        EXPECT_EQ(readFile(folder.file("err.txt")), "beamvib-design: cannot write 'design.csv': No space left on device\n");
+        EXPECT_EQ(readFile(folder.file("after.txt")), "an older study\nan older result\n");
+        EXPECT_EQ(readFile(folder.file("names.txt")), "design.csv\nfiller\nresult.csv\n");
+    } else {
+        std::cout << "[ SKIPPED  ] the full disk: no tmpfs can be mounted in a mount namespace of this test's own here\n";
+    }
+
+    // The longest names, one of three-byte characters, each with a hard link
+    // to its older file.
+    TempFolder own;
+    std::string wide; // 85 characters of three bytes: 255 bytes
+    for (int i = 0; i < 85; ++i) wide += "\xe6\x8c\xaf";
+    const std::string longest(NAME_MAX, 'd');
+    for (const std::string& name : {longest, wide}) {
+        writeFile(own.file(name), "the older file\n");
+        ASSERT_EQ(::link(own.file(name).c_str(), own.file(name == wide ? "wide" : "long").c_str()), 0);
+    }
+    arguments = kExample;
+    arguments.insert(arguments.begin(), {"-o", longest, "--result-file=" + wide});
+    const ProgramRun named = testing::runProgram(kDesign, own.path(), "", {}, arguments);
+    EXPECT_EQ(named.exitStatus, 0) << named.err;
+    EXPECT_EQ(readFile(own.file(longest)), readFile(kFixtures + "/design_example_f1_12.274.csv"));
+    EXPECT_EQ(readFile(own.file(wide)).size(), 575u);
+    EXPECT_EQ(readFile(own.file("long")), "the older file\n");
+    EXPECT_EQ(readFile(own.file("wide")), "the older file\n");
+    EXPECT_EQ(testing::folderNames(own.path()).size(), 4u);
 }
 
 // --summary and --csv together give both: the CSV on standard output (or
