@@ -184,7 +184,7 @@ def frame_memory_run(count):
     code = f"""
 import resource, time, numpy as np, pandas as pd, beamvib
 n = {count}
-names = ["L_mm", "b_mm"] + [f"H{{j}}_mm" for j in range(1, 9)]
+names = [row.column for row in beamvib._analysis.INPUTS if row.required]  # L_mm, b_mm, H1_mm .. H8_mm
 frame = pd.DataFrame(np.empty((10, n)).T, columns=names, copy=False)  # each column contiguous
 block = frame.values
 rng = np.random.default_rng(2)

@@ -45,6 +45,9 @@ struct InputOption {
 struct InputSlope {
     std::string_view name{}; // the end of its columns' names: "E" in df1_dE
     double (*of)(const ModeSensitivity& sensitivity) = nullptr;
+    // The Python module's result field that holds it along its last axis,
+    // with the other slopes of that field in the order of their columns.
+    std::string_view field{};
 };
 
 // One row of the table. Each row gives every member: an empty one says
@@ -100,7 +103,7 @@ constexpr BeamInput thicknessInput(std::string_view column, std::string_view nam
             .keyword = "thickness_mm",
             .pageField = name,
             .option = {},
-            .slope = {name, [](const ModeSensitivity& s) { return s.thickness[kSegment - 1]; }}};
+            .slope = {name, [](const ModeSensitivity& s) { return s.thickness[kSegment - 1]; }, "sensitivity"}};
 }
 
 } // namespace detail
@@ -123,7 +126,7 @@ inline constexpr std::array kBeamInputs{
               .keyword = "length_mm",
               .pageField = "L",
               .option = {},
-              .slope = {"L", [](const ModeSensitivity& s) { return s.length; }}},
+              .slope = {"L", [](const ModeSensitivity& s) { return s.length; }, "sensitivity"}},
     BeamInput{.column = "b_mm",
               .names = {"b", "width_mm"},
               .word = "b",
@@ -139,7 +142,7 @@ inline constexpr std::array kBeamInputs{
               .keyword = "width_mm",
               .pageField = "b",
               .option = {},
-              .slope = {"b", [](const ModeSensitivity& s) { return s.width; }}},
+              .slope = {"b", [](const ModeSensitivity& s) { return s.width; }, "sensitivity"}},
     detail::thicknessInput<1>("H1_mm", "H1", "thickness H1"),
     detail::thicknessInput<2>("H2_mm", "H2", "thickness H2"),
     detail::thicknessInput<3>("H3_mm", "H3", "thickness H3"),
@@ -163,7 +166,7 @@ inline constexpr std::array kBeamInputs{
               .keyword = "modulus_gpa",
               .pageField = "E",
               .option = {"modulus", "GPA", "Young's modulus E in GPa, over --material's"},
-              .slope = {"E", [](const ModeSensitivity& s) { return s.modulus; }}},
+              .slope = {"E", [](const ModeSensitivity& s) { return s.modulus; }, "material_sensitivity"}},
     BeamInput{.column = "rho_kg_m3",
               .names = {"rho", "density_kg_m3"},
               .word = "rho_kg_m3",
@@ -179,7 +182,7 @@ inline constexpr std::array kBeamInputs{
               .keyword = "density_kg_m3",
               .pageField = "rho",
               .option = {"density", "KG_M3", "density rho in kg/m^3, over --material's"},
-              .slope = {"rho", [](const ModeSensitivity& s) { return s.density; }}},
+              .slope = {"rho", [](const ModeSensitivity& s) { return s.density; }, "material_sensitivity"}},
 };
 
 inline constexpr int kBeamInputCount = static_cast<int>(kBeamInputs.size());
@@ -278,7 +281,7 @@ constexpr int segmentInput(int segment)
 // df1_dH8, df1_dL, df1_db, df1_dE, df1_drho).
 inline constexpr int kSlopeCount = [] {
     int count = 0;
-    for (const BeamInput& input : kBeamInputs) count += input.slope.of != nullptr ? 1 : 0;
+    for (const BeamInput& input : kBeamInputs) count += !input.slope.name.empty() ? 1 : 0;
     return count;
 }();
 
@@ -287,7 +290,7 @@ inline constexpr std::array<int, kSlopeCount> kSlopeOrder = [] {
     int at = 0;
     for (const bool segments : {true, false}) {
         for (int i = 0; i < kBeamInputCount; ++i) {
-            if (beamInput(i).slope.of != nullptr && (beamInput(i).segment != 0) == segments) order[at++] = i;
+            if (!beamInput(i).slope.name.empty() && (beamInput(i).segment != 0) == segments) order[at++] = i;
         }
     }
     return order;

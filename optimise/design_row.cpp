@@ -70,6 +70,18 @@ std::size_t maxDesignRowBytes(const DesignColumns& columns)
     return columns.all().size() * kNumberBytes + 2 * kTextBytes + 64;
 }
 
+std::string_view designColumnName(DesignColumnKind kind)
+{
+    switch (kind) {
+    case DesignColumnKind::startMass: return "start_mass_kg";
+    case DesignColumnKind::active: return "active";
+    case DesignColumnKind::kktResidual: return "kkt_residual";
+    case DesignColumnKind::analyses: return "analyses";
+    case DesignColumnKind::reason: return "reason";
+    default: return "";
+    }
+}
+
 // The name of a column: beamvib-batch's for what the batch's table has too.
 void DesignColumns::appendName(const DesignColumn& column, RowText& out) const
 {
@@ -82,10 +94,13 @@ void DesignColumns::appendName(const DesignColumn& column, RowText& out) const
     case DesignColumnKind::line: shared(ColumnKind::line); return;
     case DesignColumnKind::input: shared(ColumnKind::input); return;
     case DesignColumnKind::mass: shared(ColumnKind::mass); return;
-    case DesignColumnKind::startMass: out.append("start_mass_kg"); return;
     case DesignColumnKind::frequency: shared(ColumnKind::frequency); return;
-    case DesignColumnKind::active: out.append("active"); return;
-    case DesignColumnKind::kktResidual: out.append("kkt_residual"); return;
+    case DesignColumnKind::status: shared(ColumnKind::status); return;
+    case DesignColumnKind::startMass:
+    case DesignColumnKind::active:
+    case DesignColumnKind::kktResidual:
+    case DesignColumnKind::analyses:
+    case DesignColumnKind::reason: out.append(designColumnName(column.kind)); return;
     case DesignColumnKind::margin:
     case DesignColumnKind::multiplier: {
         const StandingSlot& slot = slots_.slot[static_cast<std::size_t>(column.index)];
@@ -94,9 +109,6 @@ void DesignColumns::appendName(const DesignColumn& column, RowText& out) const
                    (margin ? std::string(marginUnit(slot)) : multiplierUnit(limits_, slot)));
         return;
     }
-    case DesignColumnKind::analyses: out.append("analyses"); return;
-    case DesignColumnKind::status: shared(ColumnKind::status); return;
-    case DesignColumnKind::reason: out.append("reason"); return;
     }
 }
 

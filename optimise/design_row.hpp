@@ -42,6 +42,10 @@ enum class DesignColumnKind : std::uint8_t {
     reason,    // why an answer is no design (answerText), in quotes
 };
 
+// The name of a column the batch's table does not have: start_mass_kg,
+// active, kkt_residual, analyses, reason; empty for any other kind.
+std::string_view designColumnName(DesignColumnKind kind);
+
 struct DesignColumn {
     DesignColumnKind kind = DesignColumnKind::line;
     std::int8_t index = 0; // see DesignColumnKind

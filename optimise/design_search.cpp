@@ -214,7 +214,28 @@ SmoothProblem Search::baseProblem(int limitsTaken, bool withMass) const
 void Search::search(const SmoothProblem& smooth, const std::array<double, kElementCount>& start, LocalOutcome& outcome,
                     OptimalityCheck& check)
 {
-    localSearch(space_, smooth, start, work_, outcome);
+    // An equality is approached first as the inequality on the side its
+    // value lies from the start, then held exactly from where that ended:
+    // SLSQP asked for f = v far from v can stall where it meets neither.
+    std::array<double, kElementCount> from = intoSpace(space_, start);
+    bool equalities = false;
+    for (int k = 0; k < smooth.limitCount; ++k) equalities = equalities || smooth.limits[static_cast<std::size_t>(k)].equal;
+    if (equalities) {
+        SmoothProblem relaxed = smooth;
+        const BeamAnalysis& atStart = analyseProfile(space_, from, smoothModeCount(smooth), false, work_);
+        for (int k = 0; k < relaxed.limitCount; ++k) {
+            SmoothLimit& limit = relaxed.limits[static_cast<std::size_t>(k)];
+            if (!limit.equal) continue;
+            limit.equal = false;
+            limit.atLeast = quantityValue(atStart, limit.quantity) < limit.value;
+        }
+        LocalOutcome approach;
+        localSearch(space_, relaxed, from, work_, approach);
+        ++answer_.localSearches;
+        failedAnalyses_ += approach.failedAnalyses;
+        from = approach.thickness;
+    }
+    localSearch(space_, smooth, from, work_, outcome);
     ++answer_.localSearches;
     failedAnalyses_ += outcome.failedAnalyses;
     // A monotone profile can end where a group of equal segments holds the

@@ -18,10 +18,13 @@ inline constexpr double kActiveTolerance = 1.0e-7;
 
 // A point meets the first-order conditions when the objective's gradient
 // is the active constraints' gradients with non-negative multipliers to
-// within this share of its length. SLSQP's solutions come out below 1e-5;
-// a point where it stopped short (a bound active and the limits slack)
-// above 0.1.
-inline constexpr double kOptimalityTolerance = 1.0e-3;
+// within this share of its length. A point where SLSQP stops short of a
+// solution (a bound active, the limit slack) is at about 1; SLSQP's
+// solutions come out below 2e-4 (6200 random designs), and up to a few
+// 1e-3 where a target lies within 1e-4 of the highest value the bounds
+// reach: there the limit's gradient all but vanishes, and the rounding of
+// the point weighs on the multiplier's fit.
+inline constexpr double kOptimalityTolerance = 1.0e-2;
 
 struct OptimalityCheck {
     bool holds = false;

@@ -24,6 +24,7 @@
 #include "io/version.hpp"
 #include "python/design_binding.hpp"
 #include "model/material.hpp"
+#include "python/beam_arguments.hpp"
 #include "python/module_support.hpp"
 #include "report/result_file_reader.hpp"
 #include "solve/beam_analysis.hpp"
@@ -37,12 +38,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The per-beam inputs of analyse, in the order of its arguments.
-enum ArgumentAt : std::size_t { kLength, kWidth, kThickness, kModulus, kDensity, kArgumentCount };
-
-// The slopes of `sensitivity` along its last axis: H1 .. H8, then L and b.
-constexpr py::ssize_t kGeometrySlopes = kElementCount + 2;
-
 // What analyse and read_result_file give, before the package's Python layer
 // makes its Analysis of it: each field a numpy array, or None.
 struct Analysis {
@@ -50,52 +45,47 @@ struct Analysis {
     py::object status = py::none();
     py::object shape = py::none();
     py::object positions = py::none();
-    py::object length = py::none();
-    py::object width = py::none();
-    py::object thickness = py::none();
-    py::object modulus = py::none();
-    py::object density = py::none();
     py::object mass = py::none();
-    py::object sensitivity = py::none();
     py::object massSensitivity = py::none();
-    py::object materialSensitivity = py::none();
+    // The slopes by the inputs, one array for each field of kSlopeFields,
+    // None without sensitivities.
+    std::array<py::object, kSlopeFieldCount> slopes{};
+    py::dict inputs; // the inputs as analysed, by their keywords
 };
 
-// The fields of beamvib.Analysis, by name, and where Analysis holds each.
-constexpr std::array<std::pair<const char*, py::object Analysis::*>, 13> kResultFields{{
+// The fields of beamvib.Analysis besides the inputs, their slopes and the
+// mass (the batch's column name), by name, and where Analysis holds each.
+constexpr std::array<std::pair<const char*, py::object Analysis::*>, 5> kResultFields{{
     {"frequency_hz", &Analysis::frequency},
     {"status", &Analysis::status},
     {"positions", &Analysis::positions},
     {"shape", &Analysis::shape},
-    {"mass_kg", &Analysis::mass},
-    {"sensitivity", &Analysis::sensitivity},
     {"mass_sensitivity", &Analysis::massSensitivity},
-    {"material_sensitivity", &Analysis::materialSensitivity},
-    {"length_mm", &Analysis::length},
-    {"width_mm", &Analysis::width},
-    {"thickness_mm", &Analysis::thickness},
-    {"modulus_gpa", &Analysis::modulus},
-    {"density_kg_m3", &Analysis::density},
 }};
 
 AnalysisObject toPython(const Analysis& analysis)
 {
     py::dict fields;
     for (const auto& [name, member] : kResultFields) fields[name] = analysis.*member;
+    fields[py::str(columnName(OutputColumn{ColumnKind::mass}))] = analysis.mass;
+    for (std::size_t f = 0; f < kSlopeFields.size(); ++f) {
+        fields[kSlopeFields[f].name.data()] = analysis.slopes[f] ? analysis.slopes[f] : py::none();
+    }
+    for (const auto& [name, values] : analysis.inputs) fields[name] = values;
     return {packageObject("beamvib._analysis", "Analysis")(**fields)};
 }
 
 // Where the results of beam i go, in C order over the beams: frequency[i *
 // modeCount + k]; shape[(i * modeCount + k) * 8 + j] with shapes; with
-// sensitivities the three slope arrays likewise; mass[i]; status[i], a slot
-// of a numpy object array that gets its word without a reference yet (no
-// Python call is made without the GIL; the caller counts them afterwards).
+// sensitivities the slope arrays likewise, each with its own last axis;
+// mass[i]; status[i], a slot of a numpy object array that gets its word
+// without a reference yet (no Python call is made without the GIL; the
+// caller counts them afterwards).
 struct BeamOutputs {
     double* frequency = nullptr;
-    double* shape = nullptr;               // null: no shapes
-    double* sensitivity = nullptr;         // null: no sensitivities
+    double* shape = nullptr;                        // null: no shapes
+    std::array<double*, kSlopeFieldCount> slopes{}; // null: no sensitivities
     double* massSensitivity = nullptr;
-    double* materialSensitivity = nullptr;
     double* mass = nullptr;
     PyObject** status = nullptr;
     const StatusWords* words = nullptr;
@@ -124,17 +114,13 @@ void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const Be
 {
     AnalysisWorkspace workspace;
     BeamAnalysis analysis;
-    BeamMillimetres beam;
-    AnalysisSettings settings = common;
-    const auto modes = static_cast<std::size_t>(settings.modeCount);
+    BeamInputs inputs{BeamMillimetres{}, common};
+    const auto modes = static_cast<std::size_t>(common.modeCount);
     constexpr auto segments = static_cast<std::size_t>(kElementCount);
     for (std::size_t i = begin; i < end; ++i) {
-        beam.length = grid.value(kLength, i);
-        beam.width = grid.value(kWidth, i);
-        for (std::size_t j = 0; j < segments; ++j) beam.thickness[j] = grid.value(kThickness, i, j);
-        settings.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+        readBeamInputs(grid, i, KeywordUse::analysis, inputs);
 
-        analyseBeam(beam, settings, workspace, analysis);
+        analyseBeam(inputs.beam, inputs.settings, workspace, analysis);
         clearBrokenModes(analysis);
 
         for (std::size_t k = 0; k < modes; ++k) {
@@ -143,15 +129,14 @@ void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const Be
             if (out.shape != nullptr) {
                 std::copy(analysis.modes[k].shape.begin(), analysis.modes[k].shape.end(), out.shape + row * segments);
             }
-            if (out.sensitivity != nullptr) {
+            if (out.massSensitivity != nullptr) {
                 const ModeSensitivity& s = analysis.sensitivities[k];
-                double* geometry = out.sensitivity + row * static_cast<std::size_t>(kGeometrySlopes);
-                std::copy(s.thickness.begin(), s.thickness.end(), geometry);
-                geometry[segments] = s.length;
-                geometry[segments + 1] = s.width;
+                for (std::size_t f = 0; f < kSlopeFields.size(); ++f) {
+                    const SlopeField& field = kSlopeFields[f];
+                    double* slopes = out.slopes[f] + row * static_cast<std::size_t>(field.count);
+                    for (int j = 0; j < field.count; ++j) slopes[j] = beamInput(field.inputs[static_cast<std::size_t>(j)]).slope.of(s);
+                }
                 std::copy(s.segmentMass.begin(), s.segmentMass.end(), out.massSensitivity + row * segments);
-                out.materialSensitivity[row * 2] = s.modulus;
-                out.materialSensitivity[row * 2 + 1] = s.density;
             }
         }
         out.mass[i] = analysis.mass;
@@ -168,23 +153,15 @@ py::array_t<double> nodePositions()
     return positions;
 }
 
-// beamvib.analyse (kEcho copies: the result owns what it echoes), and the
-// package's own _analyse_sharing_inputs for analyse_frame, which keeps no
-// echo (views: no copy of the inputs for a result that is dropped).
-template <Echo kEcho>
-AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm,
-                       const ArrayLikeArgument& thicknessMm, const IntArgument& modes, const BoolArgument& shapes,
-                       const BoolArgument& sensitivities, const ArrayLikeArgument& modulusGpa,
-                       const ArrayLikeArgument& densityKgM3, const IntArgument& threads,
-                       const ProgressArgument& progressArgument)
+// beamvib.analyse of the per-beam arguments `given` (kEcho copies: the
+// result owns what it echoes), and the package's own _analyse_sharing_inputs
+// for analyse_frame, which keeps no echo (views: no copy of the inputs for a
+// result that is dropped).
+AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, const BoolArgument& shapes,
+                       const BoolArgument& sensitivities, const IntArgument& threads,
+                       const ProgressArgument& progressArgument, Echo echo)
 {
-    const std::array<PerBeamInput, kArgumentCount> inputs{{
-        perBeamInput(lengthMm.value, "length_mm"),
-        perBeamInput(widthMm.value, "width_mm"),
-        perBeamInput(thicknessMm.value, "thickness_mm", kElementCount),
-        perBeamInput(modulusGpa.value, "modulus_gpa"),
-        perBeamInput(densityKgM3.value, "density_kg_m3"),
-    }};
+    const std::vector<PerBeamInput> inputs = keywordInputs(given);
     AnalysisSettings settings;
     settings.modeCount = toModeCount(modes);
     settings.sensitivities = toFlag(sensitivities.value, "sensitivities");
@@ -208,15 +185,14 @@ AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgumen
         result.shape = std::move(shape);
     }
     if (settings.sensitivities) {
-        py::array_t<double> geometry = grid.doubles({modeCount, kGeometrySlopes});
+        for (std::size_t f = 0; f < kSlopeFields.size(); ++f) {
+            py::array_t<double> slopes = grid.doubles({modeCount, static_cast<py::ssize_t>(kSlopeFields[f].count)});
+            out.slopes[f] = slopes.mutable_data();
+            result.slopes[f] = std::move(slopes);
+        }
         py::array_t<double> perKilogram = grid.doubles({modeCount, segments});
-        py::array_t<double> material = grid.doubles({modeCount, 2});
-        out.sensitivity = geometry.mutable_data();
         out.massSensitivity = perKilogram.mutable_data();
-        out.materialSensitivity = material.mutable_data();
-        result.sensitivity = std::move(geometry);
         result.massSensitivity = std::move(perKilogram);
-        result.materialSensitivity = std::move(material);
     }
     const StatusWords words;
     out.words = &words;
@@ -238,13 +214,38 @@ AnalysisObject analyse(const ArrayLikeArgument& lengthMm, const ArrayLikeArgumen
     result.status = std::move(status);
     result.mass = std::move(mass);
     result.positions = nodePositions();
-    result.length = grid.broadcastView(kLength, kEcho);
-    result.width = grid.broadcastView(kWidth, kEcho);
-    result.thickness = grid.broadcastView(kThickness, kEcho);
-    result.modulus = grid.broadcastView(kModulus, kEcho);
-    result.density = grid.broadcastView(kDensity, kEcho);
+    echoKeywords(grid, KeywordUse::analysis, echo, result.inputs);
     return toPython(result);
 }
+
+// analyse's signature, made from the table of inputs: the required
+// keywords, then *, modes, shapes and sensitivities, the other keywords with
+// their inputs' defaults, threads and progress.
+template <Echo kEcho, typename Required = RequiredKeywords<KeywordUse::analysis>,
+          typename Optional = OptionalKeywords<KeywordUse::analysis>>
+struct AnalyseBinding;
+
+template <Echo kEcho, std::size_t... R, std::size_t... O>
+struct AnalyseBinding<kEcho, std::index_sequence<R...>, std::index_sequence<O...>> {
+    static constexpr KeywordUse kUse = KeywordUse::analysis;
+
+    static AnalysisObject call(PerBeamArgument<R>... required, const IntArgument& modes, const BoolArgument& shapes,
+                               const BoolArgument& sensitivities, PerBeamArgument<O>... optional,
+                               const IntArgument& threads, const ProgressArgument& progress)
+    {
+        KeywordArguments given{};
+        ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
+        ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
+        return analyse(given, modes, shapes, sensitivities, threads, progress, kEcho);
+    }
+
+    static void define(py::module_& m, const char* name, const std::string& doc)
+    {
+        m.def(name, &call, doc.c_str(), requiredArgument<kUse, R>()..., py::kw_only(),
+              py::arg("modes") = kReportedModeCount, py::arg("shapes") = false, py::arg("sensitivities") = false,
+              optionalArgument<kUse, O>()..., py::arg("threads") = 0, py::arg("progress") = py::none());
+    }
+};
 
 // The status of a beam read from a result file: the file holds no status,
 // only whether each mode has numbers.
@@ -276,14 +277,6 @@ Analysis readResultText(const py::bytes& bytes)
         positions.mutable_at(j) = summary.modes[0].positions[static_cast<std::size_t>(j + 1)];
     }
 
-    py::array_t<double> length(1);
-    py::array_t<double> width(1);
-    py::array_t<double> thickness({py::ssize_t{1}, kNodes});
-    length.mutable_at(0) = summary.beam.length;
-    width.mutable_at(0) = summary.beam.width;
-    for (py::ssize_t j = 0; j < kNodes; ++j) {
-        thickness.mutable_at(0, j) = summary.beam.thickness[static_cast<std::size_t>(j)];
-    }
 
     py::list words;
     words.append(py::str(everyModeHasResult ? std::string(statusWord(AnalysisStatus::ok)) : kNoResultWord));
@@ -292,15 +285,22 @@ Analysis readResultText(const py::bytes& bytes)
     result.status = py::module_::import("numpy").attr("array")(words, py::arg("dtype") = "object");
     result.shape = std::move(shape);
     result.positions = std::move(positions);
-    result.length = std::move(length);
-    result.width = std::move(width);
-    result.thickness = std::move(thickness);
-    // The file holds no material, and so no mass: NaN, not a guess.
-    for (py::object Analysis::*unknown : {&Analysis::mass, &Analysis::modulus, &Analysis::density}) {
-        py::array_t<double> values(1);
-        values.mutable_at(0) = kNaN;
-        result.*unknown = std::move(values);
+    // The file echoes the beam's dimensions; it holds no other input (no
+    // material), and so no mass: NaN, not a guess.
+    const BeamInputs echoed{BeamMillimetres{summary.beam.length, summary.beam.width, summary.beam.thickness},
+                            AnalysisSettings{}};
+    for (const BeamKeyword& keyword : kBeamKeywords) {
+        std::vector<py::ssize_t> shape{1};
+        if (keyword.valueCount > 1) shape.push_back(keyword.valueCount);
+        py::array_t<double> values(shape);
+        for (int j = 0; j < keyword.valueCount; ++j) {
+            values.mutable_data()[j] = keyword.required ? inputValue(keyword.firstInput + j, echoed) : kNaN;
+        }
+        result.inputs[keyword.name.data()] = std::move(values);
     }
+    py::array_t<double> mass(1);
+    mass.mutable_at(0) = kNaN;
+    result.mass = std::move(mass);
     return result;
 }
 
@@ -368,24 +368,32 @@ std::optional<std::string> inputColumn(const std::string& name)
 
 // The table of a beam's inputs as the package reads it: for each row, in
 // its order, a dict of its column, keyword, segment (0 for none), whether
-// every beam gives it, its group, and the place of its slope among the
-// slopes (in the order of the slope columns; -1 for none).
+// every beam gives it, its group, words and unit, its slope's name, and the
+// result field that holds the slope and its place along that field's last
+// axis (empty and -1 for none).
 py::list beamInputList()
 {
     py::list list;
     for (int i = 0; i < kBeamInputCount; ++i) {
         const BeamInput& input = beamInput(i);
-        int slope = -1;
-        for (std::size_t k = 0; k < kSlopeOrder.size(); ++k) {
-            if (kSlopeOrder[k] == i) slope = static_cast<int>(k);
-        }
         py::dict row;
         row["column"] = std::string(input.column);
         row["keyword"] = std::string(input.keyword);
         row["segment"] = input.segment;
         row["required"] = input.required;
         row["group"] = std::string(input.group);
-        row["slope"] = slope;
+        row["words"] = std::string(input.words);
+        row["symbol"] = std::string(input.symbol);
+        row["unit"] = std::string(input.unit);
+        row["slope"] = std::string(input.slope.name);
+        row["slope_field"] = std::string(input.slope.field);
+        int place = -1;
+        for (const SlopeField& field : kSlopeFields) {
+            for (int j = 0; j < field.count; ++j) {
+                if (field.inputs[static_cast<std::size_t>(j)] == i) place = j;
+            }
+        }
+        row["slope_index"] = place;
         list.append(row);
     }
     return list;
@@ -404,13 +412,9 @@ std::vector<MaterialEntry> namedMaterialList()
     return list;
 }
 
-std::string shortest(double value) { return std::string(ShortestDecimal(value).view()); }
-
 // The documentation of analyse, with steel's constants as model/ holds them.
 std::string analyseDoc()
 {
-    const std::string modulus = shortest(kSteel.modulusGpa);
-    const std::string density = shortest(kSteel.densityKgM3);
     return R"(The lowest natural frequencies (and mode shapes, frequency slopes) of
 stepped cantilever beams, each analysed exactly as beamvib and beamvib-batch
 analyse it: eight Euler-Bernoulli elements clamped at one end (consistent
@@ -426,10 +430,7 @@ S = (1,)):
   width_mm       b in millimetres, likewise.
   thickness_mm   H1 .. H8 of the eight equal-length segments in millimetres,
                  H1 at the clamp: shape (..., 8), the last axis the segments.
-  modulus_gpa    Young's modulus E in GPa (default )" + modulus + R"(, steel).
-  density_kg_m3  density rho in kg/m^3 (default )" + density + R"(, steel).
-                 beamvib.materials holds named materials.
-Settings:
+)" + optionalKeywordLines(KeywordUse::analysis) + R"(Settings:
   modes          how many of the lowest modes to report, 1 .. 16.
   shapes         True: also the normalised deflections of each mode.
   sensitivities  True: also the exact slopes of each frequency.
@@ -464,10 +465,8 @@ Returns a beamvib.Analysis:
                  df/dH1 .. df/dH8, df/dL, df/db in Hz per mm.
   mass_sensitivity      float64 S + (modes, 8): df/dm1 .. df/dm8, Hz per kg
                  added to each segment; None without sensitivities.
-  material_sensitivity  float64 S + (modes, 2): df/dE in Hz per GPa and
-                 df/drho in Hz per kg/m^3; None without sensitivities.
-  positions      float64 (8,): x/L of nodes 2 .. 9.
-  length_mm, width_mm, thickness_mm, modulus_gpa, density_kg_m3
+)" + slopeFieldLines() + R"(  positions      float64 (8,): x/L of nodes 2 .. 9.
+  )" + keywordNames(KeywordUse::analysis, true) + ", " + keywordNames(KeywordUse::analysis, false) + R"(
                  the inputs as analysed, broadcast to S: read-only views of
                  copies the result owns (each no larger than its argument),
                  so that changing an argument afterwards changes no result.
@@ -511,16 +510,11 @@ PYBIND11_MODULE(_beamvib, m)
     m.attr("__version__") = py::str(std::string(kProgramVersion));
 
     // One list of the arguments for both ways a result holds its inputs.
-    const auto defineAnalyse = [&m](const char* name, auto function, const std::string& doc) {
-        m.def(name, function, doc.c_str(), py::arg("length_mm"), py::arg("width_mm"), py::arg("thickness_mm"),
-              py::kw_only(), py::arg("modes") = kReportedModeCount, py::arg("shapes") = false,
-              py::arg("sensitivities") = false, py::arg("modulus_gpa") = kSteel.modulusGpa,
-              py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("threads") = 0, py::arg("progress") = py::none());
-    };
-    defineAnalyse("analyse", &analyse<Echo::copies>, analyseDoc());
-    defineAnalyse("_analyse_sharing_inputs", &analyse<Echo::views>,
-                  "analyse, whose result's inputs are read-only views of the arguments' memory where it can be:\n"
-                  "for analyse_frame, which keeps no result.");
+    AnalyseBinding<Echo::copies>::define(m, "analyse", analyseDoc());
+    AnalyseBinding<Echo::views>::define(
+        m, "_analyse_sharing_inputs",
+        "analyse, whose result's inputs are read-only views of the arguments' memory where it can be:\n"
+        "for analyse_frame, which keeps no result.");
     m.def(
         "read_result_text", [](const py::bytes& data) { return toPython(readResultText(data)); }, kReadResultTextDoc,
         py::arg("data"));
@@ -528,7 +522,7 @@ PYBIND11_MODULE(_beamvib, m)
           py::arg("given"), py::arg("mass"), py::arg("sensitivities"));
     m.def("beam_inputs", &beamInputList,
           "The table of a beam's inputs, one dict a row in its order: column, keyword, segment, required, group,\n"
-          "slope.");
+          "words, symbol, unit, slope, slope_field, slope_index.");
     m.def("input_column", &inputColumn,
           "The column of beamvib-batch's output that a column name stands for by its header rule (an input's\n"
           "column), or None.",

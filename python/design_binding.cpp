@@ -14,8 +14,10 @@
 
 #include "inputs/beam_inputs.hpp"
 #include "io/decimal_text.hpp"
+#include "optimise/design_row.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
+#include "python/beam_arguments.hpp"
 #include "python/module_support.hpp"
 
 namespace beam {
@@ -34,8 +36,10 @@ using OptionalFloatArgument = GivenObjectOf<"float | None">;
 // Designs take milliseconds each: the threads take them a few at a time.
 constexpr std::size_t kBlockDesigns = 4;
 
-// The per-problem inputs, in the order they are given to the grid.
-enum DesignInput : std::size_t { kLength, kWidth, kModulus, kDensity, kMass, kStart, kDesignInputCount };
+// The grid's inputs after those of the keywords (beam_arguments.hpp): the
+// mass of the highest f1 and the start, per problem too.
+constexpr std::size_t kMass = kBeamKeywordCount;
+constexpr std::size_t kStart = kBeamKeywordCount + 1;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -238,15 +242,27 @@ struct BlockWork {
     DesignAnswer answer;
 };
 
-DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& widthMm, const BoolArgument& minMass,
-                    const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
-                    const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                    const OptionalArrayArgument& bounds,
-                    const BoolArgument& monotone, const ModeLimitsArgument& fixed, const IntArgument& starts,
-                    const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
-                    const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
-                    const ArrayLikeArgument& modulusGpa, const ArrayLikeArgument& densityKgM3, const IntArgument& modes,
-                    const IntArgument& threads, const ProgressArgument& progressArgument)
+// beamvib.design's signature and its body: the required keywords of the
+// table of inputs (the thicknesses aside, which the design chooses), then *,
+// the problem's own arguments, the start, the other keywords with their
+// inputs' defaults, modes, threads and progress.
+template <typename Required = RequiredKeywords<KeywordUse::design>,
+          typename Optional = OptionalKeywords<KeywordUse::design>>
+struct DesignBinding;
+
+template <std::size_t... R, std::size_t... O>
+struct DesignBinding<std::index_sequence<R...>, std::index_sequence<O...>> {
+static constexpr KeywordUse kUse = KeywordUse::design;
+
+static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& minMass,
+                         const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
+                         const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
+                         const OptionalArrayArgument& bounds, const BoolArgument& monotone,
+                         const ModeLimitsArgument& fixed, const IntArgument& starts,
+                         const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
+                         const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
+                         PerBeamArgument<O>... optional, const IntArgument& modes, const IntArgument& threads,
+                         const ProgressArgument& progressArgument)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     const DesignProblem shared =
@@ -259,17 +275,16 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
 
     // The per-problem inputs, broadcast as numpy broadcasts them; the
     // absent ones stand as one value that is not used.
+    KeywordArguments given{};
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
     const py::array none = toDoubles(py::float_(kNaN), "");
     const bool hasStart = !startMm.value.is_none();
-    const std::array<PerBeamInput, kDesignInputCount> inputs{{
-        perBeamInput(lengthMm.value, "length_mm"),
-        perBeamInput(widthMm.value, "width_mm"),
-        perBeamInput(modulusGpa.value, "modulus_gpa"),
-        perBeamInput(densityKgM3.value, "density_kg_m3"),
-        {"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none},
-        {"start_mm", hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
-         kElementCount},
-    }};
+    std::vector<PerBeamInput> inputs = keywordInputs(given);
+    inputs.push_back({"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none});
+    inputs.push_back({"start_mm",
+                      hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
+                      kElementCount});
     const BeamGrid grid(inputs);
     const std::size_t count = grid.beamCount();
     const std::size_t threadCount = toThreadCount(threads, count, kBlockDesigns);
@@ -282,9 +297,10 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
             const auto own = std::make_unique<BlockWork>(interruption);
             for (std::size_t i = begin; i < end && !interruption.raised(); ++i) {
                 DesignProblem p = shared;
-                p.beam.length = grid.value(kLength, i);
-                p.beam.width = grid.value(kWidth, i);
-                p.analysis.material = Material{grid.value(kModulus, i), grid.value(kDensity, i)};
+                BeamInputs beam{p.beam, p.analysis};
+                readBeamInputs(grid, i, kUse, beam);
+                p.beam = beam.beam;
+                p.analysis = beam.settings;
                 p.analysis.modeCount = static_cast<int>(shown);
                 p.massLimit = grid.value(kMass, i);
                 p.hasStart = hasStart;
@@ -333,19 +349,18 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
         reasonSlots[i] = py::str(o.reason).release().ptr();
     }
     py::dict fields;
-    fields["length_mm"] = grid.broadcastView(kLength, Echo::copies);
-    fields["width_mm"] = grid.broadcastView(kWidth, Echo::copies);
-    fields["modulus_gpa"] = grid.broadcastView(kModulus, Echo::copies);
-    fields["density_kg_m3"] = grid.broadcastView(kDensity, Echo::copies);
-    fields["thickness_mm"] = thickness;
-    fields["mass_kg"] = mass;
-    fields["start_mass_kg"] = startMass;
+    echoKeywords(grid, kUse, Echo::copies, fields);
+    fields[kBeamKeywords[static_cast<std::size_t>(kInputArguments[static_cast<std::size_t>(segmentInput(1))].keyword)]
+               .name.data()] = thickness;
+    fields[py::str(columnName(OutputColumn{ColumnKind::mass}))] = mass;
+    fields[py::str(designColumnName(DesignColumnKind::startMass))] = startMass;
     fields["frequency_hz"] = frequency;
-    fields["status"] = status;
-    fields["active"] = active;
-    fields["reason"] = reason;
-    fields["analyses"] = analyses;
-    fields["kkt_residual"] = kktResidual;
+    // The fields named as the program's columns, by those names.
+    fields[py::str(columnName(OutputColumn{ColumnKind::status}))] = status;
+    fields[py::str(designColumnName(DesignColumnKind::active))] = active;
+    fields[py::str(designColumnName(DesignColumnKind::reason))] = reason;
+    fields[py::str(designColumnName(DesignColumnKind::analyses))] = analyses;
+    fields[py::str(designColumnName(DesignColumnKind::kktResidual))] = kktResidual;
     py::tuple names(slots.count);
     py::tuple marginUnits(slots.count);
     py::tuple multiplierUnits(slots.count);
@@ -363,15 +378,29 @@ DesignObject design(const ArrayLikeArgument& lengthMm, const ArrayLikeArgument& 
     return {packageObject("beamvib._design", "Design")(**fields)};
 }
 
-constexpr const char* kDesignDoc = R"(The lightest stepped cantilever whose natural frequencies meet the limits,
+static void define(py::module_& m, const char* doc)
+{
+    m.def("design", &call, doc, requiredArgument<kUse, R>()..., py::kw_only(), py::arg("min_mass") = true,
+          py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(), py::arg("f_max") = py::dict(),
+          py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
+          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
+          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
+          py::arg("modes") = 0, py::arg("threads") = 0, py::arg("progress") = py::none());
+}
+};
+
+std::string designDoc()
+{
+    return R"(The lightest stepped cantilever whose natural frequencies meet the limits,
 for problems of any shape S at once: each the very problem beamvib-design
 solves (NLopt's SLSQP with the exact slopes of the analysis, each band solved
 gap by gap), and every frequency the double beamvib-batch writes for the
 design.
 
 Arguments (millimetres, hertz, kilograms). Per problem, broadcast as numpy
-does: length_mm, width_mm, max_f1_at_mass, start_mm (S + (8,)),
-modulus_gpa, density_kg_m3. Shared by all:
+does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_mm (S + (8,)),
+)" + keywordNames(KeywordUse::design, false) + R"(. Shared by all:
   min_mass       True (the default): the least mass that meets the limits.
   max_f1_at_mass KG: instead the highest f1 of at most KG.
   f_min, f_max   {mode: hertz}: f_mode at least / at most hertz, modes 1 .. 16
@@ -419,20 +448,14 @@ Raises ValueError naming the argument for a limit, band, bound or count that
 cannot be (no bounds, mode 17, a band upside down), TypeError for a value of
 the wrong type.
 )";
+}
 
 } // namespace
 
 void registerDesign(py::module_& m)
 {
-    m.def("design", &design, kDesignDoc, py::arg("length_mm"), py::arg("width_mm"), py::kw_only(),
-          py::arg("min_mass") = true, py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(),
-          py::arg("f_max") = py::dict(), py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(),
-          py::arg("bounds") = py::none(),
-          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
-          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), py::arg("modulus_gpa") = kSteel.modulusGpa,
-          py::arg("density_kg_m3") = kSteel.densityKgM3, py::arg("modes") = 0, py::arg("threads") = 0,
-          py::arg("progress") = py::none());
+    static const std::string doc = designDoc(); // pybind11 keeps the pointer
+    DesignBinding<>::define(m, doc.c_str());
 }
 
 } // namespace beam

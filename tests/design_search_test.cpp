@@ -16,6 +16,7 @@
 #include "inputs/beam_inputs.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
+#include "optimise/optimality_check.hpp"
 
 namespace beam {
 namespace {
@@ -539,6 +540,135 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
     }
 }
 
+// A local search from the middle of 2-30 mm stops at a point SLSQP calls a
+// solution, 2.486 kg with f1 24 % above its target and only H8 >= 2 active:
+// the first-order check sends the search on, to the design ten starts give.
+TEST(DesignSearch, AnEndThatMissesTheFirstOrderConditionsIsSearchedAgain)
+{
+    DesignProblem p;
+    p.beam.length = 1242.6964135406079;
+    p.beam.width = 25.374556151755876;
+    p.lower.fill(2);
+    p.upper.fill(30);
+    p = withLimit(p, 1, true, 11.208263305648925);
+    const DesignAnswer a = design(p);
+    expectMeetsEverything(p, a);
+    EXPECT_EQ(activeWords(a), "f1>=11.208263305648925 H8>=2");
+    EXPECT_LT(a.kktResidual, 1e-4);
+    EXPECT_GT(a.localSearches, 1);
+    DesignProblem ten = p;
+    ten.starts = 10;
+    const DesignAnswer reference = design(ten);
+    ASSERT_EQ(reference.status, DesignStatus::optimal);
+    EXPECT_NEAR(a.mass, reference.mass, 1e-7 * reference.mass);
+    EXPECT_NEAR(a.mass, 2.022, 5e-4);
+}
+
+// f1 exactly at a value: --fk-min and --fk-max at one value, or one limit
+// that is an equality. Both designs are the same search, to the bit; where
+// the value lies below what the lightest profile for f1 >= value gives f2,
+// an equality on f2 pulls it down, and its multiplier says that raising the
+// value saves mass.
+TEST(DesignSearch, AnEqualityIsALimitOfItsOwn)
+{
+    const DesignProblem pair = withLimit(withLimit(exampleBeam(), 1, true, 12.274), 1, false, 12.274);
+    DesignProblem one = exampleBeam();
+    one.limits[0] = FrequencyLimit{1, true, 12.274, true};
+    one.limitCount = 1;
+    const DesignAnswer a = design(pair);
+    const DesignAnswer b = design(one);
+    ASSERT_EQ(a.status, DesignStatus::optimal) << answerText(pair, a);
+    ASSERT_EQ(b.status, DesignStatus::optimal) << answerText(one, b);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a.mass), std::bit_cast<std::uint64_t>(b.mass));
+    EXPECT_NEAR(a.analysis.modes[0].frequency, 12.274, kLimitTolerance * 12.274);
+    EXPECT_EQ(activeWords(b), "f1=12.274 H8>=2");
+    EXPECT_LT(b.kktResidual, kOptimalityTolerance);
+    // The at-least half pays for the target, the at-most half is free.
+    EXPECT_GT(a.limitStanding[0].multiplier, 0.0);
+    EXPECT_EQ(a.limitStanding[1].multiplier, 0.0);
+    EXPECT_EQ(a.limitStanding[0].multiplier, b.limitStanding[0].multiplier);
+    // The same mass as f1 >= 12.274 alone, whose optimum has f1 on it.
+    const DesignAnswer atLeast = design(withLimit(exampleBeam(), 1, true, 12.274));
+    EXPECT_NEAR(a.mass, atLeast.mass, 1e-8 * a.mass);
+
+    // f2 = 28 Hz below the 30.648 Hz of that design: held down, at a cost.
+    DesignProblem down = withLimit(exampleBeam(), 1, true, 12.274);
+    down.limits[1] = FrequencyLimit{2, true, 28, true};
+    down.limitCount = 2;
+    const DesignAnswer c = design(down);
+    ASSERT_EQ(c.status, DesignStatus::optimal) << answerText(down, c);
+    EXPECT_NEAR(c.analysis.modes[1].frequency, 28, kLimitTolerance * 28);
+    EXPECT_LT(c.limitStanding[1].multiplier, 0.0);
+    EXPECT_GT(c.mass, atLeast.mass);
+    EXPECT_LT(c.kktResidual, kOptimalityTolerance);
+
+    // Out of reach on either side.
+    DesignProblem high = exampleBeam();
+    high.limits[0] = FrequencyLimit{1, true, 60, true};
+    high.limitCount = 1;
+    DesignAnswer d = design(high);
+    EXPECT_EQ(d.status, DesignStatus::infeasible);
+    EXPECT_EQ(answerText(high, d), "f1 = 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm");
+    high.limits[0].hertz = 0.1;
+    d = design(high);
+    EXPECT_EQ(d.status, DesignStatus::infeasible);
+    EXPECT_EQ(answerText(high, d), "f1 = 0.1 Hz cannot be met: at least 0.460 Hz within 2-30 mm");
+
+    // f1 = 1 Hz, below the 1.637 Hz of the lightest profile: a heavy tip
+    // holds it down, the at-most half active, as f1 <= 1 Hz alone gives.
+    const DesignProblem low = withLimit(withLimit(exampleBeam(), 1, false, 1), 1, true, 1);
+    const DesignAnswer e = design(low);
+    ASSERT_EQ(e.status, DesignStatus::optimal) << answerText(low, e);
+    EXPECT_EQ(activeWords(e), "f1=1 H1>=2 H2>=2 H3>=2 H4>=2 H5>=2 H6>=2 H7>=2");
+    EXPECT_LT(e.limitStanding[0].multiplier, 0.0);
+    EXPECT_EQ(e.limitStanding[1].multiplier, 0.0);
+    EXPECT_NEAR(e.mass, design(withLimit(exampleBeam(), 1, false, 1)).mass, 1e-8);
+}
+
+// The highest f1 within the bounds, typed back as a target, is met: within
+// kTargetTolerance of it, as optimal; a target just beyond it is infeasible,
+// with enough digits to see the difference.
+TEST(DesignSearch, ATargetAtTheEdgeOfReachIsMetWithinTheTolerance)
+{
+    DesignProblem highest = exampleBeam();
+    highest.objective = DesignObjective::maximumFirstFrequency;
+    highest.massLimit = 1e9;
+    const DesignAnswer top = design(highest);
+    ASSERT_EQ(top.status, DesignStatus::optimal);
+    const double reach = top.analysis.modes[0].frequency;
+    EXPECT_NEAR(reach, 45.5999913, 1e-7);
+    for (const double target : {reach, 45.5999913, reach * (1 - 0.4 * kTargetTolerance)}) {
+        SCOPED_TRACE(target);
+        const DesignProblem p = withLimit(exampleBeam(), 1, true, target);
+        const DesignAnswer a = design(p);
+        ASSERT_EQ(a.status, DesignStatus::optimal) << answerText(p, a);
+        EXPECT_GE(a.analysis.modes[0].frequency, target * (1 - kTargetTolerance));
+        EXPECT_LT(a.kktResidual, kOptimalityTolerance);
+        EXPECT_LE(a.mass, top.mass * (1 + 1e-9));
+    }
+    const DesignProblem beyond = withLimit(exampleBeam(), 1, true, 45.6);
+    const DesignAnswer b = design(beyond);
+    EXPECT_EQ(b.status, DesignStatus::infeasible);
+    EXPECT_EQ(answerText(beyond, b), "f1 >= 45.6 Hz cannot be met: at most 45.59999 Hz within 2-30 mm");
+}
+
+// Lower bounds of 0.01-0.02 mm beside an upper one of 60: SLSQP's steps
+// reach profiles whose thin segments near the clamp leave no frequency the
+// analysis can tell from zero; the search steps back from them.
+TEST(DesignSearch, BoundsDownToAHundredthOfAMillimetre)
+{
+    for (const double lower : {0.01, 0.015, 0.02}) {
+        SCOPED_TRACE(lower);
+        DesignProblem p = withLimit(exampleBeam(), 1, true, 12.274);
+        p.lower.fill(lower);
+        p.upper.fill(60);
+        const DesignAnswer a = design(p);
+        expectMeetsEverything(p, a);
+        EXPECT_EQ(activeWords(a), "f1>=12.274"); // interior: the tip 0.37 mm
+        EXPECT_LT(a.kktResidual, kOptimalityTolerance);
+    }
+}
+
 TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)
 {
     struct Case {
@@ -548,6 +678,7 @@ TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)
     const Case cases[] = {
         {{ActiveKind::frequencyAtLeast, 1, 12.274}, "f1>=12.274"},
         {{ActiveKind::frequencyAtMost, 12, 45}, "f12<=45"},
+        {{ActiveKind::frequencyEqual, 2, 40.5}, "f2=40.5"},
         {{ActiveKind::massAtMost, 0, 2.5}, "mass<=2.5"},
         {{ActiveKind::lowerBound, 8, 2}, "H8>=2"},
         {{ActiveKind::upperBound, 1, 30}, "H1<=30"},
@@ -563,6 +694,36 @@ TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)
     EXPECT_EQ(problemText(p),
               "the lightest profile with f1 >= 12.274 Hz and no mode in 45-60 Hz within the segments' bounds, "
               "monotone, H3 = 10 mm");
+
+    // The reason of a search whose ends missed the conditions, or whose
+    // profiles had no frequencies.
+    DesignAnswer a;
+    a.status = DesignStatus::notConverged;
+    a.optimiserResult = 4; // xtol-reached
+    a.kktResidual = 0.93;
+    a.failedAnalyses = 3;
+    EXPECT_EQ(answerText(p, a), "no start converged to a profile that meets the limits (NLopt: xtol-reached); the ends "
+                                "that met them missed the first-order conditions, KKT residual at least 9.3e-01; 3 "
+                                "profiles tried gave no frequencies (a segment too thin beside thick ones)");
+}
+
+// Each limit's standing, named as the CSV columns and the module name it.
+TEST(DesignWords, TheLimitsWhoseStandingAnAnswerTells)
+{
+    DesignProblem p = withLimit(withLimit(withLimit(exampleBeam(), 1, true, 10), 2, false, 45), 1, true, 11);
+    p.limits[static_cast<std::size_t>(p.limitCount++)] = FrequencyLimit{3, true, 80, true};
+    p = withBand(p, 45, 60);
+    const StandingSlots slots = standingSlots(p);
+    std::string names;
+    for (int i = 0; i < slots.count; ++i) names += standingName(p, slots, i) + " ";
+    EXPECT_EQ(names, "f1_min f2_max f1_min_2 f3_eq band1_low band1_high ");
+    EXPECT_EQ(multiplierUnit(p, slots.slot[0]), "kg_per_Hz");
+    p.objective = DesignObjective::maximumFirstFrequency;
+    const StandingSlots most = standingSlots(p);
+    EXPECT_EQ(standingName(p, most, 4), "mass_max");
+    EXPECT_EQ(marginUnit(most.slot[4]), std::string("kg"));
+    EXPECT_EQ(multiplierUnit(p, most.slot[4]), "Hz_per_kg");
+    EXPECT_EQ(multiplierUnit(p, most.slot[0]), "Hz_per_Hz");
 }
 
 } // namespace

@@ -103,6 +103,28 @@ TEST_F(DesignTest, TheWorkedExampleAsSummaryAndAsCsv)
     EXPECT_EQ(folder.path().empty() ? 1u : testing::folderNames(folder.path()).size(), 0u); // nothing else written
 }
 
+// --optimality: the first-order check and each limit's standing, in the
+// summary (an at-least and an at-most limit of one value as one equality,
+// the result file's records said to round the profile) and as CSV columns
+// (an equality, a band's two edges).
+TEST_F(DesignTest, TheOptimalityCheckAndEachLimitsStanding)
+{
+    const ProgramRun shown = design({"--summary", "--optimality", "--result-file=design.csv", "--fk-min=1=12.274",
+                                     "--fk-max=1=12.274", "--fk-max=2=40", "--bounds=2:30", "1000", "50", "12", "12",
+                                     "10.5", "10", "8.25", "8", "6", "5"});
+    EXPECT_EQ(shown.exitStatus, 0);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.out, readFile(kFixtures + "/design_f1_pair_12.274_optimality_record_summary.txt"));
+    EXPECT_EQ(readFile(folder.file("design.csv")).size(), 575u);
+
+    const ProgramRun csv = design({"--optimality", "--fk=1=12.274", "--band=45:60", "--bounds=2:30", "1000", "50",
+                                   "12", "12", "10.5", "10", "8.25", "8", "6", "5"});
+    EXPECT_EQ(csv.exitStatus, 0);
+    EXPECT_EQ(csv.err, "");
+    EXPECT_EQ(csv.out, readFile(kFixtures + "/design_f1_equal_12.274_band_optimality.csv"));
+    EXPECT_LT(std::stod(column(csv.out, "kkt_residual").at(0)), 1e-3);
+}
+
 TEST_F(DesignTest, ATerminalShowsTheSummary)
 {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script(1) is not installed";
@@ -498,6 +520,8 @@ TEST_F(DesignTest, UsageErrors)
          "--band needs LO:HI, positive finite hertz with LO <= HI, not '60:40'"},
         {{"--fk-min=f17=40", "--bounds=2:30", "1000", "50"},
          "--fk-min needs K=HZ, a mode from 1 to 16 and a positive finite number of hertz, not 'f17=40'"},
+        {{"--fk=1=-3", "--bounds=2:30", "1000", "50"},
+         "--fk needs K=HZ, a mode from 1 to 16 and a positive finite number of hertz, not '1=-3'"},
         {{"--f1-min=10", "--bounds=2:30", "--fix=H9=3", "1000", "50"},
          "--fix needs Hj=MM or Hj, a segment from H1 to H8 and positive finite millimetres, not 'H9=3'"},
         {{"--f1-min=10", "--bounds=2:30", "--fix=H2", "1000", "50"},

@@ -143,7 +143,8 @@ for extra in "$@"; do
       web_deps
       web_test_deps ;;
     benchmark) [ -f /usr/include/benchmark/benchmark.h ] || need libbenchmark-dev
-      # bench/python_module_bench.py: the eigh loop it is timed beside.
+      # bench/python_module_bench.py: the eigh loop it is timed beside;
+      # bench/design_reference.py: the design's reference, scipy's SLSQP.
       package python3-scipy
       package python3-threadpoolctl ;;
     # ---- The page (web/): its WebAssembly toolchain; with "test" also the

@@ -15,7 +15,9 @@
 # ZERO_SECONDS (10). WHOLE_RUNS sets the number of timed runs of each (2000).
 # Then the design search against its multi-start reference (DESIGN_PROBLEMS
 # random problems of each kind, 1000, and DESIGN_BAND_PROBLEMS band problems,
-# 200) and beamvib-design's table mode on 1, 2, 4 and every core.
+# 200), the design against scipy's SLSQP over a model written apart
+# (REFERENCE_PROBLEMS of each kind, 1000, REFERENCE_BAND_PROBLEMS, 100), and
+# beamvib-design's table mode on 1, 2, 4 and every core.
 set -euo pipefail
 
 build="${1:-build-bench}"
@@ -85,6 +87,10 @@ echo "== peak resident memory"
 echo
 echo "== the design search against a multi-start reference (bench/design_bench.cpp)"
 "$build_abs/bench/design_bench" "${DESIGN_PROBLEMS:-1000}" "${DESIGN_BAND_PROBLEMS:-200}"
+echo
+echo "== the design against a reference written apart: scipy's SLSQP over a model of its own (bench/design_reference.py)"
+PYTHONPATH="$build_abs/python" /usr/bin/python3 "$(dirname "$0")/../bench/design_reference.py" \
+  "${REFERENCE_PROBLEMS:-1000}" "${REFERENCE_BAND_PROBLEMS:-100}"
 echo
 echo "== beamvib-design --table: 4000 beams (L 500-1500 mm, b 10-200 mm, H 2-30 mm), f1 >= 10 Hz within 2-30 mm"
 /usr/bin/python3 -c "

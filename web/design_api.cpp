@@ -66,6 +66,7 @@ enum ResultAt : int {
     kStartMassAt,                              // the start's mass, kg
     kFrequencyAt,                              // f1 .. f3, Hz
     kAnalysesAt = kFrequencyAt + kReportedModeCount, // the analyses of the search
+    kKktResidualAt,                            // the first-order check's residual at the design
     kResultValues
 };
 
@@ -89,7 +90,7 @@ struct NamedPosition {
 // The positions by the names the script uses: "problem.lower" is the first
 // of the eight lower bounds in the problem's storage, "result.mass" the
 // design's mass in the result, "text.reason" the text of bv_design_text.
-constexpr std::array<NamedPosition, 30> kPositions = {{
+constexpr std::array<NamedPosition, 31> kPositions = {{
     {"problem.length", kLengthAt},
     {"problem.width", kWidthAt},
     {"problem.modulus", kModulusAt},
@@ -113,6 +114,7 @@ constexpr std::array<NamedPosition, 30> kPositions = {{
     {"result.start-mass", kStartMassAt},
     {"result.frequency", kFrequencyAt},
     {"result.analyses", kAnalysesAt},
+    {"result.kkt-residual", kKktResidualAt},
     {"text.status", kStatusText},
     {"text.reason", kReasonText},
     {"text.active", kActiveText},
@@ -360,6 +362,7 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
             thickness.appendNumber(answer.beam.thickness[s]);
         }
         r[kMassAt] = answer.mass;
+        r[kKktResidualAt] = answer.kktResidual;
         for (std::size_t k = 0; k < kReportedModeCount; ++k) r[kFrequencyAt + k] = answer.analysis.modes[k].frequency;
         design.texts[kThicknessText] = std::string(thickness.view());
         design.texts[kPictureText] = pictureOf(answer, problem.analysis.material);

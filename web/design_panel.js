@@ -87,7 +87,14 @@
     monotoneLabel.htmlFor = 'design-monotone';
     monotoneLabel.textContent = ' never thicker towards the tip (H1 ≥ H2 ≥ … ≥ H8)';
     monotoneWrap.append(monotone, monotoneLabel);
-    fields.append(monotoneWrap);
+    const exactlyWrap = document.createElement('div');
+    const exactly = document.createElement('input');
+    Object.assign(exactly, { id: 'design-exactly', type: 'checkbox' });
+    const exactlyLabel = document.createElement('label');
+    exactlyLabel.htmlFor = 'design-exactly';
+    exactlyLabel.textContent = ' f1 exactly the target, no higher (beamvib-design --fk=1=HZ)';
+    exactlyWrap.append(exactly, exactlyLabel);
+    fields.append(monotoneWrap, exactlyWrap);
 
     const run = document.createElement('button');
     Object.assign(run, { id: 'design-run', type: 'button', textContent: 'Find the lightest profile' });
@@ -111,7 +118,7 @@
     const downloads = document.createElement('p');
     downloads.append(download);
     section.append(title, about, fields, controls, status, downloads, profile, pictures);
-    return { run, apply, status, profile, pictures, monotone, download };
+    return { run, apply, status, profile, pictures, monotone, exactly, download };
   }
 
   // The module's functions of the panel, each length checked by the module
@@ -245,7 +252,7 @@
       if (refusal) return { refusal };
       const values = {
         beam: Array.from(module.values()), material: $('material').value, f1, low, high, lower, upper, evaluations,
-        monotone: panel.monotone.checked,
+        monotone: panel.monotone.checked, exactly: panel.exactly.checked,
       };
       // NaN (an empty target) kept apart from null (no band) in the key.
       const key = JSON.stringify(values, (name, v) => (typeof v === 'number' && !Number.isFinite(v) ? String(v) : v));
@@ -266,6 +273,7 @@
       if (then.lower !== now.lower || then.upper !== now.upper) names.push('the bounds');
       if (then.evaluations !== now.evaluations) names.push('the evaluations of a search');
       if (then.monotone !== now.monotone) names.push('never thicker towards the tip');
+      if (then.exactly !== now.exactly) names.push('f1 exactly the target');
       if (names.length <= 1) return names.join('');
       return `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
     }
@@ -341,8 +349,10 @@
       values[at('evaluations')] = evaluations;
       values.fill(lower, at('lower'), at('lower') + segments.length);
       values.fill(upper, at('upper'), at('upper') + segments.length);
-      values[at('limit-count')] = 1;
-      values.set([1, 1, f1], at('limits'));
+      // f1 at least the target; exactly: at most it too, which the search
+      // takes as one equality.
+      values[at('limit-count')] = now.values.exactly ? 2 : 1;
+      values.set(now.values.exactly ? [1, 1, f1, 1, 0, f1] : [1, 1, f1], at('limits'));
       values[at('band-count')] = low === null ? 0 : 1;
       if (low !== null) values.set([low, high], at('bands'));
 
@@ -382,7 +392,8 @@
         + `mass     ${mass.toFixed(3)} kg, ${Math.abs(saved).toFixed(1)} % ${saved >= 0 ? 'less' : 'more'} than the `
         + `beam above (${startMass.toFixed(3)} kg)\n`
         + `f1 … f3  ${frequencies.join(' ')} Hz\n`
-        + `active   ${designer.text('active') || 'none'}`;
+        + `active   ${designer.text('active') || 'none'}\n`
+        + `check    first-order (KKT) residual ${number('kkt-residual').toExponential(1)}`;
       const currentSvg = $('picture') && $('picture').querySelector('svg');
       const start = figure(currentSvg ? currentSvg.outerHTML : '', 'The beam above, as the design started from it');
       const best = figure(designer.text('picture'), 'The design');

@@ -42,7 +42,7 @@ from typing import Any, Callable, NamedTuple, Optional, Protocol, TypeVar, cast
 import numpy as _np
 
 from . import _beamvib
-from ._analysis import Analysis, column_values as _column_values
+from ._analysis import INPUTS as _INPUTS, Analysis, column_values as _column_values
 from ._design import Design
 
 __version__: str = _beamvib.__version__
@@ -125,20 +125,6 @@ class _Table(Protocol):
 _SETTINGS = [p for p in inspect.signature(analyse).parameters.values() if p.kind is inspect.Parameter.KEYWORD_ONLY]
 
 
-class _Input(NamedTuple):
-    """A row of the table of a beam's inputs (inputs/beam_inputs.hpp), as
-    the frames read it."""
-
-    column: str    # the batch's column: L_mm
-    keyword: str   # analyse's argument: length_mm (thickness_mm for the eight segments)
-    segment: int   # 1 .. 8 for a thickness, else 0
-    required: bool  # every beam gives it
-    group: str     # inputs that come together: "material"
-    slope: int     # its place among the slopes, -1 for none
-
-
-#: The table of a beam's inputs, in its order.
-_INPUTS = [_Input(**row) for row in _beamvib.beam_inputs()]
 _REQUIRED = [row.column for row in _INPUTS if row.required]
 _OPTIONAL = [row for row in _INPUTS if not row.required]
 

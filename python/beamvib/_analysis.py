@@ -5,7 +5,8 @@ from __future__ import annotations
 
 import dataclasses
 import html
-from typing import Any, Optional, TypeVar
+import itertools
+from typing import Any, NamedTuple, Optional, TypeVar
 
 import numpy as np
 import numpy.typing as npt
@@ -19,6 +20,28 @@ Floats = npt.NDArray[np.float64]
 Words = npt.NDArray[np.object_]
 
 _Beams = TypeVar("_Beams", bound="PerBeam")
+
+
+class Input(NamedTuple):
+    """A row of the table of a beam's inputs (inputs/beam_inputs.hpp), as
+    the package reads it: what every frame column, argument and echo of an
+    input is made from."""
+
+    column: str       # the batch's column: L_mm
+    keyword: str      # the argument and the result's field: length_mm (thickness_mm for the eight segments)
+    segment: int      # 1 .. 8 for a thickness, else 0
+    required: bool    # every beam gives it
+    group: str        # inputs that come together: material
+    words: str        # length L
+    symbol: str       # L, E, ρ
+    unit: str         # mm, GPa, kg/m^3
+    slope: str        # the end of its slope's name: df/dE, df1_dE
+    slope_field: str  # the result's field that holds its slope (sensitivity), empty for none
+    slope_index: int  # its place along that field's last axis, -1 for none
+
+
+#: The table of a beam's inputs, in its order.
+INPUTS: list[Input] = [Input(**row) for row in _beamvib.beam_inputs()]
 
 
 def _per_beam(*, default: Any = dataclasses.MISSING, trailing: int = 0) -> Any:
@@ -169,26 +192,28 @@ class Analysis(PerBeam):
             "frequency_hz": (dims + ("mode",), self.frequency_hz, {"long_name": "natural frequency", "units": "Hz"}),
             "status": (dims, self.status, {"long_name": "status word of the beam's analysis"}),
         }
+        mass = next(name for name, kind, _, _ in _beamvib.output_columns(1, False, [], True, False) if kind == "mass")
         listed = [
-            ("mass_kg", self.mass_kg, dims, "mass of the beam", "kg"),
+            (mass, self.mass_kg, dims, "mass of the beam", "kg"),
             ("shape", self.shape, dims + ("mode", "node"), "normalised deflection", "1"),
-            ("sensitivity", self.sensitivity, dims + ("mode", "parameter"), "df/dp of H1 .. H8, L, b", "Hz/mm"),
             ("mass_sensitivity", self.mass_sensitivity, dims + ("mode", "segment"),
              "df per kg added to a segment", "Hz/kg"),
-            ("material_sensitivity", self.material_sensitivity, dims + ("mode", "material_parameter"),
-             "df/dE, df/drho", "Hz/GPa, Hz/(kg/m^3)"),
-            ("length_mm", self.length_mm, dims, "length L", "mm"),
-            ("width_mm", self.width_mm, dims, "width b", "mm"),
-            ("thickness_mm", self.thickness_mm, dims + ("segment",), "thickness H1 .. H8", "mm"),
-            ("modulus_gpa", self.modulus_gpa, dims, "Young's modulus E", "GPa"),
-            ("density_kg_m3", self.density_kg_m3, dims, "density rho", "kg/m^3"),
         ]
+        # The slopes by the inputs, one parameter axis for each field; the
+        # inputs as analysed; both from the table of inputs.
+        for field, rows in _grouped(lambda row: row.slope_field, [INPUTS[i] for i in _slope_order()]):
+            axis = "parameter" if field == "sensitivity" else field.replace("_sensitivity", "_parameter")
+            listed.append((field, getattr(self, field), dims + ("mode", axis), f"df/dp of {_names(rows)}",
+                           ", ".join(dict.fromkeys(f"Hz/({r.unit})" if "/" in r.unit else f"Hz/{r.unit}" for r in rows))))
+            if getattr(self, field) is not None:
+                coords[axis] = [row.slope for row in rows]
+        for keyword, rows in _grouped(lambda row: row.keyword, INPUTS):
+            words = rows[0].words if len(rows) == 1 else f"{rows[0].words} .. {rows[-1].symbol}"
+            listed.append((keyword, getattr(self, keyword), dims + (("segment",) if rows[0].segment else ()),
+                           words, rows[0].unit))
         for name, values, variable_dims, meaning, units in listed:
             if values is not None:
                 variables[name] = (variable_dims, np.asarray(values), {"long_name": meaning, "units": units})
-        if self.sensitivity is not None:
-            coords["parameter"] = [f"H{j}" for j in range(1, 9)] + ["L", "b"]
-            coords["material_parameter"] = ["E", "rho"]
         return xr.Dataset(variables, coords=coords)
 
     def _repr_html_(self) -> str:
@@ -210,8 +235,30 @@ class Analysis(PerBeam):
                 f"<p>status: {summary}</p>")
 
 
-def _inputs() -> list[dict[str, Any]]:
-    return _beamvib.beam_inputs()
+def _grouped(key: Any, rows: list[Input]) -> list[tuple[str, list[Input]]]:
+    """The rows by `key`, each group in the order of its first row."""
+    groups: dict[str, list[Input]] = {}
+    for row in rows:
+        groups.setdefault(key(row), []).append(row)
+    return list(groups.items())
+
+
+def _slope_order() -> list[int]:
+    """The inputs with a slope, in the order of the slope columns."""
+    return [index for _, kind, mode, index in _beamvib.output_columns(
+        1, False, [row.column for row in INPUTS if not row.required], False, True) if kind == "sensitivity"]
+
+
+def _names(rows: list[Input]) -> str:
+    """The slopes' names, a run of the segments by its ends: H1 .. H8, L, b."""
+    names: list[str] = []
+    for segments, run in itertools.groupby(rows, key=lambda row: bool(row.segment)):
+        together = list(run)
+        if segments and len(together) > 1:
+            names.append(f"{together[0].slope} .. {together[-1].slope}")
+        else:
+            names += [row.slope for row in together]
+    return ", ".join(names)
 
 
 def output_columns(analysis: Analysis, *, mass: bool) -> list[tuple[str, str, int, int]]:
@@ -219,7 +266,7 @@ def output_columns(analysis: Analysis, *, mass: bool) -> list[tuple[str, str, in
     analysis was made with, every input echoed: (name, kind, mode, index) of
     each."""
     modes = analysis.frequency_hz.shape[-1]
-    given = [row["column"] for row in _inputs() if not row["required"]]
+    given = [row.column for row in INPUTS if not row.required]
     columns = _beamvib.output_columns(modes, analysis.shape is not None, given, mass,
                                       analysis.sensitivity is not None)
     return [column for column in columns if column[1] != "line"]
@@ -235,22 +282,19 @@ def column_values(analysis: Analysis, kind: str, mode: int, index: int) -> Array
     """The values of one output column of the batch, over the beams' shape,
     for a column of the settings the analysis was made with."""
     if kind == "input":
-        row = _inputs()[index]
-        values: Array = getattr(analysis, row["keyword"])
-        return values[..., row["segment"] - 1] if row["segment"] else values
+        row = INPUTS[index]
+        values: Array = getattr(analysis, row.keyword)
+        return values[..., row.segment - 1] if row.segment else values
     if kind == "frequency":
         return analysis.frequency_hz[..., mode - 1]
     if kind == "deflection":
         assert analysis.shape is not None, "a deflection column of an analysis without shapes"
         return analysis.shape[..., mode - 1, index - 1]
     if kind == "sensitivity":
-        assert analysis.sensitivity is not None and analysis.material_sensitivity is not None, \
-            "a slope column of an analysis without sensitivities"
-        geometry = analysis.sensitivity.shape[-1]
-        slope = _inputs()[index]["slope"]
-        if slope < geometry:
-            return analysis.sensitivity[..., mode - 1, slope]
-        return analysis.material_sensitivity[..., mode - 1, slope - geometry]
+        row = INPUTS[index]
+        slopes: Optional[Array] = getattr(analysis, row.slope_field)
+        assert slopes is not None, "a slope column of an analysis without sensitivities"
+        return slopes[..., mode - 1, row.slope_index]
     if kind == "mass":
         return analysis.mass_kg
     if kind == "status":

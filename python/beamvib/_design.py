@@ -9,7 +9,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _beamvib
-from ._analysis import Floats, PerBeam, Words, _per_beam
+from ._analysis import INPUTS, Floats, PerBeam, Words, _per_beam
 
 #: Counts of the problems, as the analyses each design took.
 Counts = npt.NDArray[np.int64]
@@ -96,17 +96,14 @@ class Design(PerBeam):
         import pandas as pd  # type: ignore[import]
 
         # The names the batch's table gives the same quantities, from its
-        # one column list and its table of inputs; the design's own fields
-        # under their own names.
-        inputs = _beamvib.beam_inputs()
-        batch = _beamvib.output_columns(self.frequency_hz.shape[-1], False,
-                                        [row["column"] for row in inputs if not row["required"]], True, False)
-        alone = {row["keyword"]: row["column"] for row in inputs if not row["segment"]}
-        alone.update({"mass_kg": next(name for name, kind, _, _ in batch if kind == "mass"),
-                      "status": next(name for name, kind, _, _ in batch if kind == "status")})
+        # one column list and its table of inputs (mass_kg and status are
+        # named as its columns already); the design's own fields under their
+        # own names.
+        batch = _beamvib.output_columns(self.frequency_hz.shape[-1], False, [], False, False)
+        alone = {row.keyword: row.column for row in INPUTS if not row.segment}
         # A field with an axis of its own: one column for each entry along it.
-        along = {next(row["keyword"] for row in inputs if row["segment"]):
-                 [row["column"] for row in sorted((r for r in inputs if r["segment"]), key=lambda r: r["segment"])],
+        segments = sorted((row for row in INPUTS if row.segment), key=lambda row: row.segment)
+        along = {segments[0].keyword: [row.column for row in segments],
                  "frequency_hz": [name for name, kind, _, _ in batch if kind == "frequency"]}
         beams = self.status.size
         flat: dict[str, Any] = {}

@@ -108,6 +108,25 @@ def test_documentation_names_every_argument_and_status_word():
     assert beamvib.__doc__
 
 
+def test_every_input_of_the_table_is_an_argument_of_analyse_and_design_and_echoed():
+    """The arguments of a beam's inputs are made from the table of inputs: a
+    required input positional, any other keyword-only with its default; the
+    thicknesses are no argument of a design, which chooses them."""
+    analyse = inspect.signature(beamvib.analyse).parameters
+    design = inspect.signature(beamvib.design).parameters
+    result = beamvib.analyse(1000, 50, PROFILE)
+    for row in beamvib._analysis.INPUTS:
+        for parameters, taken in ((analyse, True), (design, not row.segment)):
+            assert (row.keyword in parameters) == taken, row
+            if taken:
+                parameter = parameters[row.keyword]
+                assert (parameter.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD) == row.required, row
+                assert (parameter.default is inspect.Parameter.empty) == row.required, row
+        echoed = getattr(result, row.keyword)
+        assert echoed.shape == ((1, 8) if row.segment else (1,)), row
+    assert list(analyse)[:3] == ["length_mm", "width_mm", "thickness_mm"]
+
+
 def test_every_public_function_has_the_one_signature_of_the_compiled_arguments():
     analyse = inspect.signature(beamvib.analyse)
     assert str(analyse).startswith("(length_mm: 'numpy.typing.ArrayLike', width_mm: 'numpy.typing.ArrayLike', "

@@ -74,6 +74,38 @@ def test_designs_equal_the_programs_bit_for_bit(arguments, keywords):
     assert result.analyses[0] == int(row["analyses"])
 
 
+# The first-order check and each limit's standing, as the program's
+# --optimality columns give them, to the bit; f_equal as --fk, and f_min and
+# f_max at one value as the same equality.
+@pytest.mark.parametrize("arguments, keywords, limits", [
+    (["--fk=1=12.274", "--band=45:60", "--bounds=2:30"], dict(f_equal={1: 12.274}, bands=[(45, 60)], bounds=(2, 30)),
+     ("f1_eq", "band1_low", "band1_high")),
+    (["--f1-min=12.274", "--fk-max=1=12.274", "--fk-max=2=40", "--bounds=2:30"],
+     dict(f_min={1: 12.274}, f_max={1: 12.274, 2: 40}, bounds=(2, 30)), ("f1_min", "f1_max", "f2_max")),
+    (["--max-f1", "--mass=2.5", "--fk-max=2=40", "--bounds=2:30"],
+     dict(max_f1_at_mass=2.5, f_max={2: 40}, bounds=(2, 30)), ("f2_max", "mass_max")),
+])
+def test_the_optimality_check_equals_the_programs(arguments, keywords, limits):
+    [row] = design_rows("--optimality", *arguments, "1000", "50", *map(str, EXAMPLE))
+    result = beamvib.design([1000, 1000], 50, start_mm=EXAMPLE, **keywords)
+    assert list(result.status) == [row["status"]] * 2 == ["optimal"] * 2
+    assert result.limits == limits
+    assert_same_doubles(result.kkt_residual, values([row] * 2, ["kkt_residual"])[:, 0])
+    assert result.kkt_residual[0] < 1e-3
+    margins = [f"{name}_margin_{unit}" for name, unit in zip(result.limits, result.margin_unit)]
+    multipliers = [f"{name}_multiplier_{unit}" for name, unit in zip(result.limits, result.multiplier_unit)]
+    assert_same_doubles(result.margin, values([row] * 2, margins))
+    assert_same_doubles(result.multiplier, values([row] * 2, multipliers))
+    assert result.margin.shape == result.multiplier.shape == (2, len(limits))
+
+
+def test_no_design_has_no_optimality_figures():
+    result = beamvib.design([1000, -5], 50, f_min={1: 60}, f_equal={2: 40}, bounds=(2, 30))
+    assert list(result.status) == ["infeasible", "bad-input:length_mm"]
+    assert result.limits == ("f1_min", "f2_eq")
+    assert np.isnan(result.kkt_residual).all() and np.isnan(result.margin).all() and np.isnan(result.multiplier).all()
+
+
 def test_problems_broadcast_and_do_not_depend_on_the_threads():
     rng = np.random.default_rng(26)
     length = rng.uniform(500, 1500, 40)
@@ -157,6 +189,7 @@ def test_a_problems_bad_material_names_the_one_constant_at_fault():
     (dict(f_min={1: 10}, bounds=(2, 30), time_limit_s=float("inf")), ValueError, "time_limit_s must be None"),
     (dict(f_min={1: 10}, bounds=(2, 30), time_limit_s=[1, 2]), ValueError, "time_limit_s"),
     (dict(f_min={1: 10}, bounds=(2, 30), start_mm=[1, 2, 3]), ValueError, "start_mm"),
+    (dict(f_equal={0: 10}, bounds=(2, 30)), ValueError, "f_equal names 0; modes are 1 .. 16"),
     (dict(f_min={1: "ten"}, bounds=(2, 30)), TypeError, "f_min"),
     (dict(f_min=[(1, 10)], bounds=(2, 30)), TypeError, "f_min must be a dict"),
 ])

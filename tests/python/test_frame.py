@@ -77,6 +77,9 @@ def test_frame_takes_the_batch_header_names_and_pandas_nullable_columns():
     again = beamvib.analyse_frame(renamed)
     assert again.f1_Hz.to_numpy().tobytes() == expected.f1_Hz.to_numpy().tobytes()
     assert list(again.columns[:10]) == list(renamed.columns)
+    # And the module's own names of them.
+    named = frame.rename(columns={"L_mm": "length_mm", "b_mm": "WIDTH_MM"})
+    assert beamvib.analyse_frame(named).f1_Hz.to_numpy().tobytes() == expected.f1_Hz.to_numpy().tobytes()
     # Nullable Float64 and Int64 columns; an NA is a NaN, so broken-beam.
     nullable = frame.astype({"L_mm": "Float64"})
     nullable["b_mm"] = pd.array([50] * 39 + [None], dtype="Int64")

@@ -6,6 +6,8 @@ lines, the small screen keeps the picture readable and the page narrow, and
 the design, the kept design and the sliders do what a user expects. Every
 new state is audited by axe-core at 1280 and 360 pixels."""
 
+import csv
+import io
 import os
 import subprocess
 
@@ -211,6 +213,23 @@ def test_the_design_downloads_as_the_row_beamvib_design_writes(page, material, a
     assert link_bytes(page, "design-download") == design_program(*arguments)
 
 
+def test_f1_exactly_the_target_is_the_programs_equality_with_its_first_order_check(page):
+    page.open()
+    page.click("design-exactly")
+    page.design({"design-f1": "12.274"}, "optimal")
+    assert link_bytes(page, "design-download") == design_program("--fk=1=12.274", "--bounds=2:30")
+    [row] = csv.DictReader(io.StringIO(design_program("--fk=1=12.274", "--bounds=2:30", "--optimality").decode()))
+    assert page.attribute("design-profile", "data-thickness").split(",") == [row[f"{h}_mm"] for h in FIELDS[2:]]
+    assert "active   f1=12.274 " in page.text("design-profile")
+    # The residual as JavaScript's toExponential(1) writes it: 1.0e-5.
+    mantissa, exponent = f"{float(row['kkt_residual']):.1e}".split("e")
+    assert f"check    first-order (KKT) residual {mantissa}e{int(exponent)}" in page.text("design-profile")
+    # Another choice is another problem.
+    page.click("design-exactly")
+    assert design_state(page)[:2] == ["out-of-date", "Out of date: f1 exactly the target changed since this design "
+                                      "was found. Find the lightest profile again for the beam as it is now."]
+
+
 def test_an_infeasible_answer_downloads_as_the_programs_row_too(page):
     page.open()
     page.design({"design-f1": "60"}, "infeasible")
@@ -279,6 +298,8 @@ def test_axe_finds_no_violation_in_the_new_states(page, axe_source, width):
         ("the kept design beside the beam", SHORT_BEAM_QUERY, kept_and_changed),
         ("bounds refused", EXAMPLE_QUERY, lambda p: p.design({"design-upper": "1e300"}, "refused")),
         ("an infeasible design to download", EXAMPLE_QUERY, lambda p: p.design({"design-f1": "60"}, "infeasible")),
+        ("f1 exactly, with its check", EXAMPLE_QUERY,
+         lambda p: (p.click("design-exactly"), p.design({"design-f1": "12.274"}, "optimal"))),
     ]
     with page.at_width(width):
         for what, query, change in states:

@@ -1,0 +1,135 @@
+#include "python/beam_arguments.hpp"
+
+#include "io/decimal_text.hpp"
+#include "model/material.hpp"
+
+#include <algorithm>
+#include <string>
+#include <limits>
+#include <utility>
+
+namespace beam {
+
+std::vector<PerBeamInput> keywordInputs(const KeywordArguments& given)
+{
+    std::vector<PerBeamInput> inputs;
+    inputs.reserve(kBeamKeywords.size());
+    for (std::size_t k = 0; k < kBeamKeywords.size(); ++k) {
+        const BeamKeyword& keyword = kBeamKeywords[k];
+        if (given[k] == nullptr) {
+            // Not an argument of this binding: NaN for one beam, read by none.
+            std::vector<py::ssize_t> shape;
+            if (keyword.valueCount > 1) shape.push_back(keyword.valueCount);
+            py::array_t<double> unused(shape);
+            std::fill_n(unused.mutable_data(), keyword.valueCount, std::numeric_limits<double>::quiet_NaN());
+            inputs.push_back({keyword.name.data(), std::move(unused), keyword.valueCount});
+            continue;
+        }
+        inputs.push_back(perBeamInput(given[k]->value, keyword.name.data(), keyword.valueCount));
+    }
+    return inputs;
+}
+
+void readBeamInputs(const BeamGrid& grid, std::size_t beam, KeywordUse use, BeamInputs& inputs)
+{
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const InputArgument& argument = kInputArguments[static_cast<std::size_t>(i)];
+        const auto k = static_cast<std::size_t>(argument.keyword);
+        if (!takes(use, kBeamKeywords[k])) continue;
+        setInputValue(i, inputs, grid.value(k, beam, static_cast<std::size_t>(argument.place)));
+    }
+}
+
+namespace {
+
+std::string shortest(double value) { return std::string(ShortestDecimal(value).view()); }
+
+// `text` in lines of at most `width` characters, broken at single blanks
+// (its own leading blanks kept), each line after the first indented by
+// `indent` blanks; every line LF-ended.
+std::string wrapped(std::string_view text, std::size_t width, std::size_t indent)
+{
+    const std::size_t start = std::min(text.find_first_not_of(' '), text.size());
+    std::string out;
+    std::string line(text.substr(0, start));
+    bool lineHasWord = false;
+    for (std::size_t at = start; at < text.size();) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(at, end - at);
+        at = end + 1;
+        if (lineHasWord && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+            lineHasWord = false;
+        }
+        if (lineHasWord) line += ' ';
+        line += word;
+        lineHasWord = true;
+    }
+    return out + line + "\n";
+}
+
+// A name in its column of a docstring's list: "  modulus_gpa    ".
+std::string listed(std::string_view name)
+{
+    std::string text = "  " + std::string(name);
+    text.resize(std::max<std::size_t>(text.size() + 2, 17), ' ');
+    return text;
+}
+
+} // namespace
+
+std::string keywordNames(KeywordUse use, bool required)
+{
+    std::string names;
+    for (const BeamKeyword& keyword : kBeamKeywords) {
+        if (!takes(use, keyword) || keyword.required != required) continue;
+        if (!names.empty()) names += ", ";
+        names += keyword.name;
+    }
+    return names;
+}
+
+std::string optionalKeywordLines(KeywordUse use)
+{
+    std::string lines;
+    const std::string defaultMaterial(namedMaterials()[0].name);
+    for (std::size_t k = 0; k < kBeamKeywords.size(); ++k) {
+        const BeamKeyword& keyword = kBeamKeywords[k];
+        if (!takes(use, keyword) || keyword.required) continue;
+        const BeamInput& input = beamInput(keyword.firstInput);
+        const bool material = input.group == kMaterialGroup;
+        lines += listed(keyword.name) + std::string(input.words) + " in " + std::string(input.unit) + " (default " +
+                 shortest(defaultInputValue(keyword.firstInput)) + (material ? ", " + defaultMaterial : "") + ").\n";
+        const bool lastOfMaterial = material && (k + 1 == kBeamKeywords.size() ||
+                                                 beamInput(kBeamKeywords[k + 1].firstInput).group != kMaterialGroup);
+        if (lastOfMaterial) lines += std::string(17, ' ') + "beamvib.materials holds named materials.\n";
+    }
+    return lines;
+}
+
+std::string slopeFieldLines()
+{
+    std::string lines;
+    for (std::size_t f = 1; f < kSlopeFields.size(); ++f) {
+        const SlopeField& field = kSlopeFields[f];
+        std::string text = "  " + std::string(field.name) + "  float64 S + (modes, " + std::to_string(field.count) + "):";
+        for (int j = 0; j < field.count; ++j) {
+            const BeamInput& input = beamInput(field.inputs[static_cast<std::size_t>(j)]);
+            text += j == 0 ? " " : j + 1 == field.count ? " and " : ", ";
+            text += "df/d" + std::string(input.slope.name) + " in Hz per " + std::string(input.unit);
+        }
+        lines += wrapped(text + "; None without sensitivities.", 78, 17);
+    }
+    return lines;
+}
+
+void echoKeywords(const BeamGrid& grid, KeywordUse use, Echo echo, py::dict& fields)
+{
+    for (std::size_t k = 0; k < kBeamKeywords.size(); ++k) {
+        if (takes(use, kBeamKeywords[k])) fields[kBeamKeywords[k].name.data()] = grid.broadcastView(k, echo);
+    }
+}
+
+} // namespace beam
