@@ -401,6 +401,33 @@ TEST_F(DesignTest, ItsFilesAreReplacedWholeOrNotAtAll)
     EXPECT_EQ(testing::folderNames(own.path()).size(), 4u);
 }
 
+// A result file holds no material: for another than beamvib's steel the
+// summary says what draws its records, and beamvib-plot told so names the
+// design's material, where alone it names none.
+TEST_F(DesignTest, TheRecordsOfAnotherMaterialSayWhatDrawsThem)
+{
+    std::vector<std::string> arguments = kExample;
+    arguments.insert(arguments.begin(), {"--summary", "--material=aluminium", "--result-file=alu.csv"});
+    const ProgramRun run = design(arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string line = "             no material is recorded: beamvib-plot --material=aluminium draws it\n";
+    EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    const ProgramRun told = testing::runProgram(BEAMVIB_PLOT_EXECUTABLE, folder.path(), "", {},
+                                                {"--material=aluminium", "-o", "told.svg", "alu.csv"});
+    ASSERT_EQ(told.exitStatus, 0) << told.err;
+    EXPECT_NE(readFile(folder.file("told.svg")).find(">aluminium, E = 68.9 GPa, \u03C1 = 2700 kg/m\u00B3</text>"),
+              std::string::npos);
+    ASSERT_EQ(testing::runProgram(BEAMVIB_PLOT_EXECUTABLE, folder.path(), "", {}, {"alu.csv"}).exitStatus, 0);
+    const std::string alone = readFile(folder.file("VERA01.SVG"));
+    EXPECT_NE(alone.find(">material not recorded</text>"), std::string::npos);
+    EXPECT_EQ(alone.find("steel"), std::string::npos);
+
+    // Steel's records are beamvib's own: nothing more is said.
+    arguments = kExample;
+    arguments.insert(arguments.begin(), {"--summary", "--result-file=steel.csv"});
+    EXPECT_EQ(design(arguments).out.find("no material is recorded"), std::string::npos);
+}
+
 // --summary and --csv together give both: the CSV on standard output (or
 // into -o's file) and the summary beside it, on standard error when the CSV
 // has standard output.
