@@ -115,7 +115,8 @@ beam::DesignProblem soundLineProblem(const beam::DesignOptions& options)
 {
     beam::TableLine line;
     line.kind = beam::LineKind::beam;
-    line.beam = {1000.0, 50.0, {12, 12, 10.5, 10, 8.25, 8, 6, 5}};
+    line.inputs = beam::BeamInputs{options.problem.beam, options.problem.analysis};
+    line.inputs.beam = {1000.0, 50.0, {12, 12, 10.5, 10, 8.25, 8, 6, 5}};
     return beam::lineProblem(options, line);
 }
 
@@ -163,12 +164,14 @@ bool sameReading(const Reading& a, const Reading& b)
            a.err == b.err && x.table == y.table && x.input == y.input && x.output == y.output &&
            x.resultFile == y.resultFile && x.jobs == y.jobs && x.modeCount == y.modeCount &&
            x.shardIndex == y.shardIndex && x.shardCount == y.shardCount && x.fixAtStart == y.fixAtStart &&
-           x.format.summary == y.format.summary && x.format.csv == y.format.csv && p.length == q.length &&
-           p.width == q.width && p.lower == q.lower && p.upper == q.upper && p.limitCount == q.limitCount &&
+           x.format.summary == y.format.summary && x.format.csv == y.format.csv && p.beam.length == q.beam.length &&
+           p.beam.width == q.beam.width && p.beam.thickness == q.beam.thickness && p.lower == q.lower && p.upper == q.upper && p.limitCount == q.limitCount &&
            p.bandCount == q.bandCount && p.starts == q.starts && p.maxEvaluations == q.maxEvaluations &&
            p.maxAnalyses == q.maxAnalyses && p.timeLimit == q.timeLimit && p.fixed == q.fixed &&
            p.monotone == q.monotone && p.objective == q.objective && p.massLimit == q.massLimit &&
-           p.material.modulusGpa == q.material.modulusGpa && p.material.densityKgM3 == q.material.densityKgM3;
+           p.analysis.material.modulusGpa == q.analysis.material.modulusGpa &&
+           p.analysis.material.densityKgM3 == q.analysis.material.densityKgM3 &&
+           p.analysis.modeCount == q.analysis.modeCount && p.analysis.theory == q.analysis.theory;
 }
 
 // The cells of a CSV row without its line end; a quoted cell keeps its commas.
