@@ -30,7 +30,8 @@ void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
     columns_ = DesignColumns(DesignColumnSettings{true, options_.given | columns.inputs(), shownModeCount(options_),
-                                                  options_.optimality, &options_.problem});
+                                                  options_.optimality, &options_.problem,
+                                                  options_.problem.shopThicknesses()});
 }
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }

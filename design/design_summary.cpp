@@ -79,6 +79,12 @@ std::string optimalityLines(const DesignProblem& problem, const DesignAnswer& an
 
 } // namespace
 
+std::string beamText(const DesignProblem& problem)
+{
+    return "L " + shortest(problem.beam.length) + " mm, b " + shortest(problem.beam.width) + " mm, " +
+           materialText(problem.analysis.material) + otherInputsText(problem);
+}
+
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, const SummarySettings& settings)
 {
     const int modeCount = settings.modeCount;
@@ -86,8 +92,7 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
     std::string text = std::string(designStatusWord(answer.status)) + ": " +
                        (answer.status == DesignStatus::optimal ? problemText(problem) : answerText(problem, answer)) +
                        "\n";
-    text += label("beam") + "L " + shortest(problem.beam.length) + " mm, b " + shortest(problem.beam.width) + " mm, " +
-            materialText(problem.analysis.material) + otherInputsText(problem) + "\n";
+    text += label("beam") + beamText(problem) + "\n";
     if (design) {
         text += label("H1 .. H8");
         for (const double h : answer.beam.thickness) text += fixedDecimals(h, 3) + " ";
@@ -117,6 +122,17 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
                         plotMaterialOptions(problem.analysis.material) + " draws it\n";
             }
         }
+    }
+    if (!std::isnan(answer.continuousMass)) {
+        // What the shop's thicknesses cost against the continuous optimum.
+        text += label("continuous") + fixedDecimals(answer.continuousMass, 3) + " kg, f1 " +
+                fixedDecimals(answer.continuousFirst, 3) + " Hz";
+        if (answer.status == DesignStatus::optimal) {
+            const bool highest = problem.objective == DesignObjective::maximumFirstFrequency;
+            text += ": the shop's thicknesses cost " + fixedDecimals(answer.shopGap, 1) +
+                    (highest ? " % of f1" : " % more mass");
+        }
+        text += "\n";
     }
     text += label("analyses") + std::string(DecimalText(static_cast<std::int64_t>(answer.analyses)).view()) + " in " +
             std::string(DecimalText(answer.localSearches).view()) +

@@ -42,15 +42,15 @@ struct OptimalityCheck {
 
 // The first-order check of `thickness`:
 //
-//   space      in   the bounds, the held segments, monotone.
+//   space      in   the bounds, the held segments, monotone, the step ratio.
 //   problem    in   the objective and the limits.
 //   thickness  in   H1 .. H8, mm, a point of the space.
 //   analysis   in   its analysis with the slopes of every mode the problem
 //                   names (analyseProfile with slopes).
 //   check      out  the residual, whether it holds, the multipliers.
 //
-// The active set is read from the point (kActiveTolerance); bounds and
-// monotone pairs take part with their own multipliers.
+// The active set is read from the point (kActiveTolerance); bounds,
+// monotone pairs and steps take part with their own multipliers.
 void checkOptimality(const DesignSpace& space, const SmoothProblem& problem, const std::array<double, kElementCount>& thickness,
                      const BeamAnalysis& analysis, OptimalityCheck& check);
 

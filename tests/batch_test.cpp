@@ -529,6 +529,12 @@ TEST_F(BatchTest, ARefusedWriteStopsTheReadingAtOnce)
          "line,L_mm,b_mm,H1_mm,H2_mm,H3_mm,H4_mm,H5_mm,H6_mm,H7_mm,H8_mm,mass_kg,start_mass_kg,f1_Hz,f2_Hz,"
          "f3_Hz,active,analyses,status,reason\n"},
     };
+    // A run that has ended closes its input: the lines still sent then meet
+    // a pipe without a reader, a refused write here too, not a signal.
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ::sigaction(SIGPIPE, &ignored, &before);
     for (const Program& program : programs) {
         for (const char* jobs : {"1", "2", "8"}) {
             for (const bool full : {true, false}) {
@@ -579,6 +585,7 @@ TEST_F(BatchTest, ARefusedWriteStopsTheReadingAtOnce)
             }
         }
     }
+    ::sigaction(SIGPIPE, &before, nullptr);
 }
 
 TEST_F(BatchTest, HelpVersionAndUsageErrors)

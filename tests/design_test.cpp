@@ -160,6 +160,69 @@ TEST_F(DesignTest, TheDesignIsBeamvibsAndTheBatchsBeam)
     }
 }
 
+// The shop's thicknesses: the summary names the list and what it costs
+// against the continuous optimum; the CSV row carries the continuous
+// optimum and the gap, and reads back into the batch as the design's beam.
+TEST_F(DesignTest, TheShopsThicknessesInTheSummaryAndTheCsv)
+{
+    std::vector<std::string> arguments = kExample;
+    arguments.insert(arguments.begin(), {"--summary", "--thicknesses=2,2.5,3,4,5,6,8,10,12"});
+    const ProgramRun shown = design(arguments);
+    EXPECT_EQ(shown.exitStatus, 0);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.out, readFile(kFixtures + "/design_example_shop_thicknesses_summary.txt"));
+
+    arguments = kExample;
+    arguments.insert(arguments.begin(), "--thickness-step=0.1");
+    const ProgramRun run = design(arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    // Each thickness a multiple of 0.1 mm, written as its decimal.
+    for (const char j : std::string_view("12345678")) {
+        const std::string h = column(run.out, std::string{'H', j, '_', 'm', 'm'}).at(0);
+        const std::size_t point = h.find('.');
+        EXPECT_LE(point == std::string::npos ? 0 : h.size() - point - 1, 1u) << h;
+    }
+    EXPECT_EQ(column(run.out, "continuous_mass_kg"), (std::vector<std::string>{"2.4525257306064945"}));
+    const double gap = std::stod(column(run.out, "gap_percent").at(0));
+    EXPECT_GT(gap, 0.0);
+    EXPECT_LT(gap, 1.0);
+    const ProgramRun batch = testing::runProgram(kBatch, folder.path(), run.out, {}, {"--mass"});
+    ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+    for (const std::string name : {"f1_Hz", "f2_Hz", "f3_Hz", "mass_kg"}) {
+        EXPECT_EQ(column(batch.out, name), column(run.out, name)) << name;
+    }
+}
+
+// The front as CSV rows (the start, the design, then each point) and as a
+// picture of mass against f1 with the start and the design marked.
+TEST_F(DesignTest, TheFrontAsCsvAndAsAPicture)
+{
+    std::vector<std::string> arguments = kExample;
+    arguments.insert(arguments.begin(), {"--front=4", "--picture=front.svg"});
+    const ProgramRun run = design(arguments);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, readFile(kFixtures + "/design_front_example_4_points.csv"));
+    EXPECT_EQ(column(run.out, "point"), (std::vector<std::string>{"start", "design", "1", "2", "3", "4"}));
+
+    const std::string svg = readFile(folder.file("front.svg"));
+    EXPECT_TRUE(svg.ends_with("</svg>\r\n"));
+    EXPECT_NE(svg.find("<path class=\"front\" d=\"M"), std::string::npos);
+    EXPECT_NE(svg.find(">start: 3.543 kg, f1 12.274 Hz</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">design: 2.453 kg, f1 12.274 Hz</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">front: 4 designs</text>"), std::string::npos);
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout '" + folder.file("front.svg") + "' 2>&1").c_str()), 0);
+    }
+
+    // A lower end beyond reach: no point is a design, each row says why.
+    const ProgramRun none = design({"--front=2", "--f1-min=50", "--bounds=2:30", "1000", "50"});
+    EXPECT_EQ(none.exitStatus, 8);
+    EXPECT_EQ(column(none.out, "status"), (std::vector<std::string>{"infeasible", "infeasible", "infeasible"}));
+    EXPECT_EQ(none.err, "beamvib-design: infeasible: f1 >= 50 Hz cannot be met: at most 45.600 Hz within 2-30 mm\n"
+                        "beamvib-design: 2 of 2 points of the front are no design; their rows say why\n");
+}
+
 // --modes asks the design's own analysis for as many modes, whatever the
 // limits name: every fK_Hz of one design and of a table is beamvib-batch's
 // of the design, and the summary shows them all.
@@ -293,8 +356,8 @@ TEST_F(DesignTest, ABoundOfTheWholeDesignGivesTheBestProfileSoFar)
               std::vector<std::string>(2, "the search stopped at its limit of 3 analyses before a start met the limits"));
 }
 
-// Two outputs of one design in one file would lose the first: -o and
-// --result-file by name, by another spelling, through a link or a hard link,
+// Two outputs of one design in one file would lose the first: -o,
+// --result-file and --picture by name, by another spelling, through a link or a hard link,
 // or standard output redirected into one of them, are a usage error before
 // anything is written, and the older file stays. Devices and files of two
 // names are no such case.
@@ -321,6 +384,9 @@ TEST_F(DesignTest, TwoOutputsInOneFileAreAUsageError)
         {"-o new.csv --result-file=../$(basename \"$PWD\")/new.csv",
          "-o 'new.csv' and --result-file '../" + std::filesystem::path(folder.path()).filename().string() +
              "/new.csv'" + replaced},
+        {"--front=3 --picture=X.csv -o hard.csv", "-o 'hard.csv' and --picture 'X.csv'" + replaced},
+        {"--front=3 --picture=link.csv --result-file=X.csv", "--result-file 'X.csv' and --picture 'link.csv'" + replaced},
+        {"--front=3 --picture=hard.csv >>X.csv", "--picture 'hard.csv'" + standardOutput},
         {"--result-file=link.csv >>X.csv", "--result-file 'link.csv'" + standardOutput},
         {"--summary -o hard.csv >>X.csv", "-o 'hard.csv'" + standardOutput},
     };
@@ -578,6 +644,18 @@ TEST_F(DesignTest, UsageErrors)
         {{"--f1-min=10", "--bounds=2:30", "--modulus=1e300", "1000", "50"},
          "E = 1e+300 GPa puts the beam's mass or matrices beyond the range of a double"},
         {{"--f1-minimum=10", "1000", "50"}, "unknown option '--f1-minimum=10'"},
+        {{"--f1-min=10", "--bounds=2:30", "--thicknesses=2,,3", "1000", "50"},
+         "--thicknesses needs at most 64 positive finite millimetres separated by commas, not '2,,3'"},
+        {{"--f1-min=10", "--bounds=2:30", "--thicknesses=2,3", "--thickness-step=1", "1000", "50"},
+         "--thicknesses and --thickness-step exclude each other: give the shop's list or its step"},
+        {{"--f1-min=10", "--bounds=2:30", "--thickness-step=0.001", "1000", "50"},
+         "--thickness-step=0.001 gives H1 more than 10000 thicknesses within its bounds: give a coarser step"},
+        {{"--f1-min=10", "--bounds=2:30", "--step-ratio=0.9", "1000", "50"},
+         "--step-ratio needs a finite number of at least 1, not '0.9'"},
+        {{"--f1-min=10", "--bounds=2:30", "--front=1", "1000", "50"}, "--front needs a whole number from 2 to 1000, not '1'"},
+        {{"--f1-min=10", "--bounds=2:30", "--front=5", "--table=-"}, "--front takes one beam, not a table"},
+        {{"--f1-min=10", "--bounds=2:30", "--picture=front.svg", "1000", "50"},
+         "--picture draws the front: give --front=N too"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
