@@ -40,9 +40,13 @@ constexpr double kNegligibleMultiple = 16.0;
 constexpr double kOrdinaryElementLength = 0.125;
 constexpr double kOrdinaryWidth = 0.05;
 constexpr double kOrdinaryThickness = 0.01;
+constexpr double kOrdinaryElementMass = 7900.0 * kOrdinaryWidth * kOrdinaryElementLength * kOrdinaryThickness; // kg
 
 // The quantities whose entries must be finite for an analysis to have a result.
 enum class Derived { stiffness, mass, dynamic };
+
+// A tip mass of zero or more kilograms, finite.
+bool tipMassIsSound(double tipMass) { return tipMass >= 0.0 && tipMass <= std::numeric_limits<double>::max(); }
 
 bool allFinite(const double* values, std::size_t count)
 {
@@ -59,7 +63,7 @@ bool allFinite(const double* values, std::size_t count)
 // element whose quantity lies farthest out, the input that adds the most is
 // named (the first of equal ones).
 int blamedInput(Derived quantity, double elementLength, double width, const Thicknesses& thickness,
-                const Material& material)
+                const Material& material, double tipMass)
 {
     const auto orders = [](double value, double ordinary) { return std::log10(value) - std::log10(ordinary); };
     const double l = orders(elementLength, kOrdinaryElementLength);
@@ -71,7 +75,7 @@ int blamedInput(Derived quantity, double elementLength, double width, const Thic
     for (int j = 0; j < kElementCount; ++j) {
         const double t = orders(thickness[j], kOrdinaryThickness);
         // The terms of the inputs that enter, in the inputs' order.
-        std::array<double, kDensityInput + 1> terms;
+        std::array<double, kTipMassInput + 1> terms;
         terms.fill(-std::numeric_limits<double>::infinity());
         const int h = kFirstThicknessInput + j;
         switch (quantity) {
@@ -86,6 +90,8 @@ int blamedInput(Derived quantity, double elementLength, double width, const Thic
             terms[kWidthInput] = b;
             terms[static_cast<std::size_t>(h)] = t;
             terms[kDensityInput] = r;
+            // The tip mass adds to the last entry, against an ordinary element's mass.
+            if (tipMass > 0.0) terms[kTipMassInput] = orders(tipMass, kOrdinaryElementMass);
             break;
         case Derived::dynamic:
             terms[kLengthInput] = -4.0 * l;
@@ -117,6 +123,7 @@ int slopeInput(const ModeSensitivity& s)
     }
     if (!std::isfinite(s.modulus)) return kModulusInput;
     if (!std::isfinite(s.density)) return kDensityInput;
+    if (!std::isfinite(s.tipMass)) return kTipMassInput;
     return kNoInput;
 }
 
@@ -134,12 +141,20 @@ constexpr int kTipDeflection = kReducedOrder - 1; // reduced degree of freedom 1
 // tolerance relative to the size of Kr: its entries scale as E b h^3 / le^3),
 // then the stress at each segment's clamped end. The pivots array is free
 // again once the dynamic matrix is formed.
+StaticResponse noStaticResponse()
+{
+    constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
+    StaticResponse response{kNoResult, kNoResult, 0, {}, {}};
+    response.segmentStress.fill(kNoResult);
+    response.deflectionSlope.fill(kNoResult);
+    return response;
+}
+
 StaticResponse staticResponse(double length, double width, const Thicknesses& thickness, double tipLoad,
                               ReducedMatrix& loadedStiffness, std::array<double, kReducedOrder>& load,
                               std::array<int, kReducedOrder>& pivots)
 {
-    constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
-    StaticResponse response{kNoResult, kNoResult, 0};
+    StaticResponse response = noStaticResponse();
     if (!(tipLoad >= 0.0 && tipLoad <= std::numeric_limits<double>::max())) return response;
 
     load.fill(0.0);
@@ -162,12 +177,13 @@ StaticResponse staticResponse(double length, double width, const Thicknesses& th
         const double h = thickness[j - 1];
         const double moment = tipLoad * (length - static_cast<double>(j - 1) * elementLength);
         const double stress = kStressFactor * moment / ((width * h) * h) / kPascalsPerMegapascal;
+        response.segmentStress[j - 1] = stress;
         if (stress > response.maxStress) {
             response.maxStress = stress;
             response.maxStressSegment = j;
         }
     }
-    if (!std::isfinite(response.maxStress)) response = StaticResponse{kNoResult, kNoResult, 0};
+    if (!std::isfinite(response.maxStress)) response = noStaticResponse();
     return response;
 }
 
@@ -230,6 +246,8 @@ void formDynamicMatrix(const BeamMillimetres& beam, const AnalysisSettings& sett
     } else {
         assembleGlobal(w.stiffnessTable, w.massTable, m.thickness, m.section, w.stiffness, w.mass);
     }
+    // A point mass at the tip's deflection; without one the matrix keeps its bits.
+    if (settings.tipMass != 0.0) at(w.mass.data(), kGlobalOrder, kGlobalOrder - 1, kGlobalOrder - 1) += settings.tipMass;
     reduceClampedEnd(w.stiffness, w.mass, w.dynamic, w.reducedMass);
     if (settings.staticLoad) w.loadedStiffness = w.dynamic; // Kr, before leqlud replaces it
 
@@ -241,9 +259,11 @@ void formDynamicMatrix(const BeamMillimetres& beam, const AnalysisSettings& sett
     // dimension sound (a width of 1e308 mm), has no result either.
     m.rangeInput = kNoInput;
     if (!allFinite(w.stiffness.data(), w.stiffness.size())) {
-        m.rangeInput = blamedInput(Derived::stiffness, m.elementLength, m.width, m.thickness, settings.material);
+        m.rangeInput =
+            blamedInput(Derived::stiffness, m.elementLength, m.width, m.thickness, settings.material, settings.tipMass);
     } else if (!allFinite(w.mass.data(), w.mass.size()) || !std::isfinite(m.mass)) {
-        m.rangeInput = blamedInput(Derived::mass, m.elementLength, m.width, m.thickness, settings.material);
+        m.rangeInput =
+            blamedInput(Derived::mass, m.elementLength, m.width, m.thickness, settings.material, settings.tipMass);
     }
 
     // Dynamic matrix: solve Mr X = Kr for all sixteen columns; X replaces Kr.
@@ -253,7 +273,8 @@ void formDynamicMatrix(const BeamMillimetres& beam, const AnalysisSettings& sett
            kPivotTolerance, m.luStatus);
     m.dynamicNorm = oneNorm(w.dynamic.data(), kOrder, kOrder);
     if (m.rangeInput == kNoInput && m.luStatus == 0 && !std::isfinite(m.dynamicNorm)) {
-        m.rangeInput = blamedInput(Derived::dynamic, m.elementLength, m.width, m.thickness, settings.material);
+        m.rangeInput =
+            blamedInput(Derived::dynamic, m.elementLength, m.width, m.thickness, settings.material, settings.tipMass);
     }
 }
 
@@ -275,7 +296,8 @@ int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& setting
     }
     const bool sound = dimensionsArePositive(model.length, model.width, model.thickness) &&
                        materialIsSound(settings.material) &&
-                       (!model.shearDeformable || poissonRatioIsSound(settings.material.poissonRatio));
+                       (!model.shearDeformable || poissonRatioIsSound(settings.material.poissonRatio)) &&
+                       tipMassIsSound(settings.tipMass);
     return sound ? model.rangeInput : kNoInput;
 }
 
@@ -332,7 +354,8 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
         result.modeCount >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << result.modeCount) - 1;
     const bool sound = dimensionsArePositive(length, width, thickness) && !beyondRange(beam) &&
                        materialIsSound(settings.material) &&
-                       (!shearDeformable || poissonRatioIsSound(settings.material.poissonRatio));
+                       (!shearDeformable || poissonRatioIsSound(settings.material.poissonRatio)) &&
+                       tipMassIsSound(settings.tipMass);
     if (!sound || rangeInput != kNoInput) {
         result.brokenModes = allModes;
         result.brokenCause = BrokenCause::dimension;
@@ -349,6 +372,7 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     }
 
     if (settings.sensitivities) {
+        const SlopeScales scales{beam.length, beam.width, settings.material, settings.tipMass};
         for (int k = 0; k < result.modeCount; ++k) {
             const bool noResult = !solved || (result.brokenModes >> k & 1U) != 0;
             const int position = positions[static_cast<std::size_t>(k)];
@@ -357,10 +381,9 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
             const double* phi = w.vectors.data() + static_cast<std::ptrdiff_t>(position - 1) * kOrder;
             result.sensitivities[static_cast<std::size_t>(k)] =
                 noResult          ? unavailableSensitivity()
-                : shearDeformable ? timoshenkoModeSensitivity(thickness, section, shear, beam.length,
-                                                              settings.material, lambda, frequency, phi)
-                                  : modeSensitivity(w.stiffnessTable, w.massTable, thickness, section, beam.length,
-                                                    settings.material, lambda, frequency, phi);
+                : shearDeformable ? timoshenkoModeSensitivity(thickness, section, shear, scales, lambda, frequency, phi)
+                                  : modeSensitivity(w.stiffnessTable, w.massTable, thickness, section, scales, lambda,
+                                                    frequency, phi);
         }
         // A slope beyond the range of a double (E of 1e-172 GPa) leaves no
         // result of the beam: its slopes too are none.
@@ -377,11 +400,14 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     }
 
     if (settings.staticLoad) {
-        constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
         result.loaded = result.brokenCause == BrokenCause::dimension
-                            ? StaticResponse{kNoResult, kNoResult, 0}
+                            ? noStaticResponse()
                             : staticResponse(length, width, thickness, settings.tipLoad, w.loadedStiffness, w.load,
                                              w.pivots);
+        if (settings.sensitivities && std::isfinite(result.loaded.tipDeflection)) {
+            deflectionSlopes(shearDeformable, w.stiffnessTable, thickness, section, shear, w.load.data(),
+                             settings.tipLoad, result.loaded.deflectionSlope);
+        }
     }
 }
 
