@@ -790,9 +790,8 @@ void Search::finish()
         const auto s = static_cast<std::size_t>(j);
         const double lower = problem_.lower[s];
         const double upper = problem_.upper[s];
-        const double width = upper - lower;
-        if (best_[s] - lower <= kActiveTolerance * width) addActive(ActiveKind::lowerBound, j + 1, lower);
-        if (upper - best_[s] <= kActiveTolerance * width) addActive(ActiveKind::upperBound, j + 1, upper);
+        if (onLowerBound(best_[s], lower, upper)) addActive(ActiveKind::lowerBound, j + 1, lower);
+        if (onUpperBound(best_[s], lower, upper)) addActive(ActiveKind::upperBound, j + 1, upper);
     }
     if (space_.monotone) {
         for (int j = 0; j + 1 < kElementCount; ++j) {

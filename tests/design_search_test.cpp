@@ -918,6 +918,21 @@ TEST(DesignSearch, BoundsDownToAHundredthOfAMillimetre)
     }
 }
 
+// Bounds of 2 .. 1e10 mm: a bound is active when the thickness stands on
+// it, not when it lies within a share of the width between the bounds
+// (that would put every segment under 1000 mm on its lower bound, and let
+// the bounds' multipliers pass any end as a minimum).
+TEST(DesignSearch, BoundsFarApartAreActiveOnlyWhereAThicknessMeetsThem)
+{
+    DesignProblem p = withLimit(exampleBeam(), 1, true, 12.274);
+    p.lower.fill(2);
+    p.upper.fill(1e10);
+    const DesignAnswer a = design(p);
+    expectMeetsEverything(p, a);
+    EXPECT_EQ(activeWords(a), "f1>=12.274 H8>=2"); // H7 2.1 mm, H1 11 mm
+    EXPECT_LT(a.kktResidual, kOptimalityTolerance);
+}
+
 TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)
 {
     struct Case {
