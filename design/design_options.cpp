@@ -1,7 +1,9 @@
 #include "design/design_options.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +13,12 @@
 #include <unistd.h>
 
 #include "io/command_line.hpp"
+#include "io/decimal_text.hpp"
 #include "io/replaced_file.hpp"
+#include "optimise/design_front.hpp"
+#include "optimise/design_search.hpp"
+#include "optimise/design_words.hpp"
+#include "optimise/shop_search.hpp"
 #include "table/table_options.hpp"
 
 namespace beam {
@@ -116,11 +123,23 @@ std::string wholeLineFault(const DesignOptions& options, const Gathered& gathere
                    "=MIN:MAX, or --fix H" + std::to_string(j + 1) + "=MM";
         }
     }
+    if (p.shopThicknessCount > 0 && p.thicknessStep > 0.0) {
+        return "--thicknesses and --thickness-step exclude each other: give the shop's list or its step";
+    }
+    for (int j = 0; j < kElementCount && p.thicknessStep > 0.0; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (p.fixed[s] || options.fixAtStart[s] || stepLevelsFit(p.thicknessStep, p.lower[s], p.upper[s])) continue;
+        return "--thickness-step=" + std::string(ShortestDecimal(p.thicknessStep).view()) + " gives H" +
+               std::to_string(j + 1) + " more than " + std::to_string(kMaxShopLevels) +
+               " thicknesses within its bounds: give a coarser step";
+    }
     const bool fixesAtStart = std::any_of(options.fixAtStart.begin(), options.fixAtStart.end(), [](bool b) { return b; });
     if (!options.table && fixesAtStart && !p.hasStart) {
         return "--fix without a thickness keeps the start's, which needs H1 .. H8 after L B";
     }
     if (options.table && !options.resultFile.empty()) return "--result-file takes one design, not a table";
+    if (options.table && options.frontCount > 0) return "--front takes one beam, not a table";
+    if (!options.picture.empty() && options.frontCount == 0) return "--picture draws the front: give --front=N too";
     return {};
 }
 
@@ -137,17 +156,25 @@ DesignOutputs designOutputs(const DesignOptions& options, bool terminal)
 
 std::string sharedOutputFault(const DesignOptions& options, const DesignOutputs& outputs)
 {
-    const std::string output = options.output;
-    const std::string result = options.resultFile;
     const std::string overwritten = ": one would replace the other; name another file";
-    if (!output.empty() && !result.empty() && oneRegularFile(output.c_str(), result.c_str())) {
-        return "-o " + quotedArgument(output) + " and --result-file " + quotedArgument(result) + " are one file" +
-               overwritten;
+    const std::array<std::pair<const char*, const std::string*>, 3> files{
+        {{"-o", &options.output}, {"--result-file", &options.resultFile}, {"--picture", &options.picture}}};
+    for (std::size_t a = 0; a < files.size(); ++a) {
+        for (std::size_t b = a + 1; b < files.size(); ++b) {
+            const std::string& first = *files[a].second;
+            const std::string& second = *files[b].second;
+            if (!first.empty() && !second.empty() && oneRegularFile(first.c_str(), second.c_str())) {
+                return std::string(files[a].first) + " " + quotedArgument(first) + " and " + files[b].first + " " +
+                       quotedArgument(second) + " are one file" + overwritten;
+            }
+        }
     }
-    const bool standardOutput = (outputs.csv && output.empty()) || (outputs.summary && !outputs.summaryOnStandardError);
-    for (const auto& [name, path] : {std::pair{"-o", output}, std::pair{"--result-file", result}}) {
-        if (standardOutput && !path.empty() && oneRegularFile(STDOUT_FILENO, path.c_str())) {
-            return std::string(name) + " " + quotedArgument(path) + " is the file standard output goes to" + overwritten;
+    const bool standardOutput =
+        (outputs.csv && options.output.empty()) || (outputs.summary && !outputs.summaryOnStandardError);
+    for (const auto& [name, path] : files) {
+        if (standardOutput && !path->empty() && oneRegularFile(STDOUT_FILENO, path->c_str())) {
+            return std::string(name) + " " + quotedArgument(*path) + " is the file standard output goes to" +
+                   overwritten;
         }
     }
     return {};
@@ -255,6 +282,33 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              problem.monotone = true;
              return {};
          }},
+        {"step-ratio", 0, "R", "each segment within R times its neighbours\n(R >= 1), the step a shop can machine",
+         [&problem](std::string_view text) -> std::string {
+             if (positiveNumber(text, problem.stepRatio) && problem.stepRatio >= 1.0) return {};
+             return "--step-ratio needs a finite number of at least 1, not " + quotedArgument(text);
+         }},
+        {"thicknesses", 0, "LIST", "every free segment one of the shop's thicknesses,\nas 2,2.5,3,4,5,6,8,10,12 (mm)",
+         [&problem](std::string_view text) -> std::string {
+             problem.shopThicknessCount = 0;
+             std::size_t begin = 0;
+             for (;;) {
+                 const std::size_t comma = text.find(',', begin);
+                 const std::string_view item = text.substr(begin, comma == std::string_view::npos ? comma : comma - begin);
+                 double thickness = 0.0;
+                 if (problem.shopThicknessCount == kMaxShopThicknesses || !positiveNumber(item, thickness)) {
+                     return "--thicknesses needs at most " + std::to_string(kMaxShopThicknesses) +
+                            " positive finite millimetres separated by commas, not " + quotedArgument(text);
+                 }
+                 problem.shopThickness[static_cast<std::size_t>(problem.shopThicknessCount++)] = thickness;
+                 if (comma == std::string_view::npos) return {};
+                 begin = comma + 1;
+             }
+         }},
+        {"thickness-step", 0, "MM", "every free segment a whole multiple of MM mm",
+         [&problem](std::string_view text) -> std::string {
+             if (positiveNumber(text, problem.thicknessStep)) return {};
+             return "--thickness-step needs a positive finite number of millimetres, not " + quotedArgument(text);
+         }},
         {"fix", 0, "Hj[=MM]", "keep segment j at MM mm (without =MM: at the start's)",
          [&problem, &options](std::string_view text) -> std::string {
              const std::size_t equals = text.find('=');
@@ -273,7 +327,8 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          }},
         {"starts", 0, "N",
          "local searches from N starts for each smooth\nproblem (default " + std::to_string(kDefaultLimitStarts) +
-             ", with a band " + std::to_string(kDefaultBandStarts) + "\nfor each gap between modes)",
+             ", " + std::to_string(kDefaultModeStarts) + " with a limit on a higher mode,\nwith a band " +
+             std::to_string(kDefaultBandStarts) + " for each gap between modes)",
          [&problem](std::string_view text) -> std::string {
              if (wholeNumber(text, 1, kMaxDesignStarts, problem.starts)) return {};
              return "--starts needs a whole number from 1 to " + std::to_string(kMaxDesignStarts) + ", not " +
@@ -320,6 +375,20 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          [&options](std::string_view file) -> std::string {
              if (file.empty()) return "the result file name is empty";
              options.resultFile = std::string(file);
+             return {};
+         }},
+        {"front", 0, "N",
+         "the mass-frequency front as CSV rows: the lightest\nprofile for N values of f1 from --f1-min (or the\n"
+         "lightest profile's) to the highest within the bounds",
+         [&options](std::string_view text) -> std::string {
+             if (wholeNumber(text, kMinFrontPoints, kMaxFrontPoints, options.frontCount)) return {};
+             return "--front needs a whole number from " + std::to_string(kMinFrontPoints) + " to " +
+                    std::to_string(kMaxFrontPoints) + ", not " + quotedArgument(text);
+         }},
+        {"picture", 0, "FILE", "draw the front (mass against f1, the start and the\ndesign marked) as SVG into FILE",
+         [&options](std::string_view file) -> std::string {
+             if (file.empty()) return "the picture's file name is empty";
+             options.picture = std::string(file);
              return {};
          }},
         {"optimality", 0, {}, "show the first-order optimality check: the KKT\nresidual and each limit's margin and multiplier\n(kkt_residual, NAME_margin_UNIT, NAME_multiplier_UNIT)",
@@ -399,6 +468,13 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
     }
     if (const std::string fault = wholeLineFault(options, gathered); !fault.empty()) return usage(fault);
     problem.analysis.modeCount = shownModeCount(options);
+    // A beam of the problem whose mass or matrices leave the range of a
+    // double (a width of 1e308 mm) cannot be designed: the value is named.
+    if (!options.table && checkDesignProblem(problem).fault == ProblemFault::none) {
+        const auto work = std::make_unique<SearchWork>();
+        const ProblemCheck check = checkDesignBeams(problem, *work);
+        if (check.fault != ProblemFault::none) return usage(outOfRangeText(problem, check));
+    }
     return line;
 }
 

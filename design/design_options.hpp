@@ -40,6 +40,8 @@ struct DesignOptions {
     std::string input = "-";     // the table; "-": standard input
     std::string output;          // -o: the CSV's file; empty: standard output
     std::string resultFile;      // --result-file: the design's result file
+    int frontCount = 0;          // --front: the points of the mass-frequency front; 0: none
+    std::string picture;         // --picture: the front's picture
     DesignFormat format;
     int jobs = 1;
     int shardIndex = 1;
@@ -59,8 +61,9 @@ struct DesignCommandLine {
 DesignOutputs designOutputs(const DesignOptions& options, bool terminal);
 
 // Two outputs of one design that would land in one file (-o, --result-file,
-// and standard output where the CSV or the summary goes): the usage error's
-// text, empty when there are none. Then nothing may be written.
+// --picture, and standard output where the CSV or the summary goes): the
+// usage error's text, empty when there are none. Then nothing may be
+// written.
 std::string sharedOutputFault(const DesignOptions& options, const DesignOutputs& outputs);
 
 // Reads the command line with the project's one command-line reader;

@@ -24,6 +24,18 @@ std::string materialText(const Material& material)
     return "E " + shortest(material.modulusGpa) + " GPa, rho " + shortest(material.densityKgM3) + " kg/m^3";
 }
 
+// What tells beamvib-plot the material: "--material=aluminium", or
+// "--modulus=70 --density=2700" for one without a name.
+std::string plotMaterialOptions(const Material& material)
+{
+    for (const NamedMaterial& named : namedMaterials()) {
+        if (named.material.modulusGpa == material.modulusGpa && named.material.densityKgM3 == material.densityKgM3) {
+            return "--material=" + std::string(named.name);
+        }
+    }
+    return "--modulus=" + shortest(material.modulusGpa) + " --density=" + shortest(material.densityKgM3);
+}
+
 // ", tip mass 0.5 kg": each input besides the beam's dimensions and its
 // material that is not at its default, as the design's analyses take it.
 std::string otherInputsText(const DesignProblem& problem)
@@ -67,6 +79,12 @@ std::string optimalityLines(const DesignProblem& problem, const DesignAnswer& an
 
 } // namespace
 
+std::string beamText(const DesignProblem& problem)
+{
+    return "L " + shortest(problem.beam.length) + " mm, b " + shortest(problem.beam.width) + " mm, " +
+           materialText(problem.analysis.material) + otherInputsText(problem);
+}
+
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, const SummarySettings& settings)
 {
     const int modeCount = settings.modeCount;
@@ -74,8 +92,7 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
     std::string text = std::string(designStatusWord(answer.status)) + ": " +
                        (answer.status == DesignStatus::optimal ? problemText(problem) : answerText(problem, answer)) +
                        "\n";
-    text += label("beam") + "L " + shortest(problem.beam.length) + " mm, b " + shortest(problem.beam.width) + " mm, " +
-            materialText(problem.analysis.material) + otherInputsText(problem) + "\n";
+    text += label("beam") + beamText(problem) + "\n";
     if (design) {
         text += label("H1 .. H8");
         for (const double h : answer.beam.thickness) text += fixedDecimals(h, 3) + " ";
@@ -86,6 +103,8 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
             text += ", " + fixedDecimals(std::fabs(change), 1) + (change >= 0.0 ? " % less" : " % more") + " than the start's " +
                     fixedDecimals(answer.startMass, 3) + " kg";
         }
+        // The search minimises the beam's own mass: a tip mass is carried, not designed.
+        if (problem.analysis.tipMass != 0.0) text += "; the beam's own, without the tip mass (it moves the frequencies only)";
         text += "\n";
         const int shown = modeCount < answer.analysis.modeCount ? modeCount : answer.analysis.modeCount;
         text += label("f1 .. f" + std::string(DecimalText(shown).view()));
@@ -97,7 +116,25 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
             text += label("record") + quotedArgument(settings.resultFile) +
                     ": H1 .. H8 to 0.1 mm, as beamvib records them;\n" + std::string(13, ' ') +
                     "the frequencies are the design's, not the rounded profile's\n";
+            // The records hold no material: a picture of another than
+            // beamvib's steel must be told it.
+            if (!(problem.analysis.material.modulusGpa == kSteel.modulusGpa &&
+                  problem.analysis.material.densityKgM3 == kSteel.densityKgM3)) {
+                text += std::string(13, ' ') + "no material is recorded: beamvib-plot " +
+                        plotMaterialOptions(problem.analysis.material) + " draws it\n";
+            }
         }
+    }
+    if (!std::isnan(answer.continuousMass)) {
+        // What the shop's thicknesses cost against the continuous optimum.
+        text += label("continuous") + fixedDecimals(answer.continuousMass, 3) + " kg, f1 " +
+                fixedDecimals(answer.continuousFirst, 3) + " Hz";
+        if (answer.status == DesignStatus::optimal) {
+            const bool highest = problem.objective == DesignObjective::maximumFirstFrequency;
+            text += ": the shop's thicknesses cost " + fixedDecimals(answer.shopGap, 1) +
+                    (highest ? " % of f1" : " % more mass");
+        }
+        text += "\n";
     }
     text += label("analyses") + std::string(DecimalText(static_cast<std::int64_t>(answer.analyses)).view()) + " in " +
             std::string(DecimalText(answer.localSearches).view()) +

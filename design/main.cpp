@@ -3,6 +3,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "io/replaced_file.hpp"
 #include "io/usable_cores.hpp"
 #include "io/whole_write.hpp"
+#include "optimise/design_front.hpp"
 #include "optimise/design_search.hpp"
+#include "picture/front_picture.hpp"
 #include "optimise/design_words.hpp"
 #include "report/result_records.hpp"
 
@@ -77,7 +81,8 @@ int designOne(const beam::DesignOptions& options)
 
     if (outputs.csv) {
         const beam::DesignColumns columns(
-            beam::DesignColumnSettings{false, options.given, modes, options.optimality, &problem});
+            beam::DesignColumnSettings{false, options.given, modes, options.optimality, &problem,
+                                       problem.shopThicknesses()});
         std::vector<char> bytes(2 * beam::maxDesignRowBytes(columns));
         beam::RowText text(bytes.data(), bytes.size());
         beam::appendDesignHeader(columns, text);
@@ -106,6 +111,101 @@ int designOne(const beam::DesignOptions& options)
     return status;
 }
 
+// The mass-frequency front: its CSV (the start, the design, then each
+// point), its picture, and the design's summary where a person looks.
+int designFront(const beam::DesignOptions& options)
+{
+    // A front is its rows: the CSV always, into -o's file or onto standard
+    // output; the summary beside it as for one design.
+    beam::DesignOutputs outputs = beam::designOutputs(options, ::isatty(STDOUT_FILENO) == 1);
+    outputs.csv = true;
+    outputs.summaryOnStandardError = outputs.summary && options.output.empty();
+    if (const std::string fault = beam::sharedOutputFault(options, outputs); !fault.empty()) {
+        return beam::reportUsageError(kProgram, fault);
+    }
+    const beam::DesignProblem& problem = options.problem;
+    const int modes = beam::shownModeCount(options);
+    const auto work = std::make_unique<beam::SearchWork>();
+    const auto design = std::make_unique<beam::DesignAnswer>();
+    const auto range = std::make_unique<beam::FrontRange>();
+    beam::designBeam(problem, *work, *design);
+    beam::frontRange(problem, *work, *range);
+
+    const beam::DesignColumns columns(
+        beam::DesignColumnSettings{false, options.given, modes, options.optimality, &problem,
+                                   problem.shopThicknesses(), true});
+    std::vector<char> bytes(beam::maxDesignRowBytes(columns));
+    std::string csv;
+    const auto row = [&bytes, &csv](const auto& write) {
+        beam::RowText text(bytes.data(), bytes.size());
+        write(text);
+        csv += text.view();
+    };
+    row([&](beam::RowText& text) { beam::appendDesignHeader(columns, text); });
+
+    std::vector<beam::picture::FrontPoint> points;
+    beam::picture::FrontPicture picture;
+    if (problem.hasStart) {
+        beam::AnalysisWorkspace workspace;
+        beam::BeamAnalysis start;
+        beam::AnalysisSettings settings = problem.analysis;
+        settings.modeCount = modes;
+        beam::analyseBeam(problem.beam, settings, workspace, start);
+        row([&](beam::RowText& text) { beam::appendStartRow(problem, start, columns, text); });
+        picture.hasStart = start.status == beam::AnalysisStatus::ok;
+        picture.start = {start.modes[0].frequency, start.mass};
+    }
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    row([&](beam::RowText& text) { beam::appendDesignRow(0, problem, *design, columns, text, {"design", none}); });
+    picture.hasDesign = design->status == beam::DesignStatus::optimal;
+    picture.design = {design->analysis.modes[0].frequency, design->mass};
+
+    std::vector<beam::DesignAnswer> answers(2);
+    int missed = 0;
+    for (int k = 0; k < options.frontCount; ++k) {
+        beam::DesignAnswer& answer = answers[static_cast<std::size_t>(k % 2)];
+        const beam::DesignAnswer* previous = k > 0 ? &answers[static_cast<std::size_t>((k + 1) % 2)] : nullptr;
+        beam::designFrontPoint(problem, *range, k, options.frontCount, previous, *work, answer);
+        const std::string point = std::to_string(k + 1);
+        const beam::FrontCells cells{point, beam::frontTarget(*range, k, options.frontCount)};
+        row([&](beam::RowText& text) { beam::appendDesignRow(0, problem, answer, columns, text, cells); });
+        if (answer.status == beam::DesignStatus::optimal) {
+            points.push_back({answer.analysis.modes[0].frequency, answer.mass});
+        } else {
+            ++missed;
+        }
+    }
+    if (const int refused = writeOut(options.output, csv); refused != 0) return refused;
+
+    if (!options.picture.empty()) {
+        const std::string sought = beam::problemText(problem);
+        const std::string beamWords = beam::beamText(problem);
+        picture.front = points;
+        picture.problem = sought;
+        picture.beam = beamWords;
+        if (const int refused = writeOut(options.picture, beam::picture::drawFrontPicture(picture)); refused != 0) {
+            return refused;
+        }
+    }
+    if (outputs.summary) {
+        const beam::SummarySettings shown{modes, options.optimality, std::string()};
+        const int shownOn = outputs.summaryOnStandardError ? STDERR_FILENO : STDOUT_FILENO;
+        const int error = beam::writeWhole(shownOn, beam::designSummary(problem, *design, shown));
+        if (error != 0) return notWritten(outputs.summaryOnStandardError ? "standard error" : "standard output", error);
+    }
+    const bool optimal = design->status == beam::DesignStatus::optimal;
+    if (!optimal && !outputs.summary) {
+        beam::writeWhole(STDERR_FILENO, std::string(kProgram) + ": " + beam::designStatusWord(design->status) + ": " +
+                                            beam::answerText(problem, *design) + "\n");
+    }
+    if (missed > 0) {
+        beam::writeWhole(STDERR_FILENO, std::string(kProgram) + ": " + std::to_string(missed) + " of " +
+                                            std::to_string(options.frontCount) +
+                                            " points of the front are no design; their rows say why\n");
+    }
+    return optimal && missed == 0 ? 0 : kNoDesign;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -121,6 +221,7 @@ int main(int argc, char** argv)
         const beam::DesignCommandLine line = beam::readDesignCommandLine(argc, argv, beam::usableCores());
         if (line.answered) return line.exitStatus;
         const beam::DesignOptions& options = line.options;
+        if (options.frontCount > 0) return designFront(options);
         if (!options.table) return designOne(options);
 
         beam::DesignRows rows(options);

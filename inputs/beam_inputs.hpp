@@ -180,9 +180,34 @@ inline constexpr std::array kBeamInputs{
               .page = {"rho", "\u03C1", "density \u03C1", "kg/m\u00B3", "kg/m\u00B3"},
               .option = {"density", "KG_M3", "density rho in kg/m^3, over --material's"},
               .slope = {"rho", [](const ModeSensitivity& s) { return s.density; }, "material_sensitivity"}},
+    BeamInput{.column = "tip_mass_kg",
+              .names = {"m_tip", "tip_mass"},
+              .word = "tip_mass_kg",
+              .words = "tip mass m_tip",
+              .unit = "kg",
+              .rule = InputRule::nonNegative,
+              .required = false,
+              .segment = 0,
+              .group = {},
+              .place = [](BeamInputs& in) -> double& { return in.settings.tipMass; },
+              .keyword = "tip_mass_kg",
+              .page = {"m_tip", "m_tip", "tip mass m_tip", "kg", "kg"},
+              .option = {"tip-mass", "KG",
+                         "a point mass of KG kg at the free end (default 0): it moves the\n"
+                         "frequencies, not the beam's mass_kg"},
+              .slope = {"m_tip", [](const ModeSensitivity& s) { return s.tipMass; }, "tip_mass_sensitivity"}},
 };
 
 inline constexpr int kBeamInputCount = static_cast<int>(kBeamInputs.size());
+
+// The analysis names an input by its number (BeamAnalysis::rangeInput): the
+// numbers of the rows here.
+static_assert(kBeamInputs[kLengthInput].column == "L_mm" && kBeamInputs[kWidthInput].column == "b_mm" &&
+                  kBeamInputs[kFirstThicknessInput].column == "H1_mm" &&
+                  kBeamInputs[kFirstThicknessInput + kElementCount - 1].column == "H8_mm" &&
+                  kBeamInputs[kModulusInput].column == "E_GPa" && kBeamInputs[kDensityInput].column == "rho_kg_m3" &&
+                  kBeamInputs[kTipMassInput].column == "tip_mass_kg",
+              "the analysis's input numbers are the rows of the table");
 
 // The row of input `input` (0 .. kBeamInputCount - 1).
 constexpr const BeamInput& beamInput(int input) { return kBeamInputs[static_cast<std::size_t>(input)]; }

@@ -39,6 +39,10 @@ struct FrequencyBand {
 inline constexpr int kMaxFrequencyLimits = 32;
 inline constexpr int kMaxFrequencyBands = 8;
 inline constexpr int kMaxDesignStarts = 1000;
+// The shop's thicknesses: at most this many in a list, and at most this many
+// multiples of a step within the bounds of one segment.
+inline constexpr int kMaxShopThicknesses = 64;
+inline constexpr int kMaxShopLevels = 10000;
 
 // The evaluations (analyses of the beam) one local search may take: a search
 // that has not stopped by then has not converged. The default is several
@@ -72,6 +76,18 @@ struct DesignProblem {
     std::array<double, kElementCount> lower{};
     std::array<double, kElementCount> upper{};
     bool monotone = false; // H1 >= H2 >= .. >= H8
+    // The machinable step: each segment within this ratio of its neighbours
+    // (H_j <= stepRatio H_j+1 and H_j+1 <= stepRatio H_j), at least 1; 0: none.
+    double stepRatio = 0.0;
+    // The thicknesses the shop can make: each free segment one of
+    // shopThickness[0 .. shopThicknessCount - 1] within its bounds, or with
+    // thicknessStep > 0 a whole multiple of it (0.5: 2, 2.5, 3, ..), the
+    // decimal the step is written as; neither: any thickness within them.
+    // A fixed segment keeps its thickness.
+    std::array<double, kMaxShopThicknesses> shopThickness{};
+    int shopThicknessCount = 0;
+    double thicknessStep = 0.0;
+    bool shopThicknesses() const { return shopThicknessCount > 0 || thicknessStep > 0.0; }
     // A fixed segment keeps fixedThickness[j] and is not bound by lower, upper.
     std::array<bool, kElementCount> fixed{};
     std::array<double, kElementCount> fixedThickness{};
@@ -93,10 +109,21 @@ struct DesignProblem {
     double timeLimit = 0.0;
 };
 
-// The default number of starts: one for limits alone (the goals show that
-// one start finds the best of ten), four for each gap choice of a band.
+// The default number of starts: one for limits of f1 alone (one start
+// finds what scipy's SLSQP finds from twelve), four for each gap choice of a
+// band, and eight when a limit names a higher mode: then the lightest
+// profile has several local optima (f1 and f3 at least a target: one start
+// 30 % of the time heavier, by up to 5 %, than 32 starts find), and the
+// starts after the first are the middle of the bounds (after a given start),
+// the heaviest and the lightest profile, a taper to the tip and one to the
+// clamp, then the rest spread over the bounds.
 inline constexpr int kDefaultLimitStarts = 1;
 inline constexpr int kDefaultBandStarts = 4;
+inline constexpr int kDefaultModeStarts = 8;
+
+// Whether a problem has the default of kDefaultModeStarts: a limit on a
+// mode above the first, no band, and no number of starts of its own.
+bool startsShaped(const DesignProblem& problem);
 
 // Why a problem cannot be solved as given: the front ends turn this into a
 // usage error naming the value.
@@ -117,6 +144,10 @@ enum class ProblemFault : std::uint8_t {
     timeLimit,      // timeLimit neither 0 nor a positive finite number of seconds
     startProfile,   // a start thickness that is not a positive finite number
     tooMany,        // more than kMaxFrequencyLimits limits or kMaxFrequencyBands bands
+    stepRatio,      // a step ratio that is neither 0 (none) nor a finite number of at least 1
+    shopThickness,  // a shop thickness not positive finite, more than kMaxShopThicknesses, a
+                    // list and a step both, or a step not positive finite (index: the thickness)
+    shopLevels,     // a step that gives a segment more than kMaxShopLevels thicknesses (index: the segment)
 };
 
 struct ProblemCheck {
@@ -124,6 +155,10 @@ struct ProblemCheck {
     // The input (its row of kBeamInputs), the segment (1 .. 8), the limit or
     // the band (1-based) at fault.
     int index = 0;
+    // The value is a positive finite number, but a beam of the problem with
+    // it (the start, or the thinnest or thickest profile of the bounds) has a
+    // mass or matrices beyond the range of a double (checkDesignBeams).
+    bool outOfRange = false;
 };
 
 // The first fault of a problem, in the order of ProblemFault.
@@ -161,6 +196,8 @@ enum class ActiveKind : std::uint8_t {
     lowerBound,       // H_segment >= value
     upperBound,       // H_segment <= value
     monotone,         // H_segment >= H_segment+1
+    stepDown,         // H_segment <= value H_segment+1 (the step ratio, thinner towards the tip)
+    stepUp,           // H_segment+1 <= value H_segment (the step ratio, thicker towards the tip)
 };
 
 struct ActiveConstraint {
@@ -169,8 +206,9 @@ struct ActiveConstraint {
     double value = 0.0; // the limit, the bound
 };
 
-// Every frequency limit and band limit, eight bounds and seven monotone pairs.
-inline constexpr int kMaxActiveConstraints = kMaxFrequencyLimits + 2 * kMaxFrequencyBands + 1 + kElementCount + 7;
+// Every frequency limit and band limit, eight bounds, seven monotone pairs
+// and both steps of each of them.
+inline constexpr int kMaxActiveConstraints = kMaxFrequencyLimits + 2 * kMaxFrequencyBands + 1 + kElementCount + 3 * 7;
 
 // What cannot be met, for an infeasible answer.
 enum class UnmetKind : std::uint8_t {
@@ -178,6 +216,10 @@ enum class UnmetKind : std::uint8_t {
     band,      // bands[index - 1]; see gapMode
     massLimit, // the mass limit; reach is the least mass within the bounds
     profile,   // the monotone profile within the bounds and the fixed segments (index: the segment)
+    steps,     // the step ratio within the bounds: segment index can be no thinner than
+               // low and no thicker than high, with low above high
+    shop,      // no profile of the shop's thicknesses meets the limits, though the
+               // continuous optimum does; or (index) segment index has none within its bounds
 };
 
 struct UnmetConstraint {
@@ -249,6 +291,16 @@ struct DesignAnswer {
     LimitStanding massLimitStanding{};
     std::array<LimitStanding, kMaxFrequencyBands> bandLowStanding{};
     std::array<LimitStanding, kMaxFrequencyBands> bandHighStanding{};
+    // With the shop's thicknesses: the continuous optimum the design is
+    // measured against (its mass and f1, NaN without one), what the shop's
+    // thicknesses cost in per cent of it (the mass above it for the lightest
+    // profile, f1 below it for the highest f1; NaN without a design), and the
+    // profiles of the shop's thicknesses analysed to find the design.
+    double continuousMass = 0.0;
+    double continuousFirst = 0.0;
+    double shopGap = 0.0;
+    int shopProfiles = 0;
+    bool shopStopped = false; // notConverged: the search of the shop's thicknesses reached its limit
 };
 
 // The limit that forms one equality with limits[k]: the first at-most

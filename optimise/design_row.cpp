@@ -33,6 +33,10 @@ void appendQuoted(std::string_view text, RowText& out)
 
 DesignColumns::DesignColumns(const DesignColumnSettings& settings)
 {
+    if (settings.front) {
+        add(DesignColumnKind::point);
+        add(DesignColumnKind::target);
+    }
     if (settings.line) add(DesignColumnKind::line);
     // The inputs the batch would echo: the problem's first, then the
     // thicknesses, which are the design's.
@@ -45,6 +49,11 @@ DesignColumns::DesignColumns(const DesignColumnSettings& settings)
     add(DesignColumnKind::mass);
     add(DesignColumnKind::startMass);
     for (int k = 1; k <= settings.modeCount; ++k) add(DesignColumnKind::frequency, k);
+    if (settings.shop) {
+        add(DesignColumnKind::continuousMass);
+        add(DesignColumnKind::continuousFirst);
+        add(DesignColumnKind::shopGap);
+    }
     add(DesignColumnKind::active);
     if (settings.optimality && settings.problem != nullptr) {
         limits_ = *settings.problem;
@@ -73,7 +82,12 @@ std::size_t maxDesignRowBytes(const DesignColumns& columns)
 std::string_view designColumnName(DesignColumnKind kind)
 {
     switch (kind) {
+    case DesignColumnKind::point: return "point";
+    case DesignColumnKind::target: return "target_f1_Hz";
     case DesignColumnKind::startMass: return "start_mass_kg";
+    case DesignColumnKind::continuousMass: return "continuous_mass_kg";
+    case DesignColumnKind::continuousFirst: return "continuous_f1_Hz";
+    case DesignColumnKind::shopGap: return "gap_percent";
     case DesignColumnKind::active: return "active";
     case DesignColumnKind::kktResidual: return "kkt_residual";
     case DesignColumnKind::analyses: return "analyses";
@@ -96,7 +110,12 @@ void DesignColumns::appendName(const DesignColumn& column, RowText& out) const
     case DesignColumnKind::mass: shared(ColumnKind::mass); return;
     case DesignColumnKind::frequency: shared(ColumnKind::frequency); return;
     case DesignColumnKind::status: shared(ColumnKind::status); return;
+    case DesignColumnKind::point:
+    case DesignColumnKind::target:
     case DesignColumnKind::startMass:
+    case DesignColumnKind::continuousMass:
+    case DesignColumnKind::continuousFirst:
+    case DesignColumnKind::shopGap:
     case DesignColumnKind::active:
     case DesignColumnKind::kktResidual:
     case DesignColumnKind::analyses:
@@ -136,13 +155,15 @@ void appendDesignHeader(const DesignColumns& columns, RowText& out)
 }
 
 void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, const DesignAnswer& answer,
-                     const DesignColumns& columns, RowText& out)
+                     const DesignColumns& columns, RowText& out, const FrontCells& front)
 {
     // The design's own values only when there is one (or the best profile
     // of a design stopped before its end).
     const bool design = answer.hasProfile;
     appendCells(columns, out, [&](const DesignColumn& column) {
         switch (column.kind) {
+        case DesignColumnKind::point: out.append(front.point); break;
+        case DesignColumnKind::target: appendValue(front.target, out); break;
         case DesignColumnKind::line: out.appendNumber(lineNumber); break;
         case DesignColumnKind::input:
             // A thickness is the design's; every other input the problem's.
@@ -161,6 +182,11 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
                 appendValue(answer.analysis.modes[static_cast<std::size_t>(column.index - 1)].frequency, out);
             }
             break;
+        case DesignColumnKind::continuousMass: appendValue(answer.continuousMass, out); break;
+        case DesignColumnKind::continuousFirst: appendValue(answer.continuousFirst, out); break;
+        case DesignColumnKind::shopGap:
+            if (design) appendValue(answer.shopGap, out);
+            break;
         case DesignColumnKind::active: out.append(activeWords(answer, ';')); break;
         case DesignColumnKind::kktResidual:
             if (design) appendValue(answer.kktResidual, out);
@@ -175,6 +201,29 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
         case DesignColumnKind::analyses: out.appendNumber(answer.analyses); break;
         case DesignColumnKind::status: out.append(designStatusWord(answer.status)); break;
         case DesignColumnKind::reason: appendQuoted(answerText(problem, answer), out); break;
+        }
+    });
+}
+
+void appendStartRow(const DesignProblem& problem, const BeamAnalysis& start, const DesignColumns& columns, RowText& out)
+{
+    appendCells(columns, out, [&](const DesignColumn& column) {
+        switch (column.kind) {
+        case DesignColumnKind::point: out.append("start"); break;
+        case DesignColumnKind::input:
+            out.appendNumber(inputValue(column.index, BeamInputs{problem.beam, problem.analysis}));
+            break;
+        case DesignColumnKind::mass:
+        case DesignColumnKind::startMass: appendValue(start.mass, out); break;
+        case DesignColumnKind::frequency:
+            if (column.index <= start.modeCount) {
+                appendValue(start.modes[static_cast<std::size_t>(column.index - 1)].frequency, out);
+            }
+            break;
+        case DesignColumnKind::analyses: out.appendNumber(std::uint64_t{1}); break;
+        case DesignColumnKind::status: out.append(statusWord(start.status)); break;
+        case DesignColumnKind::reason: appendQuoted("", out); break;
+        default: break;
         }
     });
 }

@@ -1,5 +1,7 @@
 #include "optimise/design_search.hpp"
 
+#include "optimise/shop_search.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,8 +28,15 @@ constexpr int kRetryStarts = 4;
 constexpr int kMonotoneRestarts = 4;
 constexpr double kRestartGain = 1.0e-9;
 
+// The shaped starts after the first of a problem with kDefaultModeStarts
+// (and the middle of the bounds before them when the first is the given start).
+constexpr int kShapedStarts = 4;
+
 // Gap choices one design tries at most (bands can multiply them).
 constexpr int kMaxGapChoices = 512;
+// The continuous optima of gap choices kept for the shop's thicknesses: the
+// best ones, where a better profile of the shop's can lie.
+constexpr int kMaxShopChoices = 32;
 
 // An end that fails the first-order conditions is searched again from
 // where it ended at most this often before the start counts as failed.
@@ -138,7 +147,11 @@ private:
     bool checkAlone();
     bool screenBands();
     void solveGapChoices(int startsEach, int firstStart);
+    SmoothProblem choiceProblem(const std::array<int, kMaxFrequencyBands>& gaps) const;
     void solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int startsEach, int firstStart, int choice);
+    void keepChoice(const std::array<int, kMaxFrequencyBands>& gaps, const LocalOutcome& optimum, bool maximise);
+    void shopDesign();
+    void shopStandings();
     std::array<double, kElementCount> startProfile(int choice, int start) const;
     void explainFailure();
     void finish();
@@ -169,6 +182,15 @@ private:
     SmoothProblem bestProblem_{};
     OptimalityCheck bestCheck_{};
     std::array<int, kMaxFrequencyBands> bestGaps_{};
+
+    // With the shop's thicknesses: each gap choice's continuous optimum.
+    struct ChoiceOptimum {
+        std::array<int, kMaxFrequencyBands> gaps{};
+        double cost = 0.0; // the objective, lower better
+        std::array<double, kElementCount> thickness{};
+    };
+    std::array<ChoiceOptimum, kMaxShopChoices> choices_{};
+    int choiceCount_ = 0;
 };
 
 bool Search::isEquality(int k, int limitsTaken) const
@@ -214,26 +236,49 @@ SmoothProblem Search::baseProblem(int limitsTaken, bool withMass) const
 void Search::search(const SmoothProblem& smooth, const std::array<double, kElementCount>& start, LocalOutcome& outcome,
                     OptimalityCheck& check)
 {
-    // An equality is approached first as the inequality on the side its
-    // value lies from the start, then held exactly from where that ended:
+    // An equality is approached first as an inequality, at least and at
+    // most in turn, and held exactly from the lighter end where it came out
+    // active (the equality's optimum is the one of the side that binds):
     // SLSQP asked for f = v far from v can stall where it meets neither.
     std::array<double, kElementCount> from = intoSpace(space_, start);
     bool equalities = false;
     for (int k = 0; k < smooth.limitCount; ++k) equalities = equalities || smooth.limits[static_cast<std::size_t>(k)].equal;
     if (equalities) {
-        SmoothProblem relaxed = smooth;
-        const BeamAnalysis& atStart = analyseProfile(space_, from, smoothModeCount(smooth), false, work_);
-        for (int k = 0; k < relaxed.limitCount; ++k) {
-            SmoothLimit& limit = relaxed.limits[static_cast<std::size_t>(k)];
-            if (!limit.equal) continue;
-            limit.equal = false;
-            limit.atLeast = quantityValue(atStart, limit.quantity) < limit.value;
+        bool chosen = false;
+        double chosenObjective = 0.0;
+        double leastMiss = std::numeric_limits<double>::infinity();
+        std::array<double, kElementCount> nearest = from;
+        for (const bool atLeast : {true, false}) {
+            SmoothProblem relaxed = smooth;
+            for (int k = 0; k < relaxed.limitCount; ++k) {
+                SmoothLimit& limit = relaxed.limits[static_cast<std::size_t>(k)];
+                if (!limit.equal) continue;
+                limit.equal = false;
+                limit.atLeast = atLeast;
+            }
+            LocalOutcome approach;
+            localSearch(space_, relaxed, from, work_, approach);
+            ++answer_.localSearches;
+            failedAnalyses_ += approach.failedAnalyses;
+            // How far the equalities are from holding at its end.
+            const BeamAnalysis& end = analyseProfile(space_, approach.thickness, smoothModeCount(smooth), false, work_);
+            double miss = 0.0;
+            for (int k = 0; k < smooth.limitCount; ++k) {
+                const SmoothLimit& limit = smooth.limits[static_cast<std::size_t>(k)];
+                if (limit.equal) miss = std::max(miss, std::fabs(quantityValue(end, limit.quantity) - limit.value) / limit.value);
+            }
+            if (approach.solved && miss <= kActiveTolerance) {
+                const bool better = smooth.maximise ? approach.objective > chosenObjective : approach.objective < chosenObjective;
+                if (chosen && !better) continue;
+                chosen = true;
+                chosenObjective = approach.objective;
+                from = approach.thickness;
+            } else if (miss < leastMiss) {
+                leastMiss = miss;
+                nearest = approach.thickness;
+            }
         }
-        LocalOutcome approach;
-        localSearch(space_, relaxed, from, work_, approach);
-        ++answer_.localSearches;
-        failedAnalyses_ += approach.failedAnalyses;
-        from = approach.thickness;
+        if (!chosen) from = nearest;
     }
     localSearch(space_, smooth, from, work_, outcome);
     ++answer_.localSearches;
@@ -241,7 +286,9 @@ void Search::search(const SmoothProblem& smooth, const std::array<double, kEleme
     // A monotone profile can end where a group of equal segments holds the
     // search: SLSQP calls the point a solution, yet a search from it goes
     // further. Again from each such end while that improves it.
-    for (int again = 0; space_.monotone && outcome.solved && again < kMonotoneRestarts; ++again) {
+    // The step ratio's linear limits can hold it so too.
+    const bool restart = space_.monotone || space_.stepRatio > 0.0;
+    for (int again = 0; restart && outcome.solved && again < kMonotoneRestarts; ++again) {
         LocalOutcome next;
         localSearch(space_, smooth, outcome.thickness, work_, next);
         ++answer_.localSearches;
@@ -432,6 +479,20 @@ std::array<double, kElementCount> Search::startProfile(int choice, int start) co
         for (std::size_t s = 0; s < middle.size(); ++s) middle[s] = 0.5 * (space_.lower[s] + space_.upper[s]);
         return intoSpace(space_, middle);
     }
+    // The middle of the bounds (when the first start was the engineer's),
+    // the heaviest, the lightest, thick at the clamp and thin at the tip,
+    // and the reverse: where the local optima of limits on higher modes lie
+    // apart, one of them starts near each.
+    const int shape = problem_.hasStart ? start - 1 : start;
+    if (startsShaped(problem_) && shape <= kShapedStarts) {
+        std::array<double, kElementCount> profile{};
+        for (std::size_t s = 0; s < profile.size(); ++s) {
+            const double along = static_cast<double>(s) / static_cast<double>(profile.size() - 1);
+            const double share = shape == 0 ? 0.5 : shape == 1 ? 1.0 : shape == 2 ? 0.0 : shape == 3 ? 1.0 - along : along;
+            profile[s] = space_.lower[s] + share * (space_.upper[s] - space_.lower[s]);
+        }
+        return intoSpace(space_, profile);
+    }
     StartSequence sequence(static_cast<std::uint64_t>(choice) * 1000003ULL + static_cast<std::uint64_t>(start));
     std::array<double, kElementCount> profile{};
     for (std::size_t s = 0; s < profile.size(); ++s) {
@@ -442,7 +503,7 @@ std::array<double, kElementCount> Search::startProfile(int choice, int start) co
     return intoSpace(space_, profile);
 }
 
-void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int startsEach, int firstStart, int choice)
+SmoothProblem Search::choiceProblem(const std::array<int, kMaxFrequencyBands>& gaps) const
 {
     SmoothProblem smooth = baseProblem(problem_.limitCount, hasMassLimit());
     for (int b = 0; b < bands_.count; ++b) {
@@ -461,11 +522,22 @@ void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int st
             smooth.add(high);
         }
     }
+    return smooth;
+}
+
+void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int startsEach, int firstStart, int choice)
+{
+    const SmoothProblem smooth = choiceProblem(gaps);
+    LocalOutcome choiceBest;
     for (int start = firstStart; start < firstStart + startsEach && !stopped(); ++start) {
         LocalOutcome outcome;
         OptimalityCheck check;
         search(smooth, startProfile(choice, start), outcome, check);
         if (!outcome.solved) continue;
+        if (!choiceBest.solved || (smooth.maximise ? outcome.objective > choiceBest.objective
+                                                   : outcome.objective < choiceBest.objective)) {
+            choiceBest = outcome;
+        }
         const bool better = !found_ || (smooth.maximise ? outcome.objective > bestObjective_
                                                         : outcome.objective < bestObjective_);
         if (better) {
@@ -477,6 +549,98 @@ void Search::solveChoice(const std::array<int, kMaxFrequencyBands>& gaps, int st
             bestGaps_ = gaps;
         }
     }
+    if (choiceBest.solved && problem_.shopThicknesses()) keepChoice(gaps, choiceBest, smooth.maximise);
+}
+
+// A choice's continuous optimum kept in order of cost; when all places are
+// taken, it takes the place of the worst kept if it is better.
+void Search::keepChoice(const std::array<int, kMaxFrequencyBands>& gaps, const LocalOutcome& optimum, bool maximise)
+{
+    ChoiceOptimum kept{gaps, maximise ? -optimum.objective : optimum.objective, optimum.thickness};
+    for (int c = 0; c < choiceCount_; ++c) {
+        ChoiceOptimum& same = choices_[static_cast<std::size_t>(c)];
+        if (same.gaps != gaps) continue;
+        if (kept.cost < same.cost) same = kept; // a retry of the same choice found better
+        std::stable_sort(choices_.begin(), choices_.begin() + choiceCount_,
+                         [](const ChoiceOptimum& a, const ChoiceOptimum& b) { return a.cost < b.cost; });
+        return;
+    }
+    if (choiceCount_ == kMaxShopChoices) {
+        if (!(kept.cost < choices_.back().cost)) return;
+        --choiceCount_;
+    }
+    choices_[static_cast<std::size_t>(choiceCount_++)] = kept;
+    std::stable_sort(choices_.begin(), choices_.begin() + choiceCount_,
+                     [](const ChoiceOptimum& a, const ChoiceOptimum& b) { return a.cost < b.cost; });
+}
+
+// The best profile of the shop's thicknesses: each kept choice searched in
+// order of its continuous optimum, until the next cannot beat the best
+// profile found (a continuous optimum bounds every profile of its choice).
+void Search::shopDesign()
+{
+    const BeamAnalysis& continuous = analyseProfile(space_, best_, 1, false, work_);
+    answer_.continuousMass = continuous.mass;
+    answer_.continuousFirst = continuous.modes[0].frequency;
+    const ShopLevels levels(problem_, space_);
+    if (const int segment = levels.emptySegment(); segment > 0) {
+        UnmetConstraint unmet;
+        unmet.kind = UnmetKind::shop;
+        unmet.index = segment;
+        infeasible(unmet);
+        return;
+    }
+    ShopBest shop;
+    SmoothProblem shopProblem;
+    for (int c = 0; c < choiceCount_ && !shop.stopped; ++c) {
+        const ChoiceOptimum& choice = choices_[static_cast<std::size_t>(c)];
+        const double bestCost = bestProblem_.maximise ? -shop.objective : shop.objective;
+        if (shop.found && !(choice.cost < bestCost)) break;
+        const SmoothProblem smooth = choiceProblem(choice.gaps);
+        if (searchShopProfiles(space_, levels, smooth, choice.thickness, work_, shop, answer_.localSearches)) {
+            shopProblem = smooth;
+        }
+        if (stopped()) break;
+    }
+    answer_.shopProfiles = shop.profiles;
+    if (stopped()) {
+        // The design's bounds ended it: the best profile of the shop's
+        // thicknesses so far is what the answer shows, if there is one.
+        found_ = shop.found;
+        best_ = shop.thickness;
+        if (found_) bestProblem_ = shopProblem;
+        return;
+    }
+    if (shop.stopped) {
+        answer_.status = DesignStatus::notConverged;
+        answer_.shopStopped = true;
+        return;
+    }
+    if (!shop.found) {
+        UnmetConstraint unmet;
+        unmet.kind = UnmetKind::shop;
+        infeasible(unmet);
+        return;
+    }
+    best_ = shop.thickness;
+    bestProblem_ = shopProblem;
+    finish();
+    shopStandings();
+    answer_.shopGap = hasMassLimit()
+                          ? (answer_.continuousFirst - answer_.analysis.modes[0].frequency) / answer_.continuousFirst * 100.0
+                          : (answer_.mass - answer_.continuousMass) / answer_.continuousMass * 100.0;
+}
+
+// A profile of the shop's thicknesses is no point where the gradients
+// balance: it has no first-order residual and its limits no multipliers
+// (what a hertz costs is the continuous optimum's), only their margins.
+void Search::shopStandings()
+{
+    answer_.kktResidual = kNaN;
+    for (LimitStanding& standing : answer_.limitStanding) standing.multiplier = kNaN;
+    answer_.massLimitStanding.multiplier = kNaN;
+    for (LimitStanding& standing : answer_.bandLowStanding) standing.multiplier = kNaN;
+    for (LimitStanding& standing : answer_.bandHighStanding) standing.multiplier = kNaN;
 }
 
 // Every choice of gaps, one band after another, with the gap of a higher
@@ -626,9 +790,8 @@ void Search::finish()
         const auto s = static_cast<std::size_t>(j);
         const double lower = problem_.lower[s];
         const double upper = problem_.upper[s];
-        const double width = upper - lower;
-        if (best_[s] - lower <= kActiveTolerance * width) addActive(ActiveKind::lowerBound, j + 1, lower);
-        if (upper - best_[s] <= kActiveTolerance * width) addActive(ActiveKind::upperBound, j + 1, upper);
+        if (onLowerBound(best_[s], lower, upper)) addActive(ActiveKind::lowerBound, j + 1, lower);
+        if (onUpperBound(best_[s], lower, upper)) addActive(ActiveKind::upperBound, j + 1, upper);
     }
     if (space_.monotone) {
         for (int j = 0; j + 1 < kElementCount; ++j) {
@@ -636,6 +799,13 @@ void Search::finish()
             if (held(j) && held(j + 1)) continue;
             if (best_[s] - best_[s + 1] <= kActiveTolerance * best_[s]) addActive(ActiveKind::monotone, j + 1, 0.0);
         }
+    }
+    const double ratio = problem_.stepRatio;
+    for (int j = 0; ratio > 0.0 && j + 1 < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (held(j) && held(j + 1)) continue;
+        if (ratio * best_[s + 1] - best_[s] <= kActiveTolerance * best_[s]) addActive(ActiveKind::stepDown, j + 1, ratio);
+        if (ratio * best_[s] - best_[s + 1] <= kActiveTolerance * best_[s + 1]) addActive(ActiveKind::stepUp, j + 1, ratio);
     }
     answer_.kktResidual = bestCheck_.residual;
     standings();
@@ -719,28 +889,47 @@ void Search::run()
         infeasible(unmet);
         return;
     }
+    if (space_.stepRatio > 0.0) {
+        const StepBounds steps = stepBounds(space_);
+        if (steps.emptySegment > 0) {
+            UnmetConstraint unmet;
+            unmet.kind = UnmetKind::steps;
+            unmet.index = steps.emptySegment;
+            unmet.low = steps.lower[static_cast<std::size_t>(steps.emptySegment - 1)];
+            unmet.high = steps.upper[static_cast<std::size_t>(steps.emptySegment - 1)];
+            infeasible(unmet);
+            return;
+        }
+    }
     if (!checkAlone() || !screenBands()) return;
 
-    const int starts = problem_.starts > 0 ? problem_.starts
-                       : bands_.count > 0  ? kDefaultBandStarts
-                                           : kDefaultLimitStarts;
+    const int starts = problem_.starts > 0     ? problem_.starts
+                       : bands_.count > 0      ? kDefaultBandStarts
+                       : startsShaped(problem_) ? kDefaultModeStarts
+                                               : kDefaultLimitStarts;
     solveGapChoices(starts, 0);
     if (!found_) solveGapChoices(kRetryStarts, starts);
     if (!stopped()) {
         if (found_) {
-            finish();
-            return;
+            if (problem_.shopThicknesses()) {
+                shopDesign();
+            } else {
+                finish();
+            }
+            if (!stopped()) return;
+        } else {
+            answer_.status = DesignStatus::notConverged;
+            answer_.optimiserResult = lastResult_;
+            answer_.kktResidual = leastResidual_;
+            answer_.failedAnalyses = failedAnalyses_;
+            explainFailure();
+            if (!stopped()) return;
         }
-        answer_.status = DesignStatus::notConverged;
-        answer_.optimiserResult = lastResult_;
-        answer_.kktResidual = leastResidual_;
-        answer_.failedAnalyses = failedAnalyses_;
-        explainFailure();
-        if (!stopped()) return;
     }
     // Stopped before the search was done: the best profile found so far, if
     // any, is no optimum, and is shown as what it is.
     if (found_) finish();
+    if (found_ && problem_.shopThicknesses()) shopStandings();
     answer_.status = DesignStatus::notConverged;
     answer_.stop = work_.stopped;
     answer_.optimiserResult = lastResult_;
@@ -811,7 +1000,34 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
             }
         }
     }
+    // Written so that NaN fails.
+    if (!(problem.stepRatio == 0.0 || (problem.stepRatio >= 1.0 && std::isfinite(problem.stepRatio)))) {
+        return fault(ProblemFault::stepRatio);
+    }
+    if (problem.shopThicknessCount < 0 || problem.shopThicknessCount > kMaxShopThicknesses ||
+        (problem.shopThicknessCount > 0 && problem.thicknessStep != 0.0)) {
+        return fault(ProblemFault::shopThickness);
+    }
+    for (int k = 0; k < problem.shopThicknessCount; ++k) {
+        if (!positiveFinite(problem.shopThickness[static_cast<std::size_t>(k)])) return fault(ProblemFault::shopThickness, k + 1);
+    }
+    if (!(problem.thicknessStep == 0.0 || positiveFinite(problem.thicknessStep))) return fault(ProblemFault::shopThickness);
+    for (int j = 0; problem.thicknessStep > 0.0 && j < kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j);
+        if (!problem.fixed[s] && !stepLevelsFit(problem.thicknessStep, problem.lower[s], problem.upper[s])) {
+            return fault(ProblemFault::shopLevels, j + 1);
+        }
+    }
     return fault(ProblemFault::none);
+}
+
+bool startsShaped(const DesignProblem& problem)
+{
+    if (problem.starts != 0 || problem.bandCount != 0) return false;
+    for (int k = 0; k < problem.limitCount && k < kMaxFrequencyLimits; ++k) {
+        if (problem.limits[static_cast<std::size_t>(k)].mode > 1) return true;
+    }
+    return false;
 }
 
 int equalityPartner(const DesignProblem& problem, int k)
@@ -834,6 +1050,40 @@ int equalityPartner(const DesignProblem& problem, int k)
         return taken ? -1 : j;
     }
     return -1;
+}
+
+ProblemCheck checkDesignBeams(const DesignProblem& problem, SearchWork& work)
+{
+    const DesignSpace space = designSpace(problem);
+    struct Profile {
+        std::array<double, kElementCount> thickness;
+        bool start;
+    };
+    std::array<Profile, 3> profiles{{{lightestProfile(space), false}, {heaviestProfile(space), false}}};
+    const std::size_t count = problem.hasStart ? 3 : 2;
+    if (problem.hasStart) profiles[2] = Profile{problem.beam.thickness, true};
+    ProblemCheck check;
+    work.valid = false;
+    for (std::size_t p = 0; p < count; ++p) {
+        BeamMillimetres beam = problem.beam;
+        beam.thickness = profiles[p].thickness;
+        const int input = outOfRangeInput(beam, problem.analysis, work.workspace);
+        if (input == kNoInput) continue;
+        check.outOfRange = true;
+        const int segment = beamInput(input).segment;
+        if (segment == 0) {
+            check.fault = ProblemFault::input;
+            check.index = input;
+        } else {
+            const auto s = static_cast<std::size_t>(segment - 1);
+            check.fault = profiles[p].start ? ProblemFault::startProfile
+                          : problem.fixed[s] ? ProblemFault::fixedThickness
+                                             : ProblemFault::bounds;
+            check.index = segment;
+        }
+        return check;
+    }
+    return check;
 }
 
 int shownModeCount(const DesignProblem& problem)
@@ -863,6 +1113,9 @@ void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& an
     answer.beam.thickness.fill(kNaN);
     answer.mass = kNaN;
     answer.startMass = kNaN;
+    answer.continuousMass = kNaN;
+    answer.continuousFirst = kNaN;
+    answer.shopGap = kNaN;
     answer.kktResidual = kNaN;
     const LimitStanding none{kNaN, kNaN};
     answer.limitStanding.fill(none);
@@ -873,7 +1126,8 @@ void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& an
     const std::uint64_t before = work.analyses;
     work.valid = false;
 
-    if (checkDesignProblem(problem).fault != ProblemFault::none) {
+    if (checkDesignProblem(problem).fault != ProblemFault::none ||
+        checkDesignBeams(problem, work).fault != ProblemFault::none) {
         answer.status = DesignStatus::notConverged;
         answer.optimiserResult = NLOPT_INVALID_ARGS;
         return;

@@ -1,5 +1,6 @@
 #include "optimise/design_words.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include <nlopt.h>
 
+#include "inputs/beam_inputs.hpp"
 #include "io/decimal_text.hpp"
 
 namespace beam {
@@ -74,6 +76,19 @@ std::string heldText(const DesignProblem& problem, const UnmetConstraint& unmet)
     return text;
 }
 
+// "2, 2.5, 3": the shop's thicknesses, thinnest first, each once.
+std::string shopListText(const DesignProblem& problem)
+{
+    std::array<double, kMaxShopThicknesses> list{};
+    const int count = std::clamp(problem.shopThicknessCount, 0, kMaxShopThicknesses);
+    std::copy(problem.shopThickness.begin(), problem.shopThickness.begin() + count, list.begin());
+    std::sort(list.begin(), list.begin() + count);
+    const auto end = std::unique(list.begin(), list.begin() + count);
+    std::string text;
+    for (auto it = list.begin(); it != end; ++it) text += (it == list.begin() ? "" : ", ") + shortest(*it);
+    return text;
+}
+
 std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet)
 {
     std::string within(1, ' ');
@@ -112,6 +127,16 @@ std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet
         return "a monotone profile cannot be met: " + segmentName(unmet.index) + " must be at least " + shortest(least) +
                " mm, thicker than a segment before it can be";
     }
+    case UnmetKind::steps:
+        return "steps of at most " + shortest(problem.stepRatio) + " times cannot be met: " + segmentName(unmet.index) +
+               " would have to be at least " + fixedDecimals(unmet.low, 3) + " mm and at most " +
+               fixedDecimals(unmet.high, 3) + " mm" + within;
+    case UnmetKind::shop:
+        if (unmet.index > 0) {
+            return "the shop's thicknesses cannot be met: none lies within the bounds of " + segmentName(unmet.index) +
+                   within;
+        }
+        return "the shop's thicknesses cannot be met: no profile of them meets the limits" + within;
     }
     return {};
 }
@@ -146,6 +171,10 @@ std::string activeWord(const ActiveConstraint& active)
     case ActiveKind::lowerBound: return segmentName(active.index) + ">=" + shortest(active.value);
     case ActiveKind::upperBound: return segmentName(active.index) + "<=" + shortest(active.value);
     case ActiveKind::monotone: return segmentName(active.index) + ">=" + segmentName(active.index + 1);
+    case ActiveKind::stepDown:
+        return segmentName(active.index) + "/" + segmentName(active.index + 1) + "<=" + shortest(active.value);
+    case ActiveKind::stepUp:
+        return segmentName(active.index + 1) + "/" + segmentName(active.index) + "<=" + shortest(active.value);
     }
     return {};
 }
@@ -180,11 +209,39 @@ std::string boundsText(const DesignProblem& problem)
                        : same ? "within " + shortest(lower) + "-" + shortest(upper) + " mm"
                               : "within the segments' bounds";
     if (problem.monotone) text += ", monotone";
+    if (problem.stepRatio > 0.0) text += ", steps of at most " + shortest(problem.stepRatio) + " times";
+    if (problem.thicknessStep > 0.0) text += ", thicknesses a multiple of " + shortest(problem.thicknessStep) + " mm";
+    if (problem.shopThicknessCount > 0) text += ", thicknesses of " + shopListText(problem) + " mm";
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         if (problem.fixed[s]) text += ", " + segmentName(j + 1) + " = " + shortest(problem.fixedThickness[s]) + " mm";
     }
     return text;
+}
+
+std::string outOfRangeText(const DesignProblem& problem, const ProblemCheck& check, std::string_view name)
+{
+    const std::string beyond = " beyond the range of a double";
+    const auto named = [name](std::string_view own) { return std::string(name.empty() ? own : name); };
+    const auto s = static_cast<std::size_t>(check.index - 1);
+    switch (check.fault) {
+    case ProblemFault::input: {
+        const BeamInput& input = beamInput(check.index);
+        const BeamInputs inputs{problem.beam, problem.analysis};
+        return named(input.names[0]) + " = " + shortest(inputValue(check.index, inputs)) + " " + std::string(input.unit) +
+               " puts the beam's mass or matrices" + beyond;
+    }
+    case ProblemFault::startProfile:
+        return (name.empty() ? "the start's " + segmentName(check.index) : std::string(name)) + " = " +
+               shortest(problem.beam.thickness[s]) + " mm puts the beam's mass or matrices" + beyond;
+    case ProblemFault::fixedThickness:
+        return "the fixed " + segmentName(check.index) + " = " + shortest(problem.fixedThickness[s]) +
+               " mm puts the beam's mass or matrices" + beyond;
+    case ProblemFault::bounds:
+        return "the bounds of " + segmentName(check.index) + ", " + shortest(problem.lower[s]) + "-" +
+               shortest(problem.upper[s]) + " mm, put the beam's mass or matrices" + beyond;
+    default: return {};
+    }
 }
 
 std::string problemText(const DesignProblem& problem)
@@ -291,6 +348,10 @@ std::string answerText(const DesignProblem& problem, const DesignAnswer& answer)
     case DesignStatus::infeasible: return unmetText(problem, answer.unmet);
     case DesignStatus::notConverged: {
         if (answer.stop != DesignStop::none) return stopText(problem, answer);
+        if (answer.shopStopped) {
+            return "the search of the shop's thicknesses stopped before it had searched every profile that could be "
+                   "better, after " + std::string(DecimalText(answer.shopProfiles).view()) + " profiles";
+        }
         std::string text = std::string("no start converged to a profile that meets the limits (NLopt: ") +
                            optimiserResultWord(answer.optimiserResult) + ")";
         if (!std::isnan(answer.kktResidual)) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "optimise/design_problem.hpp"
 
@@ -13,8 +14,9 @@ namespace beam {
 
 // One active constraint as the inequality that holds with equality:
 // "f1>=12.274", "f2<=45", "mass<=2.5", "H8>=2" (a lower bound), "H1<=30"
-// (an upper bound), "H3>=H4" (the monotone pair). Values in their shortest
-// exact form.
+// (an upper bound), "H3>=H4" (the monotone pair), "H1/H2<=1.5" and
+// "H3/H2<=1.5" (a step at the step ratio). Values in their shortest exact
+// form.
 std::string activeWord(const ActiveConstraint& active);
 
 // Every active constraint of the answer, each after the first preceded by
@@ -23,8 +25,8 @@ std::string activeWord(const ActiveConstraint& active);
 std::string activeWords(const DesignAnswer& answer, char separator = ' ');
 
 // The thicknesses the search could use: "within 2-30 mm", or "within the
-// segments' bounds" when they differ, then ", monotone" and each fixed
-// segment (", H3 = 10 mm").
+// segments' bounds" when they differ, then ", monotone", the step ratio
+// (", steps of at most 1.5 times") and each fixed segment (", H3 = 10 mm").
 std::string boundsText(const DesignProblem& problem);
 
 // What an answer that is no design says, in one sentence without a full
@@ -36,11 +38,21 @@ std::string boundsText(const DesignProblem& problem);
 //   no mode in 45-60 Hz cannot be met: f3 stays in it, from 46.102 to 58.213 Hz, within 2-30 mm
 //   no mode in 45-60 Hz cannot be met with f1 >= 12 Hz: with f2 <= 45 Hz, f3 reaches at most 58.213 Hz within 2-30 mm
 //   a monotone profile cannot be met: H4 must be at least 12 mm, thicker than a segment before it can be
+//   steps of at most 1.5 times cannot be met: H2 would have to be at least 20.000 mm and at most 15.000 mm within ...
 //   no start converged to a profile that meets the limits (NLopt: roundoff-limited)
 //   the search stopped at its limit of 500 analyses: the profile is the best found so far, not an optimum
 //   the search stopped at its time limit of 2.5 s before a start met the limits
 //   the search was interrupted before a start met the limits
 std::string answerText(const DesignProblem& problem, const DesignAnswer& answer);
+
+// A problem's value out of range (ProblemCheck::outOfRange), in one
+// sentence without a full stop, the value named as `name` when given, else
+// as the beam's input table names it:
+//
+//   b = 1e+308 mm puts the beam's mass or matrices beyond the range of a double
+//   the start's H3 = 1e+200 mm puts ...
+//   the bounds of H3, 2-1e+200 mm, put ...
+std::string outOfRangeText(const DesignProblem& problem, const ProblemCheck& check, std::string_view name = {});
 
 // What is sought, in words: "the lightest profile with f1 >= 12.274 Hz
 // within 2-30 mm", "the highest f1 with mass <= 2.5 kg and no mode in 45-60

@@ -25,10 +25,15 @@ constexpr double kObjectiveTolerance = 1.0e-12;
 constexpr double kStepTolerance = 1.0e-10;
 // A variable this close to its bound in the unit box is at the bound.
 constexpr double kAtBound = 1.0e-12;
-// A monotone pair is a linear limit: met to rounding.
+// A monotone pair is a linear limit: met to rounding. So is a step.
 constexpr double kMonotoneTolerance = 1.0e-12;
+// Bounds of a step that cross by this share of themselves cross by the
+// rounding of a division alone.
+constexpr double kStepSlack = 1.0e-12;
+// The sweeps that make steps met to rounding exact.
+constexpr int kStepSweeps = 16;
 
-constexpr int kMaxConstraints = kMaxSmoothLimits + kElementCount - 1;
+constexpr int kMaxConstraints = kMaxSmoothLimits + 3 * (kElementCount - 1);
 
 // What the callbacks need: the problem, the analysis of the point NLopt
 // asks for, and the scales that bring every value to about one.
@@ -43,6 +48,10 @@ struct Evaluation {
     // The monotone pairs (segment s >= segment s + 1) with a free segment, s 0-based.
     std::array<int, kElementCount - 1> pairs{};
     int pairCount = 0;
+    // The neighbours (s, s + 1) with a free segment whose step the ratio
+    // bounds: two limits each.
+    std::array<int, kElementCount - 1> steps{};
+    int stepCount = 0;
     // The problem's limits by kind: the inequalities (rows of the
     // inequality constraint before the monotone pairs) and the equalities.
     std::array<int, kMaxSmoothLimits> inequalities{};
@@ -157,7 +166,9 @@ void limitRow(const Evaluation& e, const SmoothLimit& limit, double sign, const 
 
 // Every inequality limit as c <= 0, scaled by its value: (aim - q) / value
 // for q >= value, (q - aim) / value for q <= value; then the monotone
-// pairs, (H_s+1 - H_s) / monotoneScale. grad holds m rows of n.
+// pairs, (H_s+1 - H_s) / monotoneScale; then each step twice, (H_s - R
+// H_s+1) / monotoneScale and (H_s+1 - R H_s) / monotoneScale. grad holds m
+// rows of n.
 void constraintCallback(unsigned m, double* result, unsigned n, const double* x, double* grad, void* data)
 {
     Evaluation& e = *static_cast<Evaluation*>(data);
@@ -183,6 +194,49 @@ void constraintCallback(unsigned m, double* result, unsigned n, const double* x,
                 grad[row * n + i] = dx / e.monotoneScale;
             }
         }
+    }
+    const double ratio = space.stepRatio;
+    for (int k = 0; k < e.stepCount; ++k) {
+        const auto s = static_cast<std::size_t>(e.steps[static_cast<std::size_t>(k)]);
+        // Row `row` bounds H_s by the next, row + 1 the next by H_s.
+        result[row] = (thickness[s] - ratio * thickness[s + 1]) / e.monotoneScale;
+        result[row + 1] = (thickness[s + 1] - ratio * thickness[s]) / e.monotoneScale;
+        if (grad != nullptr) {
+            for (unsigned i = 0; i < n; ++i) {
+                const auto segment = static_cast<std::size_t>(space.freeSegment[i]);
+                const double width = space.upper[segment] - space.lower[segment];
+                const double down = segment == s ? width : segment == s + 1 ? -ratio * width : 0.0;
+                const double up = segment == s + 1 ? width : segment == s ? -ratio * width : 0.0;
+                grad[row * n + i] = down / e.monotoneScale;
+                grad[(row + 1) * n + i] = up / e.monotoneScale;
+            }
+        }
+        row += 2;
+    }
+}
+
+// Steps that SLSQP left broken by no more than `tolerance` (mm) made exact:
+// the thicker of the two brought down to the ratio times the thinner, sweep
+// after sweep, since one lowered may break the step before it. A step
+// broken by more is left for meetsLimits to refuse.
+void makeStepsExact(const DesignSpace& space, double tolerance, std::array<double, kElementCount>& thickness)
+{
+    const double ratio = space.stepRatio;
+    for (int sweep = 0; sweep < kStepSweeps; ++sweep) {
+        bool changed = false;
+        for (std::size_t s = 0; s + 1 < thickness.size(); ++s) {
+            double& a = thickness[s];
+            double& b = thickness[s + 1];
+            if (a > ratio * b && a - ratio * b <= tolerance) {
+                a = ratio * b;
+                changed = true;
+            }
+            if (b > ratio * a && b - ratio * a <= tolerance) {
+                b = ratio * a;
+                changed = true;
+            }
+        }
+        if (!changed) return;
     }
 }
 
@@ -227,12 +281,24 @@ DesignSpace designSpace(const DesignProblem& problem)
     space.width = problem.beam.width;
     space.analysis = problem.analysis;
     space.monotone = problem.monotone;
+    space.stepRatio = problem.stepRatio;
     space.maxEvaluations = problem.maxEvaluations;
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         space.lower[s] = problem.fixed[s] ? problem.fixedThickness[s] : problem.lower[s];
         space.upper[s] = problem.fixed[s] ? problem.fixedThickness[s] : problem.upper[s];
     }
+    finishSpace(space);
+    // rho b le h with b, le and h in metres: the element mass of analyseBeam,
+    // per millimetre of h.
+    const double width = problem.beam.width / kMillimetresPerMetre;
+    const double elementLength = problem.beam.length / kMillimetresPerMetre / kElementCountDivisor;
+    space.massPerMillimetre = problem.analysis.material.densityKgM3 * width * elementLength / kMillimetresPerMetre;
+    return space;
+}
+
+void finishSpace(DesignSpace& space)
+{
     // A monotone profile is no thicker than any upper bound before it and
     // no thinner than any lower bound after it: those are its bounds, and
     // SLSQP starts and stays within them (a box wider than the profiles
@@ -243,16 +309,48 @@ DesignSpace designSpace(const DesignProblem& problem)
         for (std::size_t s = 1; s < space.upper.size(); ++s) space.upper[s] = std::min(space.upper[s], space.upper[s - 1]);
         for (std::size_t s = space.lower.size() - 1; s-- > 0;) space.lower[s] = std::max(space.lower[s], space.lower[s + 1]);
     }
+    // The same for the step ratio: the bounds its neighbours leave a segment.
+    if (space.stepRatio > 0.0) {
+        const StepBounds steps = stepBounds(space);
+        if (steps.emptySegment == 0) {
+            space.lower = steps.lower;
+            space.upper = steps.upper;
+        }
+    }
+    space.freeCount = 0;
     for (int j = 0; j < kElementCount; ++j) {
         if (space.isFree(j)) space.freeSegment[static_cast<std::size_t>(space.freeCount++)] = j;
     }
-    // rho b le h with b, le and h in metres: the element mass of analyseBeam,
-    // per millimetre of h.
-    const double width = problem.beam.width / kMillimetresPerMetre;
-    const double elementLength = problem.beam.length / kMillimetresPerMetre / kElementCountDivisor;
-    space.massPerMillimetre = problem.analysis.material.densityKgM3 * width * elementLength / kMillimetresPerMetre;
-    return space;
 }
+
+StepBounds stepBounds(const DesignSpace& space)
+{
+    StepBounds b{space.lower, space.upper, 0};
+    const double ratio = space.stepRatio;
+    // What segment `from`'s bounds leave its neighbour `to`. The constraints
+    // bind neighbours only, a chain: one pass from the clamp and one back
+    // leave every bound one that a profile within all bounds reaches.
+    const auto narrow = [&b, &space, ratio](std::size_t to, std::size_t from) {
+        if (space.monotone) {
+            if (to > from) b.upper[to] = std::min(b.upper[to], b.upper[from]);
+            if (to < from) b.lower[to] = std::max(b.lower[to], b.lower[from]);
+        }
+        if (ratio > 0.0) {
+            b.lower[to] = std::max(b.lower[to], b.lower[from] / ratio);
+            b.upper[to] = std::min(b.upper[to], b.upper[from] * ratio);
+        }
+    };
+    for (std::size_t s = 1; s < b.lower.size(); ++s) narrow(s, s - 1);
+    for (std::size_t s = b.lower.size() - 1; s-- > 0;) narrow(s, s + 1);
+    for (std::size_t s = 0; s < b.lower.size(); ++s) {
+        // Bounds that cross by a rounding of the division pin the segment.
+        if (b.lower[s] > b.upper[s] && b.lower[s] <= b.upper[s] * (1.0 + kStepSlack)) b.lower[s] = b.upper[s];
+        if (b.lower[s] > b.upper[s] && b.emptySegment == 0) b.emptySegment = static_cast<int>(s) + 1;
+    }
+    return b;
+}
+
+bool keepsStepRatio(double ratio, double a, double b) { return a <= ratio * b && b <= ratio * a; }
 
 int smoothModeCount(const SmoothProblem& problem)
 {
@@ -327,9 +425,30 @@ bool meetsLimits(const DesignSpace& space, const SmoothProblem& problem,
         const auto s = static_cast<std::size_t>(j);
         if (!(thickness[s] >= space.lower[s] && thickness[s] <= space.upper[s])) return false;
         if (space.monotone && j > 0 && thickness[s] > thickness[s - 1]) return false;
+        if (space.stepRatio > 0.0 && j > 0 && !keepsStepRatio(space.stepRatio, thickness[s - 1], thickness[s])) return false;
     }
     return true;
 }
+
+namespace {
+
+// A profile brought towards the step ratio: each thickness into what the one
+// before it allows, from the clamp, then into what the one after it allows,
+// from the tip, and into its bounds. A start, not always a profile of the
+// space; the extremes of a space whose bounds the steps narrowed are kept.
+std::array<double, kElementCount> intoSteps(const DesignSpace& space, std::array<double, kElementCount> thickness)
+{
+    const double ratio = space.stepRatio;
+    const auto follow = [&](std::size_t to, std::size_t from) {
+        const double h = std::min(std::max(thickness[to], thickness[from] / ratio), thickness[from] * ratio);
+        thickness[to] = std::min(std::max(h, space.lower[to]), space.upper[to]);
+    };
+    for (std::size_t s = 1; s < thickness.size(); ++s) follow(s, s - 1);
+    for (std::size_t s = thickness.size() - 1; s-- > 0;) follow(s, s + 1);
+    return thickness;
+}
+
+} // namespace
 
 std::array<double, kElementCount> intoSpace(const DesignSpace& space, std::array<double, kElementCount> thickness)
 {
@@ -337,6 +456,7 @@ std::array<double, kElementCount> intoSpace(const DesignSpace& space, std::array
         // NaN goes to the lower bound.
         thickness[s] = thickness[s] > space.lower[s] ? std::min(thickness[s], space.upper[s]) : space.lower[s];
     }
+    if (space.stepRatio > 0.0) thickness = intoSteps(space, thickness);
     if (!space.monotone) return thickness;
     // Down from the clamp: none thicker than the one before; then up from
     // the tip: none thinner than the one after or than its own bound.
@@ -398,6 +518,11 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
             if (space.isFree(s) || space.isFree(s + 1)) e.pairs[static_cast<std::size_t>(e.pairCount++)] = s;
         }
     }
+    if (space.stepRatio > 0.0) {
+        for (int s = 0; s + 1 < kElementCount; ++s) {
+            if (space.isFree(s) || space.isFree(s + 1)) e.steps[static_cast<std::size_t>(e.stepCount++)] = s;
+        }
+    }
     for (int k = 0; k < problem.limitCount; ++k) {
         if (problem.limits[static_cast<std::size_t>(k)].equal) {
             e.equalities[static_cast<std::size_t>(e.equalityCount++)] = k;
@@ -454,11 +579,12 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
         return;
     }
     e.opt = opt;
-    const unsigned m = static_cast<unsigned>(e.inequalityCount + e.pairCount);
+    const unsigned m = static_cast<unsigned>(e.inequalityCount + e.pairCount + 2 * e.stepCount);
     const auto equalities = static_cast<unsigned>(e.equalityCount);
     std::array<double, kMaxConstraints> tolerances{};
     for (int k = 0; k < e.inequalityCount; ++k) tolerances[static_cast<std::size_t>(k)] = kLimitTolerance;
-    for (int k = 0; k < e.pairCount; ++k) tolerances[static_cast<std::size_t>(e.inequalityCount + k)] = kMonotoneTolerance;
+    // The monotone pairs and the steps, linear.
+    for (unsigned k = static_cast<unsigned>(e.inequalityCount); k < m; ++k) tolerances[k] = kMonotoneTolerance;
     std::array<double, kMaxSmoothLimits> equalityTolerances{};
     equalityTolerances.fill(kLimitTolerance);
 
@@ -494,6 +620,7 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
         for (std::size_t s = 1; s < thickness.size(); ++s) rise = std::max(rise, thickness[s] - thickness[s - 1]);
         if (rise <= kMonotoneTolerance * e.monotoneScale) thickness = intoSpace(space, thickness);
     }
+    if (space.stepRatio > 0.0) makeStepsExact(space, kMonotoneTolerance * e.monotoneScale, thickness);
     outcome.thickness = thickness;
     // With the slopes, for the first-order check of the end (mostly the
     // last point SLSQP asked for, whose analysis is there).

@@ -24,6 +24,7 @@ struct DesignSpace {
     std::array<double, kElementCount> lower{}; // mm; a held segment's thickness
     std::array<double, kElementCount> upper{}; // mm; equal to lower when held
     bool monotone = false;
+    double stepRatio = 0.0; // 0: none; else H_j <= stepRatio H_j+1 and H_j+1 <= stepRatio H_j
     int maxEvaluations = kDefaultMaxEvaluations; // of one local search
     int freeCount = 0;
     std::array<int, kElementCount> freeSegment{}; // the segment (0-based) of variable i
@@ -35,6 +36,12 @@ struct DesignSpace {
 // The space of a checked problem: the free segments with their bounds, the
 // fixed ones held.
 DesignSpace designSpace(const DesignProblem& problem);
+
+// A space whose bounds were set (lower, upper; a held segment with both at
+// its thickness): the bounds narrowed to what the monotone profile and the
+// step ratio leave each segment, and its free segments counted. A space that
+// holds no profile (spaceIsEmpty) keeps the bounds it was given.
+void finishSpace(DesignSpace& space);
 
 enum class LimitSource : std::uint8_t { none, frequencyLimit, massLimit, bandLow, bandHigh };
 
@@ -107,6 +114,17 @@ protected:
     ~DesignInterrupt() = default;
 };
 
+// A range of the shop's thicknesses for each segment (levels lo .. hi, see
+// optimise/shop_search.hpp), and where its local search starts.
+struct ShopRange {
+    std::array<int, kElementCount> lo{};
+    std::array<int, kElementCount> hi{};
+    std::array<double, kElementCount> start{};
+};
+
+// The ranges the search of the shop's thicknesses keeps waiting at once.
+inline constexpr int kShopRangeDepth = 256;
+
 // What an analysis of the search needs, one for each thread.
 struct SearchWork {
     AnalysisWorkspace workspace{};
@@ -131,6 +149,10 @@ struct SearchWork {
     // Whether the design must stop before its next analysis: a bound is met
     // or the caller asked (`stopped` then says which). Once true, stays so.
     bool mustStop();
+
+    // The ranges waiting in the search of the shop's thicknesses: here, not
+    // on the stack, where a thread or the page has less room.
+    std::array<ShopRange, kShopRangeDepth> shopRanges{};
 };
 
 // The analysis of `thickness` in `work.analysis` (from the last one when it
@@ -193,5 +215,19 @@ std::array<double, kElementCount> heaviestProfile(const DesignSpace& space);
 // thickness never above the upper bound or held thickness of a segment
 // before it. `segment` is then the first (1-based) that cannot be met.
 bool spaceIsEmpty(const DesignSpace& space, int& segment);
+
+// The bounds a segment keeps under the step ratio (and the monotone
+// profile) of the space: the least and the most thickness a profile within
+// every bound can give it.
+struct StepBounds {
+    std::array<double, kElementCount> lower{};
+    std::array<double, kElementCount> upper{};
+    int emptySegment = 0; // the first segment (1-based) left without a thickness; 0: none
+};
+StepBounds stepBounds(const DesignSpace& space);
+
+// Whether neighbouring segments a (nearer the clamp) and b keep the step
+// ratio, exactly as written: a <= ratio b and b <= ratio a.
+bool keepsStepRatio(double ratio, double a, double b);
 
 } // namespace beam

@@ -95,28 +95,42 @@ void checkOptimality(const DesignSpace& space, const SmoothProblem& problem, con
     // The bounds: H >= lower is e_i, H <= upper is -e_i.
     for (int i = 0; i < n; ++i) {
         const auto s = static_cast<std::size_t>(space.freeSegment[static_cast<std::size_t>(i)]);
-        const double width = space.upper[s] - space.lower[s];
         std::array<double, kMaxNnlsRows> column{};
-        if (thickness[s] - space.lower[s] <= kActiveTolerance * width) {
+        if (onLowerBound(thickness[s], space.lower[s], space.upper[s])) {
             column[static_cast<std::size_t>(i)] = 1.0;
             fit.add(column, ColumnSource{});
         }
-        if (space.upper[s] - thickness[s] <= kActiveTolerance * width) {
+        if (onUpperBound(thickness[s], space.lower[s], space.upper[s])) {
             column[static_cast<std::size_t>(i)] = -1.0;
             fit.add(column, ColumnSource{});
         }
     }
     // The monotone pairs H_s - H_s+1 >= 0, over the free variables.
+    std::array<int, kElementCount> variable{};
+    variable.fill(-1);
+    for (int i = 0; i < n; ++i) variable[static_cast<std::size_t>(space.freeSegment[static_cast<std::size_t>(i)])] = i;
     if (space.monotone) {
-        std::array<int, kElementCount> variable{};
-        variable.fill(-1);
-        for (int i = 0; i < n; ++i) variable[static_cast<std::size_t>(space.freeSegment[static_cast<std::size_t>(i)])] = i;
         for (std::size_t s = 0; s + 1 < thickness.size(); ++s) {
             if (variable[s] < 0 && variable[s + 1] < 0) continue;
             if (!(thickness[s] - thickness[s + 1] <= kActiveTolerance * thickness[s])) continue;
             std::array<double, kMaxNnlsRows> column{};
             if (variable[s] >= 0) column[static_cast<std::size_t>(variable[s])] = 1.0;
             if (variable[s + 1] >= 0) column[static_cast<std::size_t>(variable[s + 1])] = -1.0;
+            fit.add(column, ColumnSource{});
+        }
+    }
+    // The steps R H_s+1 - H_s >= 0 and R H_s - H_s+1 >= 0, each active when
+    // the thicker is within kActiveTolerance of it of the ratio.
+    const double ratio = space.stepRatio;
+    for (std::size_t s = 0; ratio > 0.0 && s + 1 < thickness.size(); ++s) {
+        if (variable[s] < 0 && variable[s + 1] < 0) continue;
+        for (const bool down : {true, false}) {
+            const std::size_t thick = down ? s : s + 1;
+            const std::size_t thin = down ? s + 1 : s;
+            if (!(ratio * thickness[thin] - thickness[thick] <= kActiveTolerance * thickness[thick])) continue;
+            std::array<double, kMaxNnlsRows> column{};
+            if (variable[thick] >= 0) column[static_cast<std::size_t>(variable[thick])] = -1.0;
+            if (variable[thin] >= 0) column[static_cast<std::size_t>(variable[thin])] = ratio;
             fit.add(column, ColumnSource{});
         }
     }

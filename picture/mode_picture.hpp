@@ -8,13 +8,10 @@
 #include <string_view>
 
 #include "model/material.hpp"
+#include "picture/svg_document.hpp"
 #include "report/result_file_reader.hpp"
 
 namespace beam::picture {
-
-// `text` with &, <, >, " and ' replaced by their XML entities, fit for both
-// element content and attribute values.
-std::string escapeXml(std::string_view text);
 
 // What the picture draws of a result file's modes, from the file alone. A
 // mode is no result when its frequency or a deflection is NaN, infinite or

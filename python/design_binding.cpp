@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "inputs/beam_inputs.hpp"
 #include "io/decimal_text.hpp"
+#include "optimise/design_front.hpp"
 #include "optimise/design_row.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
@@ -30,6 +32,7 @@ using ModeLimitsArgument = GivenObjectOf<"dict[int, float]">;
 using BandsArgument = GivenObjectOf<"list[tuple[float, float]]">;
 using OptionalArrayArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
 using DesignObject = GivenObjectOf<"beamvib.Design">;
+using FrontObject = GivenObjectOf<"beamvib.Front">;
 using OptionalIntArgument = GivenObjectOf<"int | None">;
 using OptionalFloatArgument = GivenObjectOf<"float | None">;
 
@@ -154,6 +157,48 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
     return p;
 }
 
+// The limits a shop sets: its thicknesses (a list, or the step they are
+// multiples of) and the step ratio of neighbouring segments; ValueError
+// naming the argument for one that cannot be.
+void addShopLimits(DesignProblem& p, const OptionalArrayArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
+                   const OptionalFloatArgument& stepRatio)
+{
+    const auto number = [](const py::object& given, const char* name) {
+        const py::array value = toDoubles(given, name);
+        if (value.ndim() != 0) throw py::value_error(std::string(name) + " must be one number");
+        return *static_cast<const double*>(value.data());
+    };
+    if (!thicknesses.value.is_none()) {
+        const py::array list = toDoubles(thicknesses.value, "thicknesses");
+        if (list.ndim() != 1 || list.shape(0) < 1 || list.shape(0) > kMaxShopThicknesses) {
+            throw py::value_error("thicknesses must be a list of 1 .. " + std::to_string(kMaxShopThicknesses) +
+                                  " thicknesses in mm");
+        }
+        for (py::ssize_t k = 0; k < list.shape(0); ++k) {
+            const double h = *static_cast<const double*>(list.data(k));
+            if (!positiveFinite(h)) throw py::value_error("thicknesses needs positive finite millimetres");
+            p.shopThickness[static_cast<std::size_t>(p.shopThicknessCount++)] = h;
+        }
+    }
+    if (!thicknessStep.value.is_none()) {
+        if (p.shopThicknessCount > 0) throw py::value_error("thicknesses and thickness_step exclude each other");
+        p.thicknessStep = number(thicknessStep.value, "thickness_step");
+        if (!positiveFinite(p.thicknessStep)) throw py::value_error("thickness_step must be a positive finite number of mm");
+        DesignProblem probe = p;
+        probe.beam.length = probe.beam.width = probe.massLimit = 1.0;
+        if (const ProblemCheck check = checkDesignProblem(probe); check.fault == ProblemFault::shopLevels) {
+            throw py::value_error("thickness_step gives H" + std::to_string(check.index) + " more than " +
+                                  std::to_string(kMaxShopLevels) + " thicknesses within its bounds");
+        }
+    }
+    if (!stepRatio.value.is_none()) {
+        p.stepRatio = number(stepRatio.value, "step_ratio");
+        if (!(p.stepRatio >= 1.0 && std::isfinite(p.stepRatio))) {
+            throw py::value_error("step_ratio must be a finite number of at least 1");
+        }
+    }
+}
+
 // What one design gives the result, made without the GIL.
 struct Outcome {
     std::array<double, kElementCount> thickness{};
@@ -166,6 +211,9 @@ struct Outcome {
     std::uint64_t analyses = 0;
     double kktResidual = kNaN;
     std::array<LimitStanding, kMaxStandingSlots> standing{};
+    double continuousMass = kNaN;
+    double continuousFirst = kNaN;
+    double shopGap = kNaN;
 };
 
 // A problem's own value that is no positive finite number, named as its argument.
@@ -175,7 +223,32 @@ std::string badArgument(const ProblemCheck& check)
     case ProblemFault::input: return std::string(beamInput(check.index).keyword);
     case ProblemFault::massLimit: return "max_f1_at_mass";
     case ProblemFault::startProfile: return "start_mm";
+    case ProblemFault::bounds: return "bounds";
+    case ProblemFault::fixedThickness: return "fixed";
     default: return "the problem";
+    }
+}
+
+// What a design's answer gives the result.
+void outcomeOf(const DesignProblem& problem, const StandingSlots& slots, const DesignAnswer& answer, Outcome& out)
+{
+    out.standing.fill(LimitStanding{kNaN, kNaN});
+    out.thickness = answer.beam.thickness;
+    out.mass = answer.mass;
+    out.startMass = answer.startMass;
+    for (std::size_t k = 0; k < out.frequency.size(); ++k) out.frequency[k] = answer.analysis.modes[k].frequency;
+    out.status = designStatusWord(answer.status);
+    for (int k = 0; k < answer.activeCount; ++k) out.active.push_back(activeWord(answer.active[static_cast<std::size_t>(k)]));
+    out.reason = answerText(problem, answer);
+    out.analyses = answer.analyses;
+    out.continuousMass = answer.continuousMass;
+    out.continuousFirst = answer.continuousFirst;
+    out.shopGap = answer.shopGap;
+    // The first-order check of a design; no figure of it for what is none.
+    if (answer.status != DesignStatus::optimal) return;
+    out.kktResidual = answer.kktResidual;
+    for (int i = 0; i < slots.count; ++i) {
+        out.standing[static_cast<std::size_t>(i)] = standingOf(answer, slots.slot[static_cast<std::size_t>(i)]);
     }
 }
 
@@ -192,21 +265,18 @@ void designOne(const DesignProblem& problem, const StandingSlots& slots, SearchW
         out.reason = badArgument(check) + " is not " + std::string(ruleWords(rule));
         return;
     }
-    designBeam(problem, work, answer);
-    out.thickness = answer.beam.thickness;
-    out.mass = answer.mass;
-    out.startMass = answer.startMass;
-    for (std::size_t k = 0; k < out.frequency.size(); ++k) out.frequency[k] = answer.analysis.modes[k].frequency;
-    out.status = designStatusWord(answer.status);
-    for (int k = 0; k < answer.activeCount; ++k) out.active.push_back(activeWord(answer.active[static_cast<std::size_t>(k)]));
-    out.reason = answerText(problem, answer);
-    out.analyses = answer.analyses;
-    // The first-order check of a design; no figure of it for what is none.
-    if (answer.status != DesignStatus::optimal) return;
-    out.kktResidual = answer.kktResidual;
-    for (int i = 0; i < slots.count; ++i) {
-        out.standing[static_cast<std::size_t>(i)] = standingOf(answer, slots.slot[static_cast<std::size_t>(i)]);
+    // A beam of the problem whose mass or matrices leave the range of a double.
+    if (const ProblemCheck range = checkDesignBeams(problem, work); range.fault != ProblemFault::none) {
+        out.status = "bad-input:" + badArgument(range);
+        const std::string name = range.fault == ProblemFault::input ? badArgument(range)
+                                 : range.fault == ProblemFault::startProfile
+                                     ? "start_mm[" + std::to_string(range.index - 1) + "]"
+                                     : std::string();
+        out.reason = outOfRangeText(problem, range, name);
+        return;
     }
+    designBeam(problem, work, answer);
+    outcomeOf(problem, slots, answer, out);
 }
 
 // Ctrl-C heard by a design on any thread of the call, between its analyses.
@@ -230,6 +300,87 @@ struct BlockWork {
     DesignAnswer answer;
 };
 
+// The Design of the outcomes of a grid's problems, made with the GIL: the
+// grid's inputs are first the keywords' (keywordInputs), echoed.
+py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcomes, py::ssize_t shown,
+                        const StandingSlots& slots, const DesignProblem& shared)
+{
+    const std::size_t count = grid.beamCount();
+    py::array_t<double> thickness = grid.doubles({static_cast<py::ssize_t>(kElementCount)});
+    py::array_t<double> mass = grid.doubles();
+    py::array_t<double> startMass = grid.doubles();
+    py::array_t<double> frequency = grid.doubles({shown});
+    py::array_t<std::int64_t> analyses(grid.shape());
+    py::array_t<double> kktResidual = grid.doubles();
+    const auto slotCount = static_cast<py::ssize_t>(slots.count);
+    py::array_t<double> margin = grid.doubles({slotCount});
+    py::array_t<double> multiplier = grid.doubles({slotCount});
+    py::array status = grid.objects();
+    py::array active = grid.objects();
+    py::array reason = grid.objects();
+    auto* statusSlots = static_cast<PyObject**>(status.mutable_data());
+    auto* activeSlots = static_cast<PyObject**>(active.mutable_data());
+    auto* reasonSlots = static_cast<PyObject**>(reason.mutable_data());
+    for (std::size_t i = 0; i < count; ++i) {
+        const Outcome& o = outcomes[i];
+        std::copy(o.thickness.begin(), o.thickness.end(), thickness.mutable_data() + i * kElementCount);
+        mass.mutable_data()[i] = o.mass;
+        startMass.mutable_data()[i] = o.startMass;
+        std::copy(o.frequency.begin(), o.frequency.begin() + shown,
+                  frequency.mutable_data() + i * static_cast<std::size_t>(shown));
+        analyses.mutable_data()[i] = static_cast<std::int64_t>(o.analyses);
+        kktResidual.mutable_data()[i] = o.kktResidual;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(slots.count); ++k) {
+            margin.mutable_data()[i * static_cast<std::size_t>(slots.count) + k] = o.standing[k].margin;
+            multiplier.mutable_data()[i * static_cast<std::size_t>(slots.count) + k] = o.standing[k].multiplier;
+        }
+        statusSlots[i] = py::str(o.status).release().ptr();
+        py::tuple words(o.active.size());
+        for (std::size_t k = 0; k < o.active.size(); ++k) words[k] = py::str(o.active[k]);
+        activeSlots[i] = words.release().ptr();
+        reasonSlots[i] = py::str(o.reason).release().ptr();
+    }
+    py::dict fields;
+    echoKeywords(grid, KeywordUse::design, Echo::copies, fields);
+    fields[kBeamKeywords[static_cast<std::size_t>(kInputArguments[static_cast<std::size_t>(segmentInput(1))].keyword)]
+               .name.data()] = thickness;
+    fields[py::str(columnName(OutputColumn{ColumnKind::mass}))] = mass;
+    fields[py::str(designColumnName(DesignColumnKind::startMass))] = startMass;
+    fields["frequency_hz"] = frequency;
+    py::array_t<double> continuousMass = grid.doubles();
+    py::array_t<double> continuousFirst = grid.doubles();
+    py::array_t<double> shopGap = grid.doubles();
+    for (std::size_t i = 0; i < count; ++i) {
+        continuousMass.mutable_data()[i] = outcomes[i].continuousMass;
+        continuousFirst.mutable_data()[i] = outcomes[i].continuousFirst;
+        shopGap.mutable_data()[i] = outcomes[i].shopGap;
+    }
+    fields[py::str(designColumnName(DesignColumnKind::continuousMass))] = continuousMass;
+    fields["continuous_f1_hz"] = continuousFirst;
+    fields[py::str(designColumnName(DesignColumnKind::shopGap))] = shopGap;
+    // The fields named as the program's columns, by those names.
+    fields[py::str(columnName(OutputColumn{ColumnKind::status}))] = status;
+    fields[py::str(designColumnName(DesignColumnKind::active))] = active;
+    fields[py::str(designColumnName(DesignColumnKind::reason))] = reason;
+    fields[py::str(designColumnName(DesignColumnKind::analyses))] = analyses;
+    fields[py::str(designColumnName(DesignColumnKind::kktResidual))] = kktResidual;
+    py::tuple names(slots.count);
+    py::tuple marginUnits(slots.count);
+    py::tuple multiplierUnits(slots.count);
+    for (int k = 0; k < slots.count; ++k) {
+        const StandingSlot& slot = slots.slot[static_cast<std::size_t>(k)];
+        names[static_cast<std::size_t>(k)] = py::str(standingName(shared, slots, k));
+        marginUnits[static_cast<std::size_t>(k)] = py::str(marginUnit(slot));
+        multiplierUnits[static_cast<std::size_t>(k)] = py::str(multiplierUnit(shared, slot));
+    }
+    fields["limits"] = names;
+    fields["margin"] = margin;
+    fields["margin_unit"] = marginUnits;
+    fields["multiplier"] = multiplier;
+    fields["multiplier_unit"] = multiplierUnits;
+    return packageObject("beamvib._design", "Design")(**fields);
+}
+
 // beamvib.design's signature and its body: the required keywords of the
 // table of inputs (the thicknesses aside, which the design chooses), then *,
 // the problem's own arguments, the start, the other keywords with their
@@ -246,16 +397,18 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
                          const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
                          const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
                          const OptionalArrayArgument& bounds, const BoolArgument& monotone,
-                         const ModeLimitsArgument& fixed, const IntArgument& starts,
-                         const IntArgument& maxEvaluations, const OptionalIntArgument& maxAnalyses,
-                         const OptionalFloatArgument& timeLimit, const OptionalArrayArgument& startMm,
-                         PerBeamArgument<O>... optional, const IntArgument& modes, const IntArgument& threads,
-                         const ProgressArgument& progressArgument)
+                         const ModeLimitsArgument& fixed, const OptionalArrayArgument& thicknesses,
+                         const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
+                         const IntArgument& starts, const IntArgument& maxEvaluations,
+                         const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
+                         const OptionalArrayArgument& startMm, PerBeamArgument<O>... optional, const IntArgument& modes,
+                         const IntArgument& threads, const ProgressArgument& progressArgument)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
-    const DesignProblem shared =
+    DesignProblem shared =
         sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, fEqual, bands, bounds,
                       toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
+    addShopLimits(shared, thicknesses, thicknessStep, stepRatio);
     const StandingSlots slots = standingSlots(shared);
     const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
     if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
@@ -301,69 +454,7 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
         kBlockDesigns, &progress);
     progress.finish();
 
-    // The arrays of the result, with the GIL.
-    py::array_t<double> thickness = grid.doubles({static_cast<py::ssize_t>(kElementCount)});
-    py::array_t<double> mass = grid.doubles();
-    py::array_t<double> startMass = grid.doubles();
-    py::array_t<double> frequency = grid.doubles({shown});
-    py::array_t<std::int64_t> analyses(grid.shape());
-    py::array_t<double> kktResidual = grid.doubles();
-    const auto slotCount = static_cast<py::ssize_t>(slots.count);
-    py::array_t<double> margin = grid.doubles({slotCount});
-    py::array_t<double> multiplier = grid.doubles({slotCount});
-    py::array status = grid.objects();
-    py::array active = grid.objects();
-    py::array reason = grid.objects();
-    auto* statusSlots = static_cast<PyObject**>(status.mutable_data());
-    auto* activeSlots = static_cast<PyObject**>(active.mutable_data());
-    auto* reasonSlots = static_cast<PyObject**>(reason.mutable_data());
-    for (std::size_t i = 0; i < count; ++i) {
-        const Outcome& o = outcomes[i];
-        std::copy(o.thickness.begin(), o.thickness.end(), thickness.mutable_data() + i * kElementCount);
-        mass.mutable_data()[i] = o.mass;
-        startMass.mutable_data()[i] = o.startMass;
-        std::copy(o.frequency.begin(), o.frequency.begin() + shown,
-                  frequency.mutable_data() + i * static_cast<std::size_t>(shown));
-        analyses.mutable_data()[i] = static_cast<std::int64_t>(o.analyses);
-        kktResidual.mutable_data()[i] = o.kktResidual;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(slots.count); ++k) {
-            margin.mutable_data()[i * static_cast<std::size_t>(slots.count) + k] = o.standing[k].margin;
-            multiplier.mutable_data()[i * static_cast<std::size_t>(slots.count) + k] = o.standing[k].multiplier;
-        }
-        statusSlots[i] = py::str(o.status).release().ptr();
-        py::tuple words(o.active.size());
-        for (std::size_t k = 0; k < o.active.size(); ++k) words[k] = py::str(o.active[k]);
-        activeSlots[i] = words.release().ptr();
-        reasonSlots[i] = py::str(o.reason).release().ptr();
-    }
-    py::dict fields;
-    echoKeywords(grid, kUse, Echo::copies, fields);
-    fields[kBeamKeywords[static_cast<std::size_t>(kInputArguments[static_cast<std::size_t>(segmentInput(1))].keyword)]
-               .name.data()] = thickness;
-    fields[py::str(columnName(OutputColumn{ColumnKind::mass}))] = mass;
-    fields[py::str(designColumnName(DesignColumnKind::startMass))] = startMass;
-    fields["frequency_hz"] = frequency;
-    // The fields named as the program's columns, by those names.
-    fields[py::str(columnName(OutputColumn{ColumnKind::status}))] = status;
-    fields[py::str(designColumnName(DesignColumnKind::active))] = active;
-    fields[py::str(designColumnName(DesignColumnKind::reason))] = reason;
-    fields[py::str(designColumnName(DesignColumnKind::analyses))] = analyses;
-    fields[py::str(designColumnName(DesignColumnKind::kktResidual))] = kktResidual;
-    py::tuple names(slots.count);
-    py::tuple marginUnits(slots.count);
-    py::tuple multiplierUnits(slots.count);
-    for (int k = 0; k < slots.count; ++k) {
-        const StandingSlot& slot = slots.slot[static_cast<std::size_t>(k)];
-        names[static_cast<std::size_t>(k)] = py::str(standingName(shared, slots, k));
-        marginUnits[static_cast<std::size_t>(k)] = py::str(marginUnit(slot));
-        multiplierUnits[static_cast<std::size_t>(k)] = py::str(multiplierUnit(shared, slot));
-    }
-    fields["limits"] = names;
-    fields["margin"] = margin;
-    fields["margin_unit"] = marginUnits;
-    fields["multiplier"] = multiplier;
-    fields["multiplier_unit"] = multiplierUnits;
-    return {packageObject("beamvib._design", "Design")(**fields)};
+    return {designResult(grid, outcomes, shown, slots, shared)};
 }
 
 static void define(py::module_& m, const char* doc)
@@ -371,12 +462,169 @@ static void define(py::module_& m, const char* doc)
     m.def("design", &call, doc, requiredArgument<kUse, R>()..., py::kw_only(), py::arg("min_mass") = true,
           py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(), py::arg("f_max") = py::dict(),
           py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
-          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("starts") = 0,
+          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
+          py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
           py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
           py::arg("modes") = 0, py::arg("threads") = 0, py::arg("progress") = py::none());
 }
 };
+
+// One number of a lone problem's argument.
+double oneNumber(const py::object& given, const char* name)
+{
+    const py::array value = toDoubles(given, name);
+    if (value.ndim() != 0) throw py::value_error(std::string(name) + " must be one number for a front");
+    return *static_cast<const double*>(value.data());
+}
+
+// beamvib.design_front's signature and its body: the keywords of the table
+// of inputs as beamvib.design takes them, each one value, the count of
+// points, then the problem's own arguments of beamvib.design.
+template <typename Required = RequiredKeywords<KeywordUse::design>,
+          typename Optional = OptionalKeywords<KeywordUse::design>>
+struct FrontBinding;
+
+template <std::size_t... R, std::size_t... O>
+struct FrontBinding<std::index_sequence<R...>, std::index_sequence<O...>> {
+static constexpr KeywordUse kUse = KeywordUse::design;
+
+static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count,
+                        const OptionalFloatArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
+                        const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
+                        const OptionalArrayArgument& bounds, const BoolArgument& monotone,
+                        const ModeLimitsArgument& fixed, const OptionalArrayArgument& thicknesses,
+                        const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
+                        const IntArgument& starts, const IntArgument& maxEvaluations,
+                        const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
+                        const OptionalArrayArgument& startMm, PerBeamArgument<O>... optional, const IntArgument& modes)
+{
+    const bool maxFirst = !maxF1AtMass.value.is_none();
+    DesignProblem p = sharedProblem(true, maxFirst, fMin, fMax, fEqual, bands, bounds, toFlag(monotone.value, "monotone"),
+                                    fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
+    addShopLimits(p, thicknesses, thicknessStep, stepRatio);
+
+    // The one beam of the front, from the keywords of the table.
+    KeywordArguments given{};
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
+    const BeamGrid lone(keywordInputs(given));
+    if (lone.beamCount() != 1) {
+        throw py::value_error("a front is of one beam: " + keywordNames(kUse, true) + " and " +
+                              keywordNames(kUse, false) + " must be one number each");
+    }
+    BeamInputs beam{p.beam, p.analysis};
+    readBeamInputs(lone, 0, kUse, beam);
+    p.beam = beam.beam;
+    p.analysis = beam.settings;
+    if (maxFirst) p.massLimit = oneNumber(maxF1AtMass.value, "max_f1_at_mass");
+    if (!startMm.value.is_none()) {
+        const py::array start = toDoubles(startMm.value, "start_mm");
+        if (start.ndim() != 1 || start.shape(0) != kElementCount) throw py::value_error("start_mm must be H1 .. H8 in mm");
+        p.hasStart = true;
+        for (std::size_t s = 0; s < p.beam.thickness.size(); ++s) {
+            p.beam.thickness[s] = *static_cast<const double*>(start.data(static_cast<py::ssize_t>(s)));
+        }
+    }
+    const std::string pointRange = std::to_string(kMinFrontPoints) + " .. " + std::to_string(kMaxFrontPoints);
+    const long long points = toInteger(count.value, "count", pointRange.c_str());
+    if (points < kMinFrontPoints || points > kMaxFrontPoints) throw py::value_error("count must be " + pointRange);
+    if (const ProblemCheck check = checkDesignProblem(p); check.fault != ProblemFault::none) {
+        const InputRule rule = check.fault == ProblemFault::input ? beamInput(check.index).rule : InputRule::positive;
+        throw py::value_error(badArgument(check) + " is not " + std::string(ruleWords(rule)));
+    }
+    const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
+    if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
+    const py::ssize_t shown = modeArgument > 0 ? static_cast<py::ssize_t>(modeArgument) : shownModeCount(p);
+    p.analysis.modeCount = static_cast<int>(shown);
+    const StandingSlots slots = standingSlots(p);
+
+    // The design and its front, one after another on one thread (each point
+    // starts from the one before), Ctrl-C heard between the analyses.
+    const auto n = static_cast<std::size_t>(points);
+    std::vector<Outcome> front(n);
+    std::vector<Outcome> chosen(1);
+    std::vector<double> targets(n, kNaN);
+    double startFirst = kNaN;
+    forEachBlock(
+        1, 1,
+        [&](std::size_t, std::size_t, Interruption& interruption) {
+            const auto own = std::make_unique<BlockWork>(interruption);
+            designBeam(p, own->search, own->answer);
+            outcomeOf(p, slots, own->answer, chosen[0]);
+            if (p.hasStart) {
+                startFirst = analyseProfile(designSpace(p), p.beam.thickness, 1, false, own->search).modes[0].frequency;
+            }
+            const auto range = std::make_unique<FrontRange>();
+            frontRange(p, own->search, *range);
+            std::vector<DesignAnswer> answers(2);
+            for (std::size_t k = 0; k < n && !interruption.raised(); ++k) {
+                DesignAnswer& answer = answers[k % 2];
+                const int point = static_cast<int>(k);
+                designFrontPoint(p, *range, point, static_cast<int>(points), k > 0 ? &answers[(k + 1) % 2] : nullptr,
+                                 own->search, answer);
+                outcomeOf(p, slots, answer, front[k]);
+                targets[k] = frontTarget(*range, point, static_cast<int>(points));
+            }
+        },
+        1);
+
+    // The beam echoed at every point, as a design's result echoes its
+    // problems: the keywords over an axis of the points (or the one design).
+    const auto grid = [&given](py::ssize_t extent) {
+        std::vector<PerBeamInput> inputs = keywordInputs(given);
+        inputs.push_back({"count", py::array_t<double>(extent)});
+        return BeamGrid(inputs);
+    };
+    py::array_t<double> target(static_cast<py::ssize_t>(n));
+    std::copy(targets.begin(), targets.end(), target.mutable_data());
+    py::dict fields;
+    fields["target_f1_hz"] = target;
+    fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), front, shown, slots, p);
+    fields["design"] = designResult(grid(1), chosen, shown, slots, p);
+    fields["start_mass_kg"] = chosen[0].startMass;
+    fields["start_f1_hz"] = startFirst;
+    return {packageObject("beamvib._design", "Front")(**fields)};
+}
+
+static void define(py::module_& m, const char* doc)
+{
+    m.def("design_front", &call, doc, requiredArgument<kUse, R>()..., py::arg("count"), py::kw_only(),
+          py::arg("max_f1_at_mass") = py::none(), py::arg("f_min") = py::dict(), py::arg("f_max") = py::dict(),
+          py::arg("f_equal") = py::dict(), py::arg("bands") = py::list(), py::arg("bounds") = py::none(),
+          py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
+          py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
+          py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
+          py::arg("modes") = 0);
+}
+};
+
+std::string frontDoc()
+{
+    return R"(The mass-frequency front of one beam: the lightest profile for `count`
+values of f1, evenly spaced from the lower end of the range to the highest
+f1 the bounds allow (where more steel no longer buys frequency), each the
+very design beamvib-design --front gives, started from the point before.
+
+The lower end is f_min's f1 (or f_equal's), or without one the f1 of the
+lightest profile; the upper end the highest f1 within the bounds and the
+other limits, or f_max's f1 where that is lower. The other arguments are
+those of beamvib.design for one problem (the beam's )" + keywordNames(KeywordUse::design, true) + R"(,
+)" + keywordNames(KeywordUse::design, false) + R"( and start_mm one value each): its limits besides f1,
+bounds, monotone, fixed, the shop's thicknesses and step ratio hold at every
+point. max_f1_at_mass makes the design (not the front) the highest f1 of
+that mass.
+
+Returns a beamvib.Front: target_f1_hz (count,), points (a beamvib.Design of
+shape (count,), each point's first-order check in kkt_residual), design
+(the problem's own design, shape (1,)), start_mass_kg and start_f1_hz (NaN
+without start_mm). Ctrl-C stops it within a tenth of a second.
+
+Raises ValueError naming the argument for one that cannot be, TypeError for
+a value of the wrong type.
+)";
+}
 
 std::string designDoc()
 {
@@ -400,8 +648,13 @@ does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_m
                  segment is fixed.
   monotone       True: H1 >= H2 >= ... >= H8.
   fixed          {segment: mm}: segments 1 .. 8 held at a thickness.
-  starts         local searches per smooth problem (0: 1, and 4 for each
-                 gap of a band).
+  thicknesses    [mm, ...]: every free segment one of the shop's
+                 thicknesses (within its bounds), by branch and bound over
+                 the continuous problem, each profile analysed exactly.
+  thickness_step MM: instead every free segment a whole multiple of MM.
+  step_ratio     R >= 1: each segment within R times its neighbours.
+  starts         local searches per smooth problem (0: 1; 8 when a limit
+                 names a higher mode; 4 for each gap of a band).
   max_evaluations
                  the evaluations after which one local search stops; a
                  search stopped there has not converged.
@@ -421,8 +674,12 @@ does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_m
 Returns a beamvib.Design (see help(beamvib.Design)): length_mm, width_mm,
 modulus_gpa, density_kg_m3 (each problem's, broadcast to S), thickness_mm,
 mass_kg, start_mass_kg, frequency_hz, status (optimal, infeasible,
-not-converged, or bad-input:ARGUMENT), active, reason, analyses, and the
-first-order check: kkt_residual, and for each of the limits (f_min, f_max,
+not-converged, or bad-input:ARGUMENT: the argument that is no positive
+finite number, or one whose beam's mass or matrices leave the range of a
+double), active, reason, analyses; with the shop's thicknesses
+continuous_mass_kg, continuous_f1_hz (the continuous optimum) and
+gap_percent (what they cost against it); and the first-order check:
+kkt_residual, and for each of the limits (f_min, f_max,
 f_equal as given, the mass, each band's low and high edge) its margin and
 multiplier; NaN where an answer is no design. design[design.status ==
 "optimal"] selects problems, design.to_frame() is the table of beamvib-design
@@ -442,6 +699,8 @@ void registerDesign(py::module_& m)
 {
     static const std::string doc = designDoc(); // pybind11 keeps the pointer
     DesignBinding<>::define(m, doc.c_str());
+    static const std::string front = frontDoc();
+    FrontBinding<>::define(m, front.c_str());
 }
 
 } // namespace beam

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
 #include "optimise/optimality_check.hpp"
+#include "tests/design_problems.hpp"
 
 namespace beam {
 namespace {
@@ -25,36 +28,10 @@ using Profile = std::array<double, kElementCount>;
 
 constexpr Profile kExampleProfile{12, 12, 10.5, 10, 8.25, 8, 6, 5};
 
-// The example beam between 2 and 30 mm, without limits yet.
-DesignProblem exampleBeam()
-{
-    DesignProblem p;
-    p.beam.length = 1000;
-    p.beam.width = 50;
-    p.lower.fill(2);
-    p.upper.fill(30);
-    return p;
-}
-
-DesignProblem withLimit(DesignProblem p, int mode, bool atLeast, double hertz)
-{
-    p.limits[static_cast<std::size_t>(p.limitCount++)] = FrequencyLimit{mode, atLeast, hertz};
-    return p;
-}
-
-DesignProblem withBand(DesignProblem p, double low, double high)
-{
-    p.bands[static_cast<std::size_t>(p.bandCount++)] = FrequencyBand{low, high};
-    return p;
-}
-
-DesignAnswer design(const DesignProblem& problem)
-{
-    SearchWork work;
-    DesignAnswer answer;
-    designBeam(problem, work, answer);
-    return answer;
-}
+using testing::design;
+using testing::exampleBeam;
+using testing::withBand;
+using testing::withLimit;
 
 // The analysis beamvib-batch makes of a profile: the same settings, the
 // material of the problem.
@@ -109,6 +86,10 @@ void expectMeetsEverything(const DesignProblem& p, const DesignAnswer& a)
         }
         if (p.monotone && s > 0) {
             EXPECT_LE(h, a.beam.thickness[s - 1]) << "H" << s + 1;
+        }
+        if (p.stepRatio > 0 && s > 0) {
+            EXPECT_LE(h, p.stepRatio * a.beam.thickness[s - 1]) << "H" << s + 1;
+            EXPECT_LE(a.beam.thickness[s - 1], p.stepRatio * h) << "H" << s;
         }
     }
 }
@@ -268,6 +249,48 @@ TEST(DesignSearch, AMonotoneProfileWithinBoundsOfEachSegment)
     EXPECT_EQ(activeWords(tip), "H8>=6 H1>=H2 H2>=H3 H3>=H4 H4>=H5 H5>=H6 H6>=H7 H7>=H8");
 }
 
+// Neighbouring segments within a step ratio: every step kept exactly, as
+// written (H_j <= R H_j+1 and H_j+1 <= R H_j), the steps at the ratio named,
+// one start as good as ten; R = 1 is the uniform beam, whose f1 the
+// cantilever's frequency equation gives (1.8751^2 / 2 pi sqrt(E I / rho A
+// L^4), within the 0.01 % of eight elements).
+TEST(DesignSearch, NeighbouringSegmentsWithinAStepRatio)
+{
+    struct Case {
+        const char* name;
+        double ratio;
+        bool monotone;
+        const char* active;
+    };
+    const Case cases[] = {
+        {"1.3", 1.3, false, "f1>=12.274 H3/H4<=1.3 H4/H5<=1.3 H5/H6<=1.3 H6/H7<=1.3 H7/H8<=1.3"},
+        {"1.1, monotone", 1.1, true, "f1>=12.274 H1/H2<=1.1 H2/H3<=1.1 H3/H4<=1.1 H4/H5<=1.1 H5/H6<=1.1 H6/H7<=1.1 H7/H8<=1.1"},
+        {"3, as without", 3, false, "f1>=12.274 H8>=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesignProblem p = withLimit(exampleBeam(), 1, true, 12.274);
+        p.stepRatio = c.ratio;
+        p.monotone = c.monotone;
+        const DesignAnswer one = design(p);
+        expectMeetsEverything(p, one);
+        EXPECT_EQ(activeWords(one), c.active);
+        p.starts = 10;
+        const DesignAnswer ten = design(p);
+        ASSERT_EQ(ten.status, DesignStatus::optimal);
+        EXPECT_LE(one.mass, ten.mass * (1 + 1e-4));
+    }
+
+    DesignProblem uniform = withLimit(exampleBeam(), 1, true, 12.274);
+    uniform.stepRatio = 1;
+    const DesignAnswer a = design(uniform);
+    expectMeetsEverything(uniform, a);
+    for (const double h : a.beam.thickness) EXPECT_EQ(h, a.beam.thickness[0]);
+    // f1 = 3.5160 / (2 pi L^2) sqrt(E h^2 / (12 rho)): h for 12.274 Hz.
+    const double h = 12.274 * 2 * M_PI * 1.0 * 1.0 / 3.5160 / std::sqrt(206e9 / (12 * 7900)) * 1000;
+    EXPECT_NEAR(a.beam.thickness[0], h, 2e-4 * h);
+}
+
 // An answer that is no design says what cannot be met and how near the
 // bounds come, and shows no profile.
 TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
@@ -286,6 +309,11 @@ TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
     rising.upper[4] = 40;
     DesignProblem narrow = withBand(exampleBeam(), 20, 40);
     narrow.lower.fill(28);
+    DesignProblem steep = withLimit(exampleBeam(), 1, true, 10);
+    steep.fixed[0] = true;
+    steep.fixedThickness[0] = 30;
+    steep.upper[1] = 10;
+    steep.stepRatio = 2;
     const Case cases[] = {
         {"f1 beyond reach", withLimit(exampleBeam(), 1, true, 60),
          "f1 >= 60 Hz cannot be met: at most 45.600 Hz within 2-30 mm"},
@@ -299,6 +327,9 @@ TEST(DesignSearch, WhatCannotBeMetIsNamedWithTheBestValueWithinTheBounds)
          "no mode in 13-200 Hz cannot be met: with f2 <= 13 Hz, f3 reaches at most 110.395 Hz within 2-30 mm"},
         {"a monotone profile the bounds forbid", rising,
          "a monotone profile cannot be met: H5 must be at least 35 mm, thicker than a segment before it can be"},
+        {"a step the bounds forbid", steep,
+         "steps of at most 2 times cannot be met: H1 would have to be at least 30.000 mm and at most 20.000 mm "
+         "within the segments' bounds, steps of at most 2 times, H1 = 30 mm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,6 +508,190 @@ TEST(DesignSearch, DesignsOnManyThreadsAtOnceGiveTheSameBits)
     }
 }
 
+// The best profile of the shop's thicknesses by enumeration: every profile
+// of the levels each segment may take (the list within its bounds, a fixed
+// segment its own), analysed and checked exactly; the lightest (or the
+// highest f1) of those that meet everything.
+struct Enumerated {
+    bool found = false;
+    double objective = 0.0;
+    Profile profile{};
+};
+
+Enumerated enumerate(const DesignProblem& p)
+{
+    std::array<std::vector<double>, kElementCount> levels;
+    for (std::size_t s = 0; s < levels.size(); ++s) {
+        if (p.fixed[s]) {
+            levels[s] = {p.fixedThickness[s]};
+            continue;
+        }
+        for (int k = 0; k < p.shopThicknessCount; ++k) {
+            const double h = p.shopThickness[static_cast<std::size_t>(k)];
+            if (h >= p.lower[s] && h <= p.upper[s]) levels[s].push_back(h);
+        }
+        if (p.thicknessStep > 0) {
+            for (double k = std::ceil(p.lower[s] / p.thicknessStep); k * p.thicknessStep <= p.upper[s]; ++k) {
+                levels[s].push_back(std::stod(std::to_string(k * p.thicknessStep)));
+            }
+        }
+    }
+    Enumerated best;
+    AnalysisWorkspace workspace;
+    std::array<std::size_t, kElementCount> index{};
+    for (;;) {
+        BeamMillimetres beam{p.beam.length, p.beam.width, {}};
+        for (std::size_t s = 0; s < index.size(); ++s) beam.thickness[s] = levels[s][index[s]];
+        bool ok = true;
+        for (std::size_t s = 1; s < index.size(); ++s) {
+            const double a = beam.thickness[s - 1];
+            const double b = beam.thickness[s];
+            if (p.monotone && b > a) ok = false;
+            if (p.stepRatio > 0 && !(a <= p.stepRatio * b && b <= p.stepRatio * a)) ok = false;
+        }
+        if (ok) {
+            BeamAnalysis a;
+            AnalysisSettings settings;
+            settings.modeCount = kMaxModeCount;
+            settings.material = p.analysis.material;
+            analyseBeam(beam, settings, workspace, a);
+            const auto f = [&a](int mode) { return a.modes[static_cast<std::size_t>(mode - 1)].frequency; };
+            ok = a.status == AnalysisStatus::ok;
+            for (int k = 0; k < p.limitCount; ++k) {
+                const FrequencyLimit& l = p.limits[static_cast<std::size_t>(k)];
+                ok = ok && (l.atLeast ? f(l.mode) >= l.hertz : f(l.mode) <= l.hertz);
+            }
+            for (int b = 0; b < p.bandCount; ++b) {
+                for (int k = 1; k <= kMaxModeCount; ++k) {
+                    ok = ok && !(f(k) >= p.bands[static_cast<std::size_t>(b)].low && f(k) <= p.bands[static_cast<std::size_t>(b)].high);
+                }
+            }
+            const bool highest = p.objective == DesignObjective::maximumFirstFrequency;
+            if (highest) ok = ok && a.mass <= p.massLimit;
+            const double objective = highest ? f(1) : a.mass;
+            if (ok && (!best.found || (highest ? objective > best.objective : objective < best.objective))) {
+                best = Enumerated{true, objective, beam.thickness};
+            }
+        }
+        std::size_t s = 0;
+        while (s < index.size() && ++index[s] == levels[s].size()) index[s++] = 0;
+        if (s == index.size()) return best;
+    }
+}
+
+DesignProblem withList(DesignProblem p, std::initializer_list<double> list)
+{
+    for (const double h : list) p.shopThickness[static_cast<std::size_t>(p.shopThicknessCount++)] = h;
+    return p;
+}
+
+// The shop's thicknesses: the design is the best of every profile of them,
+// as enumeration finds it (the lightest to the last bit; the highest f1
+// within the 0.01 % at which the search stops), measured against the
+// continuous optimum, the design of the same problem without them.
+TEST(DesignSearch, TheShopsThicknessesGiveTheBestOfEveryProfileOfThem)
+{
+    struct Case {
+        const char* name;
+        DesignProblem problem;
+    };
+    DesignProblem monotone = withList(withLimit(exampleBeam(), 1, true, 15), {2, 6, 14});
+    monotone.monotone = true;
+    DesignProblem steps = withList(withLimit(exampleBeam(), 1, true, 10), {2, 4, 9});
+    steps.stepRatio = 2.5;
+    DesignProblem highest = withList(exampleBeam(), {2, 6, 12});
+    highest.objective = DesignObjective::maximumFirstFrequency;
+    highest.massLimit = 2.5;
+    DesignProblem fixed = withList(withLimit(exampleBeam(), 1, true, 12.274), {2, 6, 12});
+    fixed.fixed[2] = true;
+    fixed.fixedThickness[2] = 7.3;
+    DesignProblem step = withLimit(exampleBeam(), 1, true, 9);
+    step.beam.length = 700;
+    step.lower.fill(5);
+    step.upper.fill(6);
+    step.thicknessStep = 0.5;
+    DesignProblem aluminium = withList(withLimit(exampleBeam(), 1, true, 12.274), {2.5, 5, 10.5});
+    aluminium.analysis.material = findMaterial("aluminium")->material;
+    const Case cases[] = {
+        {"f1 at least", withList(withLimit(exampleBeam(), 1, true, 12.274), {2, 5, 11})},
+        {"f1 at least, another list", withList(withLimit(exampleBeam(), 1, true, 16), {3, 7, 14})},
+        {"monotone", monotone},
+        {"steps", steps},
+        {"the highest f1 for a mass", highest},
+        {"a fixed segment off the list", fixed},
+        {"a step of 0.5 mm", step},
+        {"aluminium", aluminium},
+        {"a band", withList(withBand(withLimit(exampleBeam(), 1, true, 12), 45, 60), {2, 6, 12})},
+        {"f1 at least, f2 at most", withList(withLimit(withLimit(exampleBeam(), 1, true, 10), 2, false, 35), {2, 5, 11})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DesignAnswer a = design(c.problem);
+        const Enumerated best = enumerate(c.problem);
+        ASSERT_TRUE(best.found);
+        expectMeetsEverything(c.problem, a);
+        for (std::size_t s = 0; s < a.beam.thickness.size(); ++s) {
+            if (c.problem.fixed[s]) continue;
+            const double h = a.beam.thickness[s];
+            if (c.problem.thicknessStep > 0) {
+                EXPECT_EQ(h, std::stod(std::to_string(std::round(h / c.problem.thicknessStep) * c.problem.thicknessStep)));
+            } else {
+                EXPECT_NE(std::find(c.problem.shopThickness.begin(), c.problem.shopThickness.end(), h),
+                          c.problem.shopThickness.end()) << h;
+            }
+        }
+        if (c.problem.objective == DesignObjective::minimumMass) {
+            EXPECT_EQ(a.mass, best.objective);
+        } else {
+            EXPECT_GE(a.analysis.modes[0].frequency, best.objective * (1 - 1e-4));
+        }
+        // The continuous optimum is the design without the shop's list.
+        DesignProblem continuous = c.problem;
+        continuous.shopThicknessCount = 0;
+        continuous.thicknessStep = 0;
+        const DesignAnswer smooth = design(continuous);
+        ASSERT_EQ(smooth.status, DesignStatus::optimal);
+        EXPECT_EQ(a.continuousMass, smooth.mass);
+        EXPECT_EQ(a.continuousFirst, smooth.analysis.modes[0].frequency);
+        EXPECT_GE(a.shopGap, 0.0);
+        EXPECT_TRUE(std::isnan(smooth.shopGap));
+    }
+}
+
+// The shop's thicknesses that no design can take are said: a segment whose
+// bounds hold none of them, and limits that the continuous optimum meets
+// but no profile of the list does (every one of the 256 profiles of 2 and
+// 30 mm has f1 below 40 Hz, enumeration shows).
+TEST(DesignSearch, ShopThicknessesThatCannotBeMetAreSaid)
+{
+    DesignProblem none = withList(withLimit(exampleBeam(), 1, true, 12), {2, 6, 12});
+    none.lower[3] = 7;
+    none.upper[3] = 11;
+    const DesignProblem coarse = withList(withLimit(exampleBeam(), 1, true, 40), {2, 30});
+    ASSERT_FALSE(enumerate(coarse).found);
+    struct Case {
+        const char* name;
+        DesignProblem problem;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"none within a segment's bounds", none,
+         "the shop's thicknesses cannot be met: none lies within the bounds of H4 within the segments' bounds, "
+         "thicknesses of 2, 6, 12 mm"},
+        {"no profile meets the limits", coarse,
+         "the shop's thicknesses cannot be met: no profile of them meets the limits within 2-30 mm, thicknesses of "
+         "2, 30 mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DesignAnswer a = design(c.problem);
+        EXPECT_EQ(a.status, DesignStatus::infeasible);
+        EXPECT_EQ(answerText(c.problem, a), c.text);
+        EXPECT_TRUE(std::isnan(a.mass));
+        EXPECT_FALSE(std::isnan(a.continuousMass)); // the continuous optimum is there
+    }
+}
+
 TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
 {
     struct Case {
@@ -501,10 +716,24 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
     DesignProblem badBand = withBand(base, 60, 40);
     DesignProblem badMaterial = base;
     badMaterial.analysis.material.densityKgM3 = -1;
+    DesignProblem badModulus = base;
+    badModulus.analysis.material.modulusGpa = std::nan("");
     DesignProblem noEvaluations = base;
     noEvaluations.maxEvaluations = 0;
     DesignProblem tooManyEvaluations = base;
     tooManyEvaluations.maxEvaluations = kMaxDesignEvaluations + 1;
+    DesignProblem ratioBelowOne = base;
+    ratioBelowOne.stepRatio = 0.5;
+    DesignProblem ratioNaN = base;
+    ratioNaN.stepRatio = std::nan("");
+    DesignProblem listAndStep = withList(base, {2, 3});
+    listAndStep.thicknessStep = 0.5;
+    DesignProblem listNaN = withList(base, {2, std::nan(""), 3});
+    DesignProblem stepZero = base;
+    stepZero.thicknessStep = -1;
+    DesignProblem stepTooFine = base;
+    stepTooFine.thicknessStep = 0.004;
+    stepTooFine.upper[5] = 60;
     DesignProblem tooManyAnalyses = base;
     tooManyAnalyses.maxAnalyses = kMaxDesignAnalyses + 1;
     const auto timeLimit = [&base](double seconds) {
@@ -522,8 +751,15 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
         {"mode 17", badMode, ProblemFault::limitMode, 1},
         {"a band upside down", badBand, ProblemFault::band, 1},
         {"a negative density", badMaterial, ProblemFault::input, namedInput("rho_kg_m3")},
+        {"a modulus of NaN", badModulus, ProblemFault::input, namedInput("E_GPa")},
         {"no evaluation for a search", noEvaluations, ProblemFault::evaluations, 0},
         {"more evaluations than a search may take", tooManyEvaluations, ProblemFault::evaluations, 0},
+        {"a step ratio below 1", ratioBelowOne, ProblemFault::stepRatio, 0},
+        {"a step ratio NaN", ratioNaN, ProblemFault::stepRatio, 0},
+        {"a list and a step", listAndStep, ProblemFault::shopThickness, 0},
+        {"a thickness NaN in the list", listNaN, ProblemFault::shopThickness, 2},
+        {"a negative step", stepZero, ProblemFault::shopThickness, 0},
+        {"a step giving a segment 14501 thicknesses", stepTooFine, ProblemFault::shopLevels, 6},
         {"more analyses than a design may take", tooManyAnalyses, ProblemFault::analyses, 0},
         {"a negative time limit", timeLimit(-1), ProblemFault::timeLimit, 0},
         {"a time limit of NaN", timeLimit(std::nan("")), ProblemFault::timeLimit, 0},
@@ -599,6 +835,22 @@ TEST(DesignSearch, AnEqualityIsALimitOfItsOwn)
     EXPECT_GT(c.mass, atLeast.mass);
     EXPECT_LT(c.kktResidual, kOptimalityTolerance);
 
+    // f2 = 3.3106 Hz of a long beam: from the middle of 4.03-60 mm f2 lies
+    // far above it, and the lightest profile below it; the equality binds
+    // where f2 >= 3.3106 Hz alone does (H1 4.93 mm, the rest on the bound).
+    DesignProblem longBeam;
+    longBeam.beam.length = 2607.426024996163;
+    longBeam.beam.width = 115.8260167897956;
+    longBeam.lower.fill(4.029591086097859);
+    longBeam.upper.fill(60);
+    DesignProblem exact = longBeam;
+    exact.limits[0] = FrequencyLimit{2, true, 3.3105768868828838, true};
+    exact.limitCount = 1;
+    const DesignAnswer g = design(exact);
+    ASSERT_EQ(g.status, DesignStatus::optimal) << answerText(exact, g);
+    EXPECT_NEAR(g.mass, design(withLimit(longBeam, 2, true, 3.3105768868828838)).mass, 1e-8 * g.mass);
+    EXPECT_GT(g.limitStanding[0].multiplier, 0.0);
+
     // Out of reach on either side.
     DesignProblem high = exampleBeam();
     high.limits[0] = FrequencyLimit{1, true, 60, true};
@@ -666,6 +918,21 @@ TEST(DesignSearch, BoundsDownToAHundredthOfAMillimetre)
     }
 }
 
+// Bounds of 2 .. 1e10 mm: a bound is active when the thickness stands on
+// it, not when it lies within a share of the width between the bounds
+// (that would put every segment under 1000 mm on its lower bound, and let
+// the bounds' multipliers pass any end as a minimum).
+TEST(DesignSearch, BoundsFarApartAreActiveOnlyWhereAThicknessMeetsThem)
+{
+    DesignProblem p = withLimit(exampleBeam(), 1, true, 12.274);
+    p.lower.fill(2);
+    p.upper.fill(1e10);
+    const DesignAnswer a = design(p);
+    expectMeetsEverything(p, a);
+    EXPECT_EQ(activeWords(a), "f1>=12.274 H8>=2"); // H7 2.1 mm, H1 11 mm
+    EXPECT_LT(a.kktResidual, kOptimalityTolerance);
+}
+
 TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)
 {
     struct Case {
@@ -680,6 +947,8 @@ TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)
         {{ActiveKind::lowerBound, 8, 2}, "H8>=2"},
         {{ActiveKind::upperBound, 1, 30}, "H1<=30"},
         {{ActiveKind::monotone, 3, 0}, "H3>=H4"},
+        {{ActiveKind::stepDown, 1, 1.5}, "H1/H2<=1.5"},
+        {{ActiveKind::stepUp, 2, 1.25}, "H3/H2<=1.25"},
     };
     for (const Case& c : cases) EXPECT_EQ(activeWord(c.active), c.word);
 

@@ -20,6 +20,7 @@
 #include "report/result_file_reader.hpp"
 #include "tests/run_program.hpp"
 #include "tests/shell_run.hpp"
+#include "tests/svg_text.hpp"
 
 namespace beam {
 namespace {
@@ -36,12 +37,8 @@ const std::string kPlot = BEAMVIB_PLOT_EXECUTABLE;
 
 std::string fixture(const std::string& name) { return readFile(std::string(BEAMVIB_FIXTURES) + "/" + name); }
 
-std::size_t countOf(const std::string& text, const std::string& needle)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
-    return count;
-}
+using testing::countOf;
+using testing::numbersIn;
 
 std::vector<std::string> namesIn(const std::string& folder)
 {
@@ -606,25 +603,6 @@ TEST(ModePictureTest, EscapesEveryTextItWrites)
     EXPECT_NE(svg.find(">mode 1: &lt;f&gt; Hz</text>"), std::string::npos);
     EXPECT_EQ(svg.find("1<2"), std::string::npos);
     EXPECT_EQ(svg.find("x&y"), std::string::npos);
-}
-
-// Numbers of an SVG path or attribute, in the order they stand.
-std::vector<double> numbersIn(const std::string& text)
-{
-    std::vector<double> numbers;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto digitAt = [&text](std::size_t at) {
-            return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
-        };
-        if (digitAt(i) || (text[i] == '-' && digitAt(i + 1))) {
-            std::size_t used = 0;
-            numbers.push_back(std::stod(text.substr(i), &used));
-            i += used;
-        } else {
-            ++i;
-        }
-    }
-    return numbers;
 }
 
 TEST(ModePictureTest, CurveRunsThroughTheNodeMarkersLevelAtTheClamp)

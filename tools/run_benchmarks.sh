@@ -16,7 +16,9 @@
 # Then the design search against its multi-start reference (DESIGN_PROBLEMS
 # random problems of each kind, 1000, and DESIGN_BAND_PROBLEMS band problems,
 # 200), the design against scipy's SLSQP over a model written apart
-# (REFERENCE_PROBLEMS of each kind, 1000, REFERENCE_BAND_PROBLEMS, 100), and
+# (REFERENCE_PROBLEMS of each kind, 1000, REFERENCE_BAND_PROBLEMS, 100), the
+# design with the shop's thicknesses against exhaustive enumeration
+# (SHOP_PROBLEMS, 100, and a quarter as many of each other kind) and
 # beamvib-design's table mode on 1, 2, 4 and every core.
 set -euo pipefail
 
@@ -91,6 +93,9 @@ echo
 echo "== the design against a reference written apart: scipy's SLSQP over a model of its own (bench/design_reference.py)"
 PYTHONPATH="$build_abs/python" /usr/bin/python3 "$(dirname "$0")/../bench/design_reference.py" \
   "${REFERENCE_PROBLEMS:-1000}" "${REFERENCE_BAND_PROBLEMS:-100}"
+echo
+echo "== the shop's thicknesses against exhaustive enumeration (bench/shop_bench.cpp)"
+"$build_abs/bench/shop_bench" "${SHOP_PROBLEMS:-100}"
 echo
 echo "== beamvib-design --table: 4000 beams (L 500-1500 mm, b 10-200 mm, H 2-30 mm), f1 >= 10 Hz within 2-30 mm"
 /usr/bin/python3 -c "

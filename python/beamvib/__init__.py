@@ -26,6 +26,9 @@ beamvib-batch writes for the same beam.
     design(length_mm, width_mm, *, f_min, bands, bounds, ...)
         the lightest profiles that meet the frequency limits, as
         beamvib-design finds them; a Design out.
+    design_front(length_mm, width_mm, count, *, f_min, bounds, ...)
+        the lightest profile for each of `count` values of f1, as
+        beamvib-design --front gives them; a Front out.
 
 Status words: ok, singular-mass, no-convergence, broken-beam (see
 help(beamvib.analyse)). A beam that fails is a row with its status word,
@@ -43,10 +46,10 @@ import numpy as _np
 
 from . import _beamvib
 from ._analysis import INPUTS as _INPUTS, Analysis, column_values as _column_values
-from ._design import Design
+from ._design import Design, Front
 
 __version__: str = _beamvib.__version__
-__all__ = ["Analysis", "Design", "Material", "analyse", "analyse_frame", "design", "frame_meta", "materials",
+__all__ = ["Analysis", "Design", "Front", "Material", "analyse", "analyse_frame", "design", "design_front", "frame_meta", "materials",
            "read_result_file", "__version__"]
 
 _Function = TypeVar("_Function", bound=Callable[..., Any])
@@ -92,6 +95,7 @@ def _public(compiled: _Function) -> _Function:
 
 analyse = _public(_beamvib.analyse)
 design = _public(_beamvib.design)
+design_front = _public(_beamvib.design_front)
 
 
 class Material(NamedTuple):

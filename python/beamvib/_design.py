@@ -1,4 +1,4 @@
-"""The result of beamvib.design."""
+"""The results of beamvib.design and beamvib.design_front."""
 
 from __future__ import annotations
 
@@ -22,15 +22,24 @@ class Design(PerBeam):
     problems are selected as an array's elements are:
     design[design.status == "optimal"].
 
-    length_mm, width_mm, modulus_gpa, density_kg_m3
-                   float64 S: each problem's beam and material, as given
-                   (copies the result owns).
+    length_mm, width_mm, modulus_gpa, density_kg_m3, tip_mass_kg
+                   float64 S: each problem's beam, material and tip mass, as
+                   given (copies the result owns). The tip mass enters the
+                   frequencies, never mass_kg.
     thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design
                    (the best profile so far of a design stopped by
                    max_analyses or time_limit_s, not-converged).
     mass_kg        float64 S: the design's mass, NaN for no design.
     start_mass_kg  float64 S: the start's mass, NaN without a start.
     frequency_hz   float64 S + (modes,): the design's frequencies, lowest first.
+    continuous_mass_kg, continuous_f1_hz
+                   float64 S: with thicknesses or thickness_step, the
+                   continuous optimum's mass and f1, against which the
+                   design of the shop's thicknesses is measured; NaN
+                   without them.
+    gap_percent    float64 S: what the shop's thicknesses cost, in per cent
+                   of the continuous optimum (mass above it, or f1 below it
+                   for max_f1_at_mass); NaN without them or for no design.
     active         object array S of tuples: the constraints that hold with
                    equality ("f1>=12.274", "f2<=45", "mass<=2.5", "H8>=2",
                    "H1<=30", "H3>=H4").
@@ -65,10 +74,14 @@ class Design(PerBeam):
     width_mm: Floats = _per_beam()
     modulus_gpa: Floats = _per_beam()
     density_kg_m3: Floats = _per_beam()
+    tip_mass_kg: Floats = _per_beam()
     thickness_mm: Floats = _per_beam(trailing=1)
     mass_kg: Floats = _per_beam()
     start_mass_kg: Floats = _per_beam()
     frequency_hz: Floats = _per_beam(trailing=1)
+    continuous_mass_kg: Floats = _per_beam()
+    continuous_f1_hz: Floats = _per_beam()
+    gap_percent: Floats = _per_beam()
     active: Words = _per_beam()
     kkt_residual: Floats = _per_beam()
     margin: Floats = _per_beam(trailing=1)
@@ -88,7 +101,9 @@ class Design(PerBeam):
     def to_frame(self) -> Any:
         """One row a problem (in C order over S), with the columns of
         beamvib-design --csv --optimality and a material: L_mm, b_mm, E_GPa,
-        rho_kg_m3, H1_mm .. H8_mm, mass_kg, start_mass_kg, f1_Hz .., active
+        rho_kg_m3, H1_mm .. H8_mm, mass_kg, start_mass_kg, f1_Hz .., (with
+        the shop's thicknesses continuous_mass_kg, continuous_f1_Hz,
+        gap_percent), active
         (its words joined by ";"), kkt_residual, each limit's margin and
         multiplier (f1_min_margin_Hz, f1_min_multiplier_kg_per_Hz ..),
         analyses, status, reason; NaN where an answer is no design, as the
@@ -111,9 +126,16 @@ class Design(PerBeam):
             values = getattr(self, name)
             own = int(np.prod(values.shape[values.ndim - trailing:]))
             flat[name] = np.reshape(values, (beams, own)) if trailing else np.reshape(values, beams)
+        # The shop's columns are there when the shop's thicknesses were.
+        shop = {"continuous_mass_kg": "continuous_mass_kg", "continuous_f1_hz": "continuous_f1_Hz",
+                "gap_percent": "gap_percent"}
+        with_shop = bool(np.any(~np.isnan(flat["continuous_mass_kg"])))
         columns: dict[str, Any] = {}
         for name, values in flat.items():
-            if name == "margin":
+            if name in shop:
+                if with_shop:
+                    columns[shop[name]] = values
+            elif name == "margin":
                 # Limit by limit, its margin and its multiplier, as the program's columns.
                 for j, limit in enumerate(self.limits):
                     columns[f"{limit}_margin_{self.margin_unit[j]}"] = values[:, j]
@@ -127,3 +149,30 @@ class Design(PerBeam):
             else:
                 columns[alone.get(name, name)] = values
         return pd.DataFrame(columns, index=pd.RangeIndex(self.status.size, name="problem"))
+
+
+@dataclasses.dataclass(eq=False, kw_only=True)
+class Front:
+    """The result of beamvib.design_front: the lightest profile for each f1
+    of a range. It pickles and copies, as beamvib.Design does.
+
+    target_f1_hz   float64 (N,): each point's f1 target, rising.
+    points         beamvib.Design of shape (N,): each point's design,
+                   heavier and higher in f1 from one to the next; its
+                   kkt_residual the first-order check of each.
+    design         beamvib.Design of shape (1,): the problem's own design.
+    start_mass_kg, start_f1_hz
+                   float: the start's mass and f1, NaN without start_mm.
+    """
+
+    target_f1_hz: Floats
+    points: Design
+    design: Design
+    start_mass_kg: float
+    start_f1_hz: float
+
+    def __len__(self) -> int:
+        return len(self.target_f1_hz)
+
+    def __repr__(self) -> str:
+        return f"<beamvib.Front of {len(self)} points>"

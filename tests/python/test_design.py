@@ -57,6 +57,7 @@ FREQUENCY = ["f1_Hz", "f2_Hz", "f3_Hz"]
      dict(max_f1_at_mass=3, fixed={2: 10}, bounds=(2, 30), modulus_gpa=68.9, density_kg_m3=2700)),
     (["--f1-min=10", "--fk-max=f2=20", "--bounds=2:30", "--bounds=H1=8:30"],
      dict(f_max={2: 20}, f_min={1: 10}, bounds=[(8, 30)] + [(2, 30)] * 7)),
+    (["--f1-min=12.274", "--bounds=2:30", "--step-ratio=1.3"], dict(f_min={1: 12.274}, bounds=(2, 30), step_ratio=1.3)),
     # More modes than the limits name: each of them the design's.
     (["--f1-min=12.274", "--bounds=2:30", "--modes=5"], dict(f_min={1: 12.274}, bounds=(2, 30), modes=5)),
 ])
@@ -74,6 +75,65 @@ def test_designs_equal_the_programs_bit_for_bit(arguments, keywords):
     assert result.analyses[0] == int(row["analyses"])
 
 
+# The shop's thicknesses: the same profile, its continuous optimum and what
+# the list costs against it, as the program's columns give them.
+@pytest.mark.parametrize("arguments, keywords", [
+    (["--f1-min=12.274", "--bounds=2:30", "--thicknesses=2,2.5,3,4,5,6,8,10,12"],
+     dict(f_min={1: 12.274}, bounds=(2, 30), thicknesses=[2, 2.5, 3, 4, 5, 6, 8, 10, 12])),
+    (["--max-f1", "--mass=2.5", "--bounds=2:30", "--thickness-step=0.5", "--step-ratio=1.5"],
+     dict(max_f1_at_mass=2.5, bounds=(2, 30), thickness_step=0.5, step_ratio=1.5)),
+])
+def test_the_shops_thicknesses_equal_the_programs(arguments, keywords):
+    [row] = design_rows(*arguments, "1000", "50", *map(str, EXAMPLE))
+    result = beamvib.design(1000, 50, start_mm=EXAMPLE, **keywords)
+    assert list(result.status) == [row["status"]] == ["optimal"]
+    assert_same_doubles(result.thickness_mm, values([row], THICKNESS))
+    assert_same_doubles(result.frequency_hz, values([row], FREQUENCY))
+    for name, column in (("continuous_mass_kg", "continuous_mass_kg"), ("continuous_f1_hz", "continuous_f1_Hz"),
+                         ("gap_percent", "gap_percent")):
+        assert_same_doubles(getattr(result, name), values([row], [column])[:, 0])
+    assert result.gap_percent[0] > 0
+    # A profile of the shop's thicknesses has no first-order residual.
+    assert np.isnan(result.kkt_residual[0])
+    # Without them, the columns are NaN.
+    plain = beamvib.design(1000, 50, f_min={1: 12.274}, bounds=(2, 30))
+    assert np.isnan(plain.continuous_mass_kg[0]) and np.isnan(plain.gap_percent[0])
+
+
+# The front: the program's points to the bit, rising in mass and f1, each
+# point's first-order conditions met; the design and the start beside them.
+def test_the_front_equals_the_programs_and_rises():
+    rows = design_rows("--front=5", "--f1-min=12.274", "--bounds=2:30", "1000", "50", *map(str, EXAMPLE))
+    points = [row for row in rows if row["point"] not in ("start", "design")]
+    front = beamvib.design_front(1000, 50, 5, f_min={1: 12.274}, bounds=(2, 30), start_mm=EXAMPLE)
+    assert len(front) == 5 and front.points.thickness_mm.shape == (5, 8)
+    assert list(front.points.status) == [row["status"] for row in points] == ["optimal"] * 5
+    assert_same_doubles(front.target_f1_hz, values(points, ["target_f1_Hz"])[:, 0])
+    assert_same_doubles(front.points.thickness_mm, values(points, THICKNESS))
+    assert_same_doubles(front.points.mass_kg, values(points, ["mass_kg"])[:, 0])
+    [design] = [row for row in rows if row["point"] == "design"]
+    assert_same_doubles(front.design.mass_kg, values([design], ["mass_kg"])[:, 0])
+    [start] = [row for row in rows if row["point"] == "start"]
+    assert front.start_mass_kg == float(start["mass_kg"]) and front.start_f1_hz == float(start["f1_Hz"])
+    assert np.all(np.diff(front.points.mass_kg) > 0) and np.all(np.diff(front.points.frequency_hz[:, 0]) > 0)
+    assert np.all(front.points.frequency_hz[:, 0] >= front.target_f1_hz)
+    assert np.all(front.points.kkt_residual < 1e-3)
+    assert front.target_f1_hz[0] == 12.274
+
+
+@pytest.mark.parametrize("keywords, error, words", [
+    (dict(count=1), ValueError, "count must be 2 .. 1000"),
+    (dict(length_mm=[1000, 2000]), ValueError, "a front is of one beam"),
+    (dict(thicknesses=[2, 3], thickness_step=0.5), ValueError, "exclude each other"),
+    (dict(step_ratio=0.5), ValueError, "step_ratio must be a finite number of at least 1"),
+    (dict(thickness_step=0.001), ValueError, "thickness_step gives H1 more than 10000"),
+    (dict(thicknesses=[2, -3]), ValueError, "thicknesses needs positive finite"),
+    (dict(width_mm=0), ValueError, "width_mm is not a positive finite number"),
+])
+def test_a_front_that_cannot_be_asked_is_refused_naming_the_argument(keywords, error, words):
+    arguments = dict(length_mm=1000, width_mm=50, count=4, f_min={1: 12}, bounds=(2, 30)) | keywords
+    with pytest.raises(error, match=words):
+        beamvib.design_front(**arguments)
 # The first-order check and each limit's standing, as the program's
 # --optimality columns give them, to the bit; f_equal as --fk, and f_min and
 # f_max at one value as the same equality.
@@ -163,6 +223,16 @@ def test_a_bound_of_the_whole_design_gives_the_programs_best_profile_so_far():
     assert timed.reason[0].startswith("the search stopped at its time limit of 0.2 s")
 
 
+def test_a_problems_bad_material_names_the_one_constant_at_fault():
+    result = beamvib.design(1000, 50, f_min={1: 10}, bounds=(2, 30), modulus_gpa=[206, -1, 206, 0],
+                            density_kg_m3=[7900, 7900, float("nan"), -5])
+    assert list(result.status) == ["optimal", "bad-input:modulus_gpa", "bad-input:density_kg_m3",
+                                   "bad-input:modulus_gpa"]
+    assert list(result.reason[1:]) == ["modulus_gpa is not a positive finite number",
+                                       "density_kg_m3 is not a positive finite number",
+                                       "modulus_gpa is not a positive finite number"]
+
+
 @pytest.mark.parametrize("keywords, error, words", [
     (dict(f_min={1: 10}), ValueError, "bounds is required"),
     (dict(bounds=(2, 30)), ValueError, "needs a limit"),
@@ -193,7 +263,7 @@ def test_a_design_is_selected_and_framed_as_the_program_writes_it():
 
     lengths = np.array([600.0, 1000.0, 1400.0, -5.0])
     widths = np.array([50.0, 50.0, 40.0, 50.0])
-    limits = ["--f1-min=30", "--band=90:120", "--bounds=2:30", "--material=steel", "--optimality"]
+    limits = ["--f1-min=30", "--band=90:120", "--bounds=2:30", "--material=steel", "--tip-mass=0", "--optimality"]
     start = " ".join(map(str, EXAMPLE))
     study = design_frame("".join(f"{l!r} {b!r} {start}\n" for l, b in zip(lengths, widths)), *limits)
     result = beamvib.design(lengths, widths, f_min={1: 30}, bands=[(90, 120)], bounds=(2, 30), start_mm=EXAMPLE)
@@ -203,7 +273,8 @@ def test_a_design_is_selected_and_framed_as_the_program_writes_it():
     # module's echoes the problem it was given.
     answers = ~frame.status.str.startswith("bad-input").to_numpy()
     assert study.status[3] == "bad-input:L" and frame.L_mm[3] == -5.0 and np.isnan(frame.mass_kg[3])
-    expected = study.drop(columns="line")[answers].astype({"E_GPa": float, "rho_kg_m3": float, "analyses": np.int64})
+    expected = study.drop(columns="line")[answers].astype({"E_GPa": float, "rho_kg_m3": float, "tip_mass_kg": float,
+                                                           "analyses": np.int64})
     for column in ("active", "reason"):
         expected[column] = expected[column].fillna("").astype(object)
     assert list(frame.columns) == list(expected.columns)
