@@ -713,8 +713,8 @@
   // ---- Comparing two designs ---------------------------------------------
 
   // The rows of the table of the beam beside the kept design, each a name
-  // and its values: the dimensions as typed, the material in words and the
-  // mass ('' when there is none).
+  // and its values: the dimensions as typed, the material in words, the
+  // mass ('' when there is none) and any other input as typed.
   function beamRowsOf(texts, mass) {
     const material = materialList.value === other
       ? materialInputs().map((input) => `${input.symbol} = ${texts[input.index]} ${input.unit}`).join(', ')
@@ -724,7 +724,7 @@
     const [first, lastSegment] = [segments[0], segments[segments.length - 1]];
     return [...singleInputs().map(row),
             [`${first.symbol} … ${lastSegment.symbol} [${first.unit}]`, segments.map((input) => texts[input.index])],
-            ['material', [material]], ...otherInputs().map(row), ['mass [kg]', [mass]]];
+            ['material', [material]], ['mass [kg]', [mass]], ...otherInputs().map(row)];
   }
 
   // The kept design's dimensions, material and mass beside the beam's, the
