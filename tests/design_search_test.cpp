@@ -832,6 +832,22 @@ TEST(DesignSearch, AnEqualityIsALimitOfItsOwn)
     EXPECT_GT(c.mass, atLeast.mass);
     EXPECT_LT(c.kktResidual, kOptimalityTolerance);
 
+    // f2 = 3.3106 Hz of a long beam: from the middle of 4.03-60 mm f2 lies
+    // far above it, and the lightest profile below it; the equality binds
+    // where f2 >= 3.3106 Hz alone does (H1 4.93 mm, the rest on the bound).
+    DesignProblem longBeam;
+    longBeam.beam.length = 2607.426024996163;
+    longBeam.beam.width = 115.8260167897956;
+    longBeam.lower.fill(4.029591086097859);
+    longBeam.upper.fill(60);
+    DesignProblem exact = longBeam;
+    exact.limits[0] = FrequencyLimit{2, true, 3.3105768868828838, true};
+    exact.limitCount = 1;
+    const DesignAnswer g = design(exact);
+    ASSERT_EQ(g.status, DesignStatus::optimal) << answerText(exact, g);
+    EXPECT_NEAR(g.mass, design(withLimit(longBeam, 2, true, 3.3105768868828838)).mass, 1e-8 * g.mass);
+    EXPECT_GT(g.limitStanding[0].multiplier, 0.0);
+
     // Out of reach on either side.
     DesignProblem high = exampleBeam();
     high.limits[0] = FrequencyLimit{1, true, 60, true};
