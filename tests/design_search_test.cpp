@@ -716,6 +716,8 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
     DesignProblem badBand = withBand(base, 60, 40);
     DesignProblem badMaterial = base;
     badMaterial.analysis.material.densityKgM3 = -1;
+    DesignProblem badModulus = base;
+    badModulus.analysis.material.modulusGpa = std::nan("");
     DesignProblem noEvaluations = base;
     noEvaluations.maxEvaluations = 0;
     DesignProblem tooManyEvaluations = base;
@@ -749,6 +751,7 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
         {"mode 17", badMode, ProblemFault::limitMode, 1},
         {"a band upside down", badBand, ProblemFault::band, 1},
         {"a negative density", badMaterial, ProblemFault::input, namedInput("rho_kg_m3")},
+        {"a modulus of NaN", badModulus, ProblemFault::input, namedInput("E_GPa")},
         {"no evaluation for a search", noEvaluations, ProblemFault::evaluations, 0},
         {"more evaluations than a search may take", tooManyEvaluations, ProblemFault::evaluations, 0},
         {"a step ratio below 1", ratioBelowOne, ProblemFault::stepRatio, 0},
@@ -913,6 +916,21 @@ TEST(DesignSearch, BoundsDownToAHundredthOfAMillimetre)
         EXPECT_EQ(activeWords(a), "f1>=12.274"); // interior: the tip 0.37 mm
         EXPECT_LT(a.kktResidual, kOptimalityTolerance);
     }
+}
+
+// Bounds of 2 .. 1e10 mm: a bound is active when the thickness stands on
+// it, not when it lies within a share of the width between the bounds
+// (that would put every segment under 1000 mm on its lower bound, and let
+// the bounds' multipliers pass any end as a minimum).
+TEST(DesignSearch, BoundsFarApartAreActiveOnlyWhereAThicknessMeetsThem)
+{
+    DesignProblem p = withLimit(exampleBeam(), 1, true, 12.274);
+    p.lower.fill(2);
+    p.upper.fill(1e10);
+    const DesignAnswer a = design(p);
+    expectMeetsEverything(p, a);
+    EXPECT_EQ(activeWords(a), "f1>=12.274 H8>=2"); // H7 2.1 mm, H1 11 mm
+    EXPECT_LT(a.kktResidual, kOptimalityTolerance);
 }
 
 TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)
