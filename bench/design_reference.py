@@ -8,7 +8,7 @@ by scipy's SLSQP from many starts. Nothing of beamvib is called for the
 reference.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/design_reference.py [problems] [band problems] [starts]
-        [processes] [kinds: f1,f1 2-30,monotone,mass,band]
+        [processes] [kinds: f1,f1 2-30,f1 f3,monotone,mass,band]
 
 Random problems (numpy's generator, seed 20270104): L 300-3000 mm, b 10-200
 mm, every thickness between a lower bound of 0.5-5 mm and an upper bound of
@@ -19,6 +19,7 @@ and from a start drawn uniformly within them (start_mm). Kinds:
 
     f1        the lightest profile with f1 >= target
     f1 2-30   the same within the example's bounds, 2-30 mm
+    f1 f3     f1 >= target and f3 >= a target from the profile's f3 (0.7-1.2)
     monotone  the same, H1 >= H2 >= .. >= H8
     mass      the highest f1 with at most a mass
     band      f1 >= target and no mode in a band 10-40 % wide around 0.5-1.5
@@ -256,6 +257,11 @@ def solve(task):
         target = f[0] * rng.uniform(0.6, 1.2)
         best = reference(beam, lower, upper, "mass", [(1, ">=", target)], monotone, starts, rng, given)
         keywords = dict(f_min={1: target})
+    elif kind == "f1 f3":
+        targets = {1: f[0] * rng.uniform(0.6, 1.1), 3: beam.frequencies(profile, 3)[0][2] * rng.uniform(0.7, 1.2)}
+        best = reference(beam, lower, upper, "mass", [(k, ">=", v) for k, v in targets.items()], False, starts, rng,
+                         given)
+        keywords = dict(f_min=targets)
     elif kind == "mass":
         mass = beam.mass(profile) * rng.uniform(0.8, 1.2)
         best = reference(beam, lower, upper, "f1", [("mass", "<=", mass)], False, starts, rng, given)
@@ -289,10 +295,10 @@ def main():
     band_count = int(sys.argv[2]) if len(sys.argv) > 2 else 40
     starts = int(sys.argv[3]) if len(sys.argv) > 3 else 10
     processes = int(sys.argv[4]) if len(sys.argv) > 4 else 6
-    kinds = sys.argv[5].split(",") if len(sys.argv) > 5 else ["f1", "f1 2-30", "monotone", "mass", "band"]
+    kinds = sys.argv[5].split(",") if len(sys.argv) > 5 else ["f1", "f1 2-30", "f1 f3", "monotone", "mass", "band"]
     tallies = {kind: Tally(kind, 1e-3 if kind == "band" else 1e-4) for kind in kinds}
     tasks = [(kind, [20270104, k, i], starts) for i in range(count)
-             for k, kind in enumerate(("f1", "monotone", "mass", "f1 2-30")) if kind in kinds]
+             for k, kind in enumerate(("f1", "monotone", "mass", "f1 2-30", "f1 f3")) if kind in kinds]
     if "band" in kinds:
         tasks += [("band", [20270105, i], starts) for i in range(band_count)]
     short = []

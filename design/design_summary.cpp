@@ -91,6 +91,8 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
             text += ", " + fixedDecimals(std::fabs(change), 1) + (change >= 0.0 ? " % less" : " % more") + " than the start's " +
                     fixedDecimals(answer.startMass, 3) + " kg";
         }
+        // The search minimises the beam's own mass: a tip mass is carried, not designed.
+        if (problem.analysis.tipMass != 0.0) text += "; the beam's own, without the tip mass (it moves the frequencies only)";
         text += "\n";
         const int shown = modeCount < answer.analysis.modeCount ? modeCount : answer.analysis.modeCount;
         text += label("f1 .. f" + std::string(DecimalText(shown).view()));

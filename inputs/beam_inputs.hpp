@@ -183,6 +183,24 @@ inline constexpr std::array kBeamInputs{
               .pageField = "rho",
               .option = {"density", "KG_M3", "density rho in kg/m^3, over --material's"},
               .slope = {"rho", [](const ModeSensitivity& s) { return s.density; }, "material_sensitivity"}},
+    BeamInput{.column = "tip_mass_kg",
+              .names = {"m_tip", "tip_mass"},
+              .word = "tip_mass_kg",
+              .words = "tip mass m_tip",
+              .symbol = "m_tip",
+              .unit = "kg",
+              .pageUnit = "kg",
+              .rule = InputRule::nonNegative,
+              .required = false,
+              .segment = 0,
+              .group = {},
+              .place = [](BeamInputs& in) -> double& { return in.settings.tipMass; },
+              .keyword = "tip_mass_kg",
+              .pageField = "m_tip",
+              .option = {"tip-mass", "KG",
+                         "a point mass of KG kg at the free end (default 0): it moves the\n"
+                         "frequencies, not the beam's mass_kg"},
+              .slope = {"m_tip", [](const ModeSensitivity& s) { return s.tipMass; }, "tip_mass_sensitivity"}},
 };
 
 inline constexpr int kBeamInputCount = static_cast<int>(kBeamInputs.size());

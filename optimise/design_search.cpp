@@ -28,6 +28,10 @@ constexpr int kRetryStarts = 4;
 constexpr int kMonotoneRestarts = 4;
 constexpr double kRestartGain = 1.0e-9;
 
+// The shaped starts after the first of a problem with kDefaultModeStarts
+// (and the middle of the bounds before them when the first is the given start).
+constexpr int kShapedStarts = 4;
+
 // Gap choices one design tries at most (bands can multiply them).
 constexpr int kMaxGapChoices = 512;
 // The continuous optima of gap choices kept for the shop's thicknesses: the
@@ -232,26 +236,49 @@ SmoothProblem Search::baseProblem(int limitsTaken, bool withMass) const
 void Search::search(const SmoothProblem& smooth, const std::array<double, kElementCount>& start, LocalOutcome& outcome,
                     OptimalityCheck& check)
 {
-    // An equality is approached first as the inequality on the side its
-    // value lies from the start, then held exactly from where that ended:
+    // An equality is approached first as an inequality, at least and at
+    // most in turn, and held exactly from the lighter end where it came out
+    // active (the equality's optimum is the one of the side that binds):
     // SLSQP asked for f = v far from v can stall where it meets neither.
     std::array<double, kElementCount> from = intoSpace(space_, start);
     bool equalities = false;
     for (int k = 0; k < smooth.limitCount; ++k) equalities = equalities || smooth.limits[static_cast<std::size_t>(k)].equal;
     if (equalities) {
-        SmoothProblem relaxed = smooth;
-        const BeamAnalysis& atStart = analyseProfile(space_, from, smoothModeCount(smooth), false, work_);
-        for (int k = 0; k < relaxed.limitCount; ++k) {
-            SmoothLimit& limit = relaxed.limits[static_cast<std::size_t>(k)];
-            if (!limit.equal) continue;
-            limit.equal = false;
-            limit.atLeast = quantityValue(atStart, limit.quantity) < limit.value;
+        bool chosen = false;
+        double chosenObjective = 0.0;
+        double leastMiss = std::numeric_limits<double>::infinity();
+        std::array<double, kElementCount> nearest = from;
+        for (const bool atLeast : {true, false}) {
+            SmoothProblem relaxed = smooth;
+            for (int k = 0; k < relaxed.limitCount; ++k) {
+                SmoothLimit& limit = relaxed.limits[static_cast<std::size_t>(k)];
+                if (!limit.equal) continue;
+                limit.equal = false;
+                limit.atLeast = atLeast;
+            }
+            LocalOutcome approach;
+            localSearch(space_, relaxed, from, work_, approach);
+            ++answer_.localSearches;
+            failedAnalyses_ += approach.failedAnalyses;
+            // How far the equalities are from holding at its end.
+            const BeamAnalysis& end = analyseProfile(space_, approach.thickness, smoothModeCount(smooth), false, work_);
+            double miss = 0.0;
+            for (int k = 0; k < smooth.limitCount; ++k) {
+                const SmoothLimit& limit = smooth.limits[static_cast<std::size_t>(k)];
+                if (limit.equal) miss = std::max(miss, std::fabs(quantityValue(end, limit.quantity) - limit.value) / limit.value);
+            }
+            if (approach.solved && miss <= kActiveTolerance) {
+                const bool better = smooth.maximise ? approach.objective > chosenObjective : approach.objective < chosenObjective;
+                if (chosen && !better) continue;
+                chosen = true;
+                chosenObjective = approach.objective;
+                from = approach.thickness;
+            } else if (miss < leastMiss) {
+                leastMiss = miss;
+                nearest = approach.thickness;
+            }
         }
-        LocalOutcome approach;
-        localSearch(space_, relaxed, from, work_, approach);
-        ++answer_.localSearches;
-        failedAnalyses_ += approach.failedAnalyses;
-        from = approach.thickness;
+        if (!chosen) from = nearest;
     }
     localSearch(space_, smooth, from, work_, outcome);
     ++answer_.localSearches;
@@ -451,6 +478,20 @@ std::array<double, kElementCount> Search::startProfile(int choice, int start) co
         std::array<double, kElementCount> middle{};
         for (std::size_t s = 0; s < middle.size(); ++s) middle[s] = 0.5 * (space_.lower[s] + space_.upper[s]);
         return intoSpace(space_, middle);
+    }
+    // The middle of the bounds (when the first start was the engineer's),
+    // the heaviest, the lightest, thick at the clamp and thin at the tip,
+    // and the reverse: where the local optima of limits on higher modes lie
+    // apart, one of them starts near each.
+    const int shape = problem_.hasStart ? start - 1 : start;
+    if (startsShaped(problem_) && shape <= kShapedStarts) {
+        std::array<double, kElementCount> profile{};
+        for (std::size_t s = 0; s < profile.size(); ++s) {
+            const double along = static_cast<double>(s) / static_cast<double>(profile.size() - 1);
+            const double share = shape == 0 ? 0.5 : shape == 1 ? 1.0 : shape == 2 ? 0.0 : shape == 3 ? 1.0 - along : along;
+            profile[s] = space_.lower[s] + share * (space_.upper[s] - space_.lower[s]);
+        }
+        return intoSpace(space_, profile);
     }
     StartSequence sequence(static_cast<std::uint64_t>(choice) * 1000003ULL + static_cast<std::uint64_t>(start));
     std::array<double, kElementCount> profile{};
@@ -749,9 +790,8 @@ void Search::finish()
         const auto s = static_cast<std::size_t>(j);
         const double lower = problem_.lower[s];
         const double upper = problem_.upper[s];
-        const double width = upper - lower;
-        if (best_[s] - lower <= kActiveTolerance * width) addActive(ActiveKind::lowerBound, j + 1, lower);
-        if (upper - best_[s] <= kActiveTolerance * width) addActive(ActiveKind::upperBound, j + 1, upper);
+        if (onLowerBound(best_[s], lower, upper)) addActive(ActiveKind::lowerBound, j + 1, lower);
+        if (onUpperBound(best_[s], lower, upper)) addActive(ActiveKind::upperBound, j + 1, upper);
     }
     if (space_.monotone) {
         for (int j = 0; j + 1 < kElementCount; ++j) {
@@ -863,9 +903,10 @@ void Search::run()
     }
     if (!checkAlone() || !screenBands()) return;
 
-    const int starts = problem_.starts > 0 ? problem_.starts
-                       : bands_.count > 0  ? kDefaultBandStarts
-                                           : kDefaultLimitStarts;
+    const int starts = problem_.starts > 0     ? problem_.starts
+                       : bands_.count > 0      ? kDefaultBandStarts
+                       : startsShaped(problem_) ? kDefaultModeStarts
+                                               : kDefaultLimitStarts;
     solveGapChoices(starts, 0);
     if (!found_) solveGapChoices(kRetryStarts, starts);
     if (!stopped()) {
@@ -978,6 +1019,15 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
         }
     }
     return fault(ProblemFault::none);
+}
+
+bool startsShaped(const DesignProblem& problem)
+{
+    if (problem.starts != 0 || problem.bandCount != 0) return false;
+    for (int k = 0; k < problem.limitCount && k < kMaxFrequencyLimits; ++k) {
+        if (problem.limits[static_cast<std::size_t>(k)].mode > 1) return true;
+    }
+    return false;
 }
 
 int equalityPartner(const DesignProblem& problem, int k)

@@ -95,13 +95,12 @@ void checkOptimality(const DesignSpace& space, const SmoothProblem& problem, con
     // The bounds: H >= lower is e_i, H <= upper is -e_i.
     for (int i = 0; i < n; ++i) {
         const auto s = static_cast<std::size_t>(space.freeSegment[static_cast<std::size_t>(i)]);
-        const double width = space.upper[s] - space.lower[s];
         std::array<double, kMaxNnlsRows> column{};
-        if (thickness[s] - space.lower[s] <= kActiveTolerance * width) {
+        if (onLowerBound(thickness[s], space.lower[s], space.upper[s])) {
             column[static_cast<std::size_t>(i)] = 1.0;
             fit.add(column, ColumnSource{});
         }
-        if (space.upper[s] - thickness[s] <= kActiveTolerance * width) {
+        if (onUpperBound(thickness[s], space.lower[s], space.upper[s])) {
             column[static_cast<std::size_t>(i)] = -1.0;
             fit.add(column, ColumnSource{});
         }

@@ -11,10 +11,24 @@
 namespace beam {
 
 // A limit is active at a point when it holds to within this share of its
-// value; a bound when the thickness is within this share of the bound's
-// width of it; a monotone pair when the two are within this share of the
-// thicker.
+// value; a bound when the thickness is within this share of the bound (or
+// of the width between the bounds, when that is less) of it; a monotone
+// pair when the two are within this share of the thicker.
 inline constexpr double kActiveTolerance = 1.0e-7;
+
+// Whether thickness h stands on its lower (upper) bound. The share is of the
+// bound itself where the bounds lie far apart: of 2 .. 1e10 mm a width's
+// share would call every thickness below 1000 mm one on its lower bound.
+constexpr bool onLowerBound(double h, double lower, double upper)
+{
+    const double scale = upper - lower < lower ? upper - lower : lower;
+    return h - lower <= kActiveTolerance * scale;
+}
+constexpr bool onUpperBound(double h, double lower, double upper)
+{
+    const double scale = upper - lower < upper ? upper - lower : upper;
+    return upper - h <= kActiveTolerance * scale;
+}
 
 // A point meets the first-order conditions when the objective's gradient
 // is the active constraints' gradients with non-negative multipliers to

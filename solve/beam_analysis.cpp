@@ -47,12 +47,20 @@ constexpr int kTipDeflection = kReducedOrder - 1; // reduced degree of freedom 1
 // tolerance relative to the size of Kr: its entries scale as E b h^3 / le^3),
 // then the stress at each segment's clamped end. The pivots array is free
 // again once the dynamic matrix is formed.
+StaticResponse noStaticResponse()
+{
+    constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
+    StaticResponse response{kNoResult, kNoResult, 0, {}, {}};
+    response.segmentStress.fill(kNoResult);
+    response.deflectionSlope.fill(kNoResult);
+    return response;
+}
+
 StaticResponse staticResponse(double length, double width, const Thicknesses& thickness, double tipLoad,
                               ReducedMatrix& loadedStiffness, std::array<double, kReducedOrder>& load,
                               std::array<int, kReducedOrder>& pivots)
 {
-    constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
-    StaticResponse response{kNoResult, kNoResult, 0};
+    StaticResponse response = noStaticResponse();
     if (!(tipLoad >= 0.0 && tipLoad <= std::numeric_limits<double>::max())) return response;
 
     load.fill(0.0);
@@ -75,12 +83,13 @@ StaticResponse staticResponse(double length, double width, const Thicknesses& th
         const double h = thickness[j - 1];
         const double moment = tipLoad * (length - static_cast<double>(j - 1) * elementLength);
         const double stress = kStressFactor * moment / ((width * h) * h) / kPascalsPerMegapascal;
+        response.segmentStress[j - 1] = stress;
         if (stress > response.maxStress) {
             response.maxStress = stress;
             response.maxStressSegment = j;
         }
     }
-    if (!std::isfinite(response.maxStress)) response = StaticResponse{kNoResult, kNoResult, 0};
+    if (!std::isfinite(response.maxStress)) response = noStaticResponse();
     return response;
 }
 
@@ -128,6 +137,8 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     } else {
         assembleGlobal(w.stiffnessTable, w.massTable, thickness, section, w.stiffness, w.mass);
     }
+    // A point mass at the tip's deflection; without one the matrix keeps its bits.
+    if (settings.tipMass != 0.0) at(w.mass.data(), kGlobalOrder, kGlobalOrder - 1, kGlobalOrder - 1) += settings.tipMass;
     reduceClampedEnd(w.stiffness, w.mass, w.dynamic, w.reducedMass);
     if (settings.staticLoad) w.loadedStiffness = w.dynamic; // Kr, before leqlud replaces it
 
@@ -174,7 +185,8 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     result.brokenCause = BrokenCause::none;
     if (!dimensionsArePositive(length, width, thickness) || beyondRange(beam) ||
         !materialIsSound(settings.material) ||
-        (shearDeformable && !poissonRatioIsSound(settings.material.poissonRatio))) {
+        (shearDeformable && !poissonRatioIsSound(settings.material.poissonRatio)) ||
+        !(settings.tipMass >= 0.0 && settings.tipMass <= std::numeric_limits<double>::max())) {
         result.brokenModes = result.modeCount >= 32 ? ~std::uint32_t{0}
                                                      : (std::uint32_t{1} << result.modeCount) - 1;
         result.brokenCause = BrokenCause::dimension;
@@ -190,6 +202,7 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     }
 
     if (settings.sensitivities) {
+        const SlopeScales scales{beam.length, beam.width, settings.material, settings.tipMass};
         for (int k = 0; k < result.modeCount; ++k) {
             const bool noResult = !solved || (result.brokenModes >> k & 1U) != 0;
             const int position = positions[static_cast<std::size_t>(k)];
@@ -198,19 +211,21 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
             const double* phi = w.vectors.data() + static_cast<std::ptrdiff_t>(position - 1) * kOrder;
             result.sensitivities[static_cast<std::size_t>(k)] =
                 noResult          ? unavailableSensitivity()
-                : shearDeformable ? timoshenkoModeSensitivity(thickness, section, shear, beam.length,
-                                                              settings.material, lambda, frequency, phi)
-                                  : modeSensitivity(w.stiffnessTable, w.massTable, thickness, section, beam.length,
-                                                    settings.material, lambda, frequency, phi);
+                : shearDeformable ? timoshenkoModeSensitivity(thickness, section, shear, scales, lambda, frequency, phi)
+                                  : modeSensitivity(w.stiffnessTable, w.massTable, thickness, section, scales, lambda,
+                                                    frequency, phi);
         }
     }
 
     if (settings.staticLoad) {
-        constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
         result.loaded = result.brokenCause == BrokenCause::dimension
-                            ? StaticResponse{kNoResult, kNoResult, 0}
+                            ? noStaticResponse()
                             : staticResponse(length, width, thickness, settings.tipLoad, w.loadedStiffness, w.load,
                                              w.pivots);
+        if (settings.sensitivities && std::isfinite(result.loaded.tipDeflection)) {
+            deflectionSlopes(shearDeformable, w.stiffnessTable, thickness, section, shear, w.load.data(),
+                             settings.tipLoad, result.loaded.deflectionSlope);
+        }
     }
 }
 

@@ -53,6 +53,7 @@ struct AnalysisSettings {
     BeamTheory theory = BeamTheory::eulerBernoulli;
     bool staticLoad = false; // then BeamAnalysis::loaded, the response to tipLoad
     double tipLoad = 0.0;    // N, perpendicular to the beam at its free end; 0 or more
+    double tipMass = 0.0;    // kg, a point mass at the free end (a sensor, a bracket); 0 or more
 };
 
 // The static response to the tip load: the tip's deflection from the
@@ -65,6 +66,11 @@ struct StaticResponse {
     double tipDeflection = 0.0; // mm, in the direction of the load
     double maxStress = 0.0;     // MPa
     int maxStressSegment = 0;   // 1 .. 8, the first of equal stresses
+    std::array<double, kElementCount> segmentStress{}; // MPa, at each segment's clamped end
+    // With settings.sensitivities: d tipDeflection / dH_j, mm per mm (the
+    // stress of segment j goes as H_j^-2 alone: d sigma_j / dH_j = -2 sigma_j
+    // / H_j); NaN without them.
+    std::array<double, kElementCount> deflectionSlope{};
 };
 
 // The matrices and work arrays of one analysis. The caller owns them; one
@@ -107,7 +113,7 @@ struct BeamAnalysis {
     std::uint32_t brokenModes = 0;                  // bit k - 1 for mode k, when status is brokenBeam
     BrokenCause brokenCause = BrokenCause::none;    // set when status is brokenBeam
     double negligibleEigenvalue = 0.0;              // no eigenvalue at or below this is told from zero
-    double mass = 0.0; // kg: the sum of the element masses, what the mass matrix moves in a rigid translation
+    double mass = 0.0; // kg: the sum of the element masses (the beam's own, without the tip mass)
     // With settings.sensitivities, how each reported mode's frequency moves
     // with the parameters of the beam; NaN for a mode that is no result.
     std::array<ModeSensitivity, kMaxModeCount> sensitivities{};
@@ -137,7 +143,10 @@ struct BeamAnalysis {
 // singularMass and noConvergence), and so does, mode by mode, an eigenvalue
 // that is not above negligibleEigenvalue, the rounding level of the dynamic
 // matrix. The shear-deformable theory also needs a Poisson's ratio with
-// -1 < nu <= 0.5, or the beam is broken (cause dimension). Allocates
+// -1 < nu <= 0.5, or the beam is broken (cause dimension), and so does a
+// tip mass that is not zero or a positive finite number. The tip mass adds
+// to the mass matrix at the tip's deflection (global degree of freedom 17)
+// alone: it moves with the tip and has no rotary inertia. Allocates
 // nothing, keeps no state, and may run on many threads at once with a
 // workspace and a result for each.
 void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,

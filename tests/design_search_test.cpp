@@ -832,6 +832,22 @@ TEST(DesignSearch, AnEqualityIsALimitOfItsOwn)
     EXPECT_GT(c.mass, atLeast.mass);
     EXPECT_LT(c.kktResidual, kOptimalityTolerance);
 
+    // f2 = 3.3106 Hz of a long beam: from the middle of 4.03-60 mm f2 lies
+    // far above it, and the lightest profile below it; the equality binds
+    // where f2 >= 3.3106 Hz alone does (H1 4.93 mm, the rest on the bound).
+    DesignProblem longBeam;
+    longBeam.beam.length = 2607.426024996163;
+    longBeam.beam.width = 115.8260167897956;
+    longBeam.lower.fill(4.029591086097859);
+    longBeam.upper.fill(60);
+    DesignProblem exact = longBeam;
+    exact.limits[0] = FrequencyLimit{2, true, 3.3105768868828838, true};
+    exact.limitCount = 1;
+    const DesignAnswer g = design(exact);
+    ASSERT_EQ(g.status, DesignStatus::optimal) << answerText(exact, g);
+    EXPECT_NEAR(g.mass, design(withLimit(longBeam, 2, true, 3.3105768868828838)).mass, 1e-8 * g.mass);
+    EXPECT_GT(g.limitStanding[0].multiplier, 0.0);
+
     // Out of reach on either side.
     DesignProblem high = exampleBeam();
     high.limits[0] = FrequencyLimit{1, true, 60, true};
@@ -897,6 +913,21 @@ TEST(DesignSearch, BoundsDownToAHundredthOfAMillimetre)
         EXPECT_EQ(activeWords(a), "f1>=12.274"); // interior: the tip 0.37 mm
         EXPECT_LT(a.kktResidual, kOptimalityTolerance);
     }
+}
+
+// Bounds of 2 .. 1e10 mm: a bound is active when the thickness stands on
+// it, not when it lies within a share of the width between the bounds
+// (that would put every segment under 1000 mm on its lower bound, and let
+// the bounds' multipliers pass any end as a minimum).
+TEST(DesignSearch, BoundsFarApartAreActiveOnlyWhereAThicknessMeetsThem)
+{
+    DesignProblem p = withLimit(exampleBeam(), 1, true, 12.274);
+    p.lower.fill(2);
+    p.upper.fill(1e10);
+    const DesignAnswer a = design(p);
+    expectMeetsEverything(p, a);
+    EXPECT_EQ(activeWords(a), "f1>=12.274 H8>=2"); // H7 2.1 mm, H1 11 mm
+    EXPECT_LT(a.kktResidual, kOptimalityTolerance);
 }
 
 TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)

@@ -106,6 +106,45 @@ TEST(StaticLoadTest, LargestStressAndItsSegment)
     }
 }
 
+TEST(StaticLoadTest, DeflectionSlopesAgainstDifferences)
+{
+    // The fourth-order central difference at a step of 1e-3 mm, relative to
+    // the largest slope, for both theories; the stresses per segment with them.
+    const BeamMillimetres beams[] = {{1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}},
+                                     {200, 30, {40, 36, 32, 28, 24, 20, 16, 12}}};
+    for (const BeamMillimetres& beam : beams) {
+        for (const BeamTheory theory : {BeamTheory::eulerBernoulli, BeamTheory::timoshenko}) {
+            const AnalysisSettings settings{
+                .sensitivities = true, .theory = theory, .staticLoad = true, .tipLoad = 80.0};
+            AnalysisWorkspace workspace;
+            BeamAnalysis result;
+            analyseBeam(beam, settings, workspace, result);
+            const auto deflection = [&](int j, double offset) {
+                BeamMillimetres moved = beam;
+                moved.thickness[static_cast<std::size_t>(j)] += offset;
+                BeamAnalysis r;
+                analyseBeam(moved, settings, workspace, r);
+                return r.loaded.tipDeflection;
+            };
+            double largest = 0.0;
+            for (const double d : result.loaded.deflectionSlope) largest = std::fmax(largest, std::fabs(d));
+            for (int j = 0; j < kElementCount; ++j) {
+                const double step = 1e-3;
+                const double expected = (8.0 * (deflection(j, step) - deflection(j, -step)) -
+                                         (deflection(j, 2.0 * step) - deflection(j, -2.0 * step))) /
+                                        (12.0 * step);
+                EXPECT_NEAR(result.loaded.deflectionSlope[static_cast<std::size_t>(j)], expected, 1e-7 * largest)
+                    << "L " << beam.length << ", " << theoryWord(theory) << ", H" << j + 1;
+                EXPECT_LT(result.loaded.deflectionSlope[static_cast<std::size_t>(j)], 0.0);
+                const double h = beam.thickness[static_cast<std::size_t>(j)] / 1000.0;
+                const double stress =
+                    6.0 * 80.0 * (beam.length / 1000.0) * (1.0 - j / 8.0) / (beam.width / 1000.0 * h * h) / 1e6;
+                EXPECT_NEAR(result.loaded.segmentStress[static_cast<std::size_t>(j)], stress, 1e-13 * stress);
+            }
+        }
+    }
+}
+
 TEST(StaticLoadTest, NoLoadNoBeamAndNoOtherBit)
 {
     const BeamMillimetres beam{1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}};

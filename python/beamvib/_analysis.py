@@ -128,11 +128,13 @@ class Analysis(PerBeam):
     mass_kg       float64 S, kg (NaN for a result file, which holds no
                   material).
     shape         float64 S + (modes, 8), or None without shapes.
-    sensitivity, mass_sensitivity, material_sensitivity
-                  S + (modes, 10), (modes, 8), (modes, 2) slopes, or None.
-    length_mm, width_mm, thickness_mm, modulus_gpa, density_kg_m3
+    sensitivity, mass_sensitivity, material_sensitivity, tip_mass_sensitivity
+                  S + (modes, 10), (modes, 8), (modes, 2), (modes, 1) slopes,
+                  or None.
+    length_mm, width_mm, thickness_mm, modulus_gpa, density_kg_m3, tip_mass_kg
                   the beams as analysed, broadcast to S (for a result file
-                  its echo of the dimensions, and NaN for the material).
+                  its echo of the dimensions, and NaN for the material and
+                  the tip mass).
     beam_dims, beam_coords
                   when inputs were xarray DataArrays: the names of S's axes,
                   and the inputs' coordinates over them, {name: (dims,
@@ -149,10 +151,12 @@ class Analysis(PerBeam):
     thickness_mm: Floats = _per_beam(trailing=1)
     modulus_gpa: Floats = _per_beam()
     density_kg_m3: Floats = _per_beam()
+    tip_mass_kg: Floats = _per_beam()
     shape: Optional[Floats] = _per_beam(default=None, trailing=2)
     sensitivity: Optional[Floats] = _per_beam(default=None, trailing=2)
     mass_sensitivity: Optional[Floats] = _per_beam(default=None, trailing=2)
     material_sensitivity: Optional[Floats] = _per_beam(default=None, trailing=2)
+    tip_mass_sensitivity: Optional[Floats] = _per_beam(default=None, trailing=2)
     beam_dims: Optional[tuple[str, ...]] = None
     beam_coords: Optional[Coordinates] = None
 

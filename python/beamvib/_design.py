@@ -23,9 +23,10 @@ class Design(PerBeam):
     problems are selected as an array's elements are:
     design[design.status == "optimal"].
 
-    length_mm, width_mm, modulus_gpa, density_kg_m3
-                   float64 S: each problem's beam and material, as given
-                   (copies the result owns).
+    length_mm, width_mm, modulus_gpa, density_kg_m3, tip_mass_kg
+                   float64 S: each problem's beam, material and tip mass, as
+                   given (copies the result owns). The tip mass enters the
+                   frequencies, never mass_kg.
     thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design
                    (the best profile so far of a design stopped by
                    max_analyses or time_limit_s, not-converged).
@@ -77,6 +78,7 @@ class Design(PerBeam):
     width_mm: Floats = _per_beam()
     modulus_gpa: Floats = _per_beam()
     density_kg_m3: Floats = _per_beam()
+    tip_mass_kg: Floats = _per_beam()
     thickness_mm: Floats = _per_beam(trailing=1)
     mass_kg: Floats = _per_beam()
     start_mass_kg: Floats = _per_beam()

@@ -47,12 +47,12 @@ def batch_frame(length, width, thickness, *options):
 def batch_frame_of(lines, *options):
     """What beamvib-batch writes for the input text `lines` as pandas reads
     it: the exact doubles of the shortest texts (round_trip, not pandas'
-    faster guess), and the material columns as float64 even where every
-    value is whole."""
+    faster guess), and the material's and the tip mass's columns as float64
+    even where every value is whole."""
     import pandas as pd
 
     frame = pd.read_csv(io.StringIO(batch_text_of(lines, *options)), float_precision="round_trip")
-    return frame.astype({name: np.float64 for name in ("E_GPa", "rho_kg_m3") if name in frame.columns})
+    return frame.astype({name: np.float64 for name in ("E_GPa", "rho_kg_m3", "tip_mass_kg") if name in frame.columns})
 
 
 def run_batch(length, width, thickness, *options):

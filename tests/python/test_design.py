@@ -258,7 +258,7 @@ def test_a_design_is_selected_and_framed_as_the_program_writes_it():
 
     lengths = np.array([600.0, 1000.0, 1400.0, -5.0])
     widths = np.array([50.0, 50.0, 40.0, 50.0])
-    limits = ["--f1-min=30", "--band=90:120", "--bounds=2:30", "--material=steel", "--optimality"]
+    limits = ["--f1-min=30", "--band=90:120", "--bounds=2:30", "--material=steel", "--tip-mass=0", "--optimality"]
     start = " ".join(map(str, EXAMPLE))
     study = design_frame("".join(f"{l!r} {b!r} {start}\n" for l, b in zip(lengths, widths)), *limits)
     result = beamvib.design(lengths, widths, f_min={1: 30}, bands=[(90, 120)], bounds=(2, 30), start_mm=EXAMPLE)
@@ -268,7 +268,8 @@ def test_a_design_is_selected_and_framed_as_the_program_writes_it():
     # module's echoes the problem it was given.
     answers = ~frame.status.str.startswith("bad-input").to_numpy()
     assert study.status[3] == "bad-input:L" and frame.L_mm[3] == -5.0 and np.isnan(frame.mass_kg[3])
-    expected = study.drop(columns="line")[answers].astype({"E_GPa": float, "rho_kg_m3": float, "analyses": np.int64})
+    expected = study.drop(columns="line")[answers].astype({"E_GPa": float, "rho_kg_m3": float, "tip_mass_kg": float,
+                                                           "analyses": np.int64})
     for column in ("active", "reason"):
         expected[column] = expected[column].fillna("").astype(object)
     assert list(frame.columns) == list(expected.columns)

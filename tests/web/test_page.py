@@ -799,7 +799,7 @@ def test_the_exports_refuse_lengths_other_than_what_was_written(browser, server)
         put('99'); out.stale = x.bv_convert_field(8, 2); out.kept = values()[2];
         put('99'); out.second = x.bv_convert_field(2, 2); out.h1again = values()[2];
         out.again = x.bv_convert_field(2, 2);
-        out.badIndex = x.bv_convert_field(put('1'), 12);
+        out.badIndex = x.bv_convert_field(put('1'), x.bv_value_count());
         out.begin = x.bv_table_begin(206, 7900, 0);
         out.feedStale = x.bv_table_feed(5, 1);
         out.badMaterial = x.bv_table_begin(0, 7900, 1);

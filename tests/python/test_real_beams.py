@@ -1,0 +1,59 @@
+"""A real beam's inputs in the module: a mass at the tip, per beam,
+against beamvib-batch and beamvib-design bit for bit."""
+
+import io
+import os
+import subprocess
+
+import numpy as np
+import pandas as pd
+
+import beamvib
+from conftest import assert_batch_doubles, assert_same_doubles, batch_frame, random_beams
+
+
+def test_tip_mass_per_beam_is_the_batchs_bit_for_bit():
+    length, width, thickness = random_beams(300, seed=83)
+    tip = np.linspace(0.0, 5.0, 300)
+    result = beamvib.analyse(length, width, thickness, tip_mass_kg=tip, sensitivities=True)
+    assert_same_doubles(result.tip_mass_kg, tip)
+    frame = pd.DataFrame({"L_mm": length, "b_mm": width, **{f"H{j + 1}_mm": thickness[:, j] for j in range(8)},
+                          "tip_mass_kg": tip})
+    lines = frame.to_csv(index=False, float_format=repr)
+
+    def batch(*options):
+        done = subprocess.run([os.environ["BEAMVIB_BATCH"], "--sensitivities", "--mass", *options],
+                              input=lines.encode(), stdout=subprocess.PIPE, check=False)
+        return pd.read_csv(io.StringIO(done.stdout.decode()), float_precision="round_trip")
+
+    study = batch()
+    for k in range(3):
+        assert_batch_doubles(result.frequency_hz[:, k], study[f"f{k + 1}_Hz"], result.status)
+        assert_batch_doubles(result.tip_mass_sensitivity[:, k, 0], study[f"df{k + 1}_dm_tip"], result.status)
+    # A frame's own column is a row's own tip mass, as in the batch.
+    analysed = beamvib.analyse_frame(frame, sensitivities=True)
+    assert list(analysed.columns) == list(study.columns[1:])
+    assert_batch_doubles(analysed.df2_dm_tip, study.df2_dm_tip, result.status)
+    # With no tip mass the frequencies keep every bit; df/dm_tip is the
+    # slope of adding one.
+    plain = beamvib.analyse(length, width, thickness, sensitivities=True)
+    zero = batch_frame(length, width, thickness, "--sensitivities", "--tip-mass=0")
+    assert_same_doubles(plain.tip_mass_kg, np.zeros(300))
+    for k in range(3):
+        assert_batch_doubles(plain.frequency_hz[:, k], zero[f"f{k + 1}_Hz"], plain.status)
+        assert_batch_doubles(plain.tip_mass_sensitivity[:, k, 0], zero[f"df{k + 1}_dm_tip"], plain.status)
+
+
+def test_the_design_carries_the_tip_mass_and_its_frequencies_are_the_analysis():
+    design = beamvib.design([800.0, 1000.0], 50, f_min={1: 20}, bounds=(2, 30), tip_mass_kg=[1.0, 2.0])
+    assert list(design.status) == ["optimal", "optimal"]
+    assert_same_doubles(design.tip_mass_kg, [1.0, 2.0])
+    again = beamvib.analyse(design.length_mm, design.width_mm, design.thickness_mm, tip_mass_kg=design.tip_mass_kg)
+    assert_same_doubles(again.frequency_hz, design.frequency_hz)
+    assert_same_doubles(again.mass_kg, design.mass_kg)  # the beam's own mass: the tip mass is carried
+    # The program's row of the first problem, bit for bit.
+    done = subprocess.run([os.environ["BEAMVIB_DESIGN"], "800", "50", "--f1-min=20", "--bounds=2:30",
+                           "--tip-mass=1", "--csv"], stdout=subprocess.PIPE, check=True)
+    row = pd.read_csv(io.StringIO(done.stdout.decode()), float_precision="round_trip").iloc[0]
+    assert_same_doubles(design.thickness_mm[0], [row[f"H{j}_mm"] for j in range(1, 9)])
+    assert_same_doubles(design.frequency_hz[0], [row[f"f{k}_Hz"] for k in range(1, 4)])

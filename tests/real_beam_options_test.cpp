@@ -1,0 +1,108 @@
+// The options of a real beam in beamvib-batch and beamvib-design, run as a
+// user runs them: a mass at the tip as an option and as a row's column.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/run_program.hpp"
+
+namespace beam {
+namespace {
+
+using testing::ProgramRun;
+using testing::readFile;
+using testing::split;
+using testing::TempFolder;
+
+const std::string kBatch = BEAMVIB_BATCH_EXECUTABLE;
+const std::string kDesign = BEAMVIB_DESIGN_EXECUTABLE;
+const std::string kFixtures = BEAMVIB_FIXTURES;
+
+using Row = std::map<std::string, std::string>;
+
+// The rows of a CSV as its header names their fields.
+std::vector<Row> rowsOf(const std::string& csv)
+{
+    std::vector<std::string> lines = split(csv, '\n');
+    lines.pop_back();
+    const std::vector<std::string> header = split(lines.at(0), ',');
+    std::vector<Row> rows;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = split(lines[i], ',');
+        Row row;
+        for (std::size_t c = 0; c < fields.size() && c < header.size(); ++c) row[header[c]] = fields[c];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class RealBeamOptionsTest : public ::testing::Test {
+protected:
+    ProgramRun run(const std::string& program, std::string_view input, std::vector<std::string> arguments = {})
+    {
+        return testing::runProgram(program, folder.path(), input, {}, arguments);
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(RealBeamOptionsTest, TipMassAsAnOptionAndAsARowsColumn)
+{
+    // A row's own tip mass (under any of its names) wins over the option,
+    // a line without one takes the option's; one that is no mass of zero or
+    // more is a bad row. The slopes gain df/dm_tip.
+    const std::string input = "L b H1 H2 H3 H4 H5 H6 H7 H8 m_tip\n"
+                              "1000 50 12 12 10.5 10 8.25 8 6 5 0.5\n"
+                              "1000 50 12 12 10.5 10 8.25 8 6 5 0\n"
+                              "1000 50 12 12 10.5 10 8.25 8 6 5 -0.5\n"
+                              "1000 50 12 12 10.5 10 8.25 8 6 5 nan\n"
+                              "300 20 30 25 20 15 10 8 6 4 2\n";
+    const ProgramRun table = run(kBatch, input, {"--tip-mass=3", "--modes=2", "--sensitivities"});
+    EXPECT_EQ(table.exitStatus, 8) << table.err;
+    EXPECT_EQ(table.out, readFile(kFixtures + "/batch_tip_mass_column_and_bad_values.csv"));
+
+    const ProgramRun option = run(kBatch, "1000 50 12 12 10.5 10 8.25 8 6 5\n", {"--tip-mass=0.5", "--modes=2"});
+    const ProgramRun none = run(kBatch, "1000 50 12 12 10.5 10 8.25 8 6 5\n", {"--tip-mass=0", "--modes=2"});
+    const ProgramRun plain = run(kBatch, "1000 50 12 12 10.5 10 8.25 8 6 5\n", {"--modes=2"});
+    const std::vector<Row> rows = rowsOf(table.out);
+    EXPECT_EQ(rowsOf(option.out).at(0).at("f1_Hz"), rows.at(0).at("f1_Hz"));
+    EXPECT_EQ(rowsOf(option.out).at(0).at("tip_mass_kg"), "0.5");
+    EXPECT_EQ(rowsOf(none.out).at(0).at("f2_Hz"), rowsOf(plain.out).at(0).at("f2_Hz"));
+    EXPECT_EQ(rowsOf(plain.out).at(0).count("tip_mass_kg"), 0U);
+
+    const ProgramRun bad = run(kBatch, "", {"--tip-mass=-1"});
+    EXPECT_EQ(bad.exitStatus, 2);
+    EXPECT_EQ(split(bad.err, '\n').at(0), "beamvib-batch: --tip-mass needs a non-negative finite number, not '-1'");
+}
+
+TEST_F(RealBeamOptionsTest, TheDesignCarriesTheTipMassAndTheBatchReadsItsRowBack)
+{
+    // The mass minimised is the beam's own; the batch, given the design's row
+    // as it stands (its tip_mass_kg column with it), finds the same bits.
+    const ProgramRun design =
+        run(kDesign, "", {"1000", "50", "--f1-min=20", "--bounds=2:30", "--tip-mass=2", "--csv"});
+    ASSERT_EQ(design.exitStatus, 0) << design.err;
+    const Row answer = rowsOf(design.out).at(0);
+    EXPECT_EQ(answer.at("status"), "optimal");
+    EXPECT_EQ(answer.at("tip_mass_kg"), "2");
+    const ProgramRun again = run(kBatch, design.out, {"--mass"});
+    ASSERT_EQ(again.exitStatus, 0) << again.err;
+    const Row reread = rowsOf(again.out).at(0);
+    for (const char* column : {"f1_Hz", "f2_Hz", "f3_Hz", "mass_kg", "tip_mass_kg"}) {
+        EXPECT_EQ(reread.at(column), answer.at(column)) << column;
+    }
+
+    const ProgramRun summary =
+        run(kDesign, "", {"1000", "50", "--f1-min=20", "--bounds=2:30", "--tip-mass=2", "--summary"});
+    EXPECT_NE(summary.out.find("tip mass m_tip 2 kg"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("the beam's own, without the tip mass (it moves the frequencies only)"),
+              std::string::npos)
+        << summary.out;
+}
+
+} // namespace
+} // namespace beam
