@@ -50,13 +50,17 @@ bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool
     const DesignProblem problem = lineProblem(options_, line);
     // The beam's own values: an input or a start thickness that is no
     // positive finite number is a bad field of the line.
-    const ProblemCheck check = checkDesignProblem(problem);
+    DesignWork& design = static_cast<DesignWork&>(work);
+    // ... and one whose beams have a mass or matrices beyond the range of a
+    // double (a width of 1e308 mm) is one too, or the segment whose bounds do it.
+    ProblemCheck check = checkDesignProblem(problem);
+    if (check.fault == ProblemFault::none) check = checkDesignBeams(problem, design.search);
     if (check.fault == ProblemFault::input) return bad(LineFault::ofInput(check.index));
-    if (check.fault == ProblemFault::startProfile || check.fault == ProblemFault::fixedThickness) {
+    if (check.fault == ProblemFault::startProfile || check.fault == ProblemFault::fixedThickness ||
+        (check.fault == ProblemFault::bounds && check.outOfRange)) {
         return bad(LineFault::ofInput(segmentInput(check.index)));
     }
 
-    DesignWork& design = static_cast<DesignWork&>(work);
     designBeam(problem, design.search, design.answer);
     appendDesignRow(lineNumber, problem, design.answer, columns_, out);
     return design.answer.status != DesignStatus::optimal;

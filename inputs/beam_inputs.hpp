@@ -205,6 +205,15 @@ inline constexpr std::array kBeamInputs{
 
 inline constexpr int kBeamInputCount = static_cast<int>(kBeamInputs.size());
 
+// The analysis names an input by its number (BeamAnalysis::rangeInput): the
+// numbers of the rows here.
+static_assert(kBeamInputs[kLengthInput].column == "L_mm" && kBeamInputs[kWidthInput].column == "b_mm" &&
+                  kBeamInputs[kFirstThicknessInput].column == "H1_mm" &&
+                  kBeamInputs[kFirstThicknessInput + kElementCount - 1].column == "H8_mm" &&
+                  kBeamInputs[kModulusInput].column == "E_GPa" && kBeamInputs[kDensityInput].column == "rho_kg_m3" &&
+                  kBeamInputs[kTipMassInput].column == "tip_mass_kg",
+              "the analysis's input numbers are the rows of the table");
+
 // The row of input `input` (0 .. kBeamInputCount - 1).
 constexpr const BeamInput& beamInput(int input) { return kBeamInputs[static_cast<std::size_t>(input)]; }
 

@@ -155,6 +155,10 @@ struct ProblemCheck {
     // The input (its row of kBeamInputs), the segment (1 .. 8), the limit or
     // the band (1-based) at fault.
     int index = 0;
+    // The value is a positive finite number, but a beam of the problem with
+    // it (the start, or the thinnest or thickest profile of the bounds) has a
+    // mass or matrices beyond the range of a double (checkDesignBeams).
+    bool outOfRange = false;
 };
 
 // The first fault of a problem, in the order of ProblemFault.

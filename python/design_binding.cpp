@@ -222,6 +222,8 @@ std::string badArgument(const ProblemCheck& check)
     case ProblemFault::input: return std::string(beamInput(check.index).keyword);
     case ProblemFault::massLimit: return "max_f1_at_mass";
     case ProblemFault::startProfile: return "start_mm";
+    case ProblemFault::bounds: return "bounds";
+    case ProblemFault::fixedThickness: return "fixed";
     default: return "the problem";
     }
 }
@@ -260,6 +262,16 @@ void designOne(const DesignProblem& problem, const StandingSlots& slots, SearchW
         out.status = "bad-input:" + badArgument(check);
         const InputRule rule = check.fault == ProblemFault::input ? beamInput(check.index).rule : InputRule::positive;
         out.reason = badArgument(check) + " is not " + std::string(ruleWords(rule));
+        return;
+    }
+    // A beam of the problem whose mass or matrices leave the range of a double.
+    if (const ProblemCheck range = checkDesignBeams(problem, work); range.fault != ProblemFault::none) {
+        out.status = "bad-input:" + badArgument(range);
+        const std::string name = range.fault == ProblemFault::input ? badArgument(range)
+                                 : range.fault == ProblemFault::startProfile
+                                     ? "start_mm[" + std::to_string(range.index - 1) + "]"
+                                     : std::string();
+        out.reason = outOfRangeText(problem, range, name);
         return;
     }
     designBeam(problem, work, answer);
@@ -666,10 +678,12 @@ does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_m
 Returns a beamvib.Design (see help(beamvib.Design)): length_mm, width_mm,
 modulus_gpa, density_kg_m3 (each problem's, broadcast to S), thickness_mm,
 mass_kg, start_mass_kg, frequency_hz, status (optimal, infeasible,
-not-converged, or bad-input:ARGUMENT), active, reason, analyses; with the
-shop's thicknesses continuous_mass_kg, continuous_f1_hz (the continuous
-optimum) and gap_percent (what they cost against it); and the first-order
-check: kkt_residual, and for each of the limits (f_min, f_max,
+not-converged, or bad-input:ARGUMENT: the argument that is no positive
+finite number, or one whose beam's mass or matrices leave the range of a
+double), active, reason, analyses; with the shop's thicknesses
+continuous_mass_kg, continuous_f1_hz (the continuous optimum) and
+gap_percent (what they cost against it); and the first-order check:
+kkt_residual, and for each of the limits (f_min, f_max,
 f_equal as given, the mass, each band's low and high edge) its margin and
 multiplier; NaN where an answer is no design. design[design.status ==
 "optimal"] selects problems, design.to_frame() is the table of beamvib-design

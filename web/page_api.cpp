@@ -155,8 +155,11 @@ std::string statusSentence(const BeamAnalysis& analysis)
     case AnalysisStatus::brokenBeam:
         return withDetails(report::kBrokenBeamSentence,
                            {report::ModeListText(analysis.brokenModes).view(),
-                            analysis.brokenCause == BrokenCause::dimension ? report::kBrokenDimensionCause
-                                                                           : report::kBrokenModesCause});
+                            report::BrokenCauseText(analysis.brokenCause == BrokenCause::dimension,
+                                                    analysis.rangeInput == kNoInput
+                                                        ? std::string_view()
+                                                        : beamInput(analysis.rangeInput).words)
+                                .view()});
     }
     return std::string();
 }
@@ -164,8 +167,10 @@ std::string statusSentence(const BeamAnalysis& analysis)
 // The values that make a beam broken, as the analysis judges them: a
 // dimension whose metre value is not a positive finite number or that
 // stands for a number beyond the range of a double, a material constant
-// that is not a positive finite number. "H1 is 0 mm; E is -3 GPa".
-std::string faultWords(const std::array<double, kValueCount>& values)
+// that is not a positive finite number, and the one whose derived
+// quantities are beyond the range of a double (`rangeInput`). "H1 is 0 mm;
+// E is -3 GPa", "b is 1e+308 mm (out of range)".
+std::string faultWords(const std::array<double, kValueCount>& values, int rangeInput)
 {
     std::string words;
     for (int i = 0; i < kValueCount; ++i) {
@@ -174,6 +179,12 @@ std::string faultWords(const std::array<double, kValueCount>& values)
         const bool dimension = input.rule == InputRule::dimension;
         const bool beyond = std::fabs(value) == std::numeric_limits<double>::max();
         const bool sound = dimension ? positiveFinite(value / 1000.0) && !beyond : meetsRule(input.rule, value);
+        if (i == rangeInput) {
+            if (!words.empty()) words += "; ";
+            words += std::string(input.symbol) + " is " + shortest(value) + " " + std::string(input.pageUnit) +
+                     " (out of range)";
+            continue;
+        }
         if (sound) continue;
         if (!words.empty()) words += "; ";
         words += std::string(input.symbol) + " is ";
@@ -341,7 +352,7 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 
     page.texts[kStatusWordText] = std::string(statusWord(analysis.status));
     page.texts[kStatusSentenceText] = statusSentence(analysis);
-    page.texts[kFaultText] = analysis.status == AnalysisStatus::ok ? std::string() : faultWords(page.values);
+    page.texts[kFaultText] = analysis.status == AnalysisStatus::ok ? std::string() : faultWords(page.values, analysis.rangeInput);
     page.texts[kSlendernessText] = analysis.status == AnalysisStatus::ok ? slendernessWords(page.beam) : std::string();
     page.texts[kMassText] = significantText(analysis.mass, 4, false) + "\n" + shortest(analysis.mass);
     page.texts[kMaterialText] = picture::materialCaption(material, materialName(page.materialIndex));

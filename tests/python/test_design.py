@@ -228,6 +228,16 @@ def test_a_bound_of_the_whole_design_gives_the_programs_best_profile_so_far():
     assert timed.reason[0].startswith("the search stopped at its time limit of 0.2 s")
 
 
+def test_a_problems_bad_material_names_the_one_constant_at_fault():
+    result = beamvib.design(1000, 50, f_min={1: 10}, bounds=(2, 30), modulus_gpa=[206, -1, 206, 0],
+                            density_kg_m3=[7900, 7900, float("nan"), -5])
+    assert list(result.status) == ["optimal", "bad-input:modulus_gpa", "bad-input:density_kg_m3",
+                                   "bad-input:modulus_gpa"]
+    assert list(result.reason[1:]) == ["modulus_gpa is not a positive finite number",
+                                       "density_kg_m3 is not a positive finite number",
+                                       "modulus_gpa is not a positive finite number"]
+
+
 @pytest.mark.parametrize("keywords, error, words", [
     (dict(f_min={1: 10}), ValueError, "bounds is required"),
     (dict(bounds=(2, 30)), ValueError, "needs a limit"),
