@@ -428,7 +428,10 @@ first. Every number is the very double beamvib-batch writes for the beam
 Per-beam arguments (anything numpy converts to float64; each broadcast
 against the others as numpy broadcasts, so that a np.meshgrid study needs no
 reshaping; their broadcast shape is the beams' shape S, and a lone beam has
-S = (1,)):
+S = (1,). xarray DataArrays broadcast by the names of their dimensions
+instead, the thicknesses' own one named "segment" or last, and the result
+keeps those dimensions and their coordinates in beam_dims and beam_coords;
+a ValueError names two that disagree about a dimension):
   length_mm      L in millimetres, of shape S or one that broadcasts to it.
   width_mm       b in millimetres, likewise.
   thickness_mm   H1 .. H8 of the eight equal-length segments in millimetres,

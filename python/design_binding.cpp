@@ -639,7 +639,8 @@ gap by gap), and every frequency the double beamvib-batch writes for the
 design.
 
 Arguments (millimetres, hertz, kilograms). Per problem, broadcast as numpy
-does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_mm (S + (8,)),
+does (xarray DataArrays by their dimensions' names, as for beamvib.analyse):
+)" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_mm (S + (8,)),
 )" + keywordNames(KeywordUse::design, false) + R"(. Shared by all:
   min_mass       True (the default): the least mass that meets the limits.
   max_f1_at_mass KG: instead the highest f1 of at most KG.

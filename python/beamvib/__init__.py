@@ -8,9 +8,10 @@ M^-1 K, the lowest modes first. Every number is the very double
 beamvib-batch writes for the same beam.
 
     analyse(length_mm, width_mm, thickness_mm, *, modes, shapes, ...)
-        numpy arrays of beams in, broadcast as numpy broadcasts; an Analysis
-        (frequency_hz, status, mass_kg, shape, sensitivity, ...) out, which
-        pickles, and has to_frame(), to_xarray() and a notebook view.
+        numpy arrays of beams in, broadcast as numpy broadcasts (xarray
+        DataArrays by their dimensions' names); an Analysis (frequency_hz,
+        status, mass_kg, shape, sensitivity, ...) out, which pickles, and
+        has to_frame(), to_xarray() and a notebook view.
     analyse_frame(df, *, modes, shapes, ...)
         a pandas DataFrame with the batch's input columns (L_mm, b_mm,
         H1_mm .. H8_mm, and E_GPa, rho_kg_m3 where a row has its own
@@ -22,7 +23,8 @@ beamvib-batch writes for the same beam.
     read_result_file(path)
         the records of a result file VERA01.CSV as an Analysis of one beam.
     materials
-        the named materials of the programs: beamvib.materials["aluminium"].
+        the named materials of the programs, by name: material="aluminium"
+        in every function, and beamvib.materials["aluminium"] its constants.
     design(length_mm, width_mm, *, f_min, bands, bounds, ...)
         the lightest profiles that meet the frequency limits, as
         beamvib-design finds them; a Design out.
