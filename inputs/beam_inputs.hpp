@@ -19,10 +19,23 @@
 
 namespace beam {
 
-// Everything one analysis is made of: the beam and the settings.
+// The limits of a design that a line of beamvib-design's table may carry,
+// each 0 where the line leaves it to the options.
+struct RowLimits {
+    double f1Min = 0.0;    // Hz: f1 at least
+    double f1Max = 0.0;    // Hz: f1 at most
+    double bandLow = 0.0;  // Hz: no mode from bandLow
+    double bandHigh = 0.0; //     to bandHigh
+    double lower = 0.0;    // mm: the bounds of every free segment
+    double upper = 0.0;
+};
+
+// Everything one analysis is made of: the beam and the settings; and for a
+// design, the limits of its line.
 struct BeamInputs {
     BeamMillimetres beam{};
     AnalysisSettings settings{};
+    RowLimits limits{};
 };
 
 // What a value of an input must be.
@@ -83,6 +96,10 @@ struct BeamInput {
     InputPage page{};             // its field in the page
     InputOption option{};         // --modulus=GPA; empty for none
     InputSlope slope{};           // df1_dE; empty for none
+    // A limit of a design, not an input of the analysis: its rows stand
+    // after every input of the analysis, and only beamvib-design's table
+    // reads them (kBeamInputCount counts the others).
+    bool designLimit = false;
 };
 
 // The group of the material's constants, which --material and the page's
@@ -109,6 +126,30 @@ constexpr BeamInput thicknessInput(std::string_view column, std::string_view nam
             .page = {name, name, words, "mm", "millimetres"},
             .option = {},
             .slope = {name, [](const ModeSensitivity& s) { return s.thickness[kSegment - 1]; }, "sensitivity"}};
+}
+
+// The row of one of a design line's limits (RowLimits): 0 leaves it to
+// the options.
+constexpr BeamInput limitInput(std::string_view column, std::string_view name, std::string_view words,
+                               std::string_view unit, double& (*place)(BeamInputs&))
+{
+    return {.column = column,
+            .names = {name},
+            .word = column,
+            .words = words,
+            .symbol = name,
+            .unit = unit,
+            .pageUnit = unit,
+            .rule = InputRule::nonNegative,
+            .required = false,
+            .segment = 0,
+            .group = {},
+            .place = place,
+            .keyword = {},
+            .pageField = {},
+            .option = {},
+            .slope = {},
+            .designLimit = true};
 }
 
 } // namespace detail
@@ -196,9 +237,36 @@ inline constexpr std::array kBeamInputs{
                          "a point mass of KG kg at the free end (default 0): it moves the\n"
                          "frequencies, not the beam's mass_kg"},
               .slope = {"m_tip", [](const ModeSensitivity& s) { return s.tipMass; }, "tip_mass_sensitivity"}},
+    // The limits of a design that a line of its table may carry.
+    detail::limitInput("f1_min_Hz", "f1_min", "f1 at least", "Hz",
+                       [](BeamInputs& in) -> double& { return in.limits.f1Min; }),
+    detail::limitInput("f1_max_Hz", "f1_max", "f1 at most", "Hz",
+                       [](BeamInputs& in) -> double& { return in.limits.f1Max; }),
+    detail::limitInput("band_lo_Hz", "band_lo", "the band's low end", "Hz",
+                       [](BeamInputs& in) -> double& { return in.limits.bandLow; }),
+    detail::limitInput("band_hi_Hz", "band_hi", "the band's high end", "Hz",
+                       [](BeamInputs& in) -> double& { return in.limits.bandHigh; }),
+    detail::limitInput("H_min_mm", "H_min", "every free segment's lower bound", "mm",
+                       [](BeamInputs& in) -> double& { return in.limits.lower; }),
+    detail::limitInput("H_max_mm", "H_max", "every free segment's upper bound", "mm",
+                       [](BeamInputs& in) -> double& { return in.limits.upper; }),
 };
 
-inline constexpr int kBeamInputCount = static_cast<int>(kBeamInputs.size());
+// Every row of the table, and the inputs of the analysis: the rows before
+// the first limit of a design, the only ones every other reader and front
+// end knows.
+inline constexpr int kInputRowCount = static_cast<int>(kBeamInputs.size());
+inline constexpr int kBeamInputCount = [] {
+    int count = 0;
+    while (count < kInputRowCount && !kBeamInputs[static_cast<std::size_t>(count)].designLimit) ++count;
+    return count;
+}();
+static_assert([] {
+    for (int i = kBeamInputCount; i < kInputRowCount; ++i) {
+        if (!kBeamInputs[static_cast<std::size_t>(i)].designLimit) return false;
+    }
+    return true;
+}(), "the limits of a design stand after every input of the analysis");
 
 // The analysis names an input by its number (BeamAnalysis::rangeInput): the
 // numbers of the rows here.
@@ -209,7 +277,7 @@ static_assert(kBeamInputs[kLengthInput].column == "L_mm" && kBeamInputs[kWidthIn
                   kBeamInputs[kTipMassInput].column == "tip_mass_kg",
               "the analysis's input numbers are the rows of the table");
 
-// The row of input `input` (0 .. kBeamInputCount - 1).
+// The row of input `input` (0 .. kInputRowCount - 1).
 constexpr const BeamInput& beamInput(int input) { return kBeamInputs[static_cast<std::size_t>(input)]; }
 
 // A set of inputs, by their rows.
@@ -244,7 +312,7 @@ private:
     std::uint32_t bits_ = 0;
 };
 
-static_assert(kBeamInputCount <= 32, "an InputSet holds 32 inputs");
+static_assert(kInputRowCount <= 32, "an InputSet holds 32 inputs");
 
 // The inputs every line gives: L, b, H1 .. H8.
 constexpr InputSet requiredInputs()
@@ -325,8 +393,10 @@ bool meetsRule(InputRule rule, double value);
 // "a positive finite number", "a non-negative finite number".
 std::string_view ruleWords(InputRule rule);
 
-// The input a header's column name stands for: its column or one of its
-// names, in any case ("l", "L_MM", "e_gpa"); -1 for none.
-int namedInput(std::string_view name);
+// The input a header's column name stands for among the table's first
+// `rows` rows (the analysis's; with kInputRowCount a design's limits too):
+// its column or one of its names, in any case ("l", "L_MM", "e_gpa"); -1
+// for none.
+int namedInput(std::string_view name, int rows = kBeamInputCount);
 
 } // namespace beam

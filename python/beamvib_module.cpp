@@ -158,11 +158,12 @@ py::array_t<double> nodePositions()
 // for analyse_frame, which keeps no echo (views: no copy of the inputs for a
 // result that is dropped).
 AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, const BoolArgument& shapes,
-                       const BoolArgument& sensitivities, const IntArgument& threads,
-                       const ProgressArgument& progressArgument, Echo echo)
+                       const BoolArgument& sensitivities, const MaterialArgument& material,
+                       const IntArgument& threads, const ProgressArgument& progressArgument, Echo echo)
 {
-    const std::vector<PerBeamInput> inputs = keywordInputs(given);
     AnalysisSettings settings;
+    settings.material = toMaterial(material);
+    const std::vector<PerBeamInput> inputs = keywordInputs(given, settings);
     settings.modeCount = toModeCount(modes);
     settings.sensitivities = toFlag(sensitivities.value, "sensitivities");
     const bool withShapes = toFlag(shapes.value, "shapes");
@@ -219,8 +220,8 @@ AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, 
 }
 
 // analyse's signature, made from the table of inputs: the required
-// keywords, then *, modes, shapes and sensitivities, the other keywords with
-// their inputs' defaults, threads and progress.
+// keywords, then *, modes, shapes and sensitivities, the material, the other
+// keywords with their inputs' defaults, threads and progress.
 template <Echo kEcho, typename Required = RequiredKeywords<KeywordUse::analysis>,
           typename Optional = OptionalKeywords<KeywordUse::analysis>>
 struct AnalyseBinding;
@@ -230,20 +231,22 @@ struct AnalyseBinding<kEcho, std::index_sequence<R...>, std::index_sequence<O...
     static constexpr KeywordUse kUse = KeywordUse::analysis;
 
     static AnalysisObject call(PerBeamArgument<R>... required, const IntArgument& modes, const BoolArgument& shapes,
-                               const BoolArgument& sensitivities, PerBeamArgument<O>... optional,
-                               const IntArgument& threads, const ProgressArgument& progress)
+                               const BoolArgument& sensitivities, const MaterialArgument& material,
+                               OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& threads,
+                               const ProgressArgument& progress)
     {
         KeywordArguments given{};
-        ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
-        ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
-        return analyse(given, modes, shapes, sensitivities, threads, progress, kEcho);
+        ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required.value), ...);
+        ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
+        return analyse(given, modes, shapes, sensitivities, material, threads, progress, kEcho);
     }
 
     static void define(py::module_& m, const char* name, const std::string& doc)
     {
         m.def(name, &call, doc.c_str(), requiredArgument<kUse, R>()..., py::kw_only(),
               py::arg("modes") = kReportedModeCount, py::arg("shapes") = false, py::arg("sensitivities") = false,
-              optionalArgument<kUse, O>()..., py::arg("threads") = 0, py::arg("progress") = py::none());
+              materialArgument(), optionalArgument<kUse, O>()..., py::arg("threads") = 0,
+              py::arg("progress") = py::none());
     }
 };
 
@@ -425,7 +428,10 @@ first. Every number is the very double beamvib-batch writes for the beam
 Per-beam arguments (anything numpy converts to float64; each broadcast
 against the others as numpy broadcasts, so that a np.meshgrid study needs no
 reshaping; their broadcast shape is the beams' shape S, and a lone beam has
-S = (1,)):
+S = (1,). xarray DataArrays broadcast by the names of their dimensions
+instead, the thicknesses' own one named "segment" or last, and the result
+keeps those dimensions and their coordinates in beam_dims and beam_coords;
+a ValueError names two that disagree about a dimension):
   length_mm      L in millimetres, of shape S or one that broadcasts to it.
   width_mm       b in millimetres, likewise.
   thickness_mm   H1 .. H8 of the eight equal-length segments in millimetres,

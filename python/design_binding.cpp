@@ -30,7 +30,6 @@ namespace {
 // with their Python types and converted here, naming the argument.
 using ModeLimitsArgument = GivenObjectOf<"dict[int, float]">;
 using BandsArgument = GivenObjectOf<"list[tuple[float, float]]">;
-using OptionalArrayArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
 using DesignObject = GivenObjectOf<"beamvib.Design">;
 using FrontObject = GivenObjectOf<"beamvib.Front">;
 using OptionalIntArgument = GivenObjectOf<"int | None">;
@@ -74,7 +73,7 @@ std::vector<std::pair<int, double>> keyedValues(const py::object& given, const c
 // that cannot be.
 DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgument& fMin,
                             const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                            const OptionalArrayArgument& bounds, bool monotone, const ModeLimitsArgument& fixed,
+                            const OptionalArrayLikeArgument& bounds, bool monotone, const ModeLimitsArgument& fixed,
                             const IntArgument& starts, const IntArgument& maxEvaluations,
                             const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit)
 {
@@ -160,7 +159,7 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
 // The limits a shop sets: its thicknesses (a list, or the step they are
 // multiples of) and the step ratio of neighbouring segments; ValueError
 // naming the argument for one that cannot be.
-void addShopLimits(DesignProblem& p, const OptionalArrayArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
+void addShopLimits(DesignProblem& p, const OptionalArrayLikeArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
                    const OptionalFloatArgument& stepRatio)
 {
     const auto number = [](const py::object& given, const char* name) {
@@ -394,14 +393,15 @@ struct DesignBinding<std::index_sequence<R...>, std::index_sequence<O...>> {
 static constexpr KeywordUse kUse = KeywordUse::design;
 
 static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& minMass,
-                         const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
+                         const OptionalArrayLikeArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
                          const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                         const OptionalArrayArgument& bounds, const BoolArgument& monotone,
-                         const ModeLimitsArgument& fixed, const OptionalArrayArgument& thicknesses,
+                         const OptionalArrayLikeArgument& bounds, const BoolArgument& monotone,
+                         const ModeLimitsArgument& fixed, const OptionalArrayLikeArgument& thicknesses,
                          const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
                          const IntArgument& starts, const IntArgument& maxEvaluations,
                          const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
-                         const OptionalArrayArgument& startMm, PerBeamArgument<O>... optional, const IntArgument& modes,
+                         const OptionalArrayLikeArgument& startMm, const MaterialArgument& material,
+                         OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& modes,
                          const IntArgument& threads, const ProgressArgument& progressArgument)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
@@ -409,6 +409,7 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
         sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, fEqual, bands, bounds,
                       toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
     addShopLimits(shared, thicknesses, thicknessStep, stepRatio);
+    shared.analysis.material = toMaterial(material);
     const StandingSlots slots = standingSlots(shared);
     const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
     if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
@@ -417,11 +418,11 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
     // The per-problem inputs, broadcast as numpy broadcasts them; the
     // absent ones stand as one value that is not used.
     KeywordArguments given{};
-    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
-    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required.value), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
     const py::array none = toDoubles(py::float_(kNaN), "");
     const bool hasStart = !startMm.value.is_none();
-    std::vector<PerBeamInput> inputs = keywordInputs(given);
+    std::vector<PerBeamInput> inputs = keywordInputs(given, shared.analysis);
     inputs.push_back({"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none});
     inputs.push_back({"start_mm",
                       hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
@@ -465,8 +466,9 @@ static void define(py::module_& m, const char* doc)
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
-          py::arg("modes") = 0, py::arg("threads") = 0, py::arg("progress") = py::none());
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), materialArgument(),
+          optionalArgument<kUse, O>()..., py::arg("modes") = 0, py::arg("threads") = 0,
+          py::arg("progress") = py::none());
 }
 };
 
@@ -492,23 +494,25 @@ static constexpr KeywordUse kUse = KeywordUse::design;
 static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count,
                         const OptionalFloatArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
                         const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                        const OptionalArrayArgument& bounds, const BoolArgument& monotone,
-                        const ModeLimitsArgument& fixed, const OptionalArrayArgument& thicknesses,
+                        const OptionalArrayLikeArgument& bounds, const BoolArgument& monotone,
+                        const ModeLimitsArgument& fixed, const OptionalArrayLikeArgument& thicknesses,
                         const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
                         const IntArgument& starts, const IntArgument& maxEvaluations,
                         const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
-                        const OptionalArrayArgument& startMm, PerBeamArgument<O>... optional, const IntArgument& modes)
+                        const OptionalArrayLikeArgument& startMm, const MaterialArgument& material,
+                        OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& modes)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     DesignProblem p = sharedProblem(true, maxFirst, fMin, fMax, fEqual, bands, bounds, toFlag(monotone.value, "monotone"),
                                     fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
     addShopLimits(p, thicknesses, thicknessStep, stepRatio);
+    p.analysis.material = toMaterial(material);
 
     // The one beam of the front, from the keywords of the table.
     KeywordArguments given{};
-    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required), ...);
-    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional), ...);
-    const BeamGrid lone(keywordInputs(given));
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required.value), ...);
+    ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
+    const BeamGrid lone(keywordInputs(given, p.analysis));
     if (lone.beamCount() != 1) {
         throw py::value_error("a front is of one beam: " + keywordNames(kUse, true) + " and " +
                               keywordNames(kUse, false) + " must be one number each");
@@ -571,8 +575,8 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
 
     // The beam echoed at every point, as a design's result echoes its
     // problems: the keywords over an axis of the points (or the one design).
-    const auto grid = [&given](py::ssize_t extent) {
-        std::vector<PerBeamInput> inputs = keywordInputs(given);
+    const auto grid = [&given, &p](py::ssize_t extent) {
+        std::vector<PerBeamInput> inputs = keywordInputs(given, p.analysis);
         inputs.push_back({"count", py::array_t<double>(extent)});
         return BeamGrid(inputs);
     };
@@ -595,8 +599,8 @@ static void define(py::module_& m, const char* doc)
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), optionalArgument<kUse, O>()...,
-          py::arg("modes") = 0);
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), materialArgument(),
+          optionalArgument<kUse, O>()..., py::arg("modes") = 0);
 }
 };
 
@@ -635,7 +639,8 @@ gap by gap), and every frequency the double beamvib-batch writes for the
 design.
 
 Arguments (millimetres, hertz, kilograms). Per problem, broadcast as numpy
-does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_mm (S + (8,)),
+does (xarray DataArrays by their dimensions' names, as for beamvib.analyse):
+)" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_mm (S + (8,)),
 )" + keywordNames(KeywordUse::design, false) + R"(. Shared by all:
   min_mass       True (the default): the least mass that meets the limits.
   max_f1_at_mass KG: instead the highest f1 of at most KG.
@@ -665,7 +670,7 @@ does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_m
                  with the best profile found so far (not an optimum) and
                  the reason.
   start_mm       the start, and the mass saved against it.
-  modes          frequencies to give (0: 3, or the highest mode a limit names).
+)" + materialKeywordLine() + R"(  modes          frequencies to give (0: 3, or the highest mode a limit names).
   threads        0 (default) every core; the result does not depend on it.
   progress       a callable given (done, total) designs now and then and at
                  the end, or True for a tqdm bar (a line on standard error

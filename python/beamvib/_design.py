@@ -3,13 +3,14 @@
 from __future__ import annotations
 
 import dataclasses
-from typing import Any
+from typing import Any, Optional
 
 import numpy as np
 import numpy.typing as npt
 
 from . import _beamvib
 from ._analysis import INPUTS, Floats, PerBeam, Words, _per_beam
+from ._labels import Coordinates
 
 #: Counts of the problems, as the analyses each design took.
 Counts = npt.NDArray[np.int64]
@@ -66,6 +67,9 @@ class Design(PerBeam):
                    that is not active, NaN for no design.
     multiplier_unit
                    tuple of L str.
+    beam_dims, beam_coords
+                   as for beamvib.Analysis: the dimensions and coordinates
+                   of xarray inputs, else None.
     """
 
     # In the order of beamvib-design's columns (margin and multiplier
@@ -92,6 +96,8 @@ class Design(PerBeam):
     limits: tuple[str, ...]
     margin_unit: tuple[str, ...]
     multiplier_unit: tuple[str, ...]
+    beam_dims: Optional[tuple[str, ...]] = None
+    beam_coords: Optional[Coordinates] = None
 
     def __repr__(self) -> str:
         shape = self.status.shape
@@ -148,7 +154,7 @@ class Design(PerBeam):
                 columns[name] = np.array([";".join(words) for words in values], dtype=object)
             else:
                 columns[alone.get(name, name)] = values
-        return pd.DataFrame(columns, index=pd.RangeIndex(self.status.size, name="problem"))
+        return pd.DataFrame(columns, index=self._beam_index("problem"))
 
 
 @dataclasses.dataclass(eq=False, kw_only=True)

@@ -58,6 +58,11 @@ FREQUENCY = ["f1_Hz", "f2_Hz", "f3_Hz"]
     (["--f1-min=10", "--fk-max=f2=20", "--bounds=2:30", "--bounds=H1=8:30"],
      dict(f_max={2: 20}, f_min={1: 10}, bounds=[(8, 30)] + [(2, 30)] * 7)),
     (["--f1-min=12.274", "--bounds=2:30", "--step-ratio=1.3"], dict(f_min={1: 12.274}, bounds=(2, 30), step_ratio=1.3)),
+    # A material by its name, and a constant over the named one's.
+    (["--f1-min=12.274", "--bounds=2:30", "--material=titanium"], dict(f_min={1: 12.274}, bounds=(2, 30),
+                                                                      material="titanium")),
+    (["--f1-min=12.274", "--bounds=2:30", "--material=aluminium", "--modulus=70"],
+     dict(f_min={1: 12.274}, bounds=(2, 30), material="aluminium", modulus_gpa=70)),
     # More modes than the limits name: each of them the design's.
     (["--f1-min=12.274", "--bounds=2:30", "--modes=5"], dict(f_min={1: 12.274}, bounds=(2, 30), modes=5)),
 ])
