@@ -64,7 +64,7 @@ TEST(BeamInputsTest, EveryRowIsWholeAndEveryNameStandsForOneInput)
         EXPECT_TRUE(input.designLimit);
         EXPECT_EQ(input.rule, InputRule::nonNegative);
         EXPECT_EQ(defaultInputValue(i), 0.0);
-        EXPECT_TRUE(input.keyword.empty() && input.pageField.empty() && input.option.name.empty() &&
+        EXPECT_TRUE(input.keyword.empty() && input.page.field.empty() && input.option.name.empty() &&
                     input.slope.of == nullptr);
         for (const std::string_view name : {input.column, input.names[0], input.names[1]}) {
             if (name.empty()) continue;
