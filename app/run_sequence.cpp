@@ -13,6 +13,7 @@
 #include "app/free_record.hpp"
 #include "report/record_editing.hpp"
 #include "report/result_records.hpp"
+#include "inputs/beam_inputs.hpp"
 #include "report/status_words.hpp"
 #include "solve/beam_analysis.hpp"
 
@@ -64,8 +65,11 @@ void reportAnalysisStatus(const BeamAnalysis& analysis, DiagnosticLog& log)
         break;
     case AnalysisStatus::brokenBeam:
         log.report(kBrokenBeam, {report::ModeListText(analysis.brokenModes).view(),
-                                 analysis.brokenCause == BrokenCause::dimension ? report::kBrokenDimensionCause
-                                                                                : report::kBrokenModesCause});
+                                 report::BrokenCauseText(analysis.brokenCause == BrokenCause::dimension,
+                                                         analysis.rangeInput == kNoInput
+                                                             ? std::string_view()
+                                                             : beamInput(analysis.rangeInput).words)
+                                     .view()});
         break;
     }
 }

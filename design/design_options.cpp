@@ -1,7 +1,9 @@
 #include "design/design_options.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@
 #include "io/decimal_text.hpp"
 #include "io/replaced_file.hpp"
 #include "optimise/design_front.hpp"
+#include "optimise/design_search.hpp"
+#include "optimise/design_words.hpp"
 #include "optimise/shop_search.hpp"
 #include "table/table_options.hpp"
 
@@ -32,8 +36,21 @@ constexpr std::string_view kSynopsis =
     "frequencies are beamvib's; H1 .. H8 after L B are the start, and the\n"
     "mass saved is measured against it. With --table each line of FILE is a\n"
     "beam (L, b, H1 .. H8 as beamvib-batch reads them) with the same limits,\n"
-    "and the designs are CSV rows.\n"
-    "\n";
+    "and the designs are CSV rows.\n";
+
+// What a table's header may give each line of its own: the limits of the
+// table of inputs, by their columns.
+std::string lineLimitsText()
+{
+    std::string columns;
+    for (int i = kBeamInputCount; i < kInputRowCount; ++i) {
+        columns += i == kBeamInputCount ? "" : i + 1 == kInputRowCount ? " and " : ", ";
+        columns += beamInput(i).column;
+    }
+    return "A table's header may give each line its own limits (0: the options'),\n"
+           "in place of the options' f1 limits, bands and bounds:\n  " +
+           columns + ".\n\n";
+}
 
 // The status words as the answers spell them.
 std::string epilogue()
@@ -152,17 +169,25 @@ DesignOutputs designOutputs(const DesignOptions& options, bool terminal)
 
 std::string sharedOutputFault(const DesignOptions& options, const DesignOutputs& outputs)
 {
-    const std::string output = options.output;
-    const std::string result = options.resultFile;
     const std::string overwritten = ": one would replace the other; name another file";
-    if (!output.empty() && !result.empty() && oneRegularFile(output.c_str(), result.c_str())) {
-        return "-o " + quotedArgument(output) + " and --result-file " + quotedArgument(result) + " are one file" +
-               overwritten;
+    const std::array<std::pair<const char*, const std::string*>, 3> files{
+        {{"-o", &options.output}, {"--result-file", &options.resultFile}, {"--picture", &options.picture}}};
+    for (std::size_t a = 0; a < files.size(); ++a) {
+        for (std::size_t b = a + 1; b < files.size(); ++b) {
+            const std::string& first = *files[a].second;
+            const std::string& second = *files[b].second;
+            if (!first.empty() && !second.empty() && oneRegularFile(first.c_str(), second.c_str())) {
+                return std::string(files[a].first) + " " + quotedArgument(first) + " and " + files[b].first + " " +
+                       quotedArgument(second) + " are one file" + overwritten;
+            }
+        }
     }
-    const bool standardOutput = (outputs.csv && output.empty()) || (outputs.summary && !outputs.summaryOnStandardError);
-    for (const auto& [name, path] : {std::pair{"-o", output}, std::pair{"--result-file", result}}) {
-        if (standardOutput && !path.empty() && oneRegularFile(STDOUT_FILENO, path.c_str())) {
-            return std::string(name) + " " + quotedArgument(path) + " is the file standard output goes to" + overwritten;
+    const bool standardOutput =
+        (outputs.csv && options.output.empty()) || (outputs.summary && !outputs.summaryOnStandardError);
+    for (const auto& [name, path] : files) {
+        if (standardOutput && !path->empty() && oneRegularFile(STDOUT_FILENO, path->c_str())) {
+            return std::string(name) + " " + quotedArgument(*path) + " is the file standard output goes to" +
+                   overwritten;
         }
     }
     return {};
@@ -399,7 +424,8 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
         shardOption(options.shardIndex, options.shardCount),
     });
     const std::string after = epilogue();
-    const CommandLineForm form{kProgram, kSynopsis, after, kElementCount + 2, taken,
+    const std::string synopsis = std::string(kSynopsis) + lineLimitsText();
+    const CommandLineForm form{kProgram, synopsis, after, kElementCount + 2, taken,
                                "the beam is L B or L B H1 .. H8, not also"};
 
     const CommandLineReading reading = readCommandLine(argc, argv, form);
@@ -458,6 +484,13 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
     }
     if (const std::string fault = wholeLineFault(options, gathered); !fault.empty()) return usage(fault);
     problem.analysis.modeCount = shownModeCount(options);
+    // A beam of the problem whose mass or matrices leave the range of a
+    // double (a width of 1e308 mm) cannot be designed: the value is named.
+    if (!options.table && checkDesignProblem(problem).fault == ProblemFault::none) {
+        const auto work = std::make_unique<SearchWork>();
+        const ProblemCheck check = checkDesignBeams(problem, *work);
+        if (check.fault != ProblemFault::none) return usage(outOfRangeText(problem, check));
+    }
     return line;
 }
 

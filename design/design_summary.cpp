@@ -27,6 +27,18 @@ std::string materialText(const Material& material)
     return "E " + shortest(material.modulusGpa) + " GPa, rho " + shortest(material.densityKgM3) + " kg/m^3";
 }
 
+// What tells beamvib-plot the material: "--material=aluminium", or
+// "--modulus=70 --density=2700" for one without a name.
+std::string plotMaterialOptions(const Material& material)
+{
+    for (const NamedMaterial& named : namedMaterials()) {
+        if (named.material.modulusGpa == material.modulusGpa && named.material.densityKgM3 == material.densityKgM3) {
+            return "--material=" + std::string(named.name);
+        }
+    }
+    return "--modulus=" + shortest(material.modulusGpa) + " --density=" + shortest(material.densityKgM3);
+}
+
 // ", tip mass 0.5 kg": each input besides the beam's dimensions and its
 // material that is not at its default, as the design's analyses take it.
 std::string otherInputsText(const DesignProblem& problem)
@@ -143,6 +155,13 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
             text += label("record") + quotedArgument(settings.resultFile) +
                     ": H1 .. H8 to 0.1 mm, as beamvib records them;\n" + std::string(13, ' ') +
                     "the frequencies are the design's, not the rounded profile's\n";
+            // The records hold no material: a picture of another than
+            // beamvib's steel must be told it.
+            if (!(problem.analysis.material.modulusGpa == kSteel.modulusGpa &&
+                  problem.analysis.material.densityKgM3 == kSteel.densityKgM3)) {
+                text += std::string(13, ' ') + "no material is recorded: beamvib-plot " +
+                        plotMaterialOptions(problem.analysis.material) + " draws it\n";
+            }
         }
     }
     if (!std::isnan(answer.continuousMass)) {

@@ -132,12 +132,6 @@ int designFront(const beam::DesignOptions& options)
     if (const std::string fault = beam::sharedOutputFault(options, outputs); !fault.empty()) {
         return beam::reportUsageError(kProgram, fault);
     }
-    if (!options.picture.empty() && !options.output.empty() &&
-        beam::oneRegularFile(options.output.c_str(), options.picture.c_str())) {
-        return beam::reportUsageError(kProgram, "-o " + beam::quotedArgument(options.output) + " and --picture " +
-                                                    beam::quotedArgument(options.picture) +
-                                                    " are one file: one would replace the other; name another file");
-    }
     const beam::DesignProblem& problem = options.problem;
     const int modes = beam::shownModeCount(options);
     const auto work = std::make_unique<beam::SearchWork>();

@@ -60,9 +60,9 @@ AnalysisSettings askedSettings(AnalysisSettings settings, InputSet given)
     return settings;
 }
 
-int namedInput(std::string_view name)
+int namedInput(std::string_view name, int rows)
 {
-    for (int i = 0; i < kBeamInputCount; ++i) {
+    for (int i = 0; i < rows && i < kInputRowCount; ++i) {
         const BeamInput& input = beamInput(i);
         if (sameNameInAnyCase(name, input.column)) return i;
         for (const std::string_view other : input.names) {

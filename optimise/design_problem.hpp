@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "inputs/beam_inputs.hpp"
 #include "model/element_tables.hpp"
 #include "model/material.hpp"
 #include "solve/beam_analysis.hpp"
@@ -107,6 +108,10 @@ struct DesignProblem {
     // there and answers not-converged with the best profile found so far.
     std::uint64_t maxAnalyses = 0;
     double timeLimit = 0.0;
+
+    // A table line's own limits (0 for each it leaves to the options), as
+    // its row echoes them; the limits and bounds above already hold them.
+    RowLimits rowLimits{};
 };
 
 // The default number of starts: one for limits of f1 alone (one start
@@ -155,6 +160,10 @@ struct ProblemCheck {
     // The input (its row of kBeamInputs), the segment (1 .. 8), the limit or
     // the band (1-based) at fault.
     int index = 0;
+    // The value is a positive finite number, but a beam of the problem with
+    // it (the start, or the thinnest or thickest profile of the bounds) has a
+    // mass or matrices beyond the range of a double (checkDesignBeams).
+    bool outOfRange = false;
 };
 
 // The first fault of a problem, in the order of ProblemFault.

@@ -1052,6 +1052,40 @@ int equalityPartner(const DesignProblem& problem, int k)
     return -1;
 }
 
+ProblemCheck checkDesignBeams(const DesignProblem& problem, SearchWork& work)
+{
+    const DesignSpace space = designSpace(problem);
+    struct Profile {
+        std::array<double, kElementCount> thickness;
+        bool start;
+    };
+    std::array<Profile, 3> profiles{{{lightestProfile(space), false}, {heaviestProfile(space), false}}};
+    const std::size_t count = problem.hasStart ? 3 : 2;
+    if (problem.hasStart) profiles[2] = Profile{problem.beam.thickness, true};
+    ProblemCheck check;
+    work.valid = false;
+    for (std::size_t p = 0; p < count; ++p) {
+        BeamMillimetres beam = problem.beam;
+        beam.thickness = profiles[p].thickness;
+        const int input = outOfRangeInput(beam, problem.analysis, work.workspace);
+        if (input == kNoInput) continue;
+        check.outOfRange = true;
+        const int segment = beamInput(input).segment;
+        if (segment == 0) {
+            check.fault = ProblemFault::input;
+            check.index = input;
+        } else {
+            const auto s = static_cast<std::size_t>(segment - 1);
+            check.fault = profiles[p].start ? ProblemFault::startProfile
+                          : problem.fixed[s] ? ProblemFault::fixedThickness
+                                             : ProblemFault::bounds;
+            check.index = segment;
+        }
+        return check;
+    }
+    return check;
+}
+
 int shownModeCount(const DesignProblem& problem)
 {
     int modes = kReportedModeCount;
@@ -1092,7 +1126,8 @@ void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& an
     const std::uint64_t before = work.analyses;
     work.valid = false;
 
-    if (checkDesignProblem(problem).fault != ProblemFault::none) {
+    if (checkDesignProblem(problem).fault != ProblemFault::none ||
+        checkDesignBeams(problem, work).fault != ProblemFault::none) {
         answer.status = DesignStatus::notConverged;
         answer.optimiserResult = NLOPT_INVALID_ARGS;
         return;

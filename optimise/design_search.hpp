@@ -45,4 +45,16 @@ namespace beam {
 // maxAnalyses alone the answer is as deterministic as any other.
 void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& answer);
 
+// Whether the beams of a problem that checkDesignProblem passed can be
+// analysed at all: the start, and the thinnest and the thickest profile of
+// the bounds, each through the model up to its dynamic matrix
+// (outOfRangeInput, no eigenvalues, no analysis counted). A beam whose
+// mass or matrices leave the range of a double (a width of 1e308 mm) is a
+// fault of the input the analysis names, outOfRange: the input itself (L,
+// b, E, rho, ...), the start's thickness (startProfile) or the bounds or the
+// fixed thickness of that segment. designBeam answers such a problem
+// not-converged (NLopt: invalid-arguments), as any it cannot search; front
+// ends ask first and name the value.
+ProblemCheck checkDesignBeams(const DesignProblem& problem, SearchWork& work);
+
 } // namespace beam

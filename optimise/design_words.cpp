@@ -8,6 +8,7 @@
 
 #include <nlopt.h>
 
+#include "inputs/beam_inputs.hpp"
 #include "io/decimal_text.hpp"
 
 namespace beam {
@@ -216,6 +217,31 @@ std::string boundsText(const DesignProblem& problem)
         if (problem.fixed[s]) text += ", " + segmentName(j + 1) + " = " + shortest(problem.fixedThickness[s]) + " mm";
     }
     return text;
+}
+
+std::string outOfRangeText(const DesignProblem& problem, const ProblemCheck& check, std::string_view name)
+{
+    const std::string beyond = " beyond the range of a double";
+    const auto named = [name](std::string_view own) { return std::string(name.empty() ? own : name); };
+    const auto s = static_cast<std::size_t>(check.index - 1);
+    switch (check.fault) {
+    case ProblemFault::input: {
+        const BeamInput& input = beamInput(check.index);
+        const BeamInputs inputs{problem.beam, problem.analysis};
+        return named(input.names[0]) + " = " + shortest(inputValue(check.index, inputs)) + " " + std::string(input.unit) +
+               " puts the beam's mass or matrices" + beyond;
+    }
+    case ProblemFault::startProfile:
+        return (name.empty() ? "the start's " + segmentName(check.index) : std::string(name)) + " = " +
+               shortest(problem.beam.thickness[s]) + " mm puts the beam's mass or matrices" + beyond;
+    case ProblemFault::fixedThickness:
+        return "the fixed " + segmentName(check.index) + " = " + shortest(problem.fixedThickness[s]) +
+               " mm puts the beam's mass or matrices" + beyond;
+    case ProblemFault::bounds:
+        return "the bounds of " + segmentName(check.index) + ", " + shortest(problem.lower[s]) + "-" +
+               shortest(problem.upper[s]) + " mm, put the beam's mass or matrices" + beyond;
+    default: return {};
+    }
 }
 
 std::string problemText(const DesignProblem& problem)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "optimise/design_problem.hpp"
 
@@ -43,6 +44,15 @@ std::string boundsText(const DesignProblem& problem);
 //   the search stopped at its time limit of 2.5 s before a start met the limits
 //   the search was interrupted before a start met the limits
 std::string answerText(const DesignProblem& problem, const DesignAnswer& answer);
+
+// A problem's value out of range (ProblemCheck::outOfRange), in one
+// sentence without a full stop, the value named as `name` when given, else
+// as the beam's input table names it:
+//
+//   b = 1e+308 mm puts the beam's mass or matrices beyond the range of a double
+//   the start's H3 = 1e+200 mm puts ...
+//   the bounds of H3, 2-1e+200 mm, put ...
+std::string outOfRangeText(const DesignProblem& problem, const ProblemCheck& check, std::string_view name = {});
 
 // What is sought, in words: "the lightest profile with f1 >= 12.274 Hz
 // within 2-30 mm", "the highest f1 with mass <= 2.5 kg and no mode in 45-60

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,20 @@ struct BeamKeyword {
     int valueCount = 1;      // the inputs it holds (along its last axis when more than one)
     bool required = false;   // every beam gives it: a positional argument
     bool segments = false;   // the thicknesses, which a design chooses
-    bool optIn = false;      // given only when not None (its default), and only then echoed
+    // Its inputs are of a group (the material's), whose own keyword gives
+    // them too: its default is None, the group's value.
+    bool grouped = false;
+    // Given only when not None (its default, the settings' value), and only
+    // then echoed (a tip mass, Poisson's ratio, a tip load).
+    bool optIn = false;
+    // None stands for the settings' value: a grouped or opt-in keyword.
+    constexpr bool nullable() const { return grouped || optIn; }
 };
+
+// The keyword that gives the inputs of the material's group together, by a
+// name of beamvib.materials (material="aluminium"), as --material does in
+// the programs: the group's own name.
+inline constexpr std::string_view kMaterialKeyword = kMaterialGroup;
 
 inline constexpr int kBeamKeywordCount = [] {
     int count = 0;
@@ -51,7 +64,7 @@ inline constexpr std::array<BeamKeyword, kBeamKeywordCount> kBeamKeywords = [] {
             continue;
         }
         keywords[static_cast<std::size_t>(++k)] = {input.keyword, i, 1, input.required, input.segment != 0,
-                                                   input.optIn};
+                                                   !input.group.empty(), input.optIn};
     }
     return keywords;
 }();
@@ -109,27 +122,27 @@ using RequiredKeywords = std::make_index_sequence<keywordCount(kUse, true)>;
 template <KeywordUse kUse>
 using OptionalKeywords = std::make_index_sequence<keywordCount(kUse, false)>;
 
-// A per-beam argument in a parameter pack over the keywords.
+// A per-beam argument in a parameter pack over the keywords: before the
+// `*`, a number or array; after it, one of a group may also be None.
 template <std::size_t>
 using PerBeamArgument = const ArrayLikeArgument&;
 
-// The same for the keywords after the `*`: one that is given only when
-// asked for takes None as well.
 template <KeywordUse kUse, std::size_t kAt>
 using OptionalPerBeamArgument =
-    const std::conditional_t<kBeamKeywords[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[kAt])].optIn,
+    const std::conditional_t<kBeamKeywords[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[kAt])].nullable(),
                              OptionalArrayLikeArgument, ArrayLikeArgument>&;
 
-// The per-beam arguments of one call, by keyword (the objects the caller
-// gave); null for a keyword the binding does not take.
-using KeywordArguments = std::array<const pybind11::object*, kBeamKeywordCount>;
+// The per-beam arguments of one call, by keyword, as given; null for a
+// keyword the binding does not take.
+using KeywordArguments = std::array<const py::object*, kBeamKeywordCount>;
 
-// The inputs of the keywords given: every one the binding takes, but an
-// opt-in one that is None.
+// The inputs of the keywords given: every one the binding takes, but a
+// nullable one that is None.
 InputSet givenInputs(const KeywordArguments& arguments);
 
 // pybind11's arguments of the keywords before the `*` (length_mm) and after
-// it, each with its input's default (modulus_gpa = 206.0).
+// it, each with its input's default, or None for an input of a group
+// (modulus_gpa = None: the material's).
 template <KeywordUse kUse, std::size_t kAt>
 pybind11::arg requiredArgument()
 {
@@ -140,15 +153,24 @@ template <KeywordUse kUse, std::size_t kAt>
 pybind11::arg_v optionalArgument()
 {
     const BeamKeyword& keyword = kBeamKeywords[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[kAt])];
-    if (keyword.optIn) return pybind11::arg(keyword.name.data()) = pybind11::none();
+    if (keyword.nullable()) return pybind11::arg(keyword.name.data()) = pybind11::none();
     return pybind11::arg(keyword.name.data()) = defaultInputValue(keyword.firstInput);
 }
 
+// The argument `material`: a name of beamvib.materials, steel by default.
+using MaterialArgument = GivenObjectOf<"str">;
+pybind11::arg_v materialArgument();
+
+// The named material of the argument `material`; TypeError for what is no
+// str, ValueError naming the materials for a name that is none of them.
+Material toMaterial(const MaterialArgument& material);
+
 // The per-beam inputs of a call, in the order of kBeamKeywords (a keyword
-// the binding does not take is one value that no beam reads, an opt-in one
-// that is None its input's default), each converted once; a binding's own
-// per-beam arguments follow them in the grid.
-std::vector<PerBeamInput> keywordInputs(const KeywordArguments& given);
+// the binding does not take is one value that no beam reads), each
+// converted once; a keyword of a group given as None takes the value of
+// `settings` (its material). A binding's own per-beam arguments follow them
+// in the grid.
+std::vector<PerBeamInput> keywordInputs(const KeywordArguments& given, const AnalysisSettings& settings);
 
 // Beam `beam`'s inputs from the grid of keywordInputs: each taken input's
 // value over those of `inputs`.
@@ -163,11 +185,13 @@ void echoKeywords(const BeamGrid& grid, KeywordUse use, Echo echo, InputSet give
 BeamTheory toTheory(const TheoryArgument& theory);
 
 // For a docstring, from the table: the names of the keywords a binding
-// takes before its `*` or after it ("length_mm, width_mm"); one line for
-// each keyword after it ("  modulus_gpa    Young's modulus E in GPa (default
-// 206, steel)."); and the slope fields after the first, each as the analyse
-// docstring describes them.
+// takes before its `*` or after it ("length_mm, width_mm"); the line of the
+// keyword `material`; that line and one for each keyword after the `*`
+// ("  modulus_gpa    Young's modulus E in GPa (default None: the
+// material's, 206 for steel)."); and the slope fields after the first, each
+// as the analyse docstring describes them.
 std::string keywordNames(KeywordUse use, bool required);
+std::string materialKeywordLine();
 std::string optionalKeywordLines(KeywordUse use);
 std::string slopeFieldLines();
 

@@ -182,12 +182,14 @@ py::array_t<double> nodePositions()
 // for analyse_frame, which keeps no echo (views: no copy of the inputs for a
 // result that is dropped).
 AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, const BoolArgument& shapes,
-                       const BoolArgument& sensitivities, const TheoryArgument& theory, const IntArgument& threads,
+                       const BoolArgument& sensitivities, const TheoryArgument& theory,
+                       const MaterialArgument& material, const IntArgument& threads,
                        const ProgressArgument& progressArgument, Echo echo)
 {
-    const std::vector<PerBeamInput> inputs = keywordInputs(given);
     const InputSet givenSet = givenInputs(given);
     AnalysisSettings settings;
+    settings.material = toMaterial(material);
+    const std::vector<PerBeamInput> inputs = keywordInputs(given, settings);
     settings.modeCount = toModeCount(modes);
     settings.sensitivities = toFlag(sensitivities.value, "sensitivities");
     settings.theory = toTheory(theory);
@@ -264,8 +266,8 @@ AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, 
 }
 
 // analyse's signature, made from the table of inputs: the required
-// keywords, then *, modes, shapes and sensitivities, the other keywords with
-// their inputs' defaults, threads and progress.
+// keywords, then *, modes, shapes and sensitivities, the material, the other
+// keywords with their inputs' defaults, threads and progress.
 template <Echo kEcho, typename Required = RequiredKeywords<KeywordUse::analysis>,
           typename Optional = OptionalKeywords<KeywordUse::analysis>>
 struct AnalyseBinding;
@@ -276,21 +278,22 @@ struct AnalyseBinding<kEcho, std::index_sequence<R...>, std::index_sequence<O...
 
     static AnalysisObject call(PerBeamArgument<R>... required, const IntArgument& modes, const BoolArgument& shapes,
                                const BoolArgument& sensitivities, const TheoryArgument& theory,
+                               const MaterialArgument& material,
                                OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& threads,
                                const ProgressArgument& progress)
     {
         KeywordArguments given{};
         ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required.value), ...);
         ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
-        return analyse(given, modes, shapes, sensitivities, theory, threads, progress, kEcho);
+        return analyse(given, modes, shapes, sensitivities, theory, material, threads, progress, kEcho);
     }
 
     static void define(py::module_& m, const char* name, const std::string& doc)
     {
         m.def(name, &call, doc.c_str(), requiredArgument<kUse, R>()..., py::kw_only(),
               py::arg("modes") = kReportedModeCount, py::arg("shapes") = false, py::arg("sensitivities") = false,
-              py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), optionalArgument<kUse, O>()...,
-              py::arg("threads") = 0, py::arg("progress") = py::none());
+              py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), materialArgument(),
+              optionalArgument<kUse, O>()..., py::arg("threads") = 0, py::arg("progress") = py::none());
     }
 };
 
@@ -435,7 +438,7 @@ py::list beamInputList()
         row["opt_in"] = input.optIn;
         row["group"] = std::string(input.group);
         row["words"] = std::string(input.words);
-        row["symbol"] = std::string(input.symbol);
+        row["symbol"] = std::string(input.page.symbol);
         row["unit"] = std::string(input.unit);
         row["slope"] = std::string(input.slope.name);
         row["slope_field"] = std::string(input.slope.field);
@@ -477,7 +480,10 @@ M^-1 K and all sixteen eigenpairs, the lowest modes first. Every number is the v
 Per-beam arguments (anything numpy converts to float64; each broadcast
 against the others as numpy broadcasts, so that a np.meshgrid study needs no
 reshaping; their broadcast shape is the beams' shape S, and a lone beam has
-S = (1,)):
+S = (1,). xarray DataArrays broadcast by the names of their dimensions
+instead, the thicknesses' own one named "segment" or last, and the result
+keeps those dimensions and their coordinates in beam_dims and beam_coords;
+a ValueError names two that disagree about a dimension):
   length_mm      L in millimetres, of shape S or one that broadcasts to it.
   width_mm       b in millimetres, likewise.
   thickness_mm   H1 .. H8 of the eight equal-length segments in millimetres,

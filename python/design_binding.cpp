@@ -30,7 +30,6 @@ namespace {
 // with their Python types and converted here, naming the argument.
 using ModeLimitsArgument = GivenObjectOf<"dict[int, float]">;
 using BandsArgument = GivenObjectOf<"list[tuple[float, float]]">;
-using OptionalArrayArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
 using DesignObject = GivenObjectOf<"beamvib.Design">;
 using FrontObject = GivenObjectOf<"beamvib.Front">;
 using OptionalIntArgument = GivenObjectOf<"int | None">;
@@ -74,7 +73,7 @@ std::vector<std::pair<int, double>> keyedValues(const py::object& given, const c
 // that cannot be.
 DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgument& fMin,
                             const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                            const OptionalArrayArgument& bounds, bool monotone, const ModeLimitsArgument& fixed,
+                            const OptionalArrayLikeArgument& bounds, bool monotone, const ModeLimitsArgument& fixed,
                             const IntArgument& starts, const IntArgument& maxEvaluations,
                             const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit)
 {
@@ -160,7 +159,7 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
 // The limits a shop sets: its thicknesses (a list, or the step they are
 // multiples of) and the step ratio of neighbouring segments; ValueError
 // naming the argument for one that cannot be.
-void addShopLimits(DesignProblem& p, const OptionalArrayArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
+void addShopLimits(DesignProblem& p, const OptionalArrayLikeArgument& thicknesses, const OptionalFloatArgument& thicknessStep,
                    const OptionalFloatArgument& stepRatio)
 {
     const auto number = [](const py::object& given, const char* name) {
@@ -223,6 +222,8 @@ std::string badArgument(const ProblemCheck& check)
     case ProblemFault::input: return std::string(beamInput(check.index).keyword);
     case ProblemFault::massLimit: return "max_f1_at_mass";
     case ProblemFault::startProfile: return "start_mm";
+    case ProblemFault::bounds: return "bounds";
+    case ProblemFault::fixedThickness: return "fixed";
     default: return "the problem";
     }
 }
@@ -261,6 +262,16 @@ void designOne(const DesignProblem& problem, const StandingSlots& slots, SearchW
         out.status = "bad-input:" + badArgument(check);
         const InputRule rule = check.fault == ProblemFault::input ? beamInput(check.index).rule : InputRule::positive;
         out.reason = badArgument(check) + " is not " + std::string(ruleWords(rule));
+        return;
+    }
+    // A beam of the problem whose mass or matrices leave the range of a double.
+    if (const ProblemCheck range = checkDesignBeams(problem, work); range.fault != ProblemFault::none) {
+        out.status = "bad-input:" + badArgument(range);
+        const std::string name = range.fault == ProblemFault::input ? badArgument(range)
+                                 : range.fault == ProblemFault::startProfile
+                                     ? "start_mm[" + std::to_string(range.index - 1) + "]"
+                                     : std::string();
+        out.reason = outOfRangeText(problem, range, name);
         return;
     }
     designBeam(problem, work, answer);
@@ -382,14 +393,15 @@ struct DesignBinding<std::index_sequence<R...>, std::index_sequence<O...>> {
 static constexpr KeywordUse kUse = KeywordUse::design;
 
 static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& minMass,
-                         const OptionalArrayArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
+                         const OptionalArrayLikeArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
                          const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                         const OptionalArrayArgument& bounds, const BoolArgument& monotone,
-                         const ModeLimitsArgument& fixed, const OptionalArrayArgument& thicknesses,
+                         const OptionalArrayLikeArgument& bounds, const BoolArgument& monotone,
+                         const ModeLimitsArgument& fixed, const OptionalArrayLikeArgument& thicknesses,
                          const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
                          const IntArgument& starts, const IntArgument& maxEvaluations,
                          const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
-                         const OptionalArrayArgument& startMm, const TheoryArgument& theory,
+                         const OptionalArrayLikeArgument& startMm, const TheoryArgument& theory,
+                         const MaterialArgument& material,
                          OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& modes,
                          const IntArgument& threads, const ProgressArgument& progressArgument)
 {
@@ -398,6 +410,8 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
         sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, fEqual, bands, bounds,
                       toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
     addShopLimits(shared, thicknesses, thicknessStep, stepRatio);
+    shared.analysis.material = toMaterial(material);
+    shared.analysis.theory = toTheory(theory);
     const StandingSlots slots = standingSlots(shared);
     const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
     if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
@@ -408,12 +422,11 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
     KeywordArguments given{};
     ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required.value), ...);
     ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
-    const InputSet givenSet = givenInputs(given);
-    shared.analysis.theory = toTheory(theory);
-    shared.analysis = askedSettings(shared.analysis, givenSet);
     const py::array none = toDoubles(py::float_(kNaN), "");
     const bool hasStart = !startMm.value.is_none();
-    std::vector<PerBeamInput> inputs = keywordInputs(given);
+    const InputSet givenSet = givenInputs(given);
+    shared.analysis = askedSettings(shared.analysis, givenSet);
+    std::vector<PerBeamInput> inputs = keywordInputs(given, shared.analysis);
     inputs.push_back({"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none});
     inputs.push_back({"start_mm",
                       hasStart ? toDoubles(startMm.value, "start_mm") : toDoubles(py::array_t<double>(kElementCount), ""),
@@ -458,8 +471,9 @@ static void define(py::module_& m, const char* doc)
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
           py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(),
-          py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), optionalArgument<kUse, O>()...,
-          py::arg("modes") = 0, py::arg("threads") = 0, py::arg("progress") = py::none());
+          py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), materialArgument(),
+          optionalArgument<kUse, O>()..., py::arg("modes") = 0, py::arg("threads") = 0,
+          py::arg("progress") = py::none());
 }
 };
 
@@ -485,24 +499,27 @@ static constexpr KeywordUse kUse = KeywordUse::design;
 static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count,
                         const OptionalFloatArgument& maxF1AtMass, const ModeLimitsArgument& fMin,
                         const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
-                        const OptionalArrayArgument& bounds, const BoolArgument& monotone,
-                        const ModeLimitsArgument& fixed, const OptionalArrayArgument& thicknesses,
+                        const OptionalArrayLikeArgument& bounds, const BoolArgument& monotone,
+                        const ModeLimitsArgument& fixed, const OptionalArrayLikeArgument& thicknesses,
                         const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
                         const IntArgument& starts, const IntArgument& maxEvaluations,
                         const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
-                        const OptionalArrayArgument& startMm, const TheoryArgument& theory,
+                        const OptionalArrayLikeArgument& startMm, const TheoryArgument& theory,
+                         const MaterialArgument& material,
                         OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& modes)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     DesignProblem p = sharedProblem(true, maxFirst, fMin, fMax, fEqual, bands, bounds, toFlag(monotone.value, "monotone"),
                                     fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
     addShopLimits(p, thicknesses, thicknessStep, stepRatio);
+    p.analysis.material = toMaterial(material);
+    p.analysis.theory = toTheory(theory);
 
     // The one beam of the front, from the keywords of the table.
     KeywordArguments given{};
     ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required.value), ...);
     ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
-    const BeamGrid lone(keywordInputs(given));
+    const BeamGrid lone(keywordInputs(given, p.analysis));
     if (lone.beamCount() != 1) {
         throw py::value_error("a front is of one beam: " + keywordNames(kUse, true) + " and " +
                               keywordNames(kUse, false) + " must be one number each");
@@ -512,7 +529,6 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
     readBeamInputs(lone, 0, kUse, beam);
     p.beam = beam.beam;
     p.analysis = askedSettings(beam.settings, givenSet);
-    p.analysis.theory = toTheory(theory);
     if (maxFirst) p.massLimit = oneNumber(maxF1AtMass.value, "max_f1_at_mass");
     if (!startMm.value.is_none()) {
         const py::array start = toDoubles(startMm.value, "start_mm");
@@ -567,8 +583,8 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
 
     // The beam echoed at every point, as a design's result echoes its
     // problems: the keywords over an axis of the points (or the one design).
-    const auto grid = [&given](py::ssize_t extent) {
-        std::vector<PerBeamInput> inputs = keywordInputs(given);
+    const auto grid = [&given, &p](py::ssize_t extent) {
+        std::vector<PerBeamInput> inputs = keywordInputs(given, p.analysis);
         inputs.push_back({"count", py::array_t<double>(extent)});
         return BeamGrid(inputs);
     };
@@ -578,7 +594,7 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
     fields["target_f1_hz"] = target;
     fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), givenSet, front, shown, slots, p);
     fields["design"] = designResult(grid(1), givenSet, chosen, shown, slots, p);
-    fields["start_mass_kg"] = chosen[0].startMass;
+    fields[py::str(designColumnName(DesignColumnKind::startMass))] = chosen[0].startMass;
     fields["start_f1_hz"] = startFirst;
     return {packageObject("beamvib._design", "Front")(**fields)};
 }
@@ -592,8 +608,8 @@ static void define(py::module_& m, const char* doc)
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
           py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(),
-          py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), optionalArgument<kUse, O>()...,
-          py::arg("modes") = 0);
+          py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), materialArgument(),
+          optionalArgument<kUse, O>()..., py::arg("modes") = 0);
 }
 };
 
@@ -632,7 +648,8 @@ gap by gap), and every frequency the double beamvib-batch writes for the
 design.
 
 Arguments (millimetres, hertz, kilograms). Per problem, broadcast as numpy
-does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_mm (S + (8,)),
+does (xarray DataArrays by their dimensions' names, as for beamvib.analyse):
+)" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_mm (S + (8,)),
 )" + keywordNames(KeywordUse::design, false) + R"(. Shared by all:
   min_mass       True (the default): the least mass that meets the limits.
   max_f1_at_mass KG: instead the highest f1 of at most KG.
@@ -662,7 +679,7 @@ does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_m
                  with the best profile found so far (not an optimum) and
                  the reason.
   start_mm       the start, and the mass saved against it.
-  modes          frequencies to give (0: 3, or the highest mode a limit names).
+)" + materialKeywordLine() + R"(  modes          frequencies to give (0: 3, or the highest mode a limit names).
   threads        0 (default) every core; the result does not depend on it.
   progress       a callable given (done, total) designs now and then and at
                  the end, or True for a tqdm bar (a line on standard error
@@ -671,10 +688,12 @@ does: )" + keywordNames(KeywordUse::design, true) + R"(, max_f1_at_mass, start_m
 Returns a beamvib.Design (see help(beamvib.Design)): length_mm, width_mm,
 modulus_gpa, density_kg_m3 (each problem's, broadcast to S), thickness_mm,
 mass_kg, start_mass_kg, frequency_hz, status (optimal, infeasible,
-not-converged, or bad-input:ARGUMENT), active, reason, analyses; with the
-shop's thicknesses continuous_mass_kg, continuous_f1_hz (the continuous
-optimum) and gap_percent (what they cost against it); and the first-order
-check: kkt_residual, and for each of the limits (f_min, f_max,
+not-converged, or bad-input:ARGUMENT: the argument that is no positive
+finite number, or one whose beam's mass or matrices leave the range of a
+double), active, reason, analyses; with the shop's thicknesses
+continuous_mass_kg, continuous_f1_hz (the continuous optimum) and
+gap_percent (what they cost against it); and the first-order check:
+kkt_residual, and for each of the limits (f_min, f_max,
 f_equal as given, the mass, each band's low and high edge) its margin and
 multiplier; NaN where an answer is no design. design[design.status ==
 "optimal"] selects problems, design.to_frame() is the table of beamvib-design

@@ -55,6 +55,7 @@ struct GivenObjectOf {
 };
 
 using ArrayLikeArgument = GivenObjectOf<"numpy.typing.ArrayLike">;
+using OptionalArrayLikeArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
 using IntArgument = GivenObjectOf<"int">;
 using BoolArgument = GivenObjectOf<"bool">;
 // A per-beam input that is given only when asked for: None, its default, is not given.

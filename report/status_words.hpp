@@ -34,6 +34,38 @@ inline constexpr std::string_view kBrokenModesCause =
     "the eigenvalue is not a positive real number, or the frequency or shape is not finite";
 inline constexpr std::string_view kBrokenDimensionCause =
     "the length, the width or a thickness is zero, negative or out of range";
+// After "the width b" (an input's words): every input a positive finite
+// number, yet one the analysis derives from this one is not finite.
+inline constexpr std::string_view kBrokenRangeCause =
+    " is out of range (the mass, a matrix or a slope the analysis derives from it is beyond the range of a "
+    "double)";
+
+// The cause of a broken beam in words, in fixed storage: a dimension or the
+// material (`rangeInputWords` empty), an input out of range ("width b"), or
+// its modes.
+struct BrokenCauseText {
+    BrokenCauseText(bool dimension, std::string_view rangeInputWords)
+    {
+        if (!dimension) {
+            append(kBrokenModesCause);
+        } else if (rangeInputWords.empty()) {
+            append(kBrokenDimensionCause);
+        } else {
+            append("the ");
+            append(rangeInputWords);
+            append(kBrokenRangeCause);
+        }
+    }
+    void append(std::string_view part)
+    {
+        for (const char c : part) {
+            if (length < text.size()) text[length++] = c;
+        }
+    }
+    std::string_view view() const { return {text.data(), length}; }
+    std::array<char, 200> text{};
+    std::size_t length = 0;
+};
 
 // The modes of a set of bits, bit k - 1 for mode k, in words: "mode 2",
 // "modes 1 and 2", "modes 1, 2 and 3".

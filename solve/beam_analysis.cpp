@@ -1,5 +1,6 @@
 #include "solve/beam_analysis.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +33,99 @@ constexpr int kOrder = kReducedOrder; // N, order and leading dimension of the r
 // between with more than a tenfold margin on each side, and within the
 // n * epsilon that the rounding analysis allows for order 16.
 constexpr double kNegligibleMultiple = 16.0;
+
+// An ordinary beam, against which the input to blame for a quantity beyond
+// the range of a double is measured: steel, L 1 m (elements of 0.125 m), b 50
+// mm, H 10 mm.
+constexpr double kOrdinaryElementLength = 0.125;
+constexpr double kOrdinaryWidth = 0.05;
+constexpr double kOrdinaryThickness = 0.01;
+constexpr double kOrdinaryElementMass = 7900.0 * kOrdinaryWidth * kOrdinaryElementLength * kOrdinaryThickness; // kg
+
+// The quantities whose entries must be finite for an analysis to have a result.
+enum class Derived { stiffness, mass, dynamic };
+
+// A tip mass of zero or more kilograms, finite.
+bool tipMassIsSound(double tipMass) { return tipMass >= 0.0 && tipMass <= std::numeric_limits<double>::max(); }
+
+bool allFinite(const double* values, std::size_t count)
+{
+    bool finite = true;
+    for (std::size_t i = 0; i < count; ++i) finite = finite && std::isfinite(values[i]);
+    return finite;
+}
+
+// The input to blame when `quantity` is beyond the range of a double, every
+// input being a positive finite number. Element j's stiffness factor goes as
+// E b h_j^3 / le^3, its mass factor as rho b le h_j, and the dynamic matrix
+// as their ratio, E h_j^2 / (rho le^4); in orders of magnitude against an
+// ordinary beam, each input adds its exponent times its own orders. Of the
+// element whose quantity lies farthest out, the input that adds the most is
+// named (the first of equal ones).
+int blamedInput(Derived quantity, double elementLength, double width, const Thicknesses& thickness,
+                const Material& material, double tipMass)
+{
+    const auto orders = [](double value, double ordinary) { return std::log10(value) - std::log10(ordinary); };
+    const double l = orders(elementLength, kOrdinaryElementLength);
+    const double b = orders(width, kOrdinaryWidth);
+    const double e = orders(youngsModulusPa(material), youngsModulusPa(kSteel));
+    const double r = orders(material.densityKgM3, kSteel.densityKgM3);
+    int blamed = kNoInput;
+    double farthest = -std::numeric_limits<double>::infinity();
+    for (int j = 0; j < kElementCount; ++j) {
+        const double t = orders(thickness[j], kOrdinaryThickness);
+        // The terms of the inputs that enter, in the inputs' order.
+        std::array<double, kTipMassInput + 1> terms;
+        terms.fill(-std::numeric_limits<double>::infinity());
+        const int h = kFirstThicknessInput + j;
+        switch (quantity) {
+        case Derived::stiffness:
+            terms[kLengthInput] = -3.0 * l;
+            terms[kWidthInput] = b;
+            terms[static_cast<std::size_t>(h)] = 3.0 * t;
+            terms[kModulusInput] = e;
+            break;
+        case Derived::mass:
+            terms[kLengthInput] = l;
+            terms[kWidthInput] = b;
+            terms[static_cast<std::size_t>(h)] = t;
+            terms[kDensityInput] = r;
+            // The tip mass adds to the last entry, against an ordinary element's mass.
+            if (tipMass > 0.0) terms[kTipMassInput] = orders(tipMass, kOrdinaryElementMass);
+            break;
+        case Derived::dynamic:
+            terms[kLengthInput] = -4.0 * l;
+            terms[static_cast<std::size_t>(h)] = 2.0 * t;
+            terms[kModulusInput] = e;
+            terms[kDensityInput] = -r;
+            break;
+        }
+        double total = 0.0;
+        for (const double term : terms) {
+            if (term != -std::numeric_limits<double>::infinity()) total += term;
+        }
+        if (!(total > farthest) && blamed != kNoInput) continue;
+        farthest = total;
+        blamed = static_cast<int>(std::max_element(terms.begin(), terms.end()) - terms.begin());
+    }
+    return blamed;
+}
+
+// The input whose slope is not finite, in the inputs' order (a segment's
+// mass slope counts for its thickness); kNoInput when every slope is.
+int slopeInput(const ModeSensitivity& s)
+{
+    if (!std::isfinite(s.length)) return kLengthInput;
+    if (!std::isfinite(s.width)) return kWidthInput;
+    for (int j = 0; j < kElementCount; ++j) {
+        const auto k = static_cast<std::size_t>(j);
+        if (!std::isfinite(s.thickness[k]) || !std::isfinite(s.segmentMass[k])) return kFirstThicknessInput + j;
+    }
+    if (!std::isfinite(s.modulus)) return kModulusInput;
+    if (!std::isfinite(s.density)) return kDensityInput;
+    if (!std::isfinite(s.tipMass)) return kTipMassInput;
+    return kNoInput;
+}
 
 constexpr std::array<TheoryName, 2> kTheoryNames{{
     {BeamTheory::eulerBernoulli, "euler-bernoulli", "bending alone: no shear deformation, no rotary inertia"},
@@ -114,6 +208,54 @@ const TheoryName* findTheory(std::string_view word)
     return nullptr;
 }
 
+namespace {
+
+// The beam's model up to its dynamic matrix, as every analysis forms it.
+struct FormedModel : BeamModel {
+    double mass = 0.0;          // kg
+    int luStatus = 0;           // leqlud's
+    double dynamicNorm = 0.0;   // ||D||_1, taken before eigrg destroys D
+    int rangeInput = kNoInput;  // the input to blame for a quantity beyond the range of a double
+};
+
+// From the millimetre values to D = Mr^-1 Kr in w.dynamic (with Kr kept in
+// w.loadedStiffness for a static load), and whether a quantity on the way
+// left the range of a double.
+void formDynamicMatrix(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& w,
+                       FormedModel& m)
+{
+    static_cast<BeamModel&>(m) = formReducedMatrices(beam, settings, w);
+    if (settings.staticLoad) w.loadedStiffness = w.dynamic; // Kr, before leqlud replaces it
+
+    // The mass of the beam, element by element from the clamp.
+    m.mass = 0.0;
+    for (const double h : m.thickness) m.mass += elementFactors(h, m.section).mass;
+
+    // A beam whose matrices or mass are beyond the range of a double, every
+    // dimension sound (a width of 1e308 mm), has no result either.
+    m.rangeInput = kNoInput;
+    if (!allFinite(w.stiffness.data(), w.stiffness.size())) {
+        m.rangeInput =
+            blamedInput(Derived::stiffness, m.elementLength, m.width, m.thickness, settings.material, settings.tipMass);
+    } else if (!allFinite(w.mass.data(), w.mass.size()) || !std::isfinite(m.mass)) {
+        m.rangeInput =
+            blamedInput(Derived::mass, m.elementLength, m.width, m.thickness, settings.material, settings.tipMass);
+    }
+
+    // Dynamic matrix: solve Mr X = Kr for all sixteen columns; X replaces Kr.
+    m.luStatus = 0;
+    double determinant = 1.0;
+    leqlud(w.reducedMass.data(), kOrder, kOrder, w.dynamic.data(), kOrder, kOrder, determinant, w.pivots.data(),
+           kPivotTolerance, m.luStatus);
+    m.dynamicNorm = oneNorm(w.dynamic.data(), kOrder, kOrder);
+    if (m.rangeInput == kNoInput && m.luStatus == 0 && !std::isfinite(m.dynamicNorm)) {
+        m.rangeInput =
+            blamedInput(Derived::dynamic, m.elementLength, m.width, m.thickness, settings.material, settings.tipMass);
+    }
+}
+
+} // namespace
+
 BeamModel formReducedMatrices(const BeamMillimetres& beam, const AnalysisSettings& settings,
                               AnalysisWorkspace& workspace)
 {
@@ -126,11 +268,11 @@ BeamModel formReducedMatrices(const BeamMillimetres& beam, const AnalysisSetting
     for (int j = 0; j < kElementCount; ++j) m.thickness[j] = beam.thickness[j] / kMillimetresPerMetre;
 
     // The beam model: element tables, global matrices, clamp at node 1.
-    const double elementLength = m.length / kElementCountDivisor;
+    m.elementLength = m.length / kElementCountDivisor;
     fillElementTables(w.stiffnessTable, w.massTable);
-    m.section = sectionConstants(m.width, elementLength, settings.material);
+    m.section = sectionConstants(m.width, m.elementLength, settings.material);
     m.shearDeformable = settings.theory == BeamTheory::timoshenko;
-    m.shear = shearConstants(elementLength, settings.material.poissonRatio);
+    m.shear = shearConstants(m.elementLength, settings.material.poissonRatio);
     if (m.shearDeformable) {
         assembleTimoshenko(m.thickness, m.section, m.shear, w.stiffness, w.mass);
     } else {
@@ -142,34 +284,47 @@ BeamModel formReducedMatrices(const BeamMillimetres& beam, const AnalysisSetting
     return m;
 }
 
+int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace)
+{
+    FormedModel model;
+    AnalysisSettings modelOnly = settings;
+    modelOnly.staticLoad = false;
+    formDynamicMatrix(beam, modelOnly, workspace, model);
+    // The largest double stands for a typed value beyond the range of a
+    // double: out of range itself.
+    const auto largest = [](double value) { return std::fabs(value) == std::numeric_limits<double>::max(); };
+    if (largest(beam.length)) return kLengthInput;
+    if (largest(beam.width)) return kWidthInput;
+    for (int j = 0; j < kElementCount; ++j) {
+        if (largest(beam.thickness[static_cast<std::size_t>(j)])) return kFirstThicknessInput + j;
+    }
+    const bool sound = dimensionsArePositive(model.length, model.width, model.thickness) &&
+                       materialIsSound(settings.material) &&
+                       (!model.shearDeformable || poissonRatioIsSound(settings.material.poissonRatio)) &&
+                       tipMassIsSound(settings.tipMass);
+    return sound ? model.rangeInput : kNoInput;
+}
+
 void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,
                  BeamAnalysis& result)
 {
     AnalysisWorkspace& w = workspace;
-    const BeamModel model = formReducedMatrices(beam, settings, w);
+    FormedModel model;
+    formDynamicMatrix(beam, settings, w, model);
     const double length = model.length;
     const double width = model.width;
     const Thicknesses& thickness = model.thickness;
     const SectionConstants& section = model.section;
-    const ShearConstants& shear = model.shear;
     const bool shearDeformable = model.shearDeformable;
-    if (settings.staticLoad) w.loadedStiffness = w.dynamic; // Kr, before leqlud replaces it
+    const ShearConstants& shear = model.shear;
+    const int rangeInput = model.rangeInput;
+    result.mass = model.mass;
+    result.luStatus = model.luStatus;
 
     const double pi = 4.0 * std::atan(1.0);
 
-    // The mass of the beam, element by element from the clamp.
-    result.mass = 0.0;
-    for (const double h : thickness) result.mass += elementFactors(h, section).mass;
-
-    // Dynamic matrix: solve Mr X = Kr for all sixteen columns; X replaces Kr.
-    result.luStatus = 0;
-    double determinant = 1.0;
-    leqlud(w.reducedMass.data(), kOrder, kOrder, w.dynamic.data(), kOrder, kOrder, determinant, w.pivots.data(),
-           kPivotTolerance, result.luStatus);
-
-    // The rounding level of D, taken before eigrg destroys it.
-    result.negligibleEigenvalue =
-        kNegligibleMultiple * std::numeric_limits<double>::epsilon() * oneNorm(w.dynamic.data(), kOrder, kOrder);
+    // The rounding level of D.
+    result.negligibleEigenvalue = kNegligibleMultiple * std::numeric_limits<double>::epsilon() * model.dynamicNorm;
 
     eigrg(w.dynamic.data(), kOrder, kOrder, kNoBalancing, result.realParts.data(), result.imagParts.data(),
           w.vectors.data(), w.work.data(), result.conditionCode);
@@ -198,13 +353,17 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     // results either.
     result.brokenModes = 0;
     result.brokenCause = BrokenCause::none;
-    if (!dimensionsArePositive(length, width, thickness) || beyondRange(beam) ||
-        !materialIsSound(settings.material) ||
-        (shearDeformable && !poissonRatioIsSound(settings.material.poissonRatio)) ||
-        !(settings.tipMass >= 0.0 && settings.tipMass <= std::numeric_limits<double>::max())) {
-        result.brokenModes = result.modeCount >= 32 ? ~std::uint32_t{0}
-                                                     : (std::uint32_t{1} << result.modeCount) - 1;
+    result.rangeInput = kNoInput;
+    const std::uint32_t allModes =
+        result.modeCount >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << result.modeCount) - 1;
+    const bool sound = dimensionsArePositive(length, width, thickness) && !beyondRange(beam) &&
+                       materialIsSound(settings.material) &&
+                       (!shearDeformable || poissonRatioIsSound(settings.material.poissonRatio)) &&
+                       tipMassIsSound(settings.tipMass);
+    if (!sound || rangeInput != kNoInput) {
+        result.brokenModes = allModes;
         result.brokenCause = BrokenCause::dimension;
+        result.rangeInput = sound ? rangeInput : kNoInput;
         result.status = AnalysisStatus::brokenBeam;
     } else if (solved) {
         result.brokenModes =
@@ -229,6 +388,18 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
                 : shearDeformable ? timoshenkoModeSensitivity(thickness, section, shear, scales, lambda, frequency, phi)
                                   : modeSensitivity(w.stiffnessTable, w.massTable, thickness, section, scales, lambda,
                                                     frequency, phi);
+        }
+        // A slope beyond the range of a double (E of 1e-172 GPa) leaves no
+        // result of the beam: its slopes too are none.
+        for (int k = 0; k < result.modeCount && result.brokenCause != BrokenCause::dimension; ++k) {
+            if ((result.brokenModes >> k & 1U) != 0 || !solved) continue;
+            const int input = slopeInput(result.sensitivities[static_cast<std::size_t>(k)]);
+            if (input == kNoInput) continue;
+            result.brokenModes = allModes;
+            result.brokenCause = BrokenCause::dimension;
+            result.rangeInput = input;
+            result.status = AnalysisStatus::brokenBeam;
+            for (int m = 0; m < result.modeCount; ++m) result.sensitivities[static_cast<std::size_t>(m)] = unavailableSensitivity();
         }
     }
 

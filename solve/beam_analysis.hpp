@@ -96,10 +96,21 @@ struct AnalysisWorkspace {
 enum class AnalysisStatus { ok, singularMass, noConvergence, brokenBeam };
 
 // Why a beam is broken: a dimension or a material constant that is not a
-// positive finite number (every mode is then no result, whatever was
-// computed), or reported modes whose eigenvalues are not positive real
-// numbers distinguishable from zero.
+// positive finite number, or one that makes a quantity the analysis derives
+// from them beyond the range of a double (every mode is then no result,
+// whatever was computed), or reported modes whose eigenvalues are not
+// positive real numbers distinguishable from zero.
 enum class BrokenCause { none, dimension, modes };
+
+// The inputs of an analysis by number, in the order a table of beams gives
+// them: L, b, H1 .. H8, then the material's E and rho, and the tip mass.
+inline constexpr int kLengthInput = 0;
+inline constexpr int kWidthInput = 1;
+inline constexpr int kFirstThicknessInput = 2; // H1; Hj is kFirstThicknessInput + j - 1
+inline constexpr int kModulusInput = kFirstThicknessInput + kElementCount;
+inline constexpr int kDensityInput = kModulusInput + 1;
+inline constexpr int kTipMassInput = kDensityInput + 1;
+inline constexpr int kNoInput = -1;
 
 struct BeamAnalysis {
     AnalysisStatus status = AnalysisStatus::ok;
@@ -112,6 +123,11 @@ struct BeamAnalysis {
     std::array<ModeResult, kMaxModeCount> modes{};  // lowest first, ordinals 1 .. modeCount
     std::uint32_t brokenModes = 0;                  // bit k - 1 for mode k, when status is brokenBeam
     BrokenCause brokenCause = BrokenCause::none;    // set when status is brokenBeam
+    // With cause dimension, the input (kLengthInput .. kTipMassInput) whose
+    // value made a derived quantity (the mass, an entry of the stiffness,
+    // mass or dynamic matrix, a slope) infinite or NaN although every input
+    // is a positive finite number; kNoInput otherwise.
+    int rangeInput = kNoInput;
     double negligibleEigenvalue = 0.0;              // no eigenvalue at or below this is told from zero
     double mass = 0.0; // kg: the sum of the element masses (the beam's own, without the tip mass)
     // With settings.sensitivities, how each reported mode's frequency moves
@@ -123,8 +139,9 @@ struct BeamAnalysis {
 // The beam in metres and the constants of its elements, as an analysis
 // forms them.
 struct BeamModel {
-    double length = 0.0;
+    double length = 0.0; // m, and so on
     double width = 0.0;
+    double elementLength = 0.0;
     Thicknesses thickness{};
     SectionConstants section{};
     ShearConstants shear{};
@@ -158,7 +175,10 @@ BeamModel formReducedMatrices(const BeamMillimetres& beam, const AnalysisSetting
 // only the status tells a result from what is none: a length, width or
 // thickness in metres, or a material constant, that is not a positive finite
 // number makes every mode broken (status brokenBeam, cause dimension, before
-// singularMass and noConvergence), and so does, mode by mode, an eigenvalue
+// singularMass and noConvergence), as does a beam whose mass, whose
+// stiffness or mass matrix, whose dynamic matrix or (when asked for) a slope
+// of a reported mode is not finite (rangeInput names the input that moves
+// that quantity farthest from an ordinary beam's), and so does, mode by mode, an eigenvalue
 // that is not above negligibleEigenvalue, the rounding level of the dynamic
 // matrix. The shear-deformable theory also needs a Poisson's ratio with
 // -1 < nu <= 0.5, or the beam is broken (cause dimension), and so does a
@@ -169,6 +189,15 @@ BeamModel formReducedMatrices(const BeamMillimetres& beam, const AnalysisSetting
 // workspace and a result for each.
 void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,
                  BeamAnalysis& result);
+
+// The input whose value puts the beam's mass, its stiffness or mass matrix,
+// or its dynamic matrix beyond the range of a double, as analyseBeam names
+// it in rangeInput, or the first dimension that is the largest double (what
+// a typed value beyond the range of a double becomes, see beyondRange);
+// kNoInput when they are finite, and when a dimension or the material is no
+// positive finite number at all. The model alone, up to the dynamic matrix:
+// no eigenvalues, a small part of an analysis.
+int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace);
 
 // The word of a status, as every front end shows it: ok, singular-mass,
 // no-convergence, broken-beam.

@@ -512,45 +512,80 @@ TEST_F(BatchTest, ThreadsOrMemoryThatCannotBeHad)
 }
 
 // The output refused while the reading waits for more input: the first
-// refused write stops the run at once, not at the input's next line.
+// refused write stops the run at once, not at the input's next line, nor
+// at its end; for beamvib-batch and beamvib-design's table alike, at one
+// thread and at many, on a full device and with a reader that leaves.
 TEST_F(BatchTest, ARefusedWriteStopsTheReadingAtOnce)
 {
-    int in[2], out[2];
-    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    const int err = ::open(folder.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    const int pid = testing::startProgram({kBatch, "-j", "2"}, folder.path(), in[0], out[1], err);
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err);
-    const auto send = [&in](int lines) {
-        for (int i = 0; i < lines; ++i) {
-            const std::string line = kUniformLine + "\n";
-            ASSERT_EQ(::write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-        }
+    struct Program {
+        const char* name;
+        std::vector<std::string> argv;
+        std::string header;
     };
-    // The first line, then the header it lets through; then the reader of
-    // the output leaves, and a batch's worth of lines follows.
-    send(1);
-    std::string header;
-    for (char c = 0; c != '\n' && ::read(out[0], &c, 1) == 1;) header += c;
-    EXPECT_EQ(header, kHeader);
-    ::close(out[0]);
-    send(99);
+    const Program programs[] = {
+        {"beamvib-batch", {kBatch}, kHeader},
+        {"beamvib-design",
+         {BEAMVIB_DESIGN_EXECUTABLE, "--f1-min=5", "--bounds=2:30", "--table=-"},
+         "line,L_mm,b_mm,H1_mm,H2_mm,H3_mm,H4_mm,H5_mm,H6_mm,H7_mm,H8_mm,mass_kg,start_mass_kg,f1_Hz,f2_Hz,"
+         "f3_Hz,active,analyses,status,reason\n"},
+    };
+    // A run that has ended closes its input: the lines still sent then meet
+    // a pipe without a reader, a refused write here too, not a signal.
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ::sigaction(SIGPIPE, &ignored, &before);
+    for (const Program& program : programs) {
+        for (const char* jobs : {"1", "2", "8"}) {
+            for (const bool full : {true, false}) {
+                SCOPED_TRACE(std::string(program.name) + " -j " + jobs + (full ? ", /dev/full" : ", a reader that leaves"));
+                int in[2], out[2];
+                ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+                ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+                const int device = full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC) : out[1];
+                const int err = ::open(folder.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                std::vector<std::string> argv = program.argv;
+                argv.insert(argv.end(), {"-j", jobs});
+                const int pid = testing::startProgram(argv, folder.path(), in[0], device, err);
+                ::close(in[0]);
+                ::close(out[1]);
+                if (full) ::close(device);
+                ::close(err);
+                const auto send = [&in](int lines) {
+                    for (int i = 0; i < lines; ++i) {
+                        const std::string line = kUniformLine + "\n";
+                        if (::write(in[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+                    }
+                };
+                // The first line, then the header it lets through; then the
+                // reader of the output leaves, and a batch's worth of lines follows.
+                send(1);
+                if (!full) {
+                    std::string header;
+                    for (char c = 0; c != '\n' && ::read(out[0], &c, 1) == 1;) header += c;
+                    EXPECT_EQ(header, program.header);
+                }
+                ::close(out[0]);
+                send(99);
 
-    // The input stays open: a run that waits for its next line never ends
-    // by itself, so any generous wait tells the two apart.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    int ended = 0;
-    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-        ::usleep(1000);
+                // The input stays open: a run that waits for its next line never
+                // ends by itself, so any generous wait tells the two apart.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                int status = 0;
+                int ended = 0;
+                while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+                    ::usleep(1000);
+                }
+                ::close(in[1]);
+                if (ended == 0) status = testing::waitForProgram(pid);
+                EXPECT_NE(ended, 0) << "the run went on reading after its output was refused";
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 16) << status;
+                EXPECT_EQ(readFile(folder.file("err.txt")), std::string(program.name) + ": cannot write standard output: " +
+                                                                (full ? "No space left on device" : "Broken pipe") + "\n");
+            }
+        }
     }
-    ::close(in[1]);
-    if (ended == 0) status = testing::waitForProgram(pid);
-    EXPECT_NE(ended, 0) << "the run went on reading after its output was refused";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 16) << status;
-    EXPECT_EQ(readFile(folder.file("err.txt")), "beamvib-batch: cannot write standard output: Broken pipe\n");
+    ::sigaction(SIGPIPE, &before, nullptr);
 }
 
 TEST_F(BatchTest, HelpVersionAndUsageErrors)

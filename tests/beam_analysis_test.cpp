@@ -125,6 +125,71 @@ TEST(BeamAnalysisTest, StatusOfEachKindOfBeam)
     EXPECT_EQ(result.brokenCause, dimension);
 }
 
+// Inputs that are each a positive finite number, but whose products or sums
+// leave the range of a double (the mass, an entry of the stiffness, mass or
+// dynamic matrix, a slope): a broken beam, whatever the solvers made of it,
+// with the input that moves the quantity farthest from an ordinary beam's
+// named; the same beam without the slopes keeps its result where only a
+// slope overflows. Nothing finite is lost: the mass stays as computed.
+TEST(BeamAnalysisTest, AQuantityBeyondTheRangeOfADoubleIsABrokenBeamThatNamesTheInput)
+{
+    struct Case {
+        const char* name;
+        BeamMillimetres beam;
+        Material material;
+        bool slopes;
+        int input;
+    };
+    const Material steel = kSteel;
+    const auto material = [](double modulusGpa, double densityKgM3) { return Material{modulusGpa, densityKgM3}; };
+    const Case cases[] = {
+        {"a width of 1e308 mm: the mass is infinite", beam(1000, 1e308, {12, 12, 10, 10, 8, 8, 6, 5}), steel, false,
+         kWidthInput},
+        {"H3 of 1e200 mm: its stiffness, as H3 cubed", beam(1000, 50, {10, 10, 1e200, 10, 10, 10, 10, 10}), steel,
+         false, kFirstThicknessInput + 2},
+        {"a length of 1e-300 mm: the stiffness, over le cubed", beam(1e-300, 50, {10, 10, 10, 10, 10, 10, 10, 10}),
+         steel, false, kLengthInput},
+        {"E of 1e300 GPa: E in pascals is infinite", beam(1000, 50, {10, 10, 10, 10, 10, 10, 10, 10}),
+         material(1e300, 7900), false, kModulusInput},
+        {"eight finite element masses whose sum is not", beam(1000, 1000, {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000}),
+         material(206, 1.7e308), false, kDensityInput},
+        {"b and every H 1e200 mm: the products", beam(1000, 1e200, {1e200, 1e200, 1e200, 1e200, 1e200, 1e200, 1e200,
+                                                                    1e200}),
+         steel, false, kFirstThicknessInput},
+        {"short and stiff: the dynamic matrix M^-1 K", beam(10, 50, {10, 10, 10, 10, 10, 10, 10, 10}),
+         material(1e299, 7900), false, kModulusInput},
+        {"a slope of the frequency by rho", beam(1000, 2.6114147e293, {12, 12, 10.5, 10, 8.25, 8, 6, 5}),
+         material(1.3861807831156065e-172, 8.360187706974344e-265), true, kDensityInput},
+    };
+    AnalysisWorkspace workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeamAnalysis result;
+        analyseBeam(c.beam, AnalysisSettings{.modeCount = 3, .material = c.material, .sensitivities = c.slopes},
+                    workspace, result);
+        EXPECT_EQ(result.status, AnalysisStatus::brokenBeam);
+        EXPECT_EQ(result.brokenCause, BrokenCause::dimension);
+        EXPECT_EQ(result.brokenModes, 0b111u);
+        EXPECT_EQ(result.rangeInput, c.input);
+        for (int k = 0; k < 3 && c.slopes; ++k) EXPECT_TRUE(std::isnan(result.sensitivities[k].density));
+        if (c.slopes) {
+            analyseBeam(c.beam, AnalysisSettings{.modeCount = 3, .material = c.material}, workspace, result);
+            EXPECT_EQ(result.status, AnalysisStatus::ok);
+            EXPECT_EQ(result.rangeInput, kNoInput);
+        }
+    }
+
+    // What was broken before keeps its cause, without an input to blame;
+    // a sound beam has none either.
+    BeamAnalysis result;
+    analyseBeam(beam(1000, -50, {10, 10, 10, 10, 10, 10, 10, 10}), AnalysisSettings{}, workspace, result);
+    EXPECT_EQ(result.brokenCause, BrokenCause::dimension);
+    EXPECT_EQ(result.rangeInput, kNoInput);
+    analyseBeam(kStepped, AnalysisSettings{.sensitivities = true}, workspace, result);
+    EXPECT_EQ(result.status, AnalysisStatus::ok);
+    EXPECT_EQ(result.rangeInput, kNoInput);
+}
+
 // The rule that tells an eigenvalue from rounding noise keeps every sound
 // beam of the working range a result, with room to spare, and a segment
 // without thickness makes a broken beam whatever the other values.

@@ -716,6 +716,8 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
     DesignProblem badBand = withBand(base, 60, 40);
     DesignProblem badMaterial = base;
     badMaterial.analysis.material.densityKgM3 = -1;
+    DesignProblem badModulus = base;
+    badModulus.analysis.material.modulusGpa = std::nan("");
     DesignProblem noEvaluations = base;
     noEvaluations.maxEvaluations = 0;
     DesignProblem tooManyEvaluations = base;
@@ -749,6 +751,7 @@ TEST(DesignSearch, AProblemThatCannotBeSolvedAsGivenIsRefusedBeforeAnySearch)
         {"mode 17", badMode, ProblemFault::limitMode, 1},
         {"a band upside down", badBand, ProblemFault::band, 1},
         {"a negative density", badMaterial, ProblemFault::input, namedInput("rho_kg_m3")},
+        {"a modulus of NaN", badModulus, ProblemFault::input, namedInput("E_GPa")},
         {"no evaluation for a search", noEvaluations, ProblemFault::evaluations, 0},
         {"more evaluations than a search may take", tooManyEvaluations, ProblemFault::evaluations, 0},
         {"a step ratio below 1", ratioBelowOne, ProblemFault::stepRatio, 0},

@@ -2,12 +2,16 @@
 // and CSV bytes, its result file against beamvib's, its table against
 // beamvib-batch's analysis of the designs, and its failures.
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/run_program.hpp"
@@ -352,8 +356,8 @@ TEST_F(DesignTest, ABoundOfTheWholeDesignGivesTheBestProfileSoFar)
               std::vector<std::string>(2, "the search stopped at its limit of 3 analyses before a start met the limits"));
 }
 
-// Two outputs of one design in one file would lose the first: -o and
-// --result-file by name, by another spelling, through a link or a hard link,
+// Two outputs of one design in one file would lose the first: -o,
+// --result-file and --picture by name, by another spelling, through a link or a hard link,
 // or standard output redirected into one of them, are a usage error before
 // anything is written, and the older file stays. Devices and files of two
 // names are no such case.
@@ -380,6 +384,9 @@ TEST_F(DesignTest, TwoOutputsInOneFileAreAUsageError)
         {"-o new.csv --result-file=../$(basename \"$PWD\")/new.csv",
          "-o 'new.csv' and --result-file '../" + std::filesystem::path(folder.path()).filename().string() +
              "/new.csv'" + replaced},
+        {"--front=3 --picture=X.csv -o hard.csv", "-o 'hard.csv' and --picture 'X.csv'" + replaced},
+        {"--front=3 --picture=link.csv --result-file=X.csv", "--result-file 'X.csv' and --picture 'link.csv'" + replaced},
+        {"--front=3 --picture=hard.csv >>X.csv", "--picture 'hard.csv'" + standardOutput},
         {"--result-file=link.csv >>X.csv", "--result-file 'link.csv'" + standardOutput},
         {"--summary -o hard.csv >>X.csv", "-o 'hard.csv'" + standardOutput},
     };
@@ -397,6 +404,94 @@ TEST_F(DesignTest, TwoOutputsInOneFileAreAUsageError)
         EXPECT_EQ(testing::runWithArguments(kDesign, folder.path(), arguments + example).exitStatus, 0);
     }
     EXPECT_EQ(readFile(folder.file("a.csv")), readFile(kFixtures + "/design_example_f1_12.274.csv"));
+}
+
+// The design's two files are replaced whole as beamvib's result file is:
+// past the file size limit, on a full disk and with the longest names a
+// folder takes, each older file keeps every byte until its new one is
+// complete, a hard link to it keeps the older bytes, and nothing is left
+// beside them.
+TEST_F(DesignTest, ItsFilesAreReplacedWholeOrNotAtAll)
+{
+    std::vector<std::string> arguments = kExample;
+    arguments.insert(arguments.begin(), {"-o", "design.csv", "--result-file=result.csv"});
+    writeFile(folder.file("design.csv"), "an older study\n");
+    writeFile(folder.file("result.csv"), "an older result\n");
+    testing::RunSettings limited;
+    limited.fileSizeLimit = 100;
+    const ProgramRun refused = testing::runProgram(kDesign, folder.path(), "", limited, arguments);
+    EXPECT_EQ(refused.exitStatus, 16);
+    EXPECT_EQ(refused.err, "beamvib-design: cannot write 'design.csv': File too large\n");
+    EXPECT_EQ(readFile(folder.file("design.csv")), "an older study\n");
+    EXPECT_EQ(readFile(folder.file("result.csv")), "an older result\n");
+    EXPECT_EQ(testing::folderNames(folder.path()), (std::vector<std::string>{"design.csv", "result.csv"}));
+
+    // A tmpfs of four pages in a mount namespace of its own, filled up.
+    std::filesystem::create_directory(folder.file("disk"));
+    std::string command = "mount -t tmpfs -o size=16k tmpfs disk 2>/dev/null || exit 99; "
+                          "cp design.csv result.csv disk/ && { head -c 1048576 /dev/zero >disk/filler 2>/dev/null; "
+                          "cd disk && \"$0\" -o design.csv --result-file=result.csv";
+    for (const std::string& argument : kExample) command += " " + argument;
+    command += " >../out.txt 2>../err.txt; echo $? >../status.txt; ls -A >../names.txt; "
+               "cat design.csv result.csv >../after.txt; }";
+    const std::string full = "cd '" + folder.path() + "' && unshare -m sh -c '" + command + "' '" + kDesign +
+                             "' 2>/dev/null";
+    const int status = std::system(full.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        EXPECT_EQ(readFile(folder.file("status.txt")), "16\n");
+        EXPECT_EQ(readFile(folder.file("err.txt")), "beamvib-design: cannot write 'design.csv': No space left on device\n");
+        EXPECT_EQ(readFile(folder.file("after.txt")), "an older study\nan older result\n");
+        EXPECT_EQ(readFile(folder.file("names.txt")), "design.csv\nfiller\nresult.csv\n");
+    } else {
+        std::cout << "[ SKIPPED  ] the full disk: no tmpfs can be mounted in a mount namespace of this test's own here\n";
+    }
+
+    // The longest names, one of three-byte characters, each with a hard link
+    // to its older file.
+    TempFolder own;
+    std::string wide; // 85 characters of three bytes: 255 bytes
+    for (int i = 0; i < 85; ++i) wide += "\xe6\x8c\xaf";
+    const std::string longest(NAME_MAX, 'd');
+    for (const std::string& name : {longest, wide}) {
+        writeFile(own.file(name), "the older file\n");
+        ASSERT_EQ(::link(own.file(name).c_str(), own.file(name == wide ? "wide" : "long").c_str()), 0);
+    }
+    arguments = kExample;
+    arguments.insert(arguments.begin(), {"-o", longest, "--result-file=" + wide});
+    const ProgramRun named = testing::runProgram(kDesign, own.path(), "", {}, arguments);
+    EXPECT_EQ(named.exitStatus, 0) << named.err;
+    EXPECT_EQ(readFile(own.file(longest)), readFile(kFixtures + "/design_example_f1_12.274.csv"));
+    EXPECT_EQ(readFile(own.file(wide)).size(), 575u);
+    EXPECT_EQ(readFile(own.file("long")), "the older file\n");
+    EXPECT_EQ(readFile(own.file("wide")), "the older file\n");
+    EXPECT_EQ(testing::folderNames(own.path()).size(), 4u);
+}
+
+// A result file holds no material: for another than beamvib's steel the
+// summary says what draws its records, and beamvib-plot told so names the
+// design's material, where alone it names none.
+TEST_F(DesignTest, TheRecordsOfAnotherMaterialSayWhatDrawsThem)
+{
+    std::vector<std::string> arguments = kExample;
+    arguments.insert(arguments.begin(), {"--summary", "--material=aluminium", "--result-file=alu.csv"});
+    const ProgramRun run = design(arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string line = "             no material is recorded: beamvib-plot --material=aluminium draws it\n";
+    EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    const ProgramRun told = testing::runProgram(BEAMVIB_PLOT_EXECUTABLE, folder.path(), "", {},
+                                                {"--material=aluminium", "-o", "told.svg", "alu.csv"});
+    ASSERT_EQ(told.exitStatus, 0) << told.err;
+    EXPECT_NE(readFile(folder.file("told.svg")).find(">aluminium, E = 68.9 GPa, \u03C1 = 2700 kg/m\u00B3</text>"),
+              std::string::npos);
+    ASSERT_EQ(testing::runProgram(BEAMVIB_PLOT_EXECUTABLE, folder.path(), "", {}, {"alu.csv"}).exitStatus, 0);
+    const std::string alone = readFile(folder.file("VERA01.SVG"));
+    EXPECT_NE(alone.find(">material not recorded</text>"), std::string::npos);
+    EXPECT_EQ(alone.find("steel"), std::string::npos);
+
+    // Steel's records are beamvib's own: nothing more is said.
+    arguments = kExample;
+    arguments.insert(arguments.begin(), {"--summary", "--result-file=steel.csv"});
+    EXPECT_EQ(design(arguments).out.find("no material is recorded"), std::string::npos);
 }
 
 // --summary and --csv together give both: the CSV on standard output (or
@@ -417,6 +512,22 @@ TEST_F(DesignTest, SummaryAndCsvTogetherGiveBoth)
     EXPECT_EQ(toFile.out, summary);
     EXPECT_EQ(toFile.err, "");
     EXPECT_EQ(readFile(folder.file("design.csv")), csv);
+}
+
+// A table's line whose beam has a mass or matrices beyond the range of a
+// double is a bad line that names the value, as one that is no number; the
+// start's mass of a line that is designed is finite.
+TEST_F(DesignTest, ALineOutOfRangeIsABadLineThatNamesTheValue)
+{
+    writeFile(folder.file("beams.txt"), "1000 1e308 12 12 10 10 8 8 6 5\n"
+                                        "1000 50 12 12 10 10 1e200 8 6 5\n"
+                                        "1e-300 50 12 12 10 10 8 8 6 5\n"
+                                        "1000 50 12 12 10 10 8 8 6 5\n");
+    const ProgramRun run = design({"--f1-min=10", "--bounds=2:30", "--table=beams.txt"});
+    EXPECT_EQ(run.exitStatus, 8);
+    EXPECT_EQ(column(run.out, "status"),
+              (std::vector<std::string>{"bad-input:b", "bad-input:H5", "bad-input:L", "optimal"}));
+    EXPECT_EQ(column(run.out, "start_mass_kg"), (std::vector<std::string>{"", "", "", "3.505625"}));
 }
 
 // A table of beams, one design a line: the same bytes on any number of
@@ -482,6 +593,51 @@ TEST_F(DesignTest, ATablesRowsAndBadLinesHaveTheHeadersColumns)
     EXPECT_EQ(run.out, readFile(kFixtures + "/design_table_infeasible_and_bad_lines_with_material.csv"));
 }
 
+// A table's lines with their own limits: each row is the design of its
+// line's problem as the options would ask it alone (--f1-min, --band,
+// --bounds), bit for bit; a limit that cannot be is the line's bad field;
+// and beamvib-batch passes over the same columns as it always has.
+TEST_F(DesignTest, ATablesLinesWithLimitsOfTheirOwn)
+{
+    const std::string beam = "1000,50,12,12,10.5,10,8.25,8,6,5";
+    writeFile(folder.file("limits.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8,f1_min_Hz,band_lo_Hz,band_hi_Hz,H_max_mm\n" +
+                                             beam + ",0,0,0,0\n" + beam + ",15,0,0,0\n" + beam + ",12,20,25,20\n" +
+                                             beam + ",12,20,0,0\n" + beam + ",12,30,20,0\n" + beam + ",12,0,0,1\n");
+    const ProgramRun run = design({"--f1-min=10", "--bounds=2:30", "--table=limits.csv", "-j", "2"});
+    EXPECT_EQ(run.exitStatus, 8);
+    EXPECT_EQ(column(run.out, "status"), (std::vector<std::string>{"optimal", "optimal", "optimal", "bad-input:band_hi_Hz",
+                                                                   "bad-input:band_hi_Hz", "bad-input:H_max_mm"}));
+    // The line's own limits echoed, as the row's problem.
+    EXPECT_EQ(column(run.out, "f1_min_Hz"), (std::vector<std::string>{"0", "15", "12", "", "", ""}));
+    EXPECT_EQ(column(run.out, "H_max_mm"), (std::vector<std::string>{"0", "0", "20", "", "", ""}));
+
+    const std::vector<std::string> start = {"1000", "50", "12", "12", "10.5", "10", "8.25", "8", "6", "5"};
+    const auto alone = [&](std::vector<std::string> options) {
+        options.insert(options.end(), start.begin(), start.end());
+        return design(options).out;
+    };
+    const std::vector<std::string> asked[] = {
+        {"--f1-min=10", "--bounds=2:30"},
+        {"--f1-min=15", "--bounds=2:30"},
+        {"--f1-min=12", "--band=20:25", "--bounds=2:20"},
+    };
+    for (std::size_t row = 0; row < std::size(asked); ++row) {
+        SCOPED_TRACE(row);
+        const std::string one = alone(asked[row]);
+        for (const char j : std::string_view("12345678")) {
+            const std::string name{'H', j, '_', 'm', 'm'};
+            EXPECT_EQ(column(run.out, name).at(row), column(one, name).at(0)) << name;
+        }
+        EXPECT_EQ(column(run.out, "mass_kg").at(row), column(one, "mass_kg").at(0));
+    }
+
+    // The batch reads the same table as a table of beams.
+    writeFile(folder.file("beams.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8\n" + beam + "\n");
+    writeFile(folder.file("first.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8,f1_min_Hz\n" + beam + ",15\n");
+    EXPECT_EQ(testing::runProgram(kBatch, folder.path(), "", {}, {"first.csv"}).out,
+              testing::runProgram(kBatch, folder.path(), "", {}, {"beams.csv"}).out);
+}
+
 TEST_F(DesignTest, UsageErrors)
 {
     struct Case {
@@ -522,6 +678,16 @@ TEST_F(DesignTest, UsageErrors)
          "--max-analyses needs a whole number from 1 to 1000000000, not '0'"},
         {{"--f1-min=10", "--bounds=2:30", "--time-limit=nan", "1000", "50"},
          "--time-limit needs a positive finite number of seconds, not 'nan'"},
+        // Positive finite values whose beam has a mass or matrices beyond
+        // the range of a double.
+        {{"--f1-min=10", "--bounds=2:30", "1000", "1e308", "12", "12", "10", "10", "8", "8", "6", "5"},
+         "b = 1e+308 mm puts the beam's mass or matrices beyond the range of a double"},
+        {{"--f1-min=10", "--bounds=2:30", "1000", "50", "12", "12", "1e200", "10", "8", "8", "6", "5"},
+         "the start's H3 = 1e+200 mm puts the beam's mass or matrices beyond the range of a double"},
+        {{"--f1-min=10", "--bounds=2:30", "--bounds=H6=2:1e200", "1000", "50"},
+         "the bounds of H6, 2-1e+200 mm, put the beam's mass or matrices beyond the range of a double"},
+        {{"--f1-min=10", "--bounds=2:30", "--modulus=1e300", "1000", "50"},
+         "E = 1e+300 GPa puts the beam's mass or matrices beyond the range of a double"},
         {{"--f1-minimum=10", "1000", "50"}, "unknown option '--f1-minimum=10'"},
         {{"--f1-min=10", "--bounds=2:30", "--thicknesses=2,,3", "1000", "50"},
          "--thicknesses needs at most 64 positive finite millimetres separated by commas, not '2,,3'"},

@@ -224,6 +224,16 @@ TEST_F(ProgramTest, ABrokenBeamIsNotReportedAsASuccess)
          "qrz0176i-e Real number (1e400)is out of range (unit=5).\r\n" +
              brokenBeam("modes 1, 2 and 3", notPositive) +
              summary(("        0176            e            1\r\n" + broken).c_str(), 2)},
+        // Every value a positive number, yet the mass or the stiffness
+        // leaves the range of a double: the value is named.
+        {"a width of 1e308 mm: an infinite mass", "1000 1e308\n8*10\n",
+         brokenBeam("modes 1, 2 and 3", "the width b is out of range (the mass, a matrix or a slope the analysis "
+                                        "derives from it is beyond the range of a double)") +
+             summary(broken.c_str(), 1)},
+        {"H5 of 1e200 mm: its cube", "1000 50\n4*10 1e200 3*10\n",
+         brokenBeam("modes 1, 2 and 3", "the thickness H5 is out of range (the mass, a matrix or a slope the "
+                                        "analysis derives from it is beyond the range of a double)") +
+             summary(broken.c_str(), 1)},
         {"element 1 a millionth of a millimetre thick", "1000 50\n1e-6 7*10\n", looseEnd},
         {"element 8 a millionth of a millimetre thick", "1000 50\n7*10 1e-6\n", looseEnd},
     };

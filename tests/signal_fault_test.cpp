@@ -1,4 +1,5 @@
-// Every signal that ends a run, for each program that replaces a file whole:
+// Every signal that ends a run, for each program that replaces a file whole
+// (beamvib-design with a table, and during the search of one design):
 // the run is held at a point where its new file exists (or, for the
 // picture, where it reads its result file), the signal comes, and the
 // process must end by that very signal, with the older file as it was and
@@ -107,6 +108,49 @@ HeldRun startBatch(const std::string& folder, const testing::StartSettings& sett
     return run;
 }
 
+// beamvib-design's table on two threads, its input a pipe that stays open
+// after the first 20 lines, as the batch's.
+HeldRun startDesignTable(const std::string& folder, const testing::StartSettings& settings)
+{
+    auto input = std::make_shared<Pipe>();
+    auto nowhere = std::make_shared<Descriptor>("/dev/null", O_WRONLY);
+    std::string lines;
+    for (int i = 0; i < 20; ++i) lines += kUniformLine;
+    HeldRun run;
+    run.pid = testing::startProgram({BEAMVIB_DESIGN_EXECUTABLE, "--f1-min=5", "--bounds=2:30", "--table=-", "-j",
+                                     "2", "-o", "study.csv"},
+                                    folder, input->read->get(), nowhere->get(), nowhere->get(), settings);
+    input->read->reset();
+    if (::write(input->write->get(), lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) {
+        ADD_FAILURE() << "the design's input could not be written";
+    }
+    run.release = [input] { input->write->reset(); };
+    run.kept = {input, nowhere};
+    return run;
+}
+
+// One design whose search runs until its time limit, two seconds: the
+// signal comes during the search, before either of its files is written.
+HeldRun startDesign(const std::string& folder, const testing::StartSettings& settings)
+{
+    auto nowhere = std::make_shared<Descriptor>("/dev/null", O_WRONLY);
+    HeldRun run;
+    run.pid = testing::startProgram({BEAMVIB_DESIGN_EXECUTABLE, "--time-limit=2", "--starts=1000", "--f1-min=10",
+                                     "--band=20:25", "--band=45:60", "--band=100:120", "--band=200:230",
+                                     "--bounds=2:30", "-o", "study.csv", "--result-file=VERA01.CSV", "1000", "50"},
+                                    folder, nowhere->get(), nowhere->get(), nowhere->get(), settings);
+    run.release = [] {};
+    run.kept = {nowhere};
+    return run;
+}
+
+// A design runs once its executable has replaced the test's child.
+bool designs(const std::string&, int pid)
+{
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == fs::canonical(BEAMVIB_DESIGN_EXECUTABLE, ec);
+}
+
 // beamvib-plot reads its result file from a named pipe that holds no bytes
 // yet; the test keeps it open for writing.
 HeldRun startPlot(const std::string& folder, const testing::StartSettings& settings)
@@ -150,6 +194,11 @@ const std::vector<Program>& programs()
          startBeamvib, [](const std::string& f, int) { return hasHiddenNewFile(f); }, 8},
         {"beamvib-batch", "study.csv", {}, [](const std::string&) {}, startBatch,
          [](const std::string& f, int) { return hasHiddenNewFile(f); }, 0},
+        {"beamvib-design --table", "study.csv", {}, [](const std::string&) {}, startDesignTable,
+         [](const std::string& f, int) { return hasHiddenNewFile(f); }, 0},
+        // Its result file is not written: the design stopped at its time limit.
+        {"beamvib-design", "study.csv", {"VERA01.CSV"},
+         [](const std::string& f) { writeFile(f + "/VERA01.CSV", kOlderFile); }, startDesign, designs, 8},
         {"beamvib-plot", "VERA01.SVG", {"VERA01.CSV"},
          [](const std::string& f) { ASSERT_EQ(::mkfifo((f + "/VERA01.CSV").c_str(), 0644), 0); }, startPlot,
          readsItsResultFile, 0},

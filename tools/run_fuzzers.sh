@@ -8,7 +8,8 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 targets=(fuzz_free_reader fuzz_record_editing fuzz_run_sequence fuzz_table_reader fuzz_page_exports
-         fuzz_design_exports fuzz_result_file_reader fuzz_batch_command_line fuzz_replaced_file)
+         fuzz_design_exports fuzz_result_file_reader fuzz_batch_command_line fuzz_design_command_line
+         fuzz_replaced_file)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "run_fuzzers: clang++ is not installed, so there is no libFuzzer; nothing was fuzzed" >&2
@@ -47,6 +48,8 @@ max_len() {
     fuzz_page_exports) echo 16384 ;;
     # Each problem is a search of its own.
     fuzz_design_exports) echo 1024 ;;
+    # A command line and a few table lines, each row a search.
+    fuzz_design_command_line) echo 2048 ;;
     # Paths up to PATH_MAX and past it.
     fuzz_replaced_file) echo 8192 ;;
     *) echo 0 ;; # libFuzzer's own choice

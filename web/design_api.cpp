@@ -331,7 +331,12 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
     DesignProblem problem = problemOf(design.problem);
     keepStartFrequencies(problem, design.work);
     const ProblemCheck check = checkDesignProblem(problem);
-    const std::string words = check.fault != ProblemFault::none ? refusal(check) : panelRefusal(problem);
+    std::string words = check.fault != ProblemFault::none ? refusal(check) : panelRefusal(problem);
+    // A beam of the problem whose mass or matrices leave the range of a double.
+    if (words.empty()) {
+        const ProblemCheck range = checkDesignBeams(problem, design.work);
+        if (range.fault != ProblemFault::none) words = outOfRangeText(problem, range);
+    }
     if (!words.empty()) {
         design.texts[kStatusText] = "refused";
         design.texts[kReasonText] = words;

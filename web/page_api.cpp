@@ -70,6 +70,7 @@ constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
     {"text.bars-words", kBarsWordsText},
     {"text.header-column", kHeaderColumnText},
     {"text.undrawn", kUndrawnText},
+    {"text.inputs", kInputsText},
     {"field.number", kFieldNumber},
     {"field.too-large", kFieldTooLarge},
     {"field.too-small", kFieldTooSmall},
@@ -155,8 +156,11 @@ std::string statusSentence(const BeamAnalysis& analysis)
     case AnalysisStatus::brokenBeam:
         return withDetails(report::kBrokenBeamSentence,
                            {report::ModeListText(analysis.brokenModes).view(),
-                            analysis.brokenCause == BrokenCause::dimension ? report::kBrokenDimensionCause
-                                                                           : report::kBrokenModesCause});
+                            report::BrokenCauseText(analysis.brokenCause == BrokenCause::dimension,
+                                                    analysis.rangeInput == kNoInput
+                                                        ? std::string_view()
+                                                        : beamInput(analysis.rangeInput).words)
+                                .view()});
     }
     return std::string();
 }
@@ -164,8 +168,10 @@ std::string statusSentence(const BeamAnalysis& analysis)
 // The values that make a beam broken, as the analysis judges them: a
 // dimension whose metre value is not a positive finite number or that
 // stands for a number beyond the range of a double, a material constant
-// that is not a positive finite number. "H1 is 0 mm; E is -3 GPa".
-std::string faultWords(const std::array<double, kValueCount>& values)
+// that is not a positive finite number, and the one whose derived
+// quantities are beyond the range of a double (`rangeInput`). "H1 is 0 mm;
+// E is -3 GPa", "b is 1e+308 mm (out of range)".
+std::string faultWords(const std::array<double, kValueCount>& values, int rangeInput)
 {
     std::string words;
     for (int i = 0; i < kValueCount; ++i) {
@@ -174,13 +180,19 @@ std::string faultWords(const std::array<double, kValueCount>& values)
         const bool dimension = input.rule == InputRule::dimension;
         const bool beyond = std::fabs(value) == std::numeric_limits<double>::max();
         const bool sound = dimension ? positiveFinite(value / 1000.0) && !beyond : meetsRule(input.rule, value);
+        if (i == rangeInput) {
+            if (!words.empty()) words += "; ";
+            words += std::string(input.page.symbol) + " is " + shortest(value) + " " + std::string(input.page.unit) +
+                     " (out of range)";
+            continue;
+        }
         if (sound) continue;
         if (!words.empty()) words += "; ";
-        words += std::string(input.symbol) + " is ";
+        words += std::string(input.page.symbol) + " is ";
         if (beyond) {
             words += "too large (beyond 1.8e308)";
         } else {
-            words += shortest(value) + " " + std::string(input.pageUnit);
+            words += shortest(value) + " " + std::string(input.page.unit);
         }
     }
     return words;
@@ -198,8 +210,37 @@ std::string materialsText()
 {
     std::string text;
     for (const NamedMaterial& named : namedMaterials()) {
-        text += std::string(named.name) + "\t" + std::string(named.description) + "\t" +
-                shortest(named.material.modulusGpa) + "\t" + shortest(named.material.densityKgM3) + "\n";
+        BeamInputs inputs;
+        inputs.settings.material = named.material;
+        text += std::string(named.name) + "\t" + std::string(named.description);
+        for (int i = 0; i < kBeamInputCount; ++i) {
+            if (beamInput(i).group != kMaterialGroup) continue;
+            text += '\t';
+            text += shortest(inputValue(i, inputs));
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// The table of a beam's inputs as the page's form reads it (kInputsText).
+std::string inputsText()
+{
+    std::string text;
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        const InputPage& page = input.page;
+        // (Appended a part at a time: GCC 12 warns falsely about a literal
+        // added to a temporary string.)
+        for (const std::string_view part : {page.field, page.symbol, page.words, page.unit, page.unitWords, input.group}) {
+            text += part;
+            text += '\t';
+        }
+        text += input.required ? "1\t" : "0\t";
+        text += DecimalText(input.segment).view();
+        text += '\t';
+        if (!input.required) text += shortest(defaultInputValue(i));
+        text += '\n';
     }
     return text;
 }
@@ -341,7 +382,7 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 
     page.texts[kStatusWordText] = std::string(statusWord(analysis.status));
     page.texts[kStatusSentenceText] = statusSentence(analysis);
-    page.texts[kFaultText] = analysis.status == AnalysisStatus::ok ? std::string() : faultWords(page.values);
+    page.texts[kFaultText] = analysis.status == AnalysisStatus::ok ? std::string() : faultWords(page.values, analysis.rangeInput);
     page.texts[kSlendernessText] = analysis.status == AnalysisStatus::ok ? slendernessWords(page.beam) : std::string();
     page.texts[kMassText] = significantText(analysis.mass, 4, false) + "\n" + shortest(analysis.mass);
     page.texts[kMaterialText] = picture::materialCaption(material, materialName(page.materialIndex));
@@ -415,6 +456,7 @@ BEAMVIB_EXPORT("bv_text") const char* bv_text(int which)
     if (which < 0 || which >= kTextCount) return nullptr;
     PageState& page = state();
     if (which == kMaterialsText && page.texts[kMaterialsText].empty()) page.texts[kMaterialsText] = materialsText();
+    if (which == kInputsText && page.texts[kInputsText].empty()) page.texts[kInputsText] = inputsText();
     return page.texts[static_cast<std::size_t>(which)].data();
 }
 
@@ -425,12 +467,22 @@ BEAMVIB_EXPORT("bv_text_length") int bv_text_length(int which)
     return static_cast<int>(state().texts[static_cast<std::size_t>(which)].size());
 }
 
-BEAMVIB_EXPORT("bv_table_begin") int bv_table_begin(double modulusGpa, double densityKgM3, int materialChosen)
+BEAMVIB_EXPORT("bv_table_begin") int bv_table_begin(unsigned given)
 {
+    const PageState& page = state();
     TableSettings settings;
-    settings.analysis.material = Material{modulusGpa, densityKgM3};
-    if (materialChosen != 0) settings.given = groupInputs(kMaterialGroup);
-    if (!materialIsSound(settings.analysis.material)) return kRefused;
+    settings.analysis = inputsOf(page.values).settings;
+    if (kBeamInputCount < 32 && (given >> kBeamInputCount) != 0) return kRefused;
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        const bool chosen = (given >> i & 1U) != 0;
+        if (input.required) {
+            if (chosen) return kRefused;
+            continue;
+        }
+        if (!meetsRule(input.rule, page.values[static_cast<std::size_t>(i)])) return kRefused;
+        if (chosen) settings.given.add(i);
+    }
     state().table.begin(settings);
     return 0;
 }

@@ -8,9 +8,10 @@ M^-1 K, the lowest modes first. Every number is the very double
 beamvib-batch writes for the same beam.
 
     analyse(length_mm, width_mm, thickness_mm, *, modes, shapes, ...)
-        numpy arrays of beams in, broadcast as numpy broadcasts; an Analysis
-        (frequency_hz, status, mass_kg, shape, sensitivity, ...) out, which
-        pickles, and has to_frame(), to_xarray() and a notebook view.
+        numpy arrays of beams in, broadcast as numpy broadcasts (xarray
+        DataArrays by their dimensions' names); an Analysis (frequency_hz,
+        status, mass_kg, shape, sensitivity, ...) out, which pickles, and
+        has to_frame(), to_xarray() and a notebook view.
     analyse_frame(df, *, modes, shapes, ...)
         a pandas DataFrame with the batch's input columns (L_mm, b_mm,
         H1_mm .. H8_mm, and E_GPa, rho_kg_m3 where a row has its own
@@ -22,7 +23,8 @@ beamvib-batch writes for the same beam.
     read_result_file(path)
         the records of a result file VERA01.CSV as an Analysis of one beam.
     materials
-        the named materials of the programs: beamvib.materials["aluminium"].
+        the named materials of the programs, by name: material="aluminium"
+        in every function, and beamvib.materials["aluminium"] its constants.
     design(length_mm, width_mm, *, f_min, bands, bounds, ...)
         the lightest profiles that meet the frequency limits, as
         beamvib-design finds them; a Design out.
@@ -44,7 +46,7 @@ from typing import Any, Callable, NamedTuple, Optional, Protocol, TypeVar, cast
 
 import numpy as _np
 
-from . import _beamvib
+from . import _beamvib, _labels
 from ._analysis import INPUTS as _INPUTS, Analysis, column_values as _column_values
 from ._design import Design, Front
 
@@ -78,23 +80,34 @@ def _signature(compiled: Callable[..., Any]) -> inspect.Signature:
     return inspect.Signature(parameters, return_annotation=returns)
 
 
-def _public(compiled: _Function) -> _Function:
+def _public(compiled: _Function, per_beam: Optional[dict[str, int]] = None) -> _Function:
     """A compiled function as the package shows it: under its own name, with
     the signature pybind11 wrote for it (for inspect.signature and editors)
-    and the rest of its documentation."""
+    and the rest of its documentation. Its per-beam arguments (`per_beam`:
+    each one's count of values) may be xarray DataArrays, broadcast by their
+    dimensions' names, the result labelled with them."""
+    signature = _signature(compiled)
 
     def function(*args: Any, **kwargs: Any) -> Any:
+        if per_beam is not None and _labels.data_arrays([*args, *kwargs.values()]) is not None:
+            return _labels.labelled_call(compiled, signature.bind, per_beam, args, kwargs)
         return compiled(*args, **kwargs)
 
     function.__name__ = function.__qualname__ = compiled.__name__
     function.__module__ = __name__
     function.__doc__ = (compiled.__doc__ or "").split("\n", 1)[1].lstrip("\n")
-    function.__signature__ = _signature(compiled)  # type: ignore[attr-defined]
+    function.__signature__ = signature  # type: ignore[attr-defined]
     return cast(_Function, function)
 
 
-analyse = _public(_beamvib.analyse)
-design = _public(_beamvib.design)
+# The per-beam arguments of each function and the count of each one's
+# values: those of the table of inputs, and the design's own.
+_ANALYSED = {row.keyword: sum(r.keyword == row.keyword for r in _INPUTS) for row in _INPUTS}
+_DESIGNED = {**{k: n for k, n in _ANALYSED.items() if not any(r.segment for r in _INPUTS if r.keyword == k)},
+             "max_f1_at_mass": 1, "start_mm": sum(1 for r in _INPUTS if r.segment)}
+
+analyse = _public(_beamvib.analyse, _ANALYSED)
+design = _public(_beamvib.design, _DESIGNED)
 design_front = _public(_beamvib.design_front)
 
 
@@ -216,14 +229,16 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
              rho); any numeric dtype, pandas' nullable Int64 and Float64
              too (NA is NaN: that beam is broken-beam). Other columns are
              kept as they are.
-    modes, shapes, sensitivities, modulus_gpa, density_kg_m3, threads
-             as for analyse(); a row's own E_GPa or rho_kg_m3 wins over
-             modulus_gpa or density_kg_m3.
+    modes, shapes, sensitivities, material, modulus_gpa, density_kg_m3,
+    threads, progress
+             as for analyse(), for every row. An input that df has a
+             column for cannot be given by a keyword too (E_GPa and
+             modulus_gpa, or material): that is a ValueError naming both.
 
     Returns a new frame with df's index and columns, followed by the batch's
     output columns in its order, as `beamvib-batch --mass` writes them:
     E_GPa and rho_kg_m3 when a material is in play (a column, or
-    modulus_gpa or density_kg_m3 given), f1_Hz .. fK_Hz, m1_w1 .. with
+    material, modulus_gpa or density_kg_m3 given), f1_Hz .. fK_Hz, m1_w1 .. with
     shapes, df1_dH1 .. with sensitivities, mass_kg, then status (str);
     a material column of df (E_GPa, or E, rho ...) stays where it stands,
     as the echo of the row's material. Output columns that df already
@@ -245,9 +260,17 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
     options = {name: value for name, value in bound.arguments.items() if name != "df"}
 
     fields = _input_columns(df)
+    # An input given both by a column and by a keyword would leave one of
+    # them unread: its own keyword (modulus_gpa), or the keyword of its
+    # group, named as the group (material, which gives E and rho).
+    for row in _OPTIONAL:
+        given = [name for name in (row.keyword, row.group) if name and name in settings]
+        if row.column in fields and given:
+            raise ValueError(f"df's column {fields[row.column]} and the keyword {given[0]} both give {row.words}: "
+                             "give it by one of them, the column for each row or the keyword for all")
     numbers = {name: _column_numbers(df[column], column) for name, column in fields.items()}
-    # Each input of the rows as analyse's argument: a row's own value (E_GPa)
-    # wins over the setting (modulus_gpa); the eight thicknesses as one array.
+    # Each input of the rows as analyse's argument, from its column or else
+    # from its setting; the eight thicknesses as one array.
     arguments: dict[str, Any] = {}
     segments: list[Any] = []
     for row in _INPUTS:
@@ -262,7 +285,8 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
     result = _beamvib._analyse_sharing_inputs(**{**options, **arguments, segment_keyword: _segments(segments)})
 
     # The inputs given, by a column or a setting: their columns are echoed.
-    given = [row.column for row in _OPTIONAL if row.keyword in settings or row.column in fields]
+    given = [row.column for row in _OPTIONAL
+             if row.keyword in settings or (row.group and row.group in settings) or row.column in fields]
     columns = _beamvib.output_columns(options["modes"], options["shapes"], given, True, options["sensitivities"])
     # df's own input columns are the echo of the beams, kept where they
     # stand: a material column too, whatever its name (E, rho, e_gpa ...).
@@ -296,7 +320,7 @@ def frame_meta(frame: Optional[_Table] = None, **settings: Any) -> Any:
               DataFrame (of a Dask frame only its empty meta is used,
               nothing is computed). None: the ten input columns L_mm ..
               H8_mm alone, float64.
-    modes, shapes, sensitivities, modulus_gpa, density_kg_m3
+    modes, shapes, sensitivities, material, modulus_gpa, density_kg_m3
               as for analyse_frame.
     """
     import pandas as pd  # type: ignore[import]

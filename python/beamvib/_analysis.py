@@ -12,6 +12,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _beamvib
+from ._labels import Coordinates
 
 Array = npt.NDArray[Any]
 #: Numbers of the beams, in the units the field's name says.
@@ -92,6 +93,23 @@ class PerBeam:
             changes.update(beam_dims=None, beam_coords=None)
         return dataclasses.replace(self, **changes)
 
+    def _beam_index(self, name: str) -> Any:
+        """The index of a frame of one row a beam: the beam's number in C
+        order over S, named `name`, or for xarray inputs their dimensions
+        with their coordinates."""
+        import pandas as pd  # type: ignore[import]
+
+        dims: Optional[tuple[str, ...]] = getattr(self, "beam_dims", None)
+        shape = self._beam_shape()
+        if dims is None:
+            return pd.RangeIndex(int(np.prod(shape)), name=name)
+        coords = getattr(self, "beam_coords", None) or {}
+        labels = []
+        for dim, extent in zip(dims, shape):
+            coordinate = coords.get(dim)
+            labels.append(coordinate[1] if coordinate is not None and coordinate[0] == (dim,) else np.arange(extent))
+        return pd.MultiIndex.from_product(labels, names=dims) if len(labels) > 1 else pd.Index(labels[0], name=dims[0])
+
     def __len__(self) -> int:
         beams = self._beam_shape()
         if not beams:
@@ -116,10 +134,11 @@ class Analysis(PerBeam):
     sensitivity, mass_sensitivity, material_sensitivity, tip_mass_sensitivity
                   S + (modes, 10), (modes, 8), (modes, 2), (modes, 1) slopes,
                   or None.
-    length_mm, width_mm, thickness_mm, modulus_gpa, density_kg_m3
+    length_mm, width_mm, thickness_mm, modulus_gpa, density_kg_m3, tip_mass_kg
                   the beams as analysed, broadcast to S (for a result file
-                  its echo of the dimensions, and NaN for the material).
-    tip_mass_kg, poisson_ratio, tip_load_n
+                  its echo of the dimensions, and NaN for the material and
+                  the tip mass).
+    poisson_ratio, tip_load_n
                   the same of the inputs given only when asked for; None
                   when not given (the analysis took their defaults).
     tip_deflection_mm, max_stress_MPa, max_stress_segment
@@ -131,9 +150,10 @@ class Analysis(PerBeam):
                   frequency; None with theory="timoshenko" and for a result
                   file.
     beam_dims, beam_coords
-                  the names of S's axes and their coordinates, when the
-                  inputs were xarray DataArrays (to_xarray and to_frame use
-                  them); else None.
+                  when inputs were xarray DataArrays: the names of S's axes,
+                  and the inputs' coordinates over them, {name: (dims,
+                  values, attrs)} (to_xarray and to_frame use them); else
+                  None, and None again in a selection of the beams.
     """
 
     frequency_hz: Floats = _per_beam(trailing=1)
@@ -145,7 +165,7 @@ class Analysis(PerBeam):
     thickness_mm: Floats = _per_beam(trailing=1)
     modulus_gpa: Floats = _per_beam()
     density_kg_m3: Floats = _per_beam()
-    tip_mass_kg: Optional[Floats] = _per_beam(default=None)
+    tip_mass_kg: Floats = _per_beam()
     poisson_ratio: Optional[Floats] = _per_beam(default=None)
     tip_load_n: Optional[Floats] = _per_beam(default=None)
     tip_deflection_mm: Optional[Floats] = _per_beam(default=None)
@@ -158,7 +178,7 @@ class Analysis(PerBeam):
     material_sensitivity: Optional[Floats] = _per_beam(default=None, trailing=2)
     tip_mass_sensitivity: Optional[Floats] = _per_beam(default=None, trailing=2)
     beam_dims: Optional[tuple[str, ...]] = None
-    beam_coords: Optional[dict[str, Any]] = None
+    beam_coords: Optional[Coordinates] = None
 
     def __repr__(self) -> str:
         extras = [name for name, field in (("shapes", self.shape), ("sensitivities", self.sensitivity))
@@ -181,13 +201,7 @@ class Analysis(PerBeam):
         data = {name: np.reshape(column_values(self, kind, mode, index), -1) for name, kind, mode, index in columns}
         words = _beamvib.status_words() + sorted(set(np.reshape(self.status, -1)) - set(_beamvib.status_words()))
         data["status"] = pd.Categorical(np.reshape(self.status, -1), categories=words)
-        if self.beam_dims is None:
-            index = pd.RangeIndex(self.status.size, name="beam")
-        else:
-            labels = [_dimension_labels(self, d, n) for d, n in zip(self.beam_dims, self.status.shape)]
-            index = pd.MultiIndex.from_product(labels, names=self.beam_dims) if len(labels) > 1 \
-                else pd.Index(labels[0], name=self.beam_dims[0])
-        return pd.DataFrame(data, index=index)
+        return pd.DataFrame(data, index=self._beam_index("beam"))
 
     def to_xarray(self) -> Any:
         """An xarray.Dataset (needs xarray: apt-get install python3-xarray):
@@ -294,12 +308,6 @@ def output_columns(analysis: Analysis, *, mass: bool) -> list[tuple[str, str, in
     columns = _beamvib.output_columns(modes, analysis.shape is not None, given, mass,
                                       analysis.sensitivity is not None)
     return [column for column in columns if column[1] != "line"]
-
-
-def _dimension_labels(analysis: Analysis, dim: str, extent: int) -> Any:
-    """The coordinate of one of the beams' dimensions, or 0 .. extent - 1."""
-    coordinate = (analysis.beam_coords or {}).get(dim)
-    return np.arange(extent) if coordinate is None else np.asarray(coordinate)
 
 
 def column_values(analysis: Analysis, kind: str, mode: int, index: int) -> Array:

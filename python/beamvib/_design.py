@@ -9,6 +9,7 @@ import numpy as np
 
 from . import _beamvib
 from ._analysis import INPUTS, Counts, Floats, PerBeam, Words, _per_beam
+from ._labels import Coordinates
 
 
 
@@ -19,12 +20,12 @@ class Design(PerBeam):
     problems are selected as an array's elements are:
     design[design.status == "optimal"].
 
-    length_mm, width_mm, modulus_gpa, density_kg_m3
-                   float64 S: each problem's beam and material, as given
-                   (copies the result owns).
-    tip_mass_kg, poisson_ratio, tip_load_n
-                   the same of the inputs given only when asked for, or None;
-                   the tip mass enters the frequencies, never mass_kg.
+    length_mm, width_mm, modulus_gpa, density_kg_m3, tip_mass_kg
+                   float64 S: each problem's beam, material and tip mass, as
+                   given (copies the result owns); the tip mass enters the
+                   frequencies, never mass_kg.
+    poisson_ratio, tip_load_n
+                   the same of the inputs given only when asked for, or None.
     thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design
                    (the best profile so far of a design stopped by
                    max_analyses or time_limit_s, not-converged).
@@ -65,6 +66,9 @@ class Design(PerBeam):
                    that is not active, NaN for no design.
     multiplier_unit
                    tuple of L str.
+    beam_dims, beam_coords
+                   as for beamvib.Analysis: the dimensions and coordinates
+                   of xarray inputs, else None.
     """
 
     # In the order of beamvib-design's columns (margin and multiplier
@@ -73,7 +77,7 @@ class Design(PerBeam):
     width_mm: Floats = _per_beam()
     modulus_gpa: Floats = _per_beam()
     density_kg_m3: Floats = _per_beam()
-    tip_mass_kg: Optional[Floats] = _per_beam(default=None)
+    tip_mass_kg: Floats = _per_beam()
     poisson_ratio: Optional[Floats] = _per_beam(default=None)
     tip_load_n: Optional[Floats] = _per_beam(default=None)
     thickness_mm: Floats = _per_beam(trailing=1)
@@ -93,6 +97,8 @@ class Design(PerBeam):
     limits: tuple[str, ...]
     margin_unit: tuple[str, ...]
     multiplier_unit: tuple[str, ...]
+    beam_dims: Optional[tuple[str, ...]] = None
+    beam_coords: Optional[Coordinates] = None
 
     def __repr__(self) -> str:
         shape = self.status.shape
@@ -151,7 +157,7 @@ class Design(PerBeam):
                 columns[name] = np.array([";".join(words) for words in values], dtype=object)
             else:
                 columns[alone.get(name, name)] = values
-        return pd.DataFrame(columns, index=pd.RangeIndex(self.status.size, name="problem"))
+        return pd.DataFrame(columns, index=self._beam_index("problem"))
 
 
 @dataclasses.dataclass(eq=False, kw_only=True)

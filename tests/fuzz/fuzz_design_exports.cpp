@@ -76,7 +76,12 @@ void convert(std::string_view typed)
     const int got = readOnce(typed, bv_design_convert);
     const beam::FieldValue field = beam::convertField(typed);
     const bool positive = field.kind == beam::NumberKind::number && beam::positiveFinite(field.value);
-    check(got == (positive ? 1 : 0), "a value converts as beamvib converts it", std::string(typed));
+    // 2 and 3: a number beyond the range of a double, too large or too small.
+    const int expected = field.kind == beam::NumberKind::tooLarge ? 2
+                         : field.kind == beam::NumberKind::tooSmall ? 3
+                         : positive                                 ? 1
+                                                                    : 0;
+    check(got == expected, "a value converts as beamvib converts it", std::string(typed));
     if (positive) {
         check(std::bit_cast<std::uint64_t>(bv_design_converted()) == std::bit_cast<std::uint64_t>(field.value),
               "the value is beamvib's", std::string(typed));

@@ -102,7 +102,9 @@ def test_documentation_names_every_argument_and_status_word():
         assert word in text
     # Steel's constants come from the C++, not from a copy in the text.
     steel = beamvib.materials["steel"]
-    assert f"default {steel.modulus_gpa:g}, steel" in text and f"default {steel.density_kg_m3:g}, steel" in text
+    words = " ".join(text.split())
+    assert f"the material's, {steel.modulus_gpa:g} for steel" in words
+    assert f"the material's, {steel.density_kg_m3:g} for steel" in words
     for function in (beamvib.analyse_frame, beamvib.frame_meta, beamvib.read_result_file):
         assert function.__doc__
     assert beamvib.__doc__
@@ -125,7 +127,7 @@ def test_every_input_of_the_table_is_an_argument_of_analyse_and_design_and_echoe
                 parameter = parameters[row.keyword]
                 assert (parameter.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD) == row.required, row
                 assert (parameter.default is inspect.Parameter.empty) == row.required, row
-                assert (parameter.default is None) == row.opt_in, row
+                assert (parameter.default is None) == (row.opt_in or bool(row.group)), row
         echoed = getattr(opted, row.keyword)
         assert echoed.shape == ((1, 8) if row.segment else (1,)), row
         assert (getattr(result, row.keyword) is None) == row.opt_in, row
@@ -136,7 +138,9 @@ def test_every_public_function_has_the_one_signature_of_the_compiled_arguments()
     analyse = inspect.signature(beamvib.analyse)
     assert str(analyse).startswith("(length_mm: 'numpy.typing.ArrayLike', width_mm: 'numpy.typing.ArrayLike', "
                                    "thickness_mm: 'numpy.typing.ArrayLike', *, modes: 'int' = 3, ")
-    assert analyse.parameters["modulus_gpa"].default == beamvib.materials["steel"].modulus_gpa
+    # The material by its name, steel first; its constants None: the named one's.
+    assert analyse.parameters["material"].default == list(beamvib.materials)[0] == "steel"
+    assert analyse.parameters["modulus_gpa"].default is None
     settings = [p for p in analyse.parameters.values() if p.kind is inspect.Parameter.KEYWORD_ONLY]
     for function, first in ((beamvib.analyse_frame, "df"), (beamvib.frame_meta, "frame")):
         signature = inspect.signature(function)

@@ -58,6 +58,11 @@ FREQUENCY = ["f1_Hz", "f2_Hz", "f3_Hz"]
     (["--f1-min=10", "--fk-max=f2=20", "--bounds=2:30", "--bounds=H1=8:30"],
      dict(f_max={2: 20}, f_min={1: 10}, bounds=[(8, 30)] + [(2, 30)] * 7)),
     (["--f1-min=12.274", "--bounds=2:30", "--step-ratio=1.3"], dict(f_min={1: 12.274}, bounds=(2, 30), step_ratio=1.3)),
+    # A material by its name, and a constant over the named one's.
+    (["--f1-min=12.274", "--bounds=2:30", "--material=titanium"], dict(f_min={1: 12.274}, bounds=(2, 30),
+                                                                      material="titanium")),
+    (["--f1-min=12.274", "--bounds=2:30", "--material=aluminium", "--modulus=70"],
+     dict(f_min={1: 12.274}, bounds=(2, 30), material="aluminium", modulus_gpa=70)),
     # More modes than the limits name: each of them the design's.
     (["--f1-min=12.274", "--bounds=2:30", "--modes=5"], dict(f_min={1: 12.274}, bounds=(2, 30), modes=5)),
 ])
@@ -223,6 +228,16 @@ def test_a_bound_of_the_whole_design_gives_the_programs_best_profile_so_far():
     assert timed.reason[0].startswith("the search stopped at its time limit of 0.2 s")
 
 
+def test_a_problems_bad_material_names_the_one_constant_at_fault():
+    result = beamvib.design(1000, 50, f_min={1: 10}, bounds=(2, 30), modulus_gpa=[206, -1, 206, 0],
+                            density_kg_m3=[7900, 7900, float("nan"), -5])
+    assert list(result.status) == ["optimal", "bad-input:modulus_gpa", "bad-input:density_kg_m3",
+                                   "bad-input:modulus_gpa"]
+    assert list(result.reason[1:]) == ["modulus_gpa is not a positive finite number",
+                                       "density_kg_m3 is not a positive finite number",
+                                       "modulus_gpa is not a positive finite number"]
+
+
 @pytest.mark.parametrize("keywords, error, words", [
     (dict(f_min={1: 10}), ValueError, "bounds is required"),
     (dict(bounds=(2, 30)), ValueError, "needs a limit"),
@@ -253,7 +268,7 @@ def test_a_design_is_selected_and_framed_as_the_program_writes_it():
 
     lengths = np.array([600.0, 1000.0, 1400.0, -5.0])
     widths = np.array([50.0, 50.0, 40.0, 50.0])
-    limits = ["--f1-min=30", "--band=90:120", "--bounds=2:30", "--material=steel", "--optimality"]
+    limits = ["--f1-min=30", "--band=90:120", "--bounds=2:30", "--material=steel", "--tip-mass=0", "--optimality"]
     start = " ".join(map(str, EXAMPLE))
     study = design_frame("".join(f"{l!r} {b!r} {start}\n" for l, b in zip(lengths, widths)), *limits)
     result = beamvib.design(lengths, widths, f_min={1: 30}, bands=[(90, 120)], bounds=(2, 30), start_mm=EXAMPLE)
@@ -263,7 +278,8 @@ def test_a_design_is_selected_and_framed_as_the_program_writes_it():
     # module's echoes the problem it was given.
     answers = ~frame.status.str.startswith("bad-input").to_numpy()
     assert study.status[3] == "bad-input:L" and frame.L_mm[3] == -5.0 and np.isnan(frame.mass_kg[3])
-    expected = study.drop(columns="line")[answers].astype({"E_GPa": float, "rho_kg_m3": float, "analyses": np.int64})
+    expected = study.drop(columns="line")[answers].astype({"E_GPa": float, "rho_kg_m3": float, "tip_mass_kg": float,
+                                                           "analyses": np.int64})
     for column in ("active", "reason"):
         expected[column] = expected[column].fillna("").astype(object)
     assert list(frame.columns) == list(expected.columns)

@@ -19,9 +19,11 @@ def beam_frame(count, seed):
     return frame
 
 
-@pytest.mark.parametrize("modes, shapes, sensitivities, material",
-                         [(3, False, False, None), (2, True, False, None), (2, False, True, "titanium")])
-def test_frame_holds_the_batch_columns_and_values(modes, shapes, sensitivities, material):
+# A material by its constants, or by its name as --material gives it.
+@pytest.mark.parametrize("modes, shapes, sensitivities, material, by_name",
+                         [(3, False, False, None, False), (2, True, False, None, False),
+                          (2, False, True, "titanium", False), (3, False, True, "aluminium", True)])
+def test_frame_holds_the_batch_columns_and_values(modes, shapes, sensitivities, material, by_name):
     length, width, thickness = random_beams(200, seed=5)
     options = ["--modes", str(modes), "--mass"] + (["--shapes"] if shapes else []) \
         + (["--sensitivities"] if sensitivities else []) + (["--material", material] if material else [])
@@ -29,6 +31,8 @@ def test_frame_holds_the_batch_columns_and_values(modes, shapes, sensitivities, 
     inputs = study[study.columns[:11]]  # line and the ten dimensions, as the batch echoes them
     chosen = beamvib.materials[material] if material else None
     given = {"modulus_gpa": chosen.modulus_gpa, "density_kg_m3": chosen.density_kg_m3} if chosen else {}
+    if by_name:
+        given = {"material": material}
 
     frame = beamvib.analyse_frame(inputs, modes=modes, shapes=shapes, sensitivities=sensitivities, **given)
 
@@ -114,19 +118,29 @@ def test_frame_replaces_results_of_other_settings_and_takes_empty_frames():
 FRAME = pd.DataFrame({"L_mm": [1000.0], "b_mm": [50.0], **{f"H{j}_mm": [10.0] for j in range(1, 9)}})
 
 
-@pytest.mark.parametrize("frame, words", [
-    (FRAME.assign(L=[900.0]), ["two columns", "L_mm", "'L'"]),
-    (pd.concat([FRAME, FRAME[["H2_mm"]]], axis=1), ["two columns", "H2_mm"]),
-    (FRAME.assign(H4_mm=[True]), ["H4_mm", "bool"]),
-    (pd.concat([FRAME, FRAME], ignore_index=True).assign(H4_mm=np.array([10.0, True], dtype=object)),
+@pytest.mark.parametrize("frame, settings, words", [
+    (FRAME.assign(L=[900.0]), {}, ["two columns", "L_mm", "'L'"]),
+    (pd.concat([FRAME, FRAME[["H2_mm"]]], axis=1), {}, ["two columns", "H2_mm"]),
+    (FRAME.assign(H4_mm=[True]), {}, ["H4_mm", "bool"]),
+    (pd.concat([FRAME, FRAME], ignore_index=True).assign(H4_mm=np.array([10.0, True], dtype=object)), {},
      ["H4_mm", "bool"]),
-    (FRAME.assign(E_GPa=["steel"]), ["E_GPa", "object"]),
+    (FRAME.assign(E_GPa=["steel"]), {}, ["E_GPa", "object"]),
+    # An input by a column and by a keyword: which would hold is no guess.
+    (FRAME.assign(E_GPa=[70.0]), {"modulus_gpa": 100}, ["df's column E_GPa and the keyword modulus_gpa both give "
+                                                         "Young's modulus E"]),
+    (FRAME.assign(rho=[2700.0]), {"density_kg_m3": 2700.0}, ["column rho and the keyword density_kg_m3"]),
+    (FRAME.assign(e=[70.0]), {"material": "aluminium"}, ["column e and the keyword material both give Young's"]),
+    (FRAME.assign(RHO_KG_M3=[2700.0]), {"material": "steel", "modulus_gpa": 200},
+     ["column RHO_KG_M3 and the keyword material both give density rho"]),
 ])
-def test_frame_that_cannot_be_read_names_the_column(frame, words):
+def test_frame_that_cannot_be_read_names_the_column(frame, settings, words):
     with pytest.raises((TypeError, ValueError)) as raised:
-        beamvib.analyse_frame(frame)
+        beamvib.analyse_frame(frame, **settings)
     for word in words:
         assert word in str(raised.value)
+    if settings:  # the meta of a Dask frame says so before any partition runs
+        with pytest.raises(ValueError, match="both give"):
+            beamvib.frame_meta(frame, **settings)
 
 
 def test_frame_memory_is_the_input_and_the_result_only():

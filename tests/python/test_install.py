@@ -23,7 +23,7 @@ def test_installed_package_imports_from_the_prefix(tmp_path):
     version = sysconfig.get_python_version()
     site = tmp_path / "lib" / f"python{version}" / "dist-packages"
     assert sorted(p.name.split(".", 1)[0] + "." + p.name.rsplit(".", 1)[-1] for p in (site / "beamvib").iterdir()) \
-        == ["__init__.py", "_analysis.py", "_beamvib.pyi", "_beamvib.so", "_design.py", "_progress.py", "py.typed"]
+        == ["__init__.py", "_analysis.py", "_beamvib.pyi", "_beamvib.so", "_design.py", "_labels.py", "_progress.py", "py.typed"]
 
     code = ("import beamvib; r = beamvib.analyse(1000, 50, [12, 12, 10.5, 10, 8.25, 8, 6, 5]); "
             "print(beamvib.__file__); print(r.frequency_hz.round(3).tolist(), list(r.status))")

@@ -99,3 +99,49 @@ def test_frame_reads_and_echoes_each_row_s_material_as_the_batch_does():
     # A row's own column wins over the argument, for the column it has.
     only_e = beamvib.analyse_frame(inputs.drop(columns=["rho_kg_m3"]), density_kg_m3=density)
     assert only_e.f1_Hz.to_numpy().tobytes() == frame.f1_Hz.to_numpy().tobytes()
+
+
+def test_a_material_by_name_is_its_constants_and_a_constant_given_stands_over_it():
+    length, width, thickness = random_beams(200, seed=41)
+    for name, material in beamvib.materials.items():
+        by_name = beamvib.analyse(length, width, thickness, sensitivities=True, material=name)
+        by_constants = beamvib.analyse(length, width, thickness, sensitivities=True,
+                                       modulus_gpa=material.modulus_gpa, density_kg_m3=material.density_kg_m3)
+        for field in ("frequency_hz", "sensitivity", "material_sensitivity", "mass_kg", "modulus_gpa",
+                      "density_kg_m3"):
+            assert_same_doubles(getattr(by_name, field), getattr(by_constants, field))
+    # As --material=aluminium --modulus=70: the modulus given, the density the material's.
+    over = beamvib.analyse(length, width, thickness, material="aluminium", modulus_gpa=[[70.0], [80.0]])
+    alone = beamvib.analyse(length, width, thickness, modulus_gpa=[[70.0], [80.0]],
+                            density_kg_m3=beamvib.materials["aluminium"].density_kg_m3)
+    assert over.frequency_hz.shape == (2, 200, 3)
+    assert_same_doubles(over.frequency_hz, alone.frequency_hz)
+    assert set(over.density_kg_m3.ravel()) == {2700.0}
+    # The design and the front take it too, as beamvib-design's --material.
+    problem = dict(f_min={1: 12.274}, bounds=(2, 30))
+    brass = beamvib.materials["brass"]
+    constants = dict(modulus_gpa=brass.modulus_gpa, density_kg_m3=brass.density_kg_m3)
+    assert_same_doubles(beamvib.design(1000, 50, material="brass", **problem).thickness_mm,
+                        beamvib.design(1000, 50, **constants, **problem).thickness_mm)
+    front = beamvib.design_front(1000, 50, 3, material="brass", **problem)
+    assert_same_doubles(front.points.mass_kg, beamvib.design_front(1000, 50, 3, **constants, **problem).points.mass_kg)
+    assert set(front.points.modulus_gpa) == {brass.modulus_gpa}
+
+
+@pytest.mark.parametrize("material, error, words", [
+    ("alu", ValueError, "material must be one of steel, aluminium, titanium or brass (beamvib.materials), not 'alu'"),
+    ("Steel", ValueError, "not 'Steel'"),
+    (None, TypeError, "material must be the name of a material (steel, aluminium, titanium or brass), not NoneType"),
+    (beamvib.materials["brass"], TypeError, "not Material"),
+])
+def test_a_material_that_is_not_named_is_refused_by_every_function(material, error, words):
+    calls = [lambda: beamvib.analyse(1000, 50, [10.0] * 8, material=material),
+             lambda: beamvib.design(1000, 50, f_min={1: 10}, bounds=(2, 30), material=material),
+             lambda: beamvib.design_front(1000, 50, 3, f_min={1: 10}, bounds=(2, 30), material=material),
+             lambda: beamvib.analyse_frame(pd.DataFrame({"L": [1000.0], "b": [50.0],
+                                                         **{f"H{j}": [10.0] for j in range(1, 9)}}),
+                                           material=material)]
+    for call in calls:
+        with pytest.raises(error) as raised:
+            call()
+        assert words in str(raised.value)

@@ -38,7 +38,7 @@ def test_tip_mass_per_beam_is_the_batchs_bit_for_bit():
     # slope of adding one.
     plain = beamvib.analyse(length, width, thickness, sensitivities=True)
     zero = batch_frame(length, width, thickness, "--sensitivities", "--tip-mass=0")
-    assert plain.tip_mass_kg is None and "tip_mass_kg" not in plain.to_frame().columns
+    assert_same_doubles(plain.tip_mass_kg, np.zeros(300))
     for k in range(3):
         assert_batch_doubles(plain.frequency_hz[:, k], zero[f"f{k + 1}_Hz"], plain.status)
         assert_batch_doubles(plain.tip_mass_sensitivity[:, k, 0], zero[f"df{k + 1}_dm_tip"], plain.status)

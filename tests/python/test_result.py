@@ -47,8 +47,9 @@ def test_to_frame_is_the_batch_table_one_row_a_beam():
     length, width, thickness = random_beams(200, seed=59)
     result = beamvib.analyse(length, width, thickness, modes=2, shapes=True, sensitivities=True)
     frame = result.to_frame()
+    # Every input echoed: the material's and the tip mass's columns as the batch gives them.
     study = batch_frame(length, width, thickness, "--modes", "2", "--shapes", "--sensitivities", "--mass",
-                        "--material", "steel")
+                        "--material", "steel", "--tip-mass", "0")
     assert list(frame.columns) == list(study.columns[1:])
     assert isinstance(frame.status.dtype, pd.CategoricalDtype)
     assert list(frame.status.cat.categories[:4]) == ["ok", "singular-mass", "no-convergence", "broken-beam"]

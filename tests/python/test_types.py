@@ -46,6 +46,21 @@ reveal_type(lightest.analyses)
 reveal_type(lightest.thickness_mm)
 saved: float = float(lightest.mass_kg.min()) + float(lightest.analyses.sum())
 table = lightest[lightest.status == "optimal"].to_frame()
+units: tuple[str, ...] = lightest.margin_unit + lightest.multiplier_unit
+named = beamvib.analyse(1000, 50, [12] * 8, material="aluminium", modulus_gpa=None, density_kg_m3=2700,
+                        tip_mass_kg=np.linspace(0, 2, 5), sensitivities=True)
+labelled = named.beam_dims
+carried: float = float(named.tip_mass_kg.max())
+reveal_type(named.tip_mass_sensitivity)
+shop = beamvib.design(1000, 50, f_min={1: 12.274}, bounds=(2, 30), thicknesses=[2, 2.5, 3, 4], step_ratio=1.5,
+                      material="titanium")
+stepped = beamvib.design(1000, 50, f_min={1: 12.274}, bounds=[(4, 30)] * 8, thickness_step=0.5)
+reveal_type(shop.gap_percent)
+front = beamvib.design_front(1000, 50, 5, f_equal={1: 12.274}, bounds=(2, 30), material="brass", start_mm=[12] * 8)
+reveal_type(front)
+reveal_type(front.points)
+reveal_type(front.start_f1_hz)
+rising: float = float(np.diff(front.points.mass_kg).min()) + float(front.target_f1_hz[0]) + len(front)
 """
 
 REVEALED = [
@@ -60,6 +75,12 @@ REVEALED = [
     ("lightest.kkt_residual", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
     ("lightest.multiplier", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
     ("lightest.limits", "builtins.tuple[builtins.str, ...]"),
+    ("named.tip_mass_sensitivity",
+     "Union[numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]], None]"),
+    ("shop.gap_percent", "numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]]"),
+    ("front", "beamvib._design.Front"),
+    ("front.points", "beamvib._design.Design"),
+    ("front.start_f1_hz", "builtins.float"),
 ]
 
 # Each a script of its own, and the start of the error mypy must find in it.
@@ -91,6 +112,25 @@ WRONG = {
                              'Argument "time_limit_s" has incompatible type "str"'),
     "a result file without its path": ("beamvib.read_result_file()",
                                        'Missing positional argument "path" in call to "read_result_file"'),
+    "a material as a number": (f"{BEAM}, material=3)", 'Argument "material" has incompatible type "int"; '
+                                                       'expected "str"'),
+    "a material as its constants": (f"{BEAM}, material=beamvib.materials['brass'])",
+                                    'Argument "material" has incompatible type "Material"; expected "str"'),
+    "a thickness step as text": ("beamvib.design(1000, 50, f_min={1: 10.0}, bounds=(2, 30), thickness_step='0.5')",
+                                 'Argument "thickness_step" has incompatible type "str"; expected "Optional[float]"'),
+    "a step ratio per problem": ("beamvib.design(1000, 50, f_min={1: 10.0}, bounds=(2, 30), step_ratio=[1.5])",
+                                 'Argument "step_ratio" has incompatible type "List[float]"; '
+                                 'expected "Optional[float]"'),
+    "no tip mass as None": (f"{BEAM}, tip_mass_kg=None)", 'Argument "tip_mass_kg" has incompatible type "None"'),
+    "the tip mass's slopes used unasked": (f"{BEAM}).tip_mass_sensitivity.sum()",
+                                           'Item "None" of "Optional[ndarray[Any, dtype[floating[_64Bit]]]]" '
+                                           'has no attribute "sum"'),
+    "a front without its count": ("beamvib.design_front(1000, 50, f_min={1: 10.0}, bounds=(2, 30))",
+                                  'Too few arguments'),
+    "a front's count as a float": ("beamvib.design_front(1000, 50, 5.0, f_min={1: 10.0}, bounds=(2, 30))",
+                                   'Argument 3 has incompatible type "float"; expected "int"'),
+    "a front's field that is not there": ("beamvib.design_front(1000, 50, 5, f_min={1: 10.0}, bounds=(2, 30)).mass_kg",
+                                          '"Front" has no attribute "mass_kg"'),
 }
 
 

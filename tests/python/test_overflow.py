@@ -1,0 +1,106 @@
+"""Beams whose values are each a positive finite number, but whose products
+and sums leave the range of a double (1e308 mm, 1e-300 mm, 1e154 mm whose
+square overflows, a modulus of 1e300 GPa, eight masses whose sum does),
+through beamvib-batch, beamvib-design and the module alike: a row or a beam
+that says ok or optimal never holds an infinity or a NaN, and a design's
+start mass is finite wherever a design was sought."""
+
+import csv
+import io
+import math
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import beamvib
+from conftest import batch_executable
+
+hypothesis = pytest.importorskip("hypothesis")
+st = hypothesis.strategies
+
+# Beyond what a beam's numbers survive, at both ends of the range of a double.
+EXTREME = st.sampled_from([1.7976931348623157e308, 1e308, 1e200, 1e154, 1e103, 1e-103, 1e-154, 1e-200, 1e-300,
+                           2.2250738585072014e-308])
+LENGTH = st.one_of(st.floats(100.0, 3000.0), EXTREME)
+WIDTH = st.one_of(st.floats(5.0, 200.0), EXTREME)
+THICKNESS = st.one_of(st.floats(1.0, 120.0), EXTREME)
+MODULUS = st.one_of(st.floats(10.0, 500.0), EXTREME)
+DENSITY = st.one_of(st.floats(500.0, 20000.0), EXTREME)
+BEAM = st.tuples(LENGTH, WIDTH, st.lists(THICKNESS, min_size=8, max_size=8), MODULUS, DENSITY)
+# The designs are bounded, so that an example takes milliseconds.
+DESIGN = ["--f1-min=10", "--bounds=2:30", "--max-analyses=200"]
+HEADER = "L,b,H1,H2,H3,H4,H5,H6,H7,H8,E_GPa,rho_kg_m3\n"
+
+
+def table(beams):
+    return HEADER + "".join(",".join(repr(float(v)) for v in (b[0], b[1], *b[2], b[3], b[4])) + "\n" for b in beams)
+
+
+def rows(program, text, *options):
+    done = subprocess.run([program, *options], input=text.encode(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=300, check=False)
+    assert done.returncode in (0, 8), done.stderr.decode()
+    return list(csv.DictReader(io.StringIO(done.stdout.decode())))
+
+
+def numbers(row, skip):
+    """The numeric cells of a CSV row (an empty cell is no number)."""
+    return {name: float(text) for name, text in row.items() if name not in skip and text != ""}
+
+
+def design_executable():
+    program = os.environ.get("BEAMVIB_DESIGN")
+    if not program:
+        pytest.fail("BEAMVIB_DESIGN must name the beamvib-design executable (ctest sets it)")
+    return program
+
+
+@hypothesis.settings(max_examples=40, deadline=None, database=None)
+@hypothesis.given(beams=st.lists(BEAM, min_size=1, max_size=6))
+def test_no_infinity_or_nan_where_a_row_says_ok_or_optimal(beams):
+    text = table(beams)
+    for row in rows(batch_executable(), text, "--mass", "--sensitivities", "-j", "2"):
+        if row["status"] == "ok":
+            assert all(map(math.isfinite, numbers(row, {"line", "status"}).values())), row
+    for row in rows(design_executable(), text, *DESIGN, "--table=-", "-j", "2"):
+        cells = numbers(row, {"line", "status", "reason", "active"})
+        if row["status"] == "optimal":
+            assert all(map(math.isfinite, cells.values())), row
+        if not row["status"].startswith("bad-input:"):
+            assert math.isfinite(cells["start_mass_kg"]), row
+
+    length, width, thickness, modulus, density = (np.array([b[f] for b in beams]) for f in range(5))
+    result = beamvib.analyse(length, width, thickness, modulus_gpa=modulus, density_kg_m3=density, shapes=True,
+                             sensitivities=True)
+    ok = result.status == "ok"
+    for name in ("frequency_hz", "mass_kg", "shape", "sensitivity", "mass_sensitivity", "material_sensitivity"):
+        values = np.asarray(getattr(result, name)).reshape(len(beams), -1)
+        assert np.isfinite(values[ok]).all(), name
+    designs = beamvib.design(length, width, f_min={1: 10}, bounds=(2, 30), max_analyses=200, start_mm=thickness,
+                             modulus_gpa=modulus, density_kg_m3=density)
+    optimal = designs.status == "optimal"
+    for name in ("thickness_mm", "mass_kg", "start_mass_kg", "frequency_hz"):
+        values = np.asarray(getattr(designs, name)).reshape(len(beams), -1)
+        assert np.isfinite(values[optimal]).all(), name
+    sought = ~np.char.startswith(designs.status.astype(str), "bad-input:")
+    assert np.isfinite(designs.start_mass_kg[sought]).all()
+
+
+# The values that put a beam out of range are named, in the module's words.
+@pytest.mark.parametrize("keywords, status, reason", [
+    (dict(width_mm=1e308), "bad-input:width_mm",
+     "width_mm = 1e+308 mm puts the beam's mass or matrices beyond the range of a double"),
+    (dict(start_mm=[12, 12, 1e200, 10, 8, 8, 6, 5]), "bad-input:start_mm",
+     "start_mm[2] = 1e+200 mm puts the beam's mass or matrices beyond the range of a double"),
+    (dict(modulus_gpa=1e300), "bad-input:modulus_gpa",
+     "modulus_gpa = 1e+300 GPa puts the beam's mass or matrices beyond the range of a double"),
+])
+def test_a_design_out_of_range_names_the_argument(keywords, status, reason):
+    arguments = dict(length_mm=1000, width_mm=50, f_min={1: 10}, bounds=(2, 30),
+                     start_mm=[12, 12, 10.5, 10, 8.25, 8, 6, 5]) | keywords
+    result = beamvib.design(**arguments)
+    assert list(result.status) == [status]
+    assert list(result.reason) == [reason]
+    assert np.isnan(result.mass_kg).all() and np.isnan(result.start_mass_kg).all()
