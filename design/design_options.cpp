@@ -36,8 +36,21 @@ constexpr std::string_view kSynopsis =
     "frequencies are beamvib's; H1 .. H8 after L B are the start, and the\n"
     "mass saved is measured against it. With --table each line of FILE is a\n"
     "beam (L, b, H1 .. H8 as beamvib-batch reads them) with the same limits,\n"
-    "and the designs are CSV rows.\n"
-    "\n";
+    "and the designs are CSV rows.\n";
+
+// What a table's header may give each line of its own: the limits of the
+// table of inputs, by their columns.
+std::string lineLimitsText()
+{
+    std::string columns;
+    for (int i = kBeamInputCount; i < kInputRowCount; ++i) {
+        columns += i == kBeamInputCount ? "" : i + 1 == kInputRowCount ? " and " : ", ";
+        columns += beamInput(i).column;
+    }
+    return "A table's header may give each line its own limits (0: the options'),\n"
+           "in place of the options' f1 limits, bands and bounds:\n  " +
+           columns + ".\n\n";
+}
 
 // The status words as the answers spell them.
 std::string epilogue()
@@ -410,7 +423,8 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
         shardOption(options.shardIndex, options.shardCount),
     });
     const std::string after = epilogue();
-    const CommandLineForm form{kProgram, kSynopsis, after, kElementCount + 2, taken,
+    const std::string synopsis = std::string(kSynopsis) + lineLimitsText();
+    const CommandLineForm form{kProgram, synopsis, after, kElementCount + 2, taken,
                                "the beam is L B or L B H1 .. H8, not also"};
 
     const CommandLineReading reading = readCommandLine(argc, argv, form);

@@ -9,9 +9,33 @@ struct DesignWork final : RowThreadWork {
     DesignAnswer answer;
 };
 
+// The row of the table of inputs that holds a line's limit `member`.
+int limitRow(double RowLimits::*member)
+{
+    BeamInputs probe;
+    for (int i = kBeamInputCount; i < kInputRowCount; ++i) {
+        if (&beamInput(i).place(probe) == &(probe.limits.*member)) return i;
+    }
+    return -1;
+}
+
+// The line's f1 limit of one kind in place of the options': every f1 limit
+// of that kind, and an f1 equality, which is of both, give way to it.
+void replaceFirstLimit(DesignProblem& problem, bool atLeast, double hertz)
+{
+    int kept = 0;
+    for (int k = 0; k < problem.limitCount; ++k) {
+        const FrequencyLimit limit = problem.limits[static_cast<std::size_t>(k)];
+        if (limit.mode == 1 && (limit.equal || limit.atLeast == atLeast)) continue;
+        problem.limits[static_cast<std::size_t>(kept++)] = limit;
+    }
+    problem.limitCount = kept;
+    if (kept < kMaxFrequencyLimits) problem.limits[static_cast<std::size_t>(problem.limitCount++)] = {1, atLeast, hertz};
+}
+
 } // namespace
 
-DesignProblem lineProblem(const DesignOptions& options, const TableLine& line)
+DesignProblem lineProblem(const DesignOptions& options, const TableLine& line, int& badLimit)
 {
     DesignProblem problem = options.problem;
     problem.beam = line.inputs.beam;
@@ -21,6 +45,34 @@ DesignProblem lineProblem(const DesignOptions& options, const TableLine& line)
         if (options.fixAtStart[s]) {
             problem.fixed[s] = true;
             problem.fixedThickness[s] = problem.beam.thickness[s];
+        }
+    }
+
+    // The line's own limits, each 0 where it leaves it to the options.
+    const RowLimits& own = line.inputs.limits;
+    problem.rowLimits = own;
+    badLimit = -1;
+    if (own.f1Min > 0.0) replaceFirstLimit(problem, true, own.f1Min);
+    if (own.f1Max > 0.0) replaceFirstLimit(problem, false, own.f1Max);
+    if ((own.bandLow > 0.0) != (own.bandHigh > 0.0)) {
+        badLimit = limitRow(own.bandLow > 0.0 ? &RowLimits::bandHigh : &RowLimits::bandLow);
+        return problem;
+    }
+    if (own.bandLow > 0.0) {
+        if (own.bandLow > own.bandHigh) {
+            badLimit = limitRow(&RowLimits::bandHigh);
+            return problem;
+        }
+        problem.bands[0] = FrequencyBand{own.bandLow, own.bandHigh};
+        problem.bandCount = 1;
+    }
+    for (std::size_t s = 0; s < problem.lower.size(); ++s) {
+        if (problem.fixed[s]) continue;
+        if (own.lower > 0.0) problem.lower[s] = own.lower;
+        if (own.upper > 0.0) problem.upper[s] = own.upper;
+        if (!(problem.lower[s] <= problem.upper[s])) {
+            badLimit = limitRow(own.upper > 0.0 ? &RowLimits::upper : &RowLimits::lower);
+            return problem;
         }
     }
     return problem;
@@ -47,7 +99,9 @@ bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool
     const TableLine line =
         readTableLine(text, input_, BeamInputs{options_.problem.beam, options_.problem.analysis});
     if (line.kind != LineKind::beam) return bad(line.fault);
-    const DesignProblem problem = lineProblem(options_, line);
+    int badLimit = -1;
+    const DesignProblem problem = lineProblem(options_, line, badLimit);
+    if (badLimit >= 0) return bad(LineFault::ofInput(badLimit));
     // The beam's own values: an input or a start thickness that is no
     // positive finite number is a bad field of the line.
     DesignWork& design = static_cast<DesignWork&>(work);

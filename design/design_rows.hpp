@@ -14,8 +14,13 @@ namespace beam {
 
 // The problem of one table line: the options' problem with the line's beam,
 // its thicknesses as the start (and the fixed ones that keep the start's),
-// and its own values of the other inputs where it has them.
-DesignProblem lineProblem(const DesignOptions& options, const TableLine& line);
+// its own values of the other inputs where it has them, and its own limits
+// (RowLimits) in place of the options': f1_min_Hz and f1_max_Hz for every
+// f1 limit of their kind (an f1 equality is of both), a band for the
+// options' bands, bounds for every free segment's. `badLimit` is -1, or the
+// row of the table of inputs of a limit that cannot be (a band with one end,
+// or upside down; a lower bound above the upper).
+DesignProblem lineProblem(const DesignOptions& options, const TableLine& line, int& badLimit);
 
 // A table's rows, one design each, for runTableFiles.
 class DesignRows final : public RowMaker {
@@ -23,6 +28,7 @@ public:
     explicit DesignRows(const DesignOptions& options) : options_(options) {}
 
     void begin(const ColumnMap& columns) override;
+    int inputRows() const override { return kInputRowCount; } // a line's limits too
     std::size_t maxRowBytes() const override { return maxDesignRowBytes(columns_); }
     std::size_t batchLines() const override { return 1; } // a design takes milliseconds: share even a short table
     void appendHeader(RowText& out) const override { appendDesignHeader(columns_, out); }

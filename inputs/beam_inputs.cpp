@@ -41,9 +41,9 @@ std::string_view ruleWords(InputRule rule)
     return rule == InputRule::nonNegative ? "a non-negative finite number" : "a positive finite number";
 }
 
-int namedInput(std::string_view name)
+int namedInput(std::string_view name, int rows)
 {
-    for (int i = 0; i < kBeamInputCount; ++i) {
+    for (int i = 0; i < rows && i < kInputRowCount; ++i) {
         const BeamInput& input = beamInput(i);
         if (sameNameInAnyCase(name, input.column)) return i;
         for (const std::string_view other : input.names) {

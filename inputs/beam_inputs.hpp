@@ -19,10 +19,23 @@
 
 namespace beam {
 
-// Everything one analysis is made of: the beam and the settings.
+// The limits of a design that a line of beamvib-design's table may carry,
+// each 0 where the line leaves it to the options.
+struct RowLimits {
+    double f1Min = 0.0;    // Hz: f1 at least
+    double f1Max = 0.0;    // Hz: f1 at most
+    double bandLow = 0.0;  // Hz: no mode from bandLow
+    double bandHigh = 0.0; //     to bandHigh
+    double lower = 0.0;    // mm: the bounds of every free segment
+    double upper = 0.0;
+};
+
+// Everything one analysis is made of: the beam and the settings; and for a
+// design, the limits of its line.
 struct BeamInputs {
     BeamMillimetres beam{};
     AnalysisSettings settings{};
+    RowLimits limits{};
 };
 
 // What a value of an input must be.
@@ -50,6 +63,15 @@ struct InputSlope {
     std::string_view field{};
 };
 
+// How the page shows an input: its field and the words of its messages.
+struct InputPage {
+    std::string_view field{};     // the id of the page's field: L, E
+    std::string_view symbol{};    // its short name: "L", "E", "ρ"
+    std::string_view words{};     // in a sentence: "length L", "density ρ"
+    std::string_view unit{};      // beside the field: "mm", "kg/m³"
+    std::string_view unitWords{}; // in a sentence: "millimetres", "kg/m³"
+};
+
 // One row of the table. Each row gives every member: an empty one says
 // that the input has none (no group, no option, no slope).
 struct BeamInput {
@@ -57,9 +79,7 @@ struct BeamInput {
     std::array<std::string_view, 2> names{}; // the other names a header gives it, in any case ("L", "length_mm")
     std::string_view word{};                 // after bad-input: and in a header's problem: L, E_GPa
     std::string_view words{};                // in a sentence: "length L", "Young's modulus E"
-    std::string_view symbol{};               // as the page shows it: "L", "E", "ρ"
     std::string_view unit{};                 // in the programs and the module: "mm", "GPa", "kg/m^3"
-    std::string_view pageUnit{};             // as the page shows it: "mm", "kg/m³"
     InputRule rule = InputRule::dimension;
     // Every line gives it (a header must name its column); the other inputs
     // take the settings' value where a line has no column for them.
@@ -73,9 +93,13 @@ struct BeamInput {
     // The Python module's argument and result field ("length_mm"); the eight
     // thicknesses share "thickness_mm", an array whose last axis holds them.
     std::string_view keyword{};
-    std::string_view pageField{}; // the id of the page's field: "L", "E"
+    InputPage page{};             // its field in the page
     InputOption option{};         // --modulus=GPA; empty for none
     InputSlope slope{};           // df1_dE; empty for none
+    // A limit of a design, not an input of the analysis: its rows stand
+    // after every input of the analysis, and only beamvib-design's table
+    // reads them (kBeamInputCount counts the others).
+    bool designLimit = false;
 };
 
 // The group of the material's constants, which --material and the page's
@@ -92,18 +116,38 @@ constexpr BeamInput thicknessInput(std::string_view column, std::string_view nam
             .names = {name},
             .word = name,
             .words = words,
-            .symbol = name,
             .unit = "mm",
-            .pageUnit = "mm",
             .rule = InputRule::dimension,
             .required = true,
             .segment = kSegment,
             .group = {},
             .place = [](BeamInputs& in) -> double& { return in.beam.thickness[kSegment - 1]; },
             .keyword = "thickness_mm",
-            .pageField = name,
+            .page = {name, name, words, "mm", "millimetres"},
             .option = {},
             .slope = {name, [](const ModeSensitivity& s) { return s.thickness[kSegment - 1]; }, "sensitivity"}};
+}
+
+// The row of one of a design line's limits (RowLimits): 0 leaves it to
+// the options.
+constexpr BeamInput limitInput(std::string_view column, std::string_view name, std::string_view words,
+                               std::string_view unit, double& (*place)(BeamInputs&))
+{
+    return {.column = column,
+            .names = {name},
+            .word = column,
+            .words = words,
+            .unit = unit,
+            .rule = InputRule::nonNegative,
+            .required = false,
+            .segment = 0,
+            .group = {},
+            .place = place,
+            .keyword = {},
+            .page = {},
+            .option = {},
+            .slope = {},
+            .designLimit = true};
 }
 
 } // namespace detail
@@ -115,32 +159,28 @@ inline constexpr std::array kBeamInputs{
               .names = {"L", "length_mm"},
               .word = "L",
               .words = "length L",
-              .symbol = "L",
               .unit = "mm",
-              .pageUnit = "mm",
               .rule = InputRule::dimension,
               .required = true,
               .segment = 0,
               .group = {},
               .place = [](BeamInputs& in) -> double& { return in.beam.length; },
               .keyword = "length_mm",
-              .pageField = "L",
+              .page = {"L", "L", "length L", "mm", "millimetres"},
               .option = {},
               .slope = {"L", [](const ModeSensitivity& s) { return s.length; }, "sensitivity"}},
     BeamInput{.column = "b_mm",
               .names = {"b", "width_mm"},
               .word = "b",
               .words = "width b",
-              .symbol = "b",
               .unit = "mm",
-              .pageUnit = "mm",
               .rule = InputRule::dimension,
               .required = true,
               .segment = 0,
               .group = {},
               .place = [](BeamInputs& in) -> double& { return in.beam.width; },
               .keyword = "width_mm",
-              .pageField = "b",
+              .page = {"b", "b", "width b", "mm", "millimetres"},
               .option = {},
               .slope = {"b", [](const ModeSensitivity& s) { return s.width; }, "sensitivity"}},
     detail::thicknessInput<1>("H1_mm", "H1", "thickness H1"),
@@ -155,55 +195,76 @@ inline constexpr std::array kBeamInputs{
               .names = {"E", "modulus_gpa"},
               .word = "E_GPa",
               .words = "Young's modulus E",
-              .symbol = "E",
               .unit = "GPa",
-              .pageUnit = "GPa",
               .rule = InputRule::positive,
               .required = false,
               .segment = 0,
               .group = kMaterialGroup,
               .place = [](BeamInputs& in) -> double& { return in.settings.material.modulusGpa; },
               .keyword = "modulus_gpa",
-              .pageField = "E",
+              .page = {"E", "E", "Young's modulus E", "GPa", "GPa"},
               .option = {"modulus", "GPA", "Young's modulus E in GPa, over --material's"},
               .slope = {"E", [](const ModeSensitivity& s) { return s.modulus; }, "material_sensitivity"}},
     BeamInput{.column = "rho_kg_m3",
               .names = {"rho", "density_kg_m3"},
               .word = "rho_kg_m3",
               .words = "density rho",
-              .symbol = "\u03C1",
               .unit = "kg/m^3",
-              .pageUnit = "kg/m\u00B3",
               .rule = InputRule::positive,
               .required = false,
               .segment = 0,
               .group = kMaterialGroup,
               .place = [](BeamInputs& in) -> double& { return in.settings.material.densityKgM3; },
               .keyword = "density_kg_m3",
-              .pageField = "rho",
+              .page = {"rho", "\u03C1", "density \u03C1", "kg/m\u00B3", "kg/m\u00B3"},
               .option = {"density", "KG_M3", "density rho in kg/m^3, over --material's"},
               .slope = {"rho", [](const ModeSensitivity& s) { return s.density; }, "material_sensitivity"}},
     BeamInput{.column = "tip_mass_kg",
               .names = {"m_tip", "tip_mass"},
               .word = "tip_mass_kg",
               .words = "tip mass m_tip",
-              .symbol = "m_tip",
               .unit = "kg",
-              .pageUnit = "kg",
               .rule = InputRule::nonNegative,
               .required = false,
               .segment = 0,
               .group = {},
               .place = [](BeamInputs& in) -> double& { return in.settings.tipMass; },
               .keyword = "tip_mass_kg",
-              .pageField = "m_tip",
+              .page = {"m_tip", "m_tip", "tip mass m_tip", "kg", "kg"},
               .option = {"tip-mass", "KG",
                          "a point mass of KG kg at the free end (default 0): it moves the\n"
                          "frequencies, not the beam's mass_kg"},
               .slope = {"m_tip", [](const ModeSensitivity& s) { return s.tipMass; }, "tip_mass_sensitivity"}},
+    // The limits of a design that a line of its table may carry.
+    detail::limitInput("f1_min_Hz", "f1_min", "f1 at least", "Hz",
+                       [](BeamInputs& in) -> double& { return in.limits.f1Min; }),
+    detail::limitInput("f1_max_Hz", "f1_max", "f1 at most", "Hz",
+                       [](BeamInputs& in) -> double& { return in.limits.f1Max; }),
+    detail::limitInput("band_lo_Hz", "band_lo", "the band's low end", "Hz",
+                       [](BeamInputs& in) -> double& { return in.limits.bandLow; }),
+    detail::limitInput("band_hi_Hz", "band_hi", "the band's high end", "Hz",
+                       [](BeamInputs& in) -> double& { return in.limits.bandHigh; }),
+    detail::limitInput("H_min_mm", "H_min", "every free segment's lower bound", "mm",
+                       [](BeamInputs& in) -> double& { return in.limits.lower; }),
+    detail::limitInput("H_max_mm", "H_max", "every free segment's upper bound", "mm",
+                       [](BeamInputs& in) -> double& { return in.limits.upper; }),
 };
 
-inline constexpr int kBeamInputCount = static_cast<int>(kBeamInputs.size());
+// Every row of the table, and the inputs of the analysis: the rows before
+// the first limit of a design, the only ones every other reader and front
+// end knows.
+inline constexpr int kInputRowCount = static_cast<int>(kBeamInputs.size());
+inline constexpr int kBeamInputCount = [] {
+    int count = 0;
+    while (count < kInputRowCount && !kBeamInputs[static_cast<std::size_t>(count)].designLimit) ++count;
+    return count;
+}();
+static_assert([] {
+    for (int i = kBeamInputCount; i < kInputRowCount; ++i) {
+        if (!kBeamInputs[static_cast<std::size_t>(i)].designLimit) return false;
+    }
+    return true;
+}(), "the limits of a design stand after every input of the analysis");
 
 // The analysis names an input by its number (BeamAnalysis::rangeInput): the
 // numbers of the rows here.
@@ -214,7 +275,7 @@ static_assert(kBeamInputs[kLengthInput].column == "L_mm" && kBeamInputs[kWidthIn
                   kBeamInputs[kTipMassInput].column == "tip_mass_kg",
               "the analysis's input numbers are the rows of the table");
 
-// The row of input `input` (0 .. kBeamInputCount - 1).
+// The row of input `input` (0 .. kInputRowCount - 1).
 constexpr const BeamInput& beamInput(int input) { return kBeamInputs[static_cast<std::size_t>(input)]; }
 
 // A set of inputs, by their rows.
@@ -249,7 +310,7 @@ private:
     std::uint32_t bits_ = 0;
 };
 
-static_assert(kBeamInputCount <= 32, "an InputSet holds 32 inputs");
+static_assert(kInputRowCount <= 32, "an InputSet holds 32 inputs");
 
 // The inputs every line gives: L, b, H1 .. H8.
 constexpr InputSet requiredInputs()
@@ -330,8 +391,10 @@ bool meetsRule(InputRule rule, double value);
 // "a positive finite number", "a non-negative finite number".
 std::string_view ruleWords(InputRule rule);
 
-// The input a header's column name stands for: its column or one of its
-// names, in any case ("l", "L_MM", "e_gpa"); -1 for none.
-int namedInput(std::string_view name);
+// The input a header's column name stands for among the table's first
+// `rows` rows (the analysis's; with kInputRowCount a design's limits too):
+// its column or one of its names, in any case ("l", "L_MM", "e_gpa"); -1
+// for none.
+int namedInput(std::string_view name, int rows = kBeamInputCount);
 
 } // namespace beam

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "inputs/beam_inputs.hpp"
 #include "model/element_tables.hpp"
 #include "model/material.hpp"
 #include "solve/beam_analysis.hpp"
@@ -107,6 +108,10 @@ struct DesignProblem {
     // there and answers not-converged with the best profile found so far.
     std::uint64_t maxAnalyses = 0;
     double timeLimit = 0.0;
+
+    // A table line's own limits (0 for each it leaves to the options), as
+    // its row echoes them; the limits and bounds above already hold them.
+    RowLimits rowLimits{};
 };
 
 // The default number of starts: one for limits of f1 alone (one start

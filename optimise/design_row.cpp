@@ -42,7 +42,8 @@ DesignColumns::DesignColumns(const DesignColumnSettings& settings)
     // thicknesses, which are the design's.
     const InputSet echoed = echoedInputs(settings.given);
     for (const bool segments : {false, true}) {
-        for (int i = 0; i < kBeamInputCount; ++i) {
+        // A design's limits of its line too, after the analysis's inputs.
+        for (int i = 0; i < kInputRowCount; ++i) {
             if (echoed.has(i) && (beamInput(i).segment != 0) == segments) add(DesignColumnKind::input, i);
         }
     }
@@ -168,7 +169,7 @@ void appendDesignRow(std::uint64_t lineNumber, const DesignProblem& problem, con
         case DesignColumnKind::input:
             // A thickness is the design's; every other input the problem's.
             if (beamInput(column.index).segment == 0) {
-                out.appendNumber(inputValue(column.index, BeamInputs{problem.beam, problem.analysis}));
+                out.appendNumber(inputValue(column.index, BeamInputs{problem.beam, problem.analysis, problem.rowLimits}));
             } else if (design) {
                 appendValue(inputValue(column.index, BeamInputs{answer.beam, problem.analysis}), out);
             }
@@ -211,7 +212,7 @@ void appendStartRow(const DesignProblem& problem, const BeamAnalysis& start, con
         switch (column.kind) {
         case DesignColumnKind::point: out.append("start"); break;
         case DesignColumnKind::input:
-            out.appendNumber(inputValue(column.index, BeamInputs{problem.beam, problem.analysis}));
+            out.appendNumber(inputValue(column.index, BeamInputs{problem.beam, problem.analysis, problem.rowLimits}));
             break;
         case DesignColumnKind::mass:
         case DesignColumnKind::startMass: appendValue(start.mass, out); break;

@@ -88,9 +88,10 @@ public:
 private:
     void add(DesignColumnKind kind, int index = 0);
 
-    // The front's two, the line, every input, the masses, 16 frequencies,
-    // the shop's three, the residual, two for each limit and four more.
-    std::array<DesignColumn, 2 + 1 + kBeamInputCount + 2 + kMaxModeCount + 3 + 1 + 2 * kMaxStandingSlots + 4> columns_{};
+    // The front's two, the line, every input (a line's limits too), the
+    // masses, 16 frequencies, the shop's three, the residual, two for each
+    // limit and four more.
+    std::array<DesignColumn, 2 + 1 + kInputRowCount + 2 + kMaxModeCount + 3 + 1 + 2 * kMaxStandingSlots + 4> columns_{};
     std::size_t count_ = 0;
     // The limits the standing columns are of.
     DesignProblem limits_{};

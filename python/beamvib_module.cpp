@@ -386,7 +386,7 @@ py::list beamInputList()
         row["required"] = input.required;
         row["group"] = std::string(input.group);
         row["words"] = std::string(input.words);
-        row["symbol"] = std::string(input.symbol);
+        row["symbol"] = std::string(input.page.symbol);
         row["unit"] = std::string(input.unit);
         row["slope"] = std::string(input.slope.name);
         row["slope_field"] = std::string(input.slope.field);

@@ -250,7 +250,7 @@ private:
 class LineReader {
 public:
     LineReader(const TableRunSettings& options, const RowMaker& rows, const TableStreams& streams, BatchQueue& queue)
-        : options_(options), streams_(streams), queue_(queue), batchLines_(batchLines(rows))
+        : options_(options), streams_(streams), queue_(queue), batchLines_(batchLines(rows)), table_(rows.inputRows())
     {
     }
 

@@ -51,6 +51,9 @@ public:
     // The header (or its absence) has said where the inputs stand; called
     // once, before any row and before any worker starts.
     virtual void begin(const ColumnMap& columns) = 0;
+    // The rows of the table of inputs a header may name: the analysis's,
+    // or a design's limits too (kInputRowCount).
+    virtual int inputRows() const { return kBeamInputCount; }
     // Most bytes of one row, its line end included.
     virtual std::size_t maxRowBytes() const = 0;
     // Most lines a thread takes at a time: fewer for rows that take long,

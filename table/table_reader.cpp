@@ -25,7 +25,7 @@ std::string_view unquoted(std::string_view field)
 
 } // namespace
 
-int headerInput(std::string_view column) { return namedInput(unquoted(column)); }
+int headerInput(std::string_view column, int rows) { return namedInput(unquoted(column), rows); }
 
 namespace {
 
@@ -40,7 +40,7 @@ int firstNonBlank(std::string_view line)
 
 } // namespace
 
-TableReader::TableReader() : line_(new char[kLineRoom]) {}
+TableReader::TableReader(int rows) : line_(new char[kLineRoom]), rows_(rows) {}
 
 void TableReader::feed(std::string_view bytes) { pending_ = bytes; }
 
@@ -190,14 +190,14 @@ bool TableReader::yieldLine(std::string_view line, bool tooLong, std::uint64_t l
 // The columns of the inputs, from the names of a header.
 void TableReader::readHeader(std::string_view line, TableItem& item)
 {
-    std::array<std::int32_t, kBeamInputCount> column{};
+    std::array<std::int32_t, kInputRowCount> column{};
     column.fill(-1);
     std::int32_t count = 0;
     FieldCursor cursor(line);
     std::string_view name;
     item.kind = TableItemKind::header;
     while (cursor.next(name)) {
-        const int input = headerInput(name);
+        const int input = headerInput(name, rows_);
         if (input >= 0) {
             if (column[static_cast<std::size_t>(input)] >= 0 && item.problem == HeaderProblem::none) {
                 item.kind = TableItemKind::badHeader;
@@ -225,7 +225,7 @@ void TableReader::readHeader(std::string_view line, TableItem& item)
     columns_.columnCount = count;
     columns_.inColumnOrder.fill(-1);
     std::int32_t present = 0;
-    for (int input = 0; input < kBeamInputCount; ++input) {
+    for (int input = 0; input < kInputRowCount; ++input) {
         if (column[static_cast<std::size_t>(input)] >= 0) {
             columns_.inColumnOrder[static_cast<std::size_t>(present++)] = static_cast<std::int8_t>(input);
         }

@@ -29,10 +29,10 @@ struct TableItem {
     int column = -1; // badHeader: the input (its row of kBeamInputs) whose column is missing or repeated
 };
 
-// The input a header's column names, perhaps in quotes (namedInput: its
-// column or one of its names, in any case: L, l_mm, E, rho_kg_m3);
-// -1 for another column.
-int headerInput(std::string_view column);
+// The input a header's column names among the table's first `rows` rows,
+// perhaps in quotes (namedInput: its column or one of its names, in any
+// case: L, l_mm, E, rho_kg_m3); -1 for another column.
+int headerInput(std::string_view column, int rows = kBeamInputCount);
 
 // Splits a table of beams into lines and tells the header from the data:
 //
@@ -57,7 +57,9 @@ int headerInput(std::string_view column);
 // One reader serves one input on one thread.
 class TableReader {
 public:
-    TableReader();
+    // A header names the first `rows` rows of the table of inputs: those of
+    // the analysis, or with kInputRowCount a design's limits too.
+    explicit TableReader(int rows = kBeamInputCount);
 
     // The next bytes of the input. They stay the caller's, and must stay as
     // they are until next() asks for more.
@@ -96,6 +98,7 @@ private:
 
     std::uint64_t lineNumber_ = 0;
     bool decided_ = false; // the first line that is not skipped has been seen
+    int rows_ = kBeamInputCount;
     ColumnMap columns_;
 };
 

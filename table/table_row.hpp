@@ -65,18 +65,20 @@ struct ColumnMap {
         }
     }
 
-    std::array<std::int32_t, kBeamInputCount> column{};
+    // Every row of the table of inputs (a design's table reads the limits
+    // of its lines too).
+    std::array<std::int32_t, kInputRowCount> column{};
     std::int32_t columnCount = 0;
     // The inputs that have a column, in the order of their columns, so that
     // one pass over a line meets them in turn.
-    std::array<std::int8_t, kBeamInputCount> inColumnOrder{};
+    std::array<std::int8_t, kInputRowCount> inColumnOrder{};
     std::int32_t present = 0;
 
     // The inputs the lines carry.
     InputSet inputs() const
     {
         InputSet set;
-        for (int i = 0; i < kBeamInputCount; ++i) {
+        for (int i = 0; i < kInputRowCount; ++i) {
             if (column[static_cast<std::size_t>(i)] >= 0) set.add(i);
         }
         return set;

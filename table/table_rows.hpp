@@ -21,6 +21,9 @@ namespace beam {
 // Fed as the reader is fed, in pieces of any size. One table on one thread.
 class TableRows {
 public:
+    // A header names the first `rows` rows of the table of inputs (TableReader).
+    explicit TableRows(int rows = kBeamInputCount) : reader_(rows) {}
+
     enum class Step {
         needInput, // feed() or finish() first
         header,    // write the header row now

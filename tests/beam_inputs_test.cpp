@@ -26,8 +26,9 @@ TEST(BeamInputsTest, EveryRowIsWholeAndEveryNameStandsForOneInput)
     for (int i = 0; i < kBeamInputCount; ++i) {
         const BeamInput& input = beamInput(i);
         SCOPED_TRACE(std::string(input.column));
-        EXPECT_FALSE(input.word.empty() || input.words.empty() || input.symbol.empty() || input.unit.empty() ||
-                     input.pageUnit.empty() || input.keyword.empty() || input.pageField.empty());
+        EXPECT_FALSE(input.word.empty() || input.words.empty() || input.unit.empty() || input.keyword.empty() ||
+                     input.page.field.empty() || input.page.symbol.empty() || input.page.words.empty() ||
+                     input.page.unit.empty() || input.page.unitWords.empty());
         EXPECT_NE(input.place, nullptr);
         // A value a line may leave out is checked where it is read, and an
         // option gives it for the lines without it; a dimension is neither.
@@ -53,6 +54,25 @@ TEST(BeamInputsTest, EveryRowIsWholeAndEveryNameStandsForOneInput)
     }
     for (const std::string_view other : {"", "_mm", "H9", "L_m", "mass_kg", "E_GPa "}) EXPECT_EQ(namedInput(other), -1);
     EXPECT_EQ(namedInput("length_mm"), namedInput("L"));
+
+    // The limits of a design's line: after the analysis's inputs, named
+    // only for a reader of every row, each with no keyword, field, option
+    // or slope of the analysis's front ends.
+    for (int i = kBeamInputCount; i < kInputRowCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        SCOPED_TRACE(std::string(input.column));
+        EXPECT_TRUE(input.designLimit);
+        EXPECT_EQ(input.rule, InputRule::nonNegative);
+        EXPECT_EQ(defaultInputValue(i), 0.0);
+        EXPECT_TRUE(input.keyword.empty() && input.page.field.empty() && input.option.name.empty() &&
+                    input.slope.of == nullptr);
+        for (const std::string_view name : {input.column, input.names[0], input.names[1]}) {
+            if (name.empty()) continue;
+            EXPECT_TRUE(names.insert(lowered(name)).second) << name << " stands for two inputs";
+            EXPECT_EQ(namedInput(name), -1) << name;
+            EXPECT_EQ(namedInput(name, kInputRowCount), i) << name;
+        }
+    }
 }
 
 // Each input writes a place of its own, which the analysis reads: a row
@@ -60,8 +80,9 @@ TEST(BeamInputsTest, EveryRowIsWholeAndEveryNameStandsForOneInput)
 TEST(BeamInputsTest, EachInputHasAPlaceOfItsOwn)
 {
     BeamInputs inputs;
-    for (int i = 0; i < kBeamInputCount; ++i) setInputValue(i, inputs, 100.0 + i);
-    for (int i = 0; i < kBeamInputCount; ++i) EXPECT_EQ(inputValue(i, inputs), 100.0 + i) << beamInput(i).column;
+    for (int i = 0; i < kInputRowCount; ++i) setInputValue(i, inputs, 100.0 + i);
+    for (int i = 0; i < kInputRowCount; ++i) EXPECT_EQ(inputValue(i, inputs), 100.0 + i) << beamInput(i).column;
+    EXPECT_EQ(inputs.limits.upper, 100.0 + namedInput("H_max_mm", kInputRowCount));
     EXPECT_EQ(inputs.beam.length, 100.0 + namedInput("L"));
     EXPECT_EQ(inputs.beam.thickness[7], 100.0 + namedInput("H8"));
     EXPECT_EQ(inputs.settings.material.densityKgM3, 100.0 + namedInput("rho"));

@@ -593,6 +593,51 @@ TEST_F(DesignTest, ATablesRowsAndBadLinesHaveTheHeadersColumns)
     EXPECT_EQ(run.out, readFile(kFixtures + "/design_table_infeasible_and_bad_lines_with_material.csv"));
 }
 
+// A table's lines with their own limits: each row is the design of its
+// line's problem as the options would ask it alone (--f1-min, --band,
+// --bounds), bit for bit; a limit that cannot be is the line's bad field;
+// and beamvib-batch passes over the same columns as it always has.
+TEST_F(DesignTest, ATablesLinesWithLimitsOfTheirOwn)
+{
+    const std::string beam = "1000,50,12,12,10.5,10,8.25,8,6,5";
+    writeFile(folder.file("limits.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8,f1_min_Hz,band_lo_Hz,band_hi_Hz,H_max_mm\n" +
+                                             beam + ",0,0,0,0\n" + beam + ",15,0,0,0\n" + beam + ",12,20,25,20\n" +
+                                             beam + ",12,20,0,0\n" + beam + ",12,30,20,0\n" + beam + ",12,0,0,1\n");
+    const ProgramRun run = design({"--f1-min=10", "--bounds=2:30", "--table=limits.csv", "-j", "2"});
+    EXPECT_EQ(run.exitStatus, 8);
+    EXPECT_EQ(column(run.out, "status"), (std::vector<std::string>{"optimal", "optimal", "optimal", "bad-input:band_hi_Hz",
+                                                                   "bad-input:band_hi_Hz", "bad-input:H_max_mm"}));
+    // The line's own limits echoed, as the row's problem.
+    EXPECT_EQ(column(run.out, "f1_min_Hz"), (std::vector<std::string>{"0", "15", "12", "", "", ""}));
+    EXPECT_EQ(column(run.out, "H_max_mm"), (std::vector<std::string>{"0", "0", "20", "", "", ""}));
+
+    const std::vector<std::string> start = {"1000", "50", "12", "12", "10.5", "10", "8.25", "8", "6", "5"};
+    const auto alone = [&](std::vector<std::string> options) {
+        options.insert(options.end(), start.begin(), start.end());
+        return design(options).out;
+    };
+    const std::vector<std::string> asked[] = {
+        {"--f1-min=10", "--bounds=2:30"},
+        {"--f1-min=15", "--bounds=2:30"},
+        {"--f1-min=12", "--band=20:25", "--bounds=2:20"},
+    };
+    for (std::size_t row = 0; row < std::size(asked); ++row) {
+        SCOPED_TRACE(row);
+        const std::string one = alone(asked[row]);
+        for (const char j : std::string_view("12345678")) {
+            const std::string name{'H', j, '_', 'm', 'm'};
+            EXPECT_EQ(column(run.out, name).at(row), column(one, name).at(0)) << name;
+        }
+        EXPECT_EQ(column(run.out, "mass_kg").at(row), column(one, "mass_kg").at(0));
+    }
+
+    // The batch reads the same table as a table of beams.
+    writeFile(folder.file("beams.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8\n" + beam + "\n");
+    writeFile(folder.file("first.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8,f1_min_Hz\n" + beam + ",15\n");
+    EXPECT_EQ(testing::runProgram(kBatch, folder.path(), "", {}, {"first.csv"}).out,
+              testing::runProgram(kBatch, folder.path(), "", {}, {"beams.csv"}).out);
+}
+
 TEST_F(DesignTest, UsageErrors)
 {
     struct Case {

@@ -52,7 +52,7 @@
   const codeNames = {
     Text: ['result-file', 'picture', 'console', 'full-values', 'shown-values', 'read-problem', 'status-word',
            'status-sentence', 'fault', 'slenderness', 'mass', 'materials', 'material', 'bars', 'bars-words',
-           'header-column', 'undrawn'],
+           'header-column', 'undrawn', 'inputs'],
     Field: ['number', 'too-large', 'too-small', 'not-a-number'],
     Header: ['read', 'lacks-column', 'repeats-column'],
   };
@@ -99,8 +99,8 @@
       return length;
     }
 
-    // Converts the text of value `index` (0 L, 1 b, 2 .. 9 H1 .. H8, 10 E,
-    // 11 rho) as beamvib converts a typed value; one of Field, or tooLong
+    // Converts the text of value `index` (the input of that index of
+    // inputs()) as beamvib converts a typed value; one of Field, or tooLong
     // for a text longer than the module reads (the value is left as it was).
     convert(index, fieldText) {
       const length = this.put(utf8.encode(fieldText));
@@ -113,8 +113,14 @@
     // The most bytes a text written to the module may have.
     inputLimit() { return this.x.bv_input_limit(); }
 
-    // The values as the last conversions left them.
-    values() { return new Float64Array(this.x.memory.buffer, this.x.bv_values(), this.x.bv_value_count()); }
+    // The values as the last conversions left them. (The module is asked
+    // first: its first call may grow its memory, which detaches the buffer
+    // taken before it.)
+    values() {
+      const pointer = this.x.bv_values();
+      const count = this.x.bv_value_count();
+      return new Float64Array(this.x.memory.buffer, pointer, count);
+    }
 
     useMaterial(index) {
       if (this.x.bv_use_material(index) !== 0) throw new Error(`the module has no material ${index}`);
@@ -127,11 +133,24 @@
     text(which) { return text.decode(this.bytes(which)); }
     lines(which) { return this.text(which).split('\n').slice(0, -1); }
 
-    // The named materials, steel first: { name, description, modulus, density } as texts.
+    // The named materials, steel first: { name, description, values } as
+    // texts, the values those of the material's inputs in their order.
     materials() {
       return this.lines(Text.materials).map((line) => {
-        const [name, description, modulus, density] = line.split('\t');
-        return { name, description, modulus, density };
+        const [name, description, ...values] = line.split('\t');
+        return { name, description, values };
+      });
+    }
+
+    // The table of a beam's inputs, in the order of values(): each one's
+    // field (the id of its element), symbol, words, unit and unit in words,
+    // group ('material' for the material's), whether every beam gives it,
+    // its segment (1 .. 8 for a thickness, else 0) and its default as text.
+    inputs() {
+      return this.lines(Text.inputs).map((line, index) => {
+        const [field, symbol, words, unit, unitWords, group, required, segment, fallback] = line.split('\t');
+        return { index, field, symbol, words, unit, unitWords, group, required: required === '1',
+                 segment: Number(segment), fallback };
       });
     }
   }
@@ -144,13 +163,13 @@
     self.onmessage = async (event) => {
       try {
         const module = await modulePromise;
-        const { material } = event.data;
+        const { values, given } = event.data;
         const input = new Uint8Array(event.data.bytes);
         const x = module.x;
         const output = () => module.bytesAt(x.bv_table_output(), x.bv_table_output_length()).slice();
-        if (x.bv_table_begin(material.modulus, material.density, material.chosen ? 1 : 0) !== 0) {
-          throw new Error('the material is not two positive numbers');
-        }
+        // The rows' inputs without columns of their own are the form's.
+        module.values().set(values);
+        if (x.bv_table_begin(given) !== 0) throw new Error('the material is not two positive numbers');
         let done = 0;
         do {
           const piece = input.subarray(done, Math.min(done + chunkBytes, input.length));
@@ -178,22 +197,39 @@
 
   // ---- The page -----------------------------------------------------------
 
-  const names = ['L', 'b', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'H7', 'H8', 'E', 'rho'];
-  const shownNames = [...names.slice(0, 10), 'E', 'ρ'];
-  const wordsOf = ['length L', 'width b', 'thickness H1', 'thickness H2', 'thickness H3', 'thickness H4',
-                   'thickness H5', 'thickness H6', 'thickness H7', 'thickness H8', "Young's modulus E",
-                   'density ρ'];
-  const unitsOf = ['millimetres', 'millimetres', 'millimetres', 'millimetres', 'millimetres', 'millimetres',
-                   'millimetres', 'millimetres', 'millimetres', 'millimetres', 'GPa', 'kg/m³'];
-  const dimensionCount = 10;
-  // The beam of the README's example session.
-  const example = ['1000', '50', '12', '12', '10.5', '10', '8.25', '8', '6', '5'];
+  // The beam's inputs, as the module's table of them gives them (inputs()),
+  // each with its field, slider and message, in the order of the module's
+  // values; known once the module is loaded.
+  let inputs = [];
+  let fields = [];
+  let sliders = [];
+  let messages = [];
+  // The beam of the README's example session, by field; an input not named
+  // here starts at its default.
+  const example = { L: '1000', b: '50', H1: '12', H2: '12', H3: '10.5', H4: '10', H5: '8.25', H6: '8', H7: '6',
+                    H8: '5' };
+  // The name in the address of the thicknesses, which it holds together.
+  const segmentsParameter = 'H';
+  const materialGroup = 'material';
   const other = 'other';
 
   const $ = (id) => document.getElementById(id);
-  const fields = names.map((name) => $(name));
-  const sliders = names.slice(0, dimensionCount).map((name) => $(`${name}-slider`));
-  const messages = names.map((name) => $(`${name}-message`));
+
+  // The inputs of each kind, in their order: those the address names one by
+  // one (L, b), the thicknesses, the material's constants, and the others.
+  const singleInputs = () => inputs.filter((input) => input.required && !input.segment);
+  const segmentInputs = () => inputs.filter((input) => input.segment);
+  const materialInputs = () => inputs.filter((input) => input.group === materialGroup);
+  const otherInputs = () => inputs.filter((input) => !input.required && input.group !== materialGroup);
+
+  // The text of an input's field as typed (trimmed); its default where the
+  // page has no field for it.
+  const textOf = (input) => (fields[input.index] ? fields[input.index].value.trim() : input.fallback);
+
+  // "L, b and H".
+  function listed(names) {
+    return names.length < 2 ? names.join('') : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
+  }
   const materialList = $('material');
   const status = $('status');
   const figure = $('picture-figure');
@@ -351,12 +387,16 @@
   }
 
   // The address of the beam shown: ?L=..&b=..&H=h1,...,h8 with the values as
-  // typed; the material after them when it is not steel.
+  // typed; the material after them when it is not steel, and any other
+  // input that is not at its default.
   function addressOf(texts) {
-    let query = `?L=${code(texts[0])}&b=${code(texts[1])}&H=${texts.slice(2, dimensionCount).map(code).join(',')}`;
-    if (materialList.value === other) query += `&E=${code(texts[10])}&rho=${code(texts[11])}`;
-    else if (materialList.selectedIndex > 0) query += `&material=${code(materialList.value)}`;
-    return query;
+    const parameter = (input) => `${input.field}=${code(texts[input.index])}`;
+    const parts = singleInputs().map(parameter);
+    parts.push(`${segmentsParameter}=${segmentInputs().map((input) => code(texts[input.index])).join(',')}`);
+    if (materialList.value === other) parts.push(...materialInputs().map(parameter));
+    else if (materialList.selectedIndex > 0) parts.push(`material=${code(materialList.value)}`);
+    parts.push(...otherInputs().filter((input) => texts[input.index] !== input.fallback).map(parameter));
+    return `?${parts.join('&')}`;
   }
 
   // A value of the address as typed: '+' is a blank, as in a form's
@@ -389,33 +429,44 @@
     const raw = parametersOf(search);
     const get = (name) => decoded(raw.get(name) || '');
     const steel = materials[0];
+    // The text of every input: as `given` gives it, the material's those of
+    // `material` (a named material's values, or as given for other).
+    const textsOf = (given, material) => inputs.map((input) => (input.group === materialGroup && material
+      ? material[materialInputs().indexOf(input)] : given(input)));
     const fallback = (problem) => ({
-      texts: [...example, steel.modulus, steel.density], material: steel.name,
+      texts: textsOf((input) => example[input.field] ?? input.fallback, steel.values), material: steel.name,
       problem: problem && `The address holds no beam (${problem}); this is the example beam instead.`,
     });
     if (search === '' || search === '?') return fallback('');
-    if (!raw.has('L') || !raw.has('b') || !raw.has('H')) return fallback('it needs L, b and H');
-    const thicknesses = raw.get('H').split(',').map(decoded);
-    const texts = [get('L'), get('b'), ...thicknesses].map((t) => t.trim());
-    if (thicknesses.length !== 8) {
-      return fallback(`H holds ${thicknesses.length} value${thicknesses.length === 1 ? '' : 's'}, not 8`);
+    const needed = [...singleInputs().map((input) => input.field), segmentsParameter];
+    if (!needed.every((name) => raw.has(name))) return fallback(`it needs ${listed(needed)}`);
+    const thicknesses = raw.get(segmentsParameter).split(',').map(decoded);
+    const segmentCount = segmentInputs().length;
+    if (thicknesses.length !== segmentCount) {
+      return fallback(`${segmentsParameter} holds ${thicknesses.length} value${thicknesses.length === 1 ? '' : 's'}, `
+                      + `not ${segmentCount}`);
     }
-    if (raw.has('E') || raw.has('rho')) {
-      if (!raw.has('E') || !raw.has('rho')) return fallback('it needs both E and rho for a material of its own');
-      return { texts: [...texts, get('E').trim(), get('rho').trim()], material: other, problem: '' };
+    const given = (input) => (input.segment ? thicknesses[input.segment - 1]
+      : raw.has(input.field) || input.required ? get(input.field) : input.fallback).trim();
+    const constants = materialInputs().map((input) => input.field);
+    if (constants.some((name) => raw.has(name))) {
+      if (!constants.every((name) => raw.has(name))) {
+        return fallback(`it needs ${constants.length === 2 ? 'both ' : ''}${listed(constants)} for a material of its own`);
+      }
+      return { texts: textsOf(given, null), material: other, problem: '' };
     }
     const name = get('material') || steel.name;
     const named = materials.find((m) => m.name === name);
     if (!named) {
       return fallback(`material=${name} is none of ${materials.map((m) => m.name).join(', ')}`);
     }
-    return { texts: [...texts, named.modulus, named.density], material: named.name, problem: '' };
+    return { texts: textsOf(given, named.values), material: named.name, problem: '' };
   }
 
   function showBeamOf(search) {
     const start = beamOfQuery(search);
     $('address-message').textContent = start.problem;
-    start.texts.forEach((t, i) => { fields[i].value = t; });
+    start.texts.forEach((t, i) => { if (fields[i]) fields[i].value = t; });
     materialList.value = start.material;
     return start;
   }
@@ -537,18 +588,19 @@
   // the design panel reads too), and the words for it; '' for a field that
   // holds a value the analysis can take.
   function fieldProblem(i, value, kind) {
-    const sample = i < dimensionCount ? example[i] : materials[0][i === 10 ? 'modulus' : 'density'];
-    if (value === '') return ['empty', `The ${wordsOf[i]} is empty: type a number of ${unitsOf[i]}.`];
+    const { field, words, unitWords, fallback } = inputs[i];
+    const sample = example[field] ?? fallback;
+    if (value === '') return ['empty', `The ${words} is empty: type a number of ${unitWords}.`];
     if (kind === tooLong) {
-      return ['too-long', `The ${wordsOf[i]} holds ${utf8.encode(value).length} bytes, more than the analysis `
-              + `reads (${module.inputLimit()}): no result; type a number of ${unitsOf[i]}, such as ${sample}.`];
+      return ['too-long', `The ${words} holds ${utf8.encode(value).length} bytes, more than the analysis `
+              + `reads (${module.inputLimit()}): no result; type a number of ${unitWords}, such as ${sample}.`];
     }
     if (kind === Field.tooLarge) return ['too-large', `${quoted(value)} is too large (beyond 1.8e308): no result.`];
     if (kind === Field.tooSmall) {
       return ['too-small', `${quoted(value)} is too close to zero (below 2.2e-308): no result.`];
     }
     if (kind === Field.notANumber) {
-      return ['not-a-number', `“${quoted(value)}” is not a number: type the ${wordsOf[i]} in ${unitsOf[i]}, `
+      return ['not-a-number', `“${quoted(value)}” is not a number: type the ${words} in ${unitWords}, `
               + `such as ${sample}.`];
     }
     return ['', ''];
@@ -575,20 +627,22 @@
   function analyseForm() {
     const otherMaterial = materialList.value === other;
     $('other-material').hidden = !otherMaterial;
-    const used = otherMaterial ? names.length : dimensionCount;
-    const texts = fields.map((field) => field.value.trim());
+    // The material's constants are typed only for "other"; a named one gives them.
+    const typed = (input) => input.group !== materialGroup || otherMaterial;
+    const texts = inputs.map(textOf);
     setAddress(addressOf(texts));
     module.useMaterial(otherMaterial ? -1 : materialList.selectedIndex);
 
     const problems = [];
     texts.forEach((value, i) => {
       let [word, problem] = ['', ''];
-      if (i < used) {
+      if (typed(inputs[i])) {
         const kind = value === '' ? Field.notANumber : module.convert(i, value);
         if (kind !== Field.notANumber && kind !== tooLong) followValue(i);
         [word, problem] = fieldProblem(i, value, kind);
         if (problem) problems.push({ i, word });
       }
+      if (!fields[i]) return;
       messages[i].textContent = problem;
       fields[i].setAttribute('aria-invalid', problem ? 'true' : 'false');
       if (word) fields[i].dataset.problem = word; else delete fields[i].dataset.problem;
@@ -603,11 +657,11 @@
         // Nothing to compute from: the last picture stays, marked as stale.
         if (hasGoodPicture) figure.classList.add('stale');
         const first = problems[0];
-        say(`No result: ${shownNames[first.i]} ${first.word === 'too-long' ? 'is too long to read'
+        say(`No result: ${inputs[first.i].symbol} ${first.word === 'too-long' ? 'is too long to read'
           : 'does not hold a number'}.`, true);
       } else {
-        showNoResult(`${shownNames[outside.i]} is out of range.`);
-        say(`No result: ${shownNames[outside.i]} is out of range.`, true);
+        showNoResult(`${inputs[outside.i].symbol} is out of range.`);
+        say(`No result: ${inputs[outside.i].symbol} is out of range.`, true);
       }
       return;
     }
@@ -659,13 +713,18 @@
   // ---- Comparing two designs ---------------------------------------------
 
   // The rows of the table of the beam beside the kept design, each a name
-  // and its values: the dimensions as typed, the material in words and the
-  // mass ('' when there is none).
+  // and its values: the dimensions as typed, the material in words, the
+  // mass ('' when there is none) and any other input as typed.
   function beamRowsOf(texts, mass) {
-    const material = materialList.value === other ? `E = ${texts[10]} GPa, ρ = ${texts[11]} kg/m³`
+    const material = materialList.value === other
+      ? materialInputs().map((input) => `${input.symbol} = ${texts[input.index]} ${input.unit}`).join(', ')
       : module.text(Text.material);
-    return [['L [mm]', [texts[0]]], ['b [mm]', [texts[1]]], ['H1 … H8 [mm]', texts.slice(2, dimensionCount)],
-            ['material', [material]], ['mass [kg]', [mass]]];
+    const row = (input) => [`${input.symbol} [${input.unit}]`, [texts[input.index]]];
+    const segments = segmentInputs();
+    const [first, lastSegment] = [segments[0], segments[segments.length - 1]];
+    return [...singleInputs().map(row),
+            [`${first.symbol} … ${lastSegment.symbol} [${first.unit}]`, segments.map((input) => texts[input.index])],
+            ['material', [material]], ['mass [kg]', [mass]], ...otherInputs().map(row)];
   }
 
   // The kept design's dimensions, material and mass beside the beam's, the
@@ -728,22 +787,26 @@
     window.beamvib = module; // for the page's benchmark and for the curious, from the console
     document.dispatchEvent(new Event('beamvib-ready')); // design panel hook: web/design_panel.js starts
     materials = module.materials();
+    inputs = module.inputs();
+    fields = inputs.map((input) => $(input.field));
+    sliders = inputs.map((input) => $(`${input.field}-slider`));
+    messages = inputs.map((input) => $(`${input.field}-message`));
     materials.forEach((m) => materialList.append(new Option(`${m.name} (${m.description})`, m.name)));
     materialList.append(new Option('other: E and ρ of its own', other));
-    fields[10].placeholder = materials[0].modulus;
-    fields[11].placeholder = materials[0].density;
+    materialInputs().forEach((input, k) => { fields[input.index].placeholder = materials[0].values[k]; });
     showBeamOf(startingQuery());
 
     // Any edit clears the message about the address.
     const edited = () => { $('address-message').textContent = ''; update(); };
-    fields.forEach((field) => field.addEventListener('input', edited));
+    fields.forEach((field) => field && field.addEventListener('input', edited));
     materialList.addEventListener('change', () => {
       // A named material's constants stand in the fields of "other", as a start.
       const named = materials[materialList.selectedIndex];
-      if (named) { fields[10].value = named.modulus; fields[11].value = named.density; }
+      if (named) materialInputs().forEach((input, k) => { fields[input.index].value = named.values[k]; });
       edited();
     });
     sliders.forEach((slider, i) => {
+      if (!slider) return;
       slider.addEventListener('input', () => { fields[i].value = slider.value; edited(); });
       slider.addEventListener('change', settle);
     });
@@ -836,10 +899,17 @@
     });
 
     // The material of the rows: the form's.
-    function rowMaterial() {
-      const values = module.values();
+    // The rows' inputs without columns of their own: the form's values, and
+    // which of them the rows echo (bit i for input i): a material that was
+    // chosen, and any other input away from its default.
+    function rowInputs() {
       const chosen = materialList.value === other || materialList.selectedIndex > 0;
-      return { modulus: values[10], density: values[11], chosen };
+      let given = 0;
+      for (const input of inputs) {
+        const echoed = input.group === materialGroup ? chosen : !input.required && textOf(input) !== input.fallback;
+        if (echoed) given |= 1 << input.index;
+      }
+      return { values: Array.from(module.values()), given };
     }
 
     cancel.addEventListener('click', () => {
@@ -853,10 +923,14 @@
 
     run.addEventListener('click', async () => {
       clearRows();
-      const material = rowMaterial();
-      if (materialList.value === other && (fields[10].getAttribute('aria-invalid') === 'true'
-                                            || fields[11].getAttribute('aria-invalid') === 'true')) {
-        batchStatus.textContent = 'No rows: the material above needs E and ρ as numbers.';
+      const rows = rowInputs();
+      const invalid = (input) => fields[input.index] && fields[input.index].getAttribute('aria-invalid') === 'true';
+      const unread = materialList.value === other ? materialInputs().filter(invalid) : [];
+      const otherUnread = otherInputs().filter(invalid);
+      if (unread.length > 0 || otherUnread.length > 0) {
+        batchStatus.textContent = unread.length > 0
+          ? `No rows: the material above needs ${listed(materialInputs().map((input) => input.symbol))} as numbers.`
+          : `No rows: the ${otherUnread[0].words} above needs a number.`;
         document.body.dataset.batch = 'failed';
         return;
       }
@@ -903,7 +977,7 @@
           finish('failed');
         }
       };
-      worker.postMessage({ bytes: bytes.buffer, material }, [bytes.buffer]);
+      worker.postMessage({ bytes: bytes.buffer, ...rows }, [bytes.buffer]);
     });
   }
 

@@ -70,6 +70,7 @@ constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
     {"text.bars-words", kBarsWordsText},
     {"text.header-column", kHeaderColumnText},
     {"text.undrawn", kUndrawnText},
+    {"text.inputs", kInputsText},
     {"field.number", kFieldNumber},
     {"field.too-large", kFieldTooLarge},
     {"field.too-small", kFieldTooSmall},
@@ -181,17 +182,17 @@ std::string faultWords(const std::array<double, kValueCount>& values, int rangeI
         const bool sound = dimension ? positiveFinite(value / 1000.0) && !beyond : meetsRule(input.rule, value);
         if (i == rangeInput) {
             if (!words.empty()) words += "; ";
-            words += std::string(input.symbol) + " is " + shortest(value) + " " + std::string(input.pageUnit) +
+            words += std::string(input.page.symbol) + " is " + shortest(value) + " " + std::string(input.page.unit) +
                      " (out of range)";
             continue;
         }
         if (sound) continue;
         if (!words.empty()) words += "; ";
-        words += std::string(input.symbol) + " is ";
+        words += std::string(input.page.symbol) + " is ";
         if (beyond) {
             words += "too large (beyond 1.8e308)";
         } else {
-            words += shortest(value) + " " + std::string(input.pageUnit);
+            words += shortest(value) + " " + std::string(input.page.unit);
         }
     }
     return words;
@@ -209,8 +210,37 @@ std::string materialsText()
 {
     std::string text;
     for (const NamedMaterial& named : namedMaterials()) {
-        text += std::string(named.name) + "\t" + std::string(named.description) + "\t" +
-                shortest(named.material.modulusGpa) + "\t" + shortest(named.material.densityKgM3) + "\n";
+        BeamInputs inputs;
+        inputs.settings.material = named.material;
+        text += std::string(named.name) + "\t" + std::string(named.description);
+        for (int i = 0; i < kBeamInputCount; ++i) {
+            if (beamInput(i).group != kMaterialGroup) continue;
+            text += '\t';
+            text += shortest(inputValue(i, inputs));
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// The table of a beam's inputs as the page's form reads it (kInputsText).
+std::string inputsText()
+{
+    std::string text;
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        const InputPage& page = input.page;
+        // (Appended a part at a time: GCC 12 warns falsely about a literal
+        // added to a temporary string.)
+        for (const std::string_view part : {page.field, page.symbol, page.words, page.unit, page.unitWords, input.group}) {
+            text += part;
+            text += '\t';
+        }
+        text += input.required ? "1\t" : "0\t";
+        text += DecimalText(input.segment).view();
+        text += '\t';
+        if (!input.required) text += shortest(defaultInputValue(i));
+        text += '\n';
     }
     return text;
 }
@@ -426,6 +456,7 @@ BEAMVIB_EXPORT("bv_text") const char* bv_text(int which)
     if (which < 0 || which >= kTextCount) return nullptr;
     PageState& page = state();
     if (which == kMaterialsText && page.texts[kMaterialsText].empty()) page.texts[kMaterialsText] = materialsText();
+    if (which == kInputsText && page.texts[kInputsText].empty()) page.texts[kInputsText] = inputsText();
     return page.texts[static_cast<std::size_t>(which)].data();
 }
 
@@ -436,12 +467,22 @@ BEAMVIB_EXPORT("bv_text_length") int bv_text_length(int which)
     return static_cast<int>(state().texts[static_cast<std::size_t>(which)].size());
 }
 
-BEAMVIB_EXPORT("bv_table_begin") int bv_table_begin(double modulusGpa, double densityKgM3, int materialChosen)
+BEAMVIB_EXPORT("bv_table_begin") int bv_table_begin(unsigned given)
 {
+    const PageState& page = state();
     TableSettings settings;
-    settings.analysis.material = Material{modulusGpa, densityKgM3};
-    if (materialChosen != 0) settings.given = groupInputs(kMaterialGroup);
-    if (!materialIsSound(settings.analysis.material)) return kRefused;
+    settings.analysis = inputsOf(page.values).settings;
+    if (kBeamInputCount < 32 && (given >> kBeamInputCount) != 0) return kRefused;
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        const bool chosen = (given >> i & 1U) != 0;
+        if (input.required) {
+            if (chosen) return kRefused;
+            continue;
+        }
+        if (!meetsRule(input.rule, page.values[static_cast<std::size_t>(i)])) return kRefused;
+        if (chosen) settings.given.add(i);
+    }
     state().table.begin(settings);
     return 0;
 }

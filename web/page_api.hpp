@@ -63,13 +63,16 @@ int bv_code(int length);
 const char* bv_text(int which);
 int bv_text_length(int which);
 
-// The many-beams table: begin with the material of the rows (E in GPa, rho
-// in kg/m^3) and whether it was chosen (then E_GPa and rho_kg_m3 are echoed
-// in every row), then feed the input in pieces through the input buffer;
-// after each call the output holds the rows made so far. Each returns 0, or
-// kRefused for a material that is not two positive finite numbers or a
-// length that is not what was written.
-int bv_table_begin(double modulusGpa, double densityKgM3, int materialChosen);
+// The many-beams table: begin with the values of bv_values for the rows
+// that have no column of their own (the material, and any other input that
+// is not required), and the inputs `given` (bit i for input i of
+// kInputsText's lines: those that were chosen) echoed in every row, as
+// beamvib-batch echoes those its options give; then feed the input in pieces
+// through the input buffer; after each call the output holds the rows made
+// so far. Each returns 0, or kRefused for such a value that its rule refuses
+// (a material that is not two positive finite numbers), a required input or
+// none at all among `given`, or a length that is not what was written.
+int bv_table_begin(unsigned given);
 int bv_table_feed(int length, int last);
 const char* bv_table_output();
 int bv_table_output_length();
@@ -112,13 +115,18 @@ enum Text : int {
     kFaultText = 8,          // the values at fault of a broken beam: "H1 is 0 mm", empty when none
     kSlendernessText = 9,    // the words for a beam short for its thickness, empty for a slender one
     kMassText = 10,          // the mass to four digits, LF, and in its shortest exact form
-    kMaterialsText = 11,     // per named material: name TAB description TAB E TAB rho LF
+    kMaterialsText = 11,     // per named material: name TAB description, then TAB and the value of each input of
+                             // the material's group in kInputsText's order (E, rho), LF
     kMaterialText = 12,      // the material of the analysis in words, as the picture's caption has it
     kBarsText = 13,          // the bars of bv_segment_sensitivity's mode, an SVG element
     kBarsWordsText = 14,     // the words for its largest bars
     kHeaderColumnText = 15,  // the column a table's header lacks or names twice: L, b, H1 .. H8
     kUndrawnText = 16,       // why the picture draws no curve of a mode that the analysis calls a result;
                              // empty when it draws every one, or the analysis is not ok
+    kInputsText = 17,        // the table of a beam's inputs, one line an input in the order of bv_values: its
+                             // field TAB symbol TAB words TAB unit TAB unit in words TAB group TAB 1 when every
+                             // beam gives it, else 0 TAB its segment (1 .. 8, 0 for none) TAB its default
+                             // (empty when required) LF
     kTextCount
 };
 

@@ -117,7 +117,10 @@ beam::DesignProblem soundLineProblem(const beam::DesignOptions& options)
     line.kind = beam::LineKind::beam;
     line.inputs = beam::BeamInputs{options.problem.beam, options.problem.analysis};
     line.inputs.beam = {1000.0, 50.0, {12, 12, 10.5, 10, 8.25, 8, 6, 5}};
-    return beam::lineProblem(options, line);
+    int badLimit = -1;
+    const beam::DesignProblem problem = beam::lineProblem(options, line, badLimit);
+    check(badLimit == -1, "a line without limits of its own has no bad limit");
+    return problem;
 }
 
 void checkReading(const Reading& r)
@@ -220,7 +223,7 @@ void designTable(beam::DesignOptions options, std::string_view text)
     problem.maxAnalyses = problem.maxAnalyses == 0 ? kMostAnalyses : std::min(problem.maxAnalyses, kMostAnalyses);
     problem.timeLimit = 0.0;
     beam::DesignRows rows(options);
-    beam::TableRows table;
+    beam::TableRows table(rows.inputRows());
     table.feed(text);
     table.finish();
     std::unique_ptr<beam::RowThreadWork> work;

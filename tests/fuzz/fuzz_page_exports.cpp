@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "batch/batch_run.hpp"
+#include "inputs/beam_inputs.hpp"
 #include "io/typed_number.hpp"
 #include "model/material.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
@@ -98,7 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The page's table, in pieces, each length checked.
     const beam::Material& material = settings.analysis.material;
-    check(bv_table_begin(material.modulusGpa, material.densityKgM3, settings.given.empty() ? 0 : 1) == 0, "begin");
+    unsigned given = 0;
+    for (int i = 0; i < beam::kBeamInputCount; ++i) {
+        if (settings.given.has(i)) given |= 1U << i;
+    }
+    bv_values()[beam::namedInput("E")] = material.modulusGpa;
+    bv_values()[beam::namedInput("rho")] = material.densityKgM3;
+    check(bv_table_begin(given) == 0, "begin");
     std::string rows;
     std::size_t at = 0;
     do {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "inputs/beam_inputs.hpp"
 #include "tests/web/script_input_writer.hpp"
 #include "web/page_api.hpp"
 #include "web/sensitivity_bars.hpp"
@@ -46,9 +47,18 @@ TEST(PageApiTest, RefusesEveryLengthButTheOneJustWritten)
     EXPECT_EQ(bv_convert_field(put("1"), -1), kRefused);
     EXPECT_EQ(bv_convert_field(-1, h1), kRefused);
 
-    EXPECT_EQ(bv_table_begin(0.0, 7900.0, 1), kRefused);
-    EXPECT_EQ(bv_table_begin(206.0, std::nan(""), 1), kRefused);
-    ASSERT_EQ(bv_table_begin(206.0, 7900.0, 0), 0);
+    // The rows' material is the form's values: one its rule refuses is refused,
+    // and so is a required input among those echoed.
+    const int modulus = namedInput("E");
+    const int density = namedInput("rho");
+    bv_values()[modulus] = 0.0;
+    EXPECT_EQ(bv_table_begin(1U << modulus | 1U << density), kRefused);
+    bv_values()[modulus] = 206.0;
+    bv_values()[density] = std::nan("");
+    EXPECT_EQ(bv_table_begin(0), kRefused);
+    bv_values()[density] = 7900.0;
+    EXPECT_EQ(bv_table_begin(1U << namedInput("H1")), kRefused);
+    ASSERT_EQ(bv_table_begin(0), 0);
     EXPECT_EQ(bv_table_feed(5, 1), kRefused); // nothing written
     put("1000 50 12 12 10.5 10 8.25 8 6 5\n");
     EXPECT_EQ(bv_table_feed(10, 1), kRefused); // not what was written
@@ -65,12 +75,32 @@ TEST(PageApiTest, RefusesEveryLengthButTheOneJustWritten)
 
 // The script learns every code by its name: each text once, the
 // conversions' and the header's codes, and nothing for a name it does not know.
+// The form's inputs are the table's, in the order of the values, with what
+// the script shows of each; the materials give the material's inputs in
+// that order.
+TEST(PageApiTest, TheFormsInputsAreTheTablesInTheOrderOfTheValues)
+{
+    const std::string inputs(bv_text(kInputsText), static_cast<std::size_t>(bv_text_length(kInputsText)));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = inputs.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(inputs.substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(bv_value_count()));
+    EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("L"))], "L\tL\tlength L\tmm\tmillimetres\t\t1\t0\t");
+    EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("H3"))],
+              "H3\tH3\tthickness H3\tmm\tmillimetres\t\t1\t3\t");
+    EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("rho"))],
+              "rho\t\u03C1\tdensity \u03C1\tkg/m\u00B3\tkg/m\u00B3\tmaterial\t0\t0\t7900");
+    const std::string materials(bv_text(kMaterialsText), static_cast<std::size_t>(bv_text_length(kMaterialsText)));
+    EXPECT_EQ(materials.substr(0, materials.find('\n')), "steel\tstructural steel\t206\t7900");
+}
+
 TEST(PageApiTest, NamesEveryCodeTheScriptReads)
 {
     const std::vector<std::string_view> texts = {
         "result-file", "picture",     "console", "full-values", "shown-values", "read-problem",
         "status-word", "status-sentence", "fault", "slenderness", "mass",       "materials",
-        "material",    "bars",        "bars-words", "header-column", "undrawn"};
+        "material",    "bars",        "bars-words", "header-column", "undrawn", "inputs"};
     ASSERT_EQ(texts.size(), static_cast<std::size_t>(kTextCount));
     std::vector<bool> named(texts.size(), false);
     for (const std::string_view name : texts) {

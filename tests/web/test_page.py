@@ -154,6 +154,15 @@ def test_page_is_labelled_and_keyboard_usable(browser, server):
         "return [...document.querySelectorAll('input, textarea, progress, select')]"
         ".filter(e => e.labels.length === 0).map(e => e.id)")
     assert unlabelled == []
+    # The form's fields are those of the module's table of inputs, labelled
+    # and with its units: every beam's dimension and the material's
+    # constants at least (another input without a field takes its default).
+    missing = browser.execute_script(
+        "return window.beamvib.inputs().filter(i => document.getElementById(i.field)"
+        " ? document.getElementById(i.field).labels.length === 0"
+        "   || document.getElementById(`${i.field}-unit`).textContent !== i.unit"
+        " : i.required || i.group === 'material').map(i => i.field)")
+    assert missing == []
 
     # Tab from H8 through its slider reaches the material list.
     browser.find_element(By.ID, "H8").click()
@@ -800,9 +809,10 @@ def test_the_exports_refuse_lengths_other_than_what_was_written(browser, server)
         put('99'); out.second = x.bv_convert_field(2, 2); out.h1again = values()[2];
         out.again = x.bv_convert_field(2, 2);
         out.badIndex = x.bv_convert_field(put('1'), x.bv_value_count());
-        out.begin = x.bv_table_begin(206, 7900, 0);
+        out.begin = x.bv_table_begin(0);
         out.feedStale = x.bv_table_feed(5, 1);
-        out.badMaterial = x.bv_table_begin(0, 7900, 1);
+        const modulus = values()[10];
+        values()[10] = 0; out.badMaterial = x.bv_table_begin(0); values()[10] = modulus;
         return out;""")
     assert seen == {"negative": 0, "huge": 0, "first": 0, "h1": 12345678, "stale": -1, "kept": 12345678,
                     "second": 0, "h1again": 99, "again": -1, "badIndex": -1, "begin": 0, "feedStale": -1,
