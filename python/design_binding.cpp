@@ -586,7 +586,7 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
     fields["target_f1_hz"] = target;
     fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), front, shown, slots, p);
     fields["design"] = designResult(grid(1), chosen, shown, slots, p);
-    fields["start_mass_kg"] = chosen[0].startMass;
+    fields[py::str(designColumnName(DesignColumnKind::startMass))] = chosen[0].startMass;
     fields["start_f1_hz"] = startFirst;
     return {packageObject("beamvib._design", "Front")(**fields)};
 }
