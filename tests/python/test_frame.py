@@ -132,6 +132,7 @@ FRAME = pd.DataFrame({"L_mm": [1000.0], "b_mm": [50.0], **{f"H{j}_mm": [10.0] fo
     (FRAME.assign(e=[70.0]), {"material": "aluminium"}, ["column e and the keyword material both give Young's"]),
     (FRAME.assign(RHO_KG_M3=[2700.0]), {"material": "steel", "modulus_gpa": 200},
      ["column RHO_KG_M3 and the keyword material both give density rho"]),
+    (FRAME.assign(m_tip=[1.0]), {"tip_mass_kg": 0.5}, ["column m_tip and the keyword tip_mass_kg both give tip mass"]),
 ])
 def test_frame_that_cannot_be_read_names_the_column(frame, settings, words):
     with pytest.raises((TypeError, ValueError)) as raised:
