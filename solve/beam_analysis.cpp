@@ -48,6 +48,18 @@ enum class Derived { stiffness, mass, dynamic };
 // A tip mass of zero or more kilograms, finite.
 bool tipMassIsSound(double tipMass) { return tipMass >= 0.0 && tipMass <= std::numeric_limits<double>::max(); }
 
+// A tip load of zero or more newtons, finite.
+bool tipLoadIsSound(double tipLoad) { return tipLoad >= 0.0 && tipLoad <= std::numeric_limits<double>::max(); }
+
+// Whether the settings' inputs beyond the material are sound: the tip mass,
+// Poisson's ratio for the shear-deformable theory, the tip load when a
+// static response is asked for.
+bool settingsAreSound(const AnalysisSettings& settings)
+{
+    return (settings.theory != BeamTheory::timoshenko || poissonRatioIsSound(settings.material.poissonRatio)) &&
+           tipMassIsSound(settings.tipMass) && (!settings.staticLoad || tipLoadIsSound(settings.tipLoad));
+}
+
 bool allFinite(const double* values, std::size_t count)
 {
     bool finite = true;
@@ -139,7 +151,9 @@ constexpr int kTipDeflection = kReducedOrder - 1; // reduced degree of freedom 1
 // a copy of Kr (order 16, one right-hand side, no determinant, a pivot
 // tolerance relative to the size of Kr: its entries scale as E b h^3 / le^3),
 // then the stress at each segment's clamped end. The pivots array is free
-// again once the dynamic matrix is formed.
+// again once the dynamic matrix is formed. `beyond` tells a response that
+// the solve found but that is beyond the range of a double (a load of 1e308
+// N: the deflection or a stress overflows) from one there is none of.
 StaticResponse noStaticResponse()
 {
     constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
@@ -150,10 +164,14 @@ StaticResponse noStaticResponse()
 }
 
 StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, ReducedMatrix& loadedStiffness,
-                              std::array<double, kReducedOrder>& load, std::array<int, kReducedOrder>& pivots)
+                              std::array<double, kReducedOrder>& load, std::array<int, kReducedOrder>& pivots,
+                              bool& beyond)
 {
+    beyond = false;
     StaticResponse response = noStaticResponse();
-    if (!(tipLoad >= 0.0 && tipLoad <= std::numeric_limits<double>::max())) return response;
+    if (!tipLoadIsSound(tipLoad)) return response;
+    // A load of -0 N is no load: neither the deflection nor a stress has a sign.
+    if (tipLoad == 0.0) tipLoad = 0.0;
 
     load.fill(0.0);
     load[kTipDeflection - 1] = tipLoad;
@@ -164,7 +182,11 @@ StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, Reduc
     leqlud(loadedStiffness.data(), kOrder, kOrder, load.data(), kOrder, 1, determinant, pivots.data(),
            kPivotTolerance * norm, status);
     const double deflection = load[kTipDeflection - 1] * kMillimetresPerMetre;
-    if (status != 0 || !std::isfinite(deflection)) return response;
+    if (status != 0) return response;
+    if (!std::isfinite(deflection)) {
+        beyond = true;
+        return response;
+    }
     // Without a load the eliminations leave -0: no deflection has a sign.
     response.tipDeflection = deflection == 0.0 ? 0.0 : deflection;
 
@@ -182,7 +204,10 @@ StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, Reduc
             response.maxStressSegment = j;
         }
     }
-    if (!std::isfinite(response.maxStress)) response = noStaticResponse();
+    if (!std::isfinite(response.maxStress)) {
+        response = noStaticResponse();
+        beyond = true;
+    }
     return response;
 }
 
@@ -292,9 +317,7 @@ BeamModel formReducedMatrices(const BeamMillimetres& beam, const AnalysisSetting
 int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace)
 {
     FormedModel model;
-    AnalysisSettings modelOnly = settings;
-    modelOnly.staticLoad = false;
-    formDynamicMatrix(beam, modelOnly, workspace, model);
+    formDynamicMatrix(beam, settings, workspace, model);
     // The largest double stands for a typed value beyond the range of a
     // double: out of range itself.
     const auto largest = [](double value) { return std::fabs(value) == std::numeric_limits<double>::max(); };
@@ -304,10 +327,12 @@ int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& setting
         if (largest(beam.thickness[static_cast<std::size_t>(j)])) return kFirstThicknessInput + j;
     }
     const bool sound = dimensionsArePositive(model.length, model.width, model.thickness) &&
-                       materialIsSound(settings.material) &&
-                       (!model.shearDeformable || poissonRatioIsSound(settings.material.poissonRatio)) &&
-                       tipMassIsSound(settings.tipMass);
-    return sound ? model.rangeInput : kNoInput;
+                       materialIsSound(settings.material) && settingsAreSound(settings);
+    if (!sound) return kNoInput;
+    if (model.rangeInput != kNoInput || !settings.staticLoad) return model.rangeInput;
+    bool beyond = false;
+    staticResponse(beam, settings.tipLoad, workspace.loadedStiffness, workspace.load, workspace.pivots, beyond);
+    return beyond ? kTipLoadInput : kNoInput;
 }
 
 void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,
@@ -362,9 +387,7 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     const std::uint32_t allModes =
         result.modeCount >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << result.modeCount) - 1;
     const bool sound = dimensionsArePositive(length, width, thickness) && !beyondRange(beam) &&
-                       materialIsSound(settings.material) &&
-                       (!shearDeformable || poissonRatioIsSound(settings.material.poissonRatio)) &&
-                       tipMassIsSound(settings.tipMass);
+                       materialIsSound(settings.material) && settingsAreSound(settings);
     if (!sound || rangeInput != kNoInput) {
         result.brokenModes = allModes;
         result.brokenCause = BrokenCause::dimension;
@@ -409,9 +432,21 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     }
 
     if (settings.staticLoad) {
+        bool beyond = false;
         result.loaded = result.brokenCause == BrokenCause::dimension
                             ? noStaticResponse()
-                            : staticResponse(beam, settings.tipLoad, w.loadedStiffness, w.load, w.pivots);
+                            : staticResponse(beam, settings.tipLoad, w.loadedStiffness, w.load, w.pivots, beyond);
+        // A response beyond the range of a double leaves no result of the
+        // beam, as a slope beyond it does: the load is what it asks too much of.
+        if (beyond && result.status == AnalysisStatus::ok) {
+            result.brokenModes = allModes;
+            result.brokenCause = BrokenCause::dimension;
+            result.rangeInput = kTipLoadInput;
+            result.status = AnalysisStatus::brokenBeam;
+            if (settings.sensitivities) {
+                for (int m = 0; m < result.modeCount; ++m) result.sensitivities[static_cast<std::size_t>(m)] = unavailableSensitivity();
+            }
+        }
         if (settings.sensitivities && std::isfinite(result.loaded.tipDeflection)) {
             deflectionSlopes(shearDeformable, w.stiffnessTable, thickness, section, shear, w.load.data(),
                              settings.tipLoad, result.loaded.deflectionSlope);

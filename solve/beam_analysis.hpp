@@ -60,8 +60,10 @@ struct AnalysisSettings {
 // stiffness matrix of the analysis, and the largest bending stress at the
 // surface, sigma = 6 M / (b H^2), over the segments, where M = P (L - x) is
 // largest at each segment's clamped end. NaN (and segment 0) when the beam
-// has no sound dimensions, the load is no number of zero or more, or the
-// stiffness matrix has no usable pivot.
+// has no sound dimensions, the load is no number of zero or more, the
+// stiffness matrix has no usable pivot, or the deflection or a stress is
+// beyond the range of a double (the beam is then broken, see
+// BeamAnalysis::rangeInput).
 struct StaticResponse {
     double tipDeflection = 0.0; // mm, in the direction of the load
     double maxStress = 0.0;     // MPa
@@ -103,13 +105,16 @@ enum class AnalysisStatus { ok, singularMass, noConvergence, brokenBeam };
 enum class BrokenCause { none, dimension, modes };
 
 // The inputs of an analysis by number, in the order a table of beams gives
-// them: L, b, H1 .. H8, then the material's E and rho, and the tip mass.
+// them: L, b, H1 .. H8, then the material's E and rho, the tip mass,
+// Poisson's ratio and the tip load.
 inline constexpr int kLengthInput = 0;
 inline constexpr int kWidthInput = 1;
 inline constexpr int kFirstThicknessInput = 2; // H1; Hj is kFirstThicknessInput + j - 1
 inline constexpr int kModulusInput = kFirstThicknessInput + kElementCount;
 inline constexpr int kDensityInput = kModulusInput + 1;
 inline constexpr int kTipMassInput = kDensityInput + 1;
+inline constexpr int kPoissonInput = kTipMassInput + 1;
+inline constexpr int kTipLoadInput = kPoissonInput + 1;
 inline constexpr int kNoInput = -1;
 
 struct BeamAnalysis {
@@ -126,7 +131,8 @@ struct BeamAnalysis {
     // With cause dimension, the input (kLengthInput .. kTipMassInput) whose
     // value made a derived quantity (the mass, an entry of the stiffness,
     // mass or dynamic matrix, a slope) infinite or NaN although every input
-    // is a positive finite number; kNoInput otherwise.
+    // is a positive finite number, or kTipLoadInput when the static response
+    // asked for is beyond the range of a double; kNoInput otherwise.
     int rangeInput = kNoInput;
     double negligibleEigenvalue = 0.0;              // no eigenvalue at or below this is told from zero
     double mass = 0.0; // kg: the sum of the element masses (the beam's own, without the tip mass)
@@ -187,7 +193,10 @@ double bendingStress(double lengthMm, double widthMm, double thicknessMm, int se
 // that is not above negligibleEigenvalue, the rounding level of the dynamic
 // matrix. The shear-deformable theory also needs a Poisson's ratio with
 // -1 < nu <= 0.5, or the beam is broken (cause dimension), and so does a
-// tip mass that is not zero or a positive finite number. The tip mass adds
+// tip mass that is not zero or a positive finite number, and with
+// settings.staticLoad a tip load that is not; a static response beyond the
+// range of a double (a load of 1e308 N) leaves no result of the beam either,
+// as a slope beyond it does (rangeInput kTipLoadInput). The tip mass adds
 // to the mass matrix at the tip's deflection (global degree of freedom 17)
 // alone: it moves with the tip and has no rotary inertia. Allocates
 // nothing, keeps no state, and may run on many threads at once with a
@@ -199,9 +208,11 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
 // or its dynamic matrix beyond the range of a double, as analyseBeam names
 // it in rangeInput, or the first dimension that is the largest double (what
 // a typed value beyond the range of a double becomes, see beyondRange);
-// kNoInput when they are finite, and when a dimension or the material is no
-// positive finite number at all. The model alone, up to the dynamic matrix:
-// no eigenvalues, a small part of an analysis.
+// with settings.staticLoad, the tip load when they are finite and the
+// static response is not; kNoInput when they are finite, and when a
+// dimension or the material is no positive finite number at all. The model
+// alone, up to the dynamic matrix and the static response: no eigenvalues,
+// a small part of an analysis.
 int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace);
 
 // The word of a status, as every front end shows it: ok, singular-mass,

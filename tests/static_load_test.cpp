@@ -158,8 +158,15 @@ TEST(StaticLoadTest, NoLoadNoBeamAndNoOtherBit)
     analyseBeam(beam, AnalysisSettings{}, workspace, plain);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(bits(plain.modes[k].frequency), bits(none.modes[k].frequency));
 
+    // A load of -0 N is no load either: nothing has a sign.
+    const BeamAnalysis negativeZero = loaded(beam, -0.0);
+    EXPECT_EQ(bits(negativeZero.loaded.tipDeflection), bits(0.0));
+    EXPECT_EQ(bits(negativeZero.loaded.maxStress), bits(0.0));
+    for (const double stress : negativeZero.loaded.segmentStress) EXPECT_EQ(bits(stress), bits(0.0));
+
     // A beam without a segment, or a load that is no number of zero or
-    // more, has no response.
+    // more, has no response, and the beam no result: it is broken, as with a
+    // tip mass that is none.
     BeamMillimetres loose = beam;
     loose.thickness[3] = 0.0;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -168,6 +175,40 @@ TEST(StaticLoadTest, NoLoadNoBeamAndNoOtherBit)
         EXPECT_TRUE(std::isnan(r.loaded.tipDeflection));
         EXPECT_TRUE(std::isnan(r.loaded.maxStress));
         EXPECT_EQ(r.loaded.maxStressSegment, 0);
+        EXPECT_EQ(r.status, AnalysisStatus::brokenBeam);
+        EXPECT_EQ(r.brokenCause, BrokenCause::dimension);
+        EXPECT_EQ(r.rangeInput, kNoInput);
+    }
+}
+
+TEST(StaticLoadTest, AResponseBeyondTheRangeOfADoubleNamesTheLoad)
+{
+    // 1e308 N: the stress 6 P L / (b H^2) overflows at 6 P L; the largest
+    // double overflows the deflection too; 1e200 N does neither. A beam whose
+    // response is beyond the range of a double has no result, whatever its
+    // frequencies, and the load is named, by the analysis and by the check
+    // the design makes before it searches.
+    const BeamMillimetres beam{1000, 50, {10, 10, 10, 10, 10, 10, 10, 10}};
+    for (const BeamTheory theory : {BeamTheory::eulerBernoulli, BeamTheory::timoshenko}) {
+        for (const double load : {1e308, std::numeric_limits<double>::max()}) {
+            SCOPED_TRACE(::testing::Message() << theoryWord(theory) << ", " << load << " N");
+            AnalysisSettings settings{.sensitivities = true, .theory = theory, .staticLoad = true, .tipLoad = load};
+            AnalysisWorkspace workspace;
+            BeamAnalysis result;
+            analyseBeam(beam, settings, workspace, result);
+            EXPECT_EQ(result.status, AnalysisStatus::brokenBeam);
+            EXPECT_EQ(result.brokenCause, BrokenCause::dimension);
+            EXPECT_EQ(result.rangeInput, kTipLoadInput);
+            EXPECT_EQ(result.brokenModes, 7U);
+            EXPECT_TRUE(std::isnan(result.loaded.tipDeflection));
+            EXPECT_TRUE(std::isnan(result.sensitivities[0].thickness[0]));
+            EXPECT_EQ(outOfRangeInput(beam, settings, workspace), kTipLoadInput);
+            settings.staticLoad = false;
+            EXPECT_EQ(outOfRangeInput(beam, settings, workspace), kNoInput);
+        }
+        const BeamAnalysis large = loaded(beam, 1e200, theory);
+        EXPECT_EQ(large.status, AnalysisStatus::ok);
+        EXPECT_NEAR(large.loaded.maxStress, 1.2e200, 1e-13 * 1.2e200);
     }
 }
 

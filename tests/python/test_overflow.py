@@ -3,7 +3,8 @@ and sums leave the range of a double (1e308 mm, 1e-300 mm, 1e154 mm whose
 square overflows, a modulus of 1e300 GPa, eight masses whose sum does),
 through beamvib-batch, beamvib-design and the module alike: a row or a beam
 that says ok or optimal never holds an infinity or a NaN, and a design's
-start mass is finite wherever a design was sought."""
+start mass is finite wherever a design was sought. A tip load joins them,
+whose deflection or stress may leave that range too (1e308 N)."""
 
 import csv
 import io
@@ -28,14 +29,15 @@ WIDTH = st.one_of(st.floats(5.0, 200.0), EXTREME)
 THICKNESS = st.one_of(st.floats(1.0, 120.0), EXTREME)
 MODULUS = st.one_of(st.floats(10.0, 500.0), EXTREME)
 DENSITY = st.one_of(st.floats(500.0, 20000.0), EXTREME)
-BEAM = st.tuples(LENGTH, WIDTH, st.lists(THICKNESS, min_size=8, max_size=8), MODULUS, DENSITY)
+TIP_LOAD = st.one_of(st.floats(0.0, 1000.0), EXTREME)
+BEAM = st.tuples(LENGTH, WIDTH, st.lists(THICKNESS, min_size=8, max_size=8), MODULUS, DENSITY, TIP_LOAD)
 # The designs are bounded, so that an example takes milliseconds.
 DESIGN = ["--f1-min=10", "--bounds=2:30", "--max-analyses=200"]
-HEADER = "L,b,H1,H2,H3,H4,H5,H6,H7,H8,E_GPa,rho_kg_m3\n"
+HEADER = "L,b,H1,H2,H3,H4,H5,H6,H7,H8,E_GPa,rho_kg_m3,tip_load_N\n"
 
 
 def table(beams):
-    return HEADER + "".join(",".join(repr(float(v)) for v in (b[0], b[1], *b[2], b[3], b[4])) + "\n" for b in beams)
+    return HEADER + "".join(",".join(repr(float(v)) for v in (b[0], b[1], *b[2], *b[3:])) + "\n" for b in beams)
 
 
 def rows(program, text, *options):
@@ -71,21 +73,44 @@ def test_no_infinity_or_nan_where_a_row_says_ok_or_optimal(beams):
         if not row["status"].startswith("bad-input:"):
             assert math.isfinite(cells["start_mass_kg"]), row
 
-    length, width, thickness, modulus, density = (np.array([b[f] for b in beams]) for f in range(5))
-    result = beamvib.analyse(length, width, thickness, modulus_gpa=modulus, density_kg_m3=density, shapes=True,
-                             sensitivities=True)
+    length, width, thickness, modulus, density, load = (np.array([b[f] for b in beams]) for f in range(6))
+    result = beamvib.analyse(length, width, thickness, modulus_gpa=modulus, density_kg_m3=density, tip_load_n=load,
+                             shapes=True, sensitivities=True)
     ok = result.status == "ok"
-    for name in ("frequency_hz", "mass_kg", "shape", "sensitivity", "mass_sensitivity", "material_sensitivity"):
+    for name in ("frequency_hz", "mass_kg", "shape", "sensitivity", "mass_sensitivity", "material_sensitivity",
+                 "tip_deflection_mm", "max_stress_MPa"):
         values = np.asarray(getattr(result, name)).reshape(len(beams), -1)
         assert np.isfinite(values[ok]).all(), name
     designs = beamvib.design(length, width, f_min={1: 10}, bounds=(2, 30), max_analyses=200, start_mm=thickness,
-                             modulus_gpa=modulus, density_kg_m3=density)
+                             modulus_gpa=modulus, density_kg_m3=density, tip_load_n=load)
     optimal = designs.status == "optimal"
     for name in ("thickness_mm", "mass_kg", "start_mass_kg", "frequency_hz"):
         values = np.asarray(getattr(designs, name)).reshape(len(beams), -1)
         assert np.isfinite(values[optimal]).all(), name
     sought = ~np.char.startswith(designs.status.astype(str), "bad-input:")
     assert np.isfinite(designs.start_mass_kg[sought]).all()
+
+
+def test_a_load_whose_response_leaves_the_range_is_no_result():
+    # A sound beam under loads up to the largest double: 1e308 N overflows
+    # the stress (and the largest double the deflection), so those beams are
+    # no result and a design of them names the load; the others stay ok.
+    loads = [0.0, 100.0, 1e200, 1e303, 1e308, 1.7976931348623157e308]
+    beams = [(1000.0, 50.0, [10.0] * 8, 206.0, 7900.0, p) for p in loads]
+    beyond = [p >= 1e308 for p in loads]
+    batch = rows(batch_executable(), table(beams))
+    assert [row["status"] for row in batch] == ["broken-beam" if b else "ok" for b in beyond]
+    for row in batch:
+        if row["status"] == "ok":
+            assert all(map(math.isfinite, numbers(row, {"line", "status"}).values())), row
+    result = beamvib.analyse(1000, 50, [10] * 8, tip_load_n=loads)
+    assert list(result.status) == [row["status"] for row in batch]
+    assert np.isfinite(result.tip_deflection_mm[~np.array(beyond)]).all()
+    designs = rows(design_executable(), table(beams), *DESIGN, "--table=-")
+    assert [row["status"] for row in designs] == ["bad-input:tip_load_N" if b else "optimal" for b in beyond]
+    answer = beamvib.design(1000, 50, f_min={1: 10}, bounds=(2, 30), tip_load_n=1e308, deflection_max_mm=10)
+    assert list(answer.reason) == ["tip_load_n = 1e+308 N puts the tip deflection or the bending stress beyond the "
+                                   "range of a double"]
 
 
 # The values that put a beam out of range are named, in the module's words.
