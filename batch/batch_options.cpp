@@ -14,6 +14,28 @@ namespace {
 
 constexpr std::string_view kProgram = "beamvib-batch";
 
+// `text` in lines of at most `width` characters, broken at blanks.
+std::string wrapped(std::string_view text, std::size_t width)
+{
+    std::string out;
+    std::size_t column = 0;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        if (column > 0 && column + 1 + word.size() > width) {
+            out += '\n';
+            column = 0;
+        } else if (column > 0) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    }
+    return out;
+}
+
 // The header's optional columns are the table of inputs'.
 std::string synopsis()
 {
@@ -25,9 +47,8 @@ std::string synopsis()
            "Each line holds the length L, the width b and the thicknesses H1 .. H8 in\n"
            "millimetres, separated by blanks, tabs or commas. Empty lines and lines\n"
            "beginning with # are skipped. A first line without numbers is a header\n"
-           "that names the columns L, b, H1 .. H8 (perhaps with _mm) in any order, and\n"
-           "perhaps " +
-           optionalColumnsText() + ".\n\n";
+           "that names the columns L, b, H1 .. H8 (perhaps with _mm) in any order, and\n" +
+           wrapped("perhaps " + optionalColumnsText() + ".", 76) + "\n\n";
 }
 
 std::string epilogue()

@@ -239,8 +239,8 @@ inline constexpr std::array kBeamInputs{
               .keyword = "tip_mass_kg",
               .page = {"m_tip", "m_tip", "tip mass m_tip", "kg", "kg"},
               .option = {"tip-mass", "KG",
-                         "a point mass of KG kg at the free end (default 0): it moves the\n"
-                         "frequencies, not the beam's mass_kg"},
+                         "a mass of KG kg at the free end (default 0): it\n"
+                         "moves the frequencies, not the beam's mass_kg"},
               .slope = {"m_tip", [](const ModeSensitivity& s) { return s.tipMass; }, "tip_mass_sensitivity"}},
     BeamInput{.column = "nu",
               .names = {"poisson_ratio", "poisson"},
@@ -255,8 +255,8 @@ inline constexpr std::array kBeamInputs{
               .keyword = "poisson_ratio",
               .page = {"nu", "\u03BD", "Poisson's ratio \u03BD", "1", "1"},
               .option = {"poisson", "NU",
-                         "Poisson's ratio nu, over --material's (steel's 0.3),\n"
-                         "for the shear-deformable theory"},
+                         "Poisson's ratio nu, over --material's (steel's\n"
+                         "0.3), for the shear-deformable theory"},
               .slope = {},
               .optIn = true},
     BeamInput{.column = "tip_load_N",
@@ -272,8 +272,9 @@ inline constexpr std::array kBeamInputs{
               .keyword = "tip_load_n",
               .page = {"P", "P", "tip load P", "N", "newtons"},
               .option = {"tip-load", "N",
-                         "a static load of N newtons across the free end: adds\n"
-                         "tip_deflection_mm, max_stress_MPa and max_stress_segment"},
+                         "a static load of N newtons across the free end,\n"
+                         "for the tip deflection and the largest bending\n"
+                         "stress it causes"},
               .slope = {},
               .optIn = true,
               .asks = &AnalysisSettings::staticLoad},

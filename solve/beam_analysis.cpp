@@ -140,8 +140,8 @@ int slopeInput(const ModeSensitivity& s)
 }
 
 constexpr std::array<TheoryName, 2> kTheoryNames{{
-    {BeamTheory::eulerBernoulli, "euler-bernoulli", "bending alone: no shear deformation, no rotary inertia"},
-    {BeamTheory::timoshenko, "timoshenko", "bending with shear deformation and rotary inertia"},
+    {BeamTheory::eulerBernoulli, "euler-bernoulli", "bending alone"},
+    {BeamTheory::timoshenko, "timoshenko", "with shear and rotary inertia"},
 }};
 
 constexpr double kStressFactor = 6.0; // sigma = 6 M / (b H^2) at the surface of a rectangle
