@@ -3,10 +3,13 @@
 // exactly the count handed out; the positions come from the module by name;
 // and a run gives the search's own answer, no design where there is none.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -36,12 +39,11 @@ double* writeExample(double f1, double evaluations = 0)
 {
     double* v = bv_design_problem(bv_design_problem_length());
     if (v == nullptr) return nullptr;
-    const double start[] = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
-    v[at("problem.length")] = 1000;
-    v[at("problem.width")] = 50;
+    // L, b and the start H1 .. H8, the first ten inputs.
+    const double beam[] = {1000, 50, 12, 12, 10.5, 10, 8.25, 8, 6, 5};
+    for (int i = 0; i < 10; ++i) v[at("problem.inputs") + i] = beam[i];
     v[at("problem.evaluations")] = evaluations;
     for (int s = 0; s < 8; ++s) {
-        v[at("problem.start") + s] = start[s];
         v[at("problem.lower") + s] = 2;
         v[at("problem.upper") + s] = 30;
     }
@@ -72,8 +74,8 @@ TEST(DesignApiTest, RefusesEveryLengthButTheOneJustWritten)
     EXPECT_EQ(bv_design_convert(put("")), 0);
 
     // A position's name is input as well: read once, and only a known name.
-    EXPECT_EQ(at("problem.length"), 0);
-    put("problem.width");
+    EXPECT_EQ(at("problem.inputs"), 0);
+    put("problem.given");
     EXPECT_EQ(bv_design_position(7), kRefused); // "problem" is no name, and it is not what was written
     EXPECT_EQ(at("problem.nothing"), kRefused);
     EXPECT_EQ(at("result.mass") >= 0 && at("text.reason") >= 0, true);
@@ -153,6 +155,74 @@ TEST(DesignApiTest, AnswersAsTheSearchAndShowsNoDesignWhereThereIsNone)
     }
 }
 
+// Every input of the beam reaches the search (a tip mass too), and so do the
+// shop's thicknesses, the step ratio and a bound of the whole design: the
+// panel's answer, its standing and its shop's words are the search's own.
+TEST(DesignApiTest, EveryInputAndEveryLimitOfTheShopReachTheSearch)
+{
+    struct Case {
+        const char* name;
+        double tipMass;
+        double stepRatio;
+        double thicknessStep;
+        std::vector<double> shop;
+        double maxAnalyses;
+    };
+    const Case cases[] = {
+        {"a tip mass of 0.5 kg", 0.5, 0, 0, {}, 0},
+        {"steps of at most 1.3 times", 0, 1.3, 0, {}, 0},
+        {"multiples of 0.5 mm", 0, 0, 0.5, {}, 0},
+        {"the shop's list", 0.25, 0, 0, {2, 3, 4, 5, 6, 8, 10, 12, 16}, 0},
+        {"stopped after 20 analyses", 0, 0, 0, {}, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesignProblem problem;
+        problem.beam = BeamMillimetres{1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}};
+        problem.hasStart = true;
+        problem.analysis.tipMass = c.tipMass;
+        problem.lower.fill(2);
+        problem.upper.fill(30);
+        problem.limits[0] = FrequencyLimit{1, true, 10.0};
+        problem.limitCount = 1;
+        problem.stepRatio = c.stepRatio;
+        problem.thicknessStep = c.thicknessStep;
+        problem.shopThicknessCount = static_cast<int>(c.shop.size());
+        std::copy(c.shop.begin(), c.shop.end(), problem.shopThickness.begin());
+        problem.maxAnalyses = static_cast<std::uint64_t>(c.maxAnalyses);
+        SearchWork work;
+        DesignAnswer expected;
+        designBeam(problem, work, expected);
+
+        double* v = writeExample(10.0);
+        ASSERT_NE(v, nullptr);
+        v[at("problem.inputs") + kTipMassInput] = c.tipMass;
+        v[at("problem.step-ratio")] = c.stepRatio;
+        v[at("problem.thickness-step")] = c.thicknessStep;
+        v[at("problem.shop-count")] = static_cast<double>(c.shop.size());
+        std::copy(c.shop.begin(), c.shop.end(), v + at("problem.shop"));
+        v[at("problem.max-analyses")] = c.maxAnalyses;
+        ASSERT_EQ(bv_design_run(bv_design_problem_length()), 1);
+        EXPECT_EQ(textOf("status"), designStatusWord(expected.status));
+        EXPECT_EQ(textOf("reason"), answerText(problem, expected));
+        EXPECT_EQ(textOf("shop"), shopGapText(problem, expected));
+        EXPECT_EQ(textOf("shop").empty(), !problem.shopThicknesses());
+        EXPECT_EQ(resultOf("analyses"), static_cast<double>(expected.analyses));
+        if (expected.status != DesignStatus::optimal) {
+            EXPECT_EQ(textOf("standing"), "");
+            continue;
+        }
+        for (int s = 0; s < 8; ++s) {
+            EXPECT_EQ(bv_design_result()[at("result.thickness") + s], expected.beam.thickness[static_cast<std::size_t>(s)]);
+        }
+        EXPECT_EQ(textOf("active"), activeWords(expected));
+        const StandingSlots slots = standingSlots(problem);
+        EXPECT_EQ(textOf("standing"), standingText(problem, expected, slots, 0) + "\n");
+        // The CSV echoes the tip mass only when the panel says it was given.
+        EXPECT_EQ(textOf("csv").find("tip_mass_kg") != std::string::npos, false);
+    }
+}
+
 // Any double the script writes where a count or a mode stands is read
 // safely (NaN and huge values included) and refused when it is no whole
 // number in range.
@@ -188,8 +258,8 @@ TEST(DesignApiTest, AProblemThatCannotBeSolvedAsGivenIsRefusedInWords)
     // No bounds for a segment: the module's storage starts without any.
     double* v = bv_design_problem(bv_design_problem_length());
     ASSERT_NE(v, nullptr);
-    v[at("problem.length")] = 1000;
-    v[at("problem.width")] = 50;
+    v[at("problem.inputs")] = 1000;
+    v[at("problem.inputs") + 1] = 50;
     EXPECT_EQ(bv_design_run(bv_design_problem_length()), 0);
     EXPECT_EQ(textOf("reason"), "every segment needs its bounds");
 }
