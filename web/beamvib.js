@@ -764,6 +764,39 @@
     update();
   }
 
+  // A field of the form for each input of the module's table that the page
+  // has none for (the tip mass, ...), as the page's own fields are made:
+  // its label, its unit and its message, and its default beside it.
+  function addFurtherFields() {
+    const further = inputs.filter((input) => !input.required && input.group !== materialGroup && !$(input.field));
+    if (further.length === 0) return;
+    const set = document.createElement('fieldset');
+    set.id = 'further-inputs';
+    const legend = document.createElement('legend');
+    legend.textContent = 'Further inputs';
+    set.append(legend);
+    for (const input of further) {
+      const id = input.field;
+      const row = cell('div', undefined, 'field');
+      const label = cell('label', `${input.words[0].toUpperCase()}${input.words.slice(1)}`);
+      label.htmlFor = id;
+      const entry = cell('span', undefined, 'entry');
+      const field = document.createElement('input');
+      Object.assign(field, { id, name: id, type: 'text', inputMode: 'decimal', autocomplete: 'off', spellcheck: false });
+      field.setAttribute('aria-describedby', `${id}-unit ${id}-default ${id}-message`);
+      const unit = cell('span', input.unit, 'unit');
+      unit.id = `${id}-unit`;
+      entry.append(field, unit);
+      const fallback = cell('span', `default ${input.fallback}`, 'unit');
+      fallback.id = `${id}-default`;
+      const message = cell('span', undefined, 'message');
+      message.id = `${id}-message`;
+      row.append(label, entry, fallback, message);
+      set.append(row);
+    }
+    $('beam-form').append(set);
+  }
+
   function markFirstResult() {
     const loaded = performance.now();
     requestAnimationFrame(() => {
@@ -788,6 +821,7 @@
     document.dispatchEvent(new Event('beamvib-ready')); // design panel hook: web/design_panel.js starts
     materials = module.materials();
     inputs = module.inputs();
+    addFurtherFields();
     fields = inputs.map((input) => $(input.field));
     sliders = inputs.map((input) => $(`${input.field}-slider`));
     messages = inputs.map((input) => $(`${input.field}-message`));

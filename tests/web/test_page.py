@@ -606,10 +606,13 @@ def test_every_field_shows_its_unit_and_the_echo_explains_its_rounding(browser, 
           const unit = document.getElementById(f.id + '-unit');
           return [f.id, unit ? unit.textContent : null, f.getAttribute('aria-describedby') || ''];
         });""")
-    # The design panel's targets are frequencies; its bounds are thicknesses;
-    # a search's length is a count of evaluations.
+    # The design panel's targets are frequencies; its bounds, the shop's
+    # thicknesses and its step are thicknesses; a search's length is a count
+    # of evaluations, a whole design's of analyses.
     hertz = {"design-f1", "design-band-low", "design-band-high"}
-    other = {"E": "GPa", "rho": "kg/m³", "design-evaluations": "evaluations"}
+    other = {"E": "GPa", "rho": "kg/m³", "m_tip": "kg", "design-evaluations": "evaluations",
+             "design-step-ratio": "times its neighbours", "design-max-analyses": "analyses",
+             "design-front": "points"}
     for name, unit, described in units:
         assert unit == other.get(name, "Hz" if name in hertz else "mm"), name
         assert f"{name}-unit" in described.split(), name
