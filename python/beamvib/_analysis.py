@@ -19,6 +19,8 @@ Array = npt.NDArray[Any]
 Floats = npt.NDArray[np.float64]
 #: Words of the beams (str objects), as the status.
 Words = npt.NDArray[np.object_]
+#: Whole numbers of the beams: a segment, a count.
+Counts = npt.NDArray[np.int64]
 
 _Beams = TypeVar("_Beams", bound="PerBeam")
 
@@ -32,6 +34,7 @@ class Input(NamedTuple):
     keyword: str      # the argument and the result's field: length_mm (thickness_mm for the eight segments)
     segment: int      # 1 .. 8 for a thickness, else 0
     required: bool    # every beam gives it
+    opt_in: bool      # given only when asked for (its argument's default None): echoed then alone
     group: str        # inputs that come together: material
     words: str        # length L
     symbol: str       # L, E, ρ
@@ -135,6 +138,17 @@ class Analysis(PerBeam):
                   the beams as analysed, broadcast to S (for a result file
                   its echo of the dimensions, and NaN for the material and
                   the tip mass).
+    poisson_ratio, tip_load_n
+                  the same of the inputs given only when asked for; None
+                  when not given (the analysis took their defaults).
+    tip_deflection_mm, max_stress_MPa, max_stress_segment
+                  S, with tip_load_n: the static response (the segment 1 ..
+                  8 an int64); else None.
+    bending_model_off
+                  bool S + (modes,), with the bending model: True where a
+                  mode lies more than 1 % from the shear-deformable theory's
+                  frequency; None with theory="timoshenko" and for a result
+                  file.
     beam_dims, beam_coords
                   when inputs were xarray DataArrays: the names of S's axes,
                   and the inputs' coordinates over them, {name: (dims,
@@ -152,6 +166,12 @@ class Analysis(PerBeam):
     modulus_gpa: Floats = _per_beam()
     density_kg_m3: Floats = _per_beam()
     tip_mass_kg: Floats = _per_beam()
+    poisson_ratio: Optional[Floats] = _per_beam(default=None)
+    tip_load_n: Optional[Floats] = _per_beam(default=None)
+    tip_deflection_mm: Optional[Floats] = _per_beam(default=None)
+    max_stress_MPa: Optional[Floats] = _per_beam(default=None)
+    max_stress_segment: Optional[Counts] = _per_beam(default=None)
+    bending_model_off: Optional[npt.NDArray[np.bool_]] = _per_beam(default=None, trailing=1)
     shape: Optional[Floats] = _per_beam(default=None, trailing=2)
     sensitivity: Optional[Floats] = _per_beam(default=None, trailing=2)
     mass_sensitivity: Optional[Floats] = _per_beam(default=None, trailing=2)
@@ -283,7 +303,8 @@ def output_columns(analysis: Analysis, *, mass: bool) -> list[tuple[str, str, in
     analysis was made with, every input echoed: (name, kind, mode, index) of
     each."""
     modes = analysis.frequency_hz.shape[-1]
-    given = [row.column for row in INPUTS if not row.required]
+    # The material always; an input given only when asked for, when it was.
+    given = [row.column for row in INPUTS if not row.required and getattr(analysis, row.keyword) is not None]
     columns = _beamvib.output_columns(modes, analysis.shape is not None, given, mass,
                                       analysis.sensitivity is not None)
     return [column for column in columns if column[1] != "line"]
@@ -306,6 +327,11 @@ def column_values(analysis: Analysis, kind: str, mode: int, index: int) -> Array
         slopes: Optional[Array] = getattr(analysis, row.slope_field)
         assert slopes is not None, "a slope column of an analysis without sensitivities"
         return slopes[..., mode - 1, row.slope_index]
+    if kind in ("tip-deflection", "max-stress", "max-stress-segment"):
+        field = {"tip-deflection": analysis.tip_deflection_mm, "max-stress": analysis.max_stress_MPa,
+                 "max-stress-segment": analysis.max_stress_segment}[kind]
+        assert field is not None, "a static response column of an analysis without a tip load"
+        return field
     if kind == "mass":
         return analysis.mass_kg
     if kind == "status":
