@@ -27,6 +27,7 @@
 #include "report/record_editing.hpp"
 #include "report/result_file_reader.hpp"
 #include "report/result_records.hpp"
+#include "report/bending_model_words.hpp"
 #include "report/status_words.hpp"
 #include "inputs/beam_inputs.hpp"
 #include "solve/beam_analysis.hpp"
@@ -53,6 +54,8 @@ struct NamedCode {
 };
 
 constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
+    {"text.theories", kTheoriesText},
+    {"text.load", kLoadText},
     {"text.result-file", kResultFileText},
     {"text.picture", kPictureText},
     {"text.console", kConsoleText},
@@ -91,9 +94,13 @@ std::array<double, kValueCount> defaultValues()
 struct PageState {
     std::array<double, kValueCount> values = defaultValues();
     int materialIndex = 0; // of namedMaterials(), or kOtherMaterial
+    BeamTheory theory = BeamTheory::eulerBernoulli;
     BeamMillimetres beam{};
     AnalysisWorkspace workspace{};
     BeamAnalysis analysis{};
+    // The check of the bending model: the shear-deformable theory's analysis.
+    AnalysisWorkspace checkWorkspace{};
+    BeamAnalysis shear{};
     std::array<double, kElementCount> segmentSensitivity{};
     std::array<std::string, kTextCount> texts;
     TableStream table;
@@ -105,12 +112,24 @@ PageState& state()
     return page;
 }
 
-// The beam and the settings of the values.
-BeamInputs inputsOf(const std::array<double, kValueCount>& values)
+// The beam and the settings of the page's values and theory.
+BeamInputs inputsOf(const PageState& page)
 {
     BeamInputs inputs;
-    for (int i = 0; i < kValueCount; ++i) setInputValue(i, inputs, values[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kValueCount; ++i) setInputValue(i, inputs, page.values[static_cast<std::size_t>(i)]);
+    inputs.settings.theory = page.theory;
     return inputs;
+}
+
+// Whether a named material gives input `input` its value (E, rho, and nu
+// beside them): setting the input changes the material.
+bool ofMaterial(int input)
+{
+    BeamInputs inputs;
+    setInputValue(input, inputs, -1.0);
+    const Material& material = inputs.settings.material;
+    return material.modulusGpa != kSteel.modulusGpa || material.densityKgM3 != kSteel.densityKgM3 ||
+           material.poissonRatio != kSteel.poissonRatio;
 }
 
 std::string_view materialName(int index)
@@ -198,12 +217,31 @@ std::string faultWords(const std::array<double, kValueCount>& values, int rangeI
     return words;
 }
 
-std::string slendernessWords(const BeamMillimetres& beam)
+// Where the bending model does not hold for the beam, as beamvib-batch
+// says it: its reported modes more than 1 % from the shear-deformable
+// theory's. Empty for a beam where it holds, and with that theory.
+std::string bendingModelNotice(PageState& page, const AnalysisSettings& settings)
 {
-    const Slenderness s = slenderness(beam);
-    if (s.slender) return std::string();
-    return "L / H = " + significantText(s.ratio, 3, false) + ", under " + shortest(kSlenderRatio) + ": " +
-           std::string(kShortBeamWords) + ".";
+    if (settings.theory != BeamTheory::eulerBernoulli ||
+        modesBeyondBendingModel(page.beam, settings, page.analysis, page.checkWorkspace) == 0) {
+        return std::string();
+    }
+    const TheoryDifference difference =
+        checkBendingModel(page.beam, settings, page.analysis, page.checkWorkspace, page.shear);
+    if (difference.beyond == 0) return std::string();
+    std::string words = report::bendingModelWords(difference);
+    std::string other(theoryWord(BeamTheory::timoshenko));
+    words.front() = static_cast<char>(words.front() - 'a' + 'A');
+    other.front() = static_cast<char>(other.front() - 'a' + 'A');
+    return words + "; the " + other + " theory above includes them.";
+}
+
+// The static response to the tip load (kLoadText).
+std::string loadText(const StaticResponse& loaded)
+{
+    return significantText(loaded.tipDeflection, 4, false) + "\n" + shortest(loaded.tipDeflection) + "\n" +
+           significantText(loaded.maxStress, 4, false) + "\n" + shortest(loaded.maxStress) + "\n" +
+           std::string(DecimalText(loaded.maxStressSegment).view());
 }
 
 std::string materialsText()
@@ -214,7 +252,7 @@ std::string materialsText()
         inputs.settings.material = named.material;
         text += std::string(named.name) + "\t" + std::string(named.description);
         for (int i = 0; i < kBeamInputCount; ++i) {
-            if (beamInput(i).group != kMaterialGroup) continue;
+            if (!ofMaterial(i)) continue;
             text += '\t';
             text += shortest(inputValue(i, inputs));
         }
@@ -240,6 +278,8 @@ std::string inputsText()
         text += DecimalText(input.segment).view();
         text += '\t';
         if (!input.required) text += shortest(defaultInputValue(i));
+        text += ofMaterial(i) ? "\t1\t" : "\t0\t";
+        text += page.theory;
         text += '\n';
     }
     return text;
@@ -350,26 +390,35 @@ BEAMVIB_EXPORT("bv_use_material") int bv_use_material(int index)
     if (index < kOtherMaterial || index >= bv_material_count()) return kRefused;
     page.materialIndex = index;
     if (index != kOtherMaterial) {
-        // The material's inputs take the named material's values.
+        // The material's inputs take the named material's values (E, rho
+        // and nu, which the script converts over it where it is typed).
         BeamInputs named;
         named.settings.material = namedMaterials()[static_cast<std::size_t>(index)].material;
         for (int i = 0; i < kValueCount; ++i) {
-            if (groupInputs(kMaterialGroup).has(i)) page.values[static_cast<std::size_t>(i)] = inputValue(i, named);
+            if (ofMaterial(i)) page.values[static_cast<std::size_t>(i)] = inputValue(i, named);
         }
     }
-    page.texts[kMaterialText] =
-        picture::materialCaption(inputsOf(page.values).settings.material, materialName(index));
+    page.texts[kMaterialText] = picture::materialCaption(inputsOf(page).settings.material, materialName(index));
+    return 0;
+}
+
+BEAMVIB_EXPORT("bv_use_theory") int bv_use_theory(int index)
+{
+    if (index < 0 || index >= static_cast<int>(theoryNames().size())) return kRefused;
+    state().theory = theoryNames()[static_cast<std::size_t>(index)].theory;
     return 0;
 }
 
 BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 {
     PageState& page = state();
-    const BeamInputs inputs = inputsOf(page.values);
+    const BeamInputs inputs = inputsOf(page);
     page.beam = inputs.beam;
     const Material material = inputs.settings.material;
     AnalysisSettings settings = inputs.settings;
     settings.sensitivities = true;
+    // The response to the tip load too: the script shows it where a load is typed.
+    settings.staticLoad = true;
     analyseBeam(page.beam, settings, page.workspace, page.analysis);
     const BeamAnalysis& analysis = page.analysis;
 
@@ -383,7 +432,9 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     page.texts[kStatusWordText] = std::string(statusWord(analysis.status));
     page.texts[kStatusSentenceText] = statusSentence(analysis);
     page.texts[kFaultText] = analysis.status == AnalysisStatus::ok ? std::string() : faultWords(page.values, analysis.rangeInput);
-    page.texts[kSlendernessText] = analysis.status == AnalysisStatus::ok ? slendernessWords(page.beam) : std::string();
+    page.texts[kSlendernessText] =
+        analysis.status == AnalysisStatus::ok ? bendingModelNotice(page, inputs.settings) : std::string();
+    page.texts[kLoadText] = analysis.status == AnalysisStatus::ok ? loadText(analysis.loaded) : std::string();
     page.texts[kMassText] = significantText(analysis.mass, 4, false) + "\n" + shortest(analysis.mass);
     page.texts[kMaterialText] = picture::materialCaption(material, materialName(page.materialIndex));
 
@@ -409,7 +460,7 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 BEAMVIB_EXPORT("bv_analyse_only") int bv_analyse_only()
 {
     PageState& page = state();
-    const BeamInputs inputs = inputsOf(page.values);
+    const BeamInputs inputs = inputsOf(page);
     analyseBeam(inputs.beam, inputs.settings, page.workspace, page.analysis);
     return 0;
 }
@@ -457,6 +508,11 @@ BEAMVIB_EXPORT("bv_text") const char* bv_text(int which)
     PageState& page = state();
     if (which == kMaterialsText && page.texts[kMaterialsText].empty()) page.texts[kMaterialsText] = materialsText();
     if (which == kInputsText && page.texts[kInputsText].empty()) page.texts[kInputsText] = inputsText();
+    if (which == kTheoriesText && page.texts[kTheoriesText].empty()) {
+        for (const TheoryName& name : theoryNames()) {
+            page.texts[kTheoriesText] += std::string(name.word) + "\t" + std::string(name.description) + "\n";
+        }
+    }
     return page.texts[static_cast<std::size_t>(which)].data();
 }
 
@@ -471,7 +527,7 @@ BEAMVIB_EXPORT("bv_table_begin") int bv_table_begin(unsigned given)
 {
     const PageState& page = state();
     TableSettings settings;
-    settings.analysis = inputsOf(page.values).settings;
+    settings.analysis = inputsOf(page).settings;
     if (kBeamInputCount < 32 && (given >> kBeamInputCount) != 0) return kRefused;
     for (int i = 0; i < kBeamInputCount; ++i) {
         const BeamInput& input = beamInput(i);

@@ -30,8 +30,14 @@ int bv_convert_field(int length, int index);
 int bv_material_count();
 int bv_use_material(int index);
 
-// Analyses the beam of the values with the material, and edits every text
-// of its results. Returns 0; the status is the text kStatusWordText.
+// The beam theory of theoryNames() `index` (0 .. count - 1, the bending
+// model first) made the theory of the analysis and of the table's rows.
+// Returns 0, or kRefused for another index.
+int bv_use_theory(int index);
+
+// Analyses the beam of the values with the material and the theory, and
+// edits every text of its results. Returns 0; the status is the text
+// kStatusWordText.
 int bv_analyse();
 
 // Only the analysis, as bv_analyse begins: what one analysis costs in the
@@ -113,10 +119,12 @@ enum Text : int {
     kStatusWordText = 6,     // ok, singular-mass, no-convergence, broken-beam
     kStatusSentenceText = 7, // beamvib's diagnostic of a failed analysis, empty when it is ok
     kFaultText = 8,          // the values at fault of a broken beam: "H1 is 0 mm", empty when none
-    kSlendernessText = 9,    // the words for a beam short for its thickness, empty for a slender one
+    kSlendernessText = 9,    // where the bending model does not hold for the beam (reported modes more than
+                             // 1 % from the shear-deformable theory's), in words; empty where it holds, and
+                             // with the shear-deformable theory
     kMassText = 10,          // the mass to four digits, LF, and in its shortest exact form
-    kMaterialsText = 11,     // per named material: name TAB description, then TAB and the value of each input of
-                             // the material's group in kInputsText's order (E, rho), LF
+    kMaterialsText = 11,     // per named material: name TAB description, then TAB and the value of each input
+                             // the material gives, in kInputsText's order (E, rho, nu), LF
     kMaterialText = 12,      // the material of the analysis in words, as the picture's caption has it
     kBarsText = 13,          // the bars of bv_segment_sensitivity's mode, an SVG element
     kBarsWordsText = 14,     // the words for its largest bars
@@ -126,7 +134,12 @@ enum Text : int {
     kInputsText = 17,        // the table of a beam's inputs, one line an input in the order of bv_values: its
                              // field TAB symbol TAB words TAB unit TAB unit in words TAB group TAB 1 when every
                              // beam gives it, else 0 TAB its segment (1 .. 8, 0 for none) TAB its default
-                             // (empty when required) LF
+                             // (empty when required) TAB 1 when a named material gives it (E, rho, nu), else 0
+                             // TAB the theory whose analysis alone reads it (empty: every analysis) LF
+    kTheoriesText = 18,      // per beam theory, the default first: its word TAB what it leaves in or out LF
+    kLoadText = 19,          // the static response to the tip load P: the tip's deflection in mm to four digits
+                             // LF and in its shortest exact form LF the largest bending stress in MPa, the same
+                             // two ways LF its segment (1 .. 8); empty when the analysis is not ok
     kTextCount
 };
 

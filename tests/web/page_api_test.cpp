@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "inputs/beam_inputs.hpp"
+#include "solve/beam_analysis.hpp"
 #include "tests/web/script_input_writer.hpp"
 #include "web/page_api.hpp"
 #include "web/sensitivity_bars.hpp"
@@ -86,13 +87,20 @@ TEST(PageApiTest, TheFormsInputsAreTheTablesInTheOrderOfTheValues)
         lines.push_back(inputs.substr(start, end - start));
     }
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(bv_value_count()));
-    EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("L"))], "L\tL\tlength L\tmm\tmillimetres\t\t1\t0\t");
+    EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("L"))], "L\tL\tlength L\tmm\tmillimetres\t\t1\t0\t\t0\t");
     EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("H3"))],
-              "H3\tH3\tthickness H3\tmm\tmillimetres\t\t1\t3\t");
+              "H3\tH3\tthickness H3\tmm\tmillimetres\t\t1\t3\t\t0\t");
     EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("rho"))],
-              "rho\t\u03C1\tdensity \u03C1\tkg/m\u00B3\tkg/m\u00B3\tmaterial\t0\t0\t7900");
+              "rho\t\u03C1\tdensity \u03C1\tkg/m\u00B3\tkg/m\u00B3\tmaterial\t0\t0\t7900\t1\t");
+    // Poisson's ratio: of the material, and read by the shear-deformable theory alone.
+    const std::string nu = lines[static_cast<std::size_t>(namedInput("nu"))];
+    EXPECT_EQ(nu.substr(nu.rfind("\t0.3\t")), "\t0.3\t1\ttimoshenko");
     const std::string materials(bv_text(kMaterialsText), static_cast<std::size_t>(bv_text_length(kMaterialsText)));
-    EXPECT_EQ(materials.substr(0, materials.find('\n')), "steel\tstructural steel\t206\t7900");
+    EXPECT_EQ(materials.substr(0, materials.find('\n')), "steel\tstructural steel\t206\t7900\t0.3");
+    // Every theory an input names is one of the analysis's.
+    for (const BeamInput& input : kBeamInputs) {
+        EXPECT_TRUE(input.page.theory.empty() || findTheory(input.page.theory) != nullptr) << input.column;
+    }
 }
 
 TEST(PageApiTest, NamesEveryCodeTheScriptReads)
@@ -100,7 +108,7 @@ TEST(PageApiTest, NamesEveryCodeTheScriptReads)
     const std::vector<std::string_view> texts = {
         "result-file", "picture",     "console", "full-values", "shown-values", "read-problem",
         "status-word", "status-sentence", "fault", "slenderness", "mass",       "materials",
-        "material",    "bars",        "bars-words", "header-column", "undrawn", "inputs"};
+        "material",    "bars",        "bars-words", "header-column", "undrawn", "inputs", "theories", "load"};
     ASSERT_EQ(texts.size(), static_cast<std::size_t>(kTextCount));
     std::vector<bool> named(texts.size(), false);
     for (const std::string_view name : texts) {
