@@ -27,8 +27,10 @@
 #include "optimise/design_words.hpp"
 #include "picture/front_picture.hpp"
 #include "picture/mode_picture.hpp"
+#include "report/bending_model_words.hpp"
 #include "report/result_file_reader.hpp"
 #include "report/result_records.hpp"
+#include "solve/slenderness.hpp"
 #include "table/table_row.hpp"
 
 namespace beam::web {
@@ -42,6 +44,7 @@ enum ProblemAt : int {
     kInputsAt = 0, // every input of the beam, in the order of the table of inputs (bv_values): L, b, H1 .. H8
                    // (the start, NaN none), E, rho, the tip mass, ...
     kGivenAt = kInputsAt + kBeamInputCount, // bit i for input i that the CSV echoes (a material chosen, ...)
+    kTheoryAt,        // the beam theory of every analysis: its index in theoryNames(), 0 the bending model
     kObjectiveAt,     // 0 the lightest profile, 1 the highest f1
     kMassLimitAt,     // kg, for the highest f1
     kMonotoneAt,      // 0 or 1
@@ -92,6 +95,8 @@ enum Text : int {
     kStandingText = 7,  // how each limit stands at a design: its margin and multiplier, one a line (LF)
     kShopText = 8,      // the continuous optimum and the shop's cost against it, in words; empty without a shop
     kFrontText = 9,     // the front's picture, as beamvib-design --front=N --picture draws it; empty without one
+    kModelText = 10,    // where the bending model does not hold for the design, in the programs' words; empty
+                        // where it holds, without a design and with the shear-deformable theory
     kTextCount
 };
 
@@ -103,9 +108,10 @@ struct NamedPosition {
 // The positions by the names the script uses: "problem.lower" is the first
 // of the eight lower bounds in the problem's storage, "result.mass" the
 // design's mass in the result, "text.reason" the text of bv_design_text.
-constexpr std::array<NamedPosition, 40> kPositions = {{
+constexpr std::array<NamedPosition, 42> kPositions = {{
     {"problem.inputs", kInputsAt},
     {"problem.given", kGivenAt},
+    {"problem.theory", kTheoryAt},
     {"problem.objective", kObjectiveAt},
     {"problem.mass-limit", kMassLimitAt},
     {"problem.monotone", kMonotoneAt},
@@ -144,6 +150,7 @@ constexpr std::array<NamedPosition, 40> kPositions = {{
     {"text.standing", kStandingText},
     {"text.shop", kShopText},
     {"text.front", kFrontText},
+    {"text.model", kModelText},
 }};
 
 struct DesignState {
@@ -157,6 +164,7 @@ struct DesignState {
     // The front's: its range and the last two points, each the start of the next.
     FrontRange range{};
     std::array<DesignAnswer, 2> points{};
+    BeamAnalysis shear{}; // the design's with the shear-deformable theory
 };
 
 DesignState& state()
@@ -206,13 +214,30 @@ int wholeValue(double value)
     return value >= 0.0 && value <= 1.0e9 && value == std::floor(value) ? static_cast<int>(value) : -1;
 }
 
+// The inputs the CSV echoes besides those every row echoes: bit i of
+// `bits` for input i (a material chosen, a tip mass typed).
+InputSet givenInputs(double bits)
+{
+    InputSet given;
+    const int whole = wholeValue(bits);
+    for (int i = 0; i < kBeamInputCount && whole > 0; ++i) {
+        if ((static_cast<unsigned>(whole) >> i & 1U) != 0 && !beamInput(i).required) given.add(i);
+    }
+    return given;
+}
+
 DesignProblem problemOf(const std::array<double, kProblemValues>& v)
 {
     DesignProblem p;
     BeamInputs inputs;
     for (int i = 0; i < kBeamInputCount; ++i) setInputValue(i, inputs, v[static_cast<std::size_t>(kInputsAt + i)]);
     p.beam = inputs.beam;
-    p.analysis = inputs.settings;
+    // An input given asks for what it needs (a tip load: the static response).
+    p.analysis = askedSettings(inputs.settings, givenInputs(v[kGivenAt]));
+    const int theory = wholeValue(v[kTheoryAt]);
+    p.analysis.theory = theory >= 0 && theory < static_cast<int>(theoryNames().size())
+                            ? theoryNames()[static_cast<std::size_t>(theory)].theory
+                            : BeamTheory::eulerBernoulli;
     p.hasStart = !std::isnan(p.beam.thickness[0]);
     p.objective = v[kObjectiveAt] == 1.0 ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
     p.massLimit = v[kMassLimitAt];
@@ -252,19 +277,9 @@ DesignProblem problemOf(const std::array<double, kProblemValues>& v)
         const std::size_t at = kBandsAt + 2 * static_cast<std::size_t>(b);
         p.bands[static_cast<std::size_t>(b)] = FrequencyBand{v[at], v[at + 1]};
     }
+    // The design's own analysis reports the modes its CSV shows, as beamvib-design's does.
+    if (p.limitCount <= kMaxFrequencyLimits) p.analysis.modeCount = shownModeCount(p);
     return p;
-}
-
-// The inputs the CSV echoes besides those every row echoes: bit i of
-// `bits` for input i (a material chosen, a tip mass typed).
-InputSet givenInputs(double bits)
-{
-    InputSet given;
-    const int whole = wholeValue(bits);
-    for (int i = 0; i < kBeamInputCount && whole > 0; ++i) {
-        if ((static_cast<unsigned>(whole) >> i & 1U) != 0 && !beamInput(i).required) given.add(i);
-    }
-    return given;
 }
 
 // A limit without a frequency (NaN) keeps the start's own frequency of its
@@ -336,6 +351,18 @@ std::string csvOf(const DesignProblem& problem, const DesignAnswer& answer, Inpu
     appendDesignHeader(columns, text);
     appendDesignRow(0, problem, answer, columns, text);
     return std::string(text.view());
+}
+
+// Where the bending model does not hold for the design: its shown modes
+// more than 1 % from the shear-deformable theory's, as beamvib-design's
+// summary says it (without its advice).
+std::string modelWords(const DesignProblem& problem, const DesignAnswer& answer, SearchWork& work, BeamAnalysis& shear)
+{
+    if (answer.status != DesignStatus::optimal || problem.analysis.theory != BeamTheory::eulerBernoulli) return {};
+    const TheoryDifference difference =
+        checkBendingModel(answer.beam, problem.analysis, answer.analysis, work.workspace, shear);
+    work.valid = false;
+    return report::bendingModelWords(difference);
 }
 
 // How each limit stands at the design, one a line.
@@ -488,6 +515,7 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
         design.texts[kThicknessText] = std::string(thickness.view());
         design.texts[kPictureText] = pictureOf(answer, problem.analysis.material);
         design.texts[kStandingText] = standingLines(problem, answer);
+        design.texts[kModelText] = modelWords(problem, answer, design.work, design.shear);
     }
     if (frontPoints > 0) {
         int missed = 0;

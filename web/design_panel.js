@@ -67,9 +67,10 @@
     title.id = 'design-title';
     title.textContent = 'Design: the lightest profile';
     const about = document.createElement('p');
-    about.textContent = 'The least metal for the beam above (its length, width and material and, as the start, '
-      + 'its thicknesses) with f1 at least the target, no mode in the band when one is given, and every '
-      + 'thickness within the bounds: the design beamvib-design finds for the same problem.';
+    about.textContent = 'The least metal for the beam above (its length, width, material, theory and further '
+      + 'inputs and, as the start, its thicknesses) with f1 at least the target, no mode in the band when one is '
+      + 'given, and every thickness within the bounds and, when given, of the shop\'s thicknesses and steps: the '
+      + 'design beamvib-design finds for the same problem.';
     const fields = document.createElement('div');
     fields.className = 'design-fields';
     fields.append(
@@ -228,19 +229,8 @@
     }
 
     // The inputs the design's CSV echoes besides L, b and H1 .. H8, as the
-    // many-beams panel's rows do (bit i for input i): a material that was
-    // chosen, and any other input away from its default.
-    function givenInputs() {
-      const chosen = $('material').selectedIndex > 0;
-      let given = 0;
-      for (const input of module.inputs()) {
-        const field = $(input.field);
-        const echoed = input.group === 'material' ? chosen
-          : !input.required && field !== null && field.value.trim() !== input.fallback;
-        if (echoed) given |= 1 << input.index;
-      }
-      return given;
-    }
+    // many-beams panel's rows do (bit i for input i): the page's.
+    const givenInputs = () => module.page.given();
 
     // The problem the panel and the beam above give now: { refusal } in
     // words, or { values } for the module, by name, and their key, which two
@@ -298,7 +288,8 @@
       else if (points === null) refusal = 'the front\'s points are not a positive number';
       if (refusal) return { refusal };
       const values = {
-        beam: Array.from(module.values()), given: givenInputs(), material: $('material').value, f1, low, high, lower,
+        beam: Array.from(module.values()), given: givenInputs(), material: $('material').value,
+        theory: module.page.theory(), f1, low, high, lower,
         upper, evaluations, monotone: panel.monotone.checked, exactly: panel.exactly.checked, stepRatio, shop, step,
         maxAnalyses, points,
       };
@@ -312,13 +303,15 @@
     function changes(then, now) {
       const names = [];
       const inputs = module.inputs();
+      const moved = (i) => !Object.is(then.beam[i], now.beam[i]);
+      const material = then.material !== now.material
+        || inputs.some((input, i) => input.group === 'material' && moved(i));
+      // What a new material moves with it (its Poisson's ratio) is the material's change.
       inputs.forEach((input, i) => {
-        if (input.group !== 'material' && !Object.is(then.beam[i], now.beam[i])) names.push(input.symbol);
+        if (input.group !== 'material' && !(material && input.ofMaterial) && moved(i)) names.push(input.symbol);
       });
-      if (then.material !== now.material
-          || inputs.some((input, i) => input.group === 'material' && !Object.is(then.beam[i], now.beam[i]))) {
-        names.push('the material');
-      }
+      if (material) names.push('the material');
+      if (then.theory !== now.theory) names.push('the theory');
       if (!Object.is(then.f1, now.f1)) names.push('the target f1');
       if (!Object.is(then.low, now.low) || !Object.is(then.high, now.high)) names.push('the band');
       if (then.lower !== now.lower || then.upper !== now.upper) names.push('the bounds');
@@ -404,6 +397,7 @@
       const at = (name) => designer.at(`problem.${name}`);
       values.set(beam, at('inputs'));
       values[at('given')] = now.values.given;
+      values[at('theory')] = now.values.theory;
       values[at('monotone')] = now.values.monotone ? 1 : 0;
       values[at('evaluations')] = evaluations;
       values[at('step-ratio')] = stepRatio;
@@ -475,7 +469,9 @@
           : `check    first-order (KKT) residual ${number('kkt-residual').toExponential(1)}`)
         + designer.text('standing').split('\n').filter((line) => line !== '')
           .map((line, i) => `\n${i === 0 ? 'limits' : '      '}   ${line}`).join('')
-        + (shopWords ? `\nshop     continuous optimum ${shopWords}` : '');
+        + (shopWords ? `\nshop     continuous optimum ${shopWords}` : '')
+        + (designer.text('model') ? `\nmodel    ${designer.text('model')}; the Timoshenko theory above includes them`
+          : '');
       const currentSvg = $('picture') && $('picture').querySelector('svg');
       const start = figure(currentSvg ? currentSvg.outerHTML : '', 'The beam above, as the design started from it');
       const best = figure(designer.text('picture'), 'The design');

@@ -280,7 +280,7 @@ std::string inputsText()
         if (!input.required) text += shortest(defaultInputValue(i));
         text += ofMaterial(i) ? "\t1\t" : "\t0\t";
         text += page.theory;
-        text += '\n';
+        text += input.asks != nullptr ? "\t1\n" : "\t0\n";
     }
     return text;
 }

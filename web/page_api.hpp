@@ -135,7 +135,9 @@ enum Text : int {
                              // field TAB symbol TAB words TAB unit TAB unit in words TAB group TAB 1 when every
                              // beam gives it, else 0 TAB its segment (1 .. 8, 0 for none) TAB its default
                              // (empty when required) TAB 1 when a named material gives it (E, rho, nu), else 0
-                             // TAB the theory whose analysis alone reads it (empty: every analysis) LF
+                             // TAB the theory whose analysis alone reads it (empty: every analysis) TAB 1 when
+                             // a value of it asks for more of the analysis (the tip load: its static response),
+                             // else 0 LF
     kTheoriesText = 18,      // per beam theory, the default first: its word TAB what it leaves in or out LF
     kLoadText = 19,          // the static response to the tip load P: the tip's deflection in mm to four digits
                              // LF and in its shortest exact form LF the largest bending stress in MPa, the same

@@ -87,16 +87,18 @@ TEST(PageApiTest, TheFormsInputsAreTheTablesInTheOrderOfTheValues)
         lines.push_back(inputs.substr(start, end - start));
     }
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(bv_value_count()));
-    EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("L"))], "L\tL\tlength L\tmm\tmillimetres\t\t1\t0\t\t0\t");
+    EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("L"))], "L\tL\tlength L\tmm\tmillimetres\t\t1\t0\t\t0\t\t0");
     EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("H3"))],
-              "H3\tH3\tthickness H3\tmm\tmillimetres\t\t1\t3\t\t0\t");
+              "H3\tH3\tthickness H3\tmm\tmillimetres\t\t1\t3\t\t0\t\t0");
     EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("rho"))],
-              "rho\t\u03C1\tdensity \u03C1\tkg/m\u00B3\tkg/m\u00B3\tmaterial\t0\t0\t7900\t1\t");
+              "rho\t\u03C1\tdensity \u03C1\tkg/m\u00B3\tkg/m\u00B3\tmaterial\t0\t0\t7900\t1\t\t0");
     // Poisson's ratio: of the material, and read by the shear-deformable theory alone.
     const std::string nu = lines[static_cast<std::size_t>(namedInput("nu"))];
-    EXPECT_EQ(nu.substr(nu.rfind("\t0.3\t")), "\t0.3\t1\ttimoshenko");
+    EXPECT_EQ(nu.substr(nu.rfind("\t0.3\t")), "\t0.3\t1\ttimoshenko\t0");
     const std::string materials(bv_text(kMaterialsText), static_cast<std::size_t>(bv_text_length(kMaterialsText)));
     EXPECT_EQ(materials.substr(0, materials.find('\n')), "steel\tstructural steel\t206\t7900\t0.3");
+    const std::string load = lines[static_cast<std::size_t>(namedInput("P"))];
+    EXPECT_EQ(load.substr(load.size() - 2), "\t1"); // a load asks for its static response
     // Every theory an input names is one of the analysis's.
     for (const BeamInput& input : kBeamInputs) {
         EXPECT_TRUE(input.page.theory.empty() || findTheory(input.page.theory) != nullptr) << input.column;

@@ -18,13 +18,17 @@ from conftest import wait_for
 from test_two_browsers import EXAMPLE, EXAMPLE_QUERY, exact_values, link_bytes, page  # noqa: F401 (the fixture)
 
 
-def design_program(*arguments, summary=False):
-    """beamvib-design for the example beam: its CSV, or its summary."""
+THICK = ["300", "50"] + ["30"] * 8  # L / H = 10: slender by its ratio, yet modes 2 and 3 are more than 1 % off
+THICK_QUERY = "?L=300&b=50&H=30,30,30,30,30,30,30,30"
+
+
+def design_program(*arguments, summary=False, beam=EXAMPLE):
+    """beamvib-design for the beam (the example's): its CSV, or its summary."""
     program = os.environ.get("BEAMVIB_DESIGN_EXECUTABLE")
     if not program:
         pytest.fail("BEAMVIB_DESIGN_EXECUTABLE is not set; run these tests through ctest (make test)")
     shown = ["--summary", "--optimality"] if summary else ["--csv"]
-    run = subprocess.run([program, *shown, *arguments, *EXAMPLE], capture_output=True, timeout=120)
+    run = subprocess.run([program, *shown, *arguments, *beam], capture_output=True, timeout=120)
     assert run.returncode in (0, 8), run.stderr
     return run.stdout
 
@@ -34,6 +38,17 @@ def batch_rows(executables, text, *options):
         path = Path(folder) / "beams.txt"
         path.write_text(text)
         return executables.run_batch(path, *options)
+
+
+def batch_row(executables, beam, *options):
+    """beamvib-batch's row of one beam, by column, and its notices on standard error."""
+    with tempfile.TemporaryDirectory(prefix="beamvib-page-real-beams-") as folder:
+        path = Path(folder) / "beams.txt"
+        path.write_text(" ".join(beam) + "\n")
+        run = subprocess.run([executables.batch, *options, str(path)], capture_output=True, timeout=60)
+        assert run.returncode == 0, run.stderr
+    header, row = run.stdout.decode().splitlines()
+    return dict(zip(header.split(","), row.split(","))), run.stderr.decode()
 
 
 def summary_lines(output, label):
@@ -71,7 +86,7 @@ def test_the_tip_mass_field_comes_from_the_table_and_reaches_the_analysis_the_ad
     page.click("keep")
     page.type("m_tip", "0.25")
     rows = page.script("return [...document.querySelectorAll('#kept-beam tbody tr')].map((r) => r.textContent)")
-    assert rows[-1] == "m_tip [kg]0.250.5"
+    assert "m_tip [kg]0.250.5" in rows
     page.paste("batch-input", "1000 50 12 12 10.5 10 8.25 8 6 5\n900 40 10 10 9 9 8 8 7 7\n")
     page.click("batch-run")
     assert wait_for_batch(page) == "done"
@@ -177,6 +192,99 @@ def test_shop_limits_no_search_can_take_are_refused_in_words(page, values, words
     assert page.text("design-status") == words
 
 
+# ---- the theory, Poisson's ratio where it matters, the tip load, the bending model's notice ----------
+
+def frequencies(row):
+    return [row["f1_Hz"], row["f2_Hz"], row["f3_Hz"]]
+
+
+def test_the_theory_and_poissons_ratio_reach_the_analysis_the_address_and_the_rows(page, executables):
+    page.open(THICK_QUERY)
+    hidden = "return document.getElementById('nu').closest('.field').hidden"
+    assert page.value("theory") == "euler-bernoulli" and page.script(hidden) is True
+    page.choose("theory", "timoshenko")
+    assert page.script(hidden) is False and page.value("nu") == "0.3"
+    row, _ = batch_row(executables, THICK, "--theory=timoshenko")
+    assert exact_values(page) == frequencies(row)
+    assert page.query() == f"{THICK_QUERY}&theory=timoshenko"
+    # A named material gives its own Poisson's ratio, which the address leaves to it.
+    page.choose("material", "aluminium")
+    assert page.value("nu") == "0.33"
+    row, _ = batch_row(executables, THICK, "--theory=timoshenko", "--material=aluminium")
+    assert exact_values(page) == frequencies(row)
+    page.type("nu", "0.28")
+    row, _ = batch_row(executables, THICK, "--theory=timoshenko", "--material=aluminium", "--poisson=0.28")
+    assert exact_values(page) == frequencies(row)
+    assert page.query() == f"{THICK_QUERY}&material=aluminium&theory=timoshenko&nu=0.28"
+    page.reload()
+    assert (page.value("theory"), page.value("nu"), exact_values(page)) == ("timoshenko", "0.28", frequencies(row))
+    # The many-beams rows take the theory and echo the ratio typed, as beamvib-batch does.
+    page.paste("batch-input", " ".join(THICK) + "\n")
+    page.click("batch-run")
+    assert wait_for_batch(page) == "done"
+    assert page.text("batch-preview").encode() == batch_rows(
+        executables, " ".join(THICK) + "\n", "--theory=timoshenko", "--material=aluminium", "--poisson=0.28")
+    # Back to the bending model, which reads no Poisson's ratio: neither field nor address holds it.
+    page.choose("theory", "euler-bernoulli")
+    assert page.script(hidden) is True and page.query() == f"{THICK_QUERY}&material=aluminium"
+
+
+@pytest.mark.parametrize("typed, words", [
+    ("0.6", "Broken beam: ν is 0.6 1. No mode of it is a result."),
+    ("x", "No result: ν does not hold a number."),
+])
+def test_a_poissons_ratio_the_theory_cannot_take_is_said(page, typed, words):
+    page.open(f"{THICK_QUERY}&theory=timoshenko")
+    page.type("nu", typed)
+    assert page.text("status") == words
+
+
+@pytest.mark.parametrize("query, options", [
+    (f"{EXAMPLE_QUERY}&P=100", ["--tip-load=100"]),
+    (f"{THICK_QUERY}&theory=timoshenko&P=2500", ["--tip-load=2500", "--theory=timoshenko"]),
+])
+def test_a_tip_load_shows_the_deflection_and_the_largest_stress_the_batch_computes(page, executables, query, options):
+    page.open(query)
+    beam = EXAMPLE if query.startswith(EXAMPLE_QUERY) else THICK
+    row, _ = batch_row(executables, beam, *options)
+    shown = page.script("const d = document.getElementById('load').dataset; return [d.deflection, d.stress, d.segment]")
+    assert shown == [row["tip_deflection_mm"], row["max_stress_MPa"], row["max_stress_segment"]]
+    assert page.text("load").startswith(f"Under the tip load P = {options[0].split('=')[1]} N: the tip deflects ")
+    assert f"at the clamped end of H{row['max_stress_segment']}." in page.text("load")
+    page.type("P", "0")
+    assert page.text("load") == ""
+
+
+@pytest.mark.parametrize("query, beam, options", [
+    (THICK_QUERY, THICK, []),
+    (f"{THICK_QUERY}&theory=timoshenko", THICK, ["--theory=timoshenko"]),
+    (EXAMPLE_QUERY, EXAMPLE, []),
+    (f"{THICK_QUERY}&material=titanium&m_tip=2", THICK, ["--material=titanium", "--tip-mass=2"]),
+])
+def test_the_bending_models_notice_follows_the_programs_rule(page, executables, query, beam, options):
+    page.open(query)
+    _, notices = batch_row(executables, beam, *options)
+    # "beamvib-batch: line 1: modes 2 and 3 ...; --theory=timoshenko includes them"
+    words = notices.split("line 1: ", 1)[1].split("; --theory=")[0] if notices else ""
+    note = page.text("slender-note")
+    assert note == (f"{words[0].upper()}{words[1:]}; the Timoshenko theory above includes them." if words else "")
+
+
+def test_the_design_takes_the_theory_the_tip_load_and_says_where_the_bending_model_does_not_hold(page):
+    page.open(f"{EXAMPLE_QUERY}&theory=timoshenko&P=100")
+    page.design({"design-f1": "12.274"}, "optimal")
+    assert link_bytes(page, "design-download") == design_program("--f1-min=12.274", "--bounds=2:30",
+                                                                 "--theory=timoshenko", "--tip-load=100")
+    page.choose("theory", "euler-bernoulli")
+    assert page.text("design-status").startswith("Out of date: the theory changed")
+
+    page.open(THICK_QUERY)
+    page.design({"design-f1": "300", "design-upper": "60"}, "optimal")
+    summary = design_program("--f1-min=300", "--bounds=2:60", summary=True, beam=THICK)
+    words = " ".join(summary_lines(summary, "model")).split("; --theory=")[0]
+    assert f"model    {words}; the Timoshenko theory above includes them" in page.text("design-profile")
+
+
 # ---- accessibility of every new state ------------------------------------------------------------
 
 @pytest.mark.parametrize("width", [1280, 360])
@@ -189,6 +297,12 @@ def test_axe_finds_no_violation_in_the_new_states(page, axe_source, width):
         ("a design and its front", lambda p: p.design({"design-f1": "12.274", "design-step-ratio": "1.3",
                                                        "design-front": "4"}, "optimal")),
         ("shop limits refused", lambda p: p.design({"design-shop": SHOP, "design-thickness-step": "0.5"}, "refused")),
+        ("Timoshenko with its Poisson's ratio", lambda p: p.choose("theory", "timoshenko")),
+        ("a Poisson's ratio refused", lambda p: (p.choose("theory", "timoshenko"), p.type("nu", "x"))),
+        ("a tip load with its response", lambda p: p.type("P", "100")),
+        ("the bending model's notice", lambda p: p.type("L", "300")),
+        ("a design where the bending model does not hold",
+         lambda p: (p.type("L", "300"), p.design({"design-f1": "200"}, "optimal"))),
     ]
     with page.at_width(width):
         for what, change in states:
