@@ -209,7 +209,8 @@ class Analysis(PerBeam):
         else "beam", or beam_0, beam_1 .. for several), "mode", "node" (nodes
         2 .. 9, with their positions x/L), "segment" (1 .. 8) and "parameter"
         (H1 .. H8, L, b; E, rho) as coordinates, each variable with its units
-        as an attribute."""
+        as an attribute; with a tip load its static response, and with the
+        bending model bending_model_off."""
         import xarray as xr  # type: ignore[import]
 
         beams = self.status.shape
@@ -230,7 +231,7 @@ class Analysis(PerBeam):
             "status": (dims, self.status, {"long_name": "status word of the beam's analysis"}),
         }
         mass = next(name for name, kind, _, _ in _beamvib.output_columns(1, False, [], True, False) if kind == "mass")
-        listed = [
+        listed: list[tuple[str, Optional[Array], tuple[str, ...], str, str]] = [
             (mass, self.mass_kg, dims, "mass of the beam", "kg"),
             ("shape", self.shape, dims + ("mode", "node"), "normalised deflection", "1"),
             ("mass_sensitivity", self.mass_sensitivity, dims + ("mode", "segment"),
@@ -248,6 +249,16 @@ class Analysis(PerBeam):
             words = rows[0].words if len(rows) == 1 else f"{rows[0].words} .. {rows[-1].symbol}"
             listed.append((keyword, getattr(self, keyword), dims + (("segment",) if rows[0].segment else ()),
                            words, rows[0].unit))
+        # The static response to a tip load, by the batch's columns of it,
+        # and where the bending model is more than 1 % off.
+        static = {"tip-deflection": ("tip deflection under the tip load", "mm"),
+                  "max-stress": ("largest bending stress under the tip load", "MPa"),
+                  "max-stress-segment": ("segment of the largest bending stress", "1")}
+        for name, kind, mode, index in output_columns(self, mass=False):
+            if kind in static:
+                listed.append((name, column_values(self, kind, mode, index), dims, *static[kind]))
+        listed.append(("bending_model_off", self.bending_model_off, dims + ("mode",),
+                       "the bending model's frequency more than 1 % off the shear-deformable theory's", "1"))
         for name, values, variable_dims, meaning, units in listed:
             if values is not None:
                 variables[name] = (variable_dims, np.asarray(values), {"long_name": meaning, "units": units})
