@@ -450,6 +450,14 @@ std::string shopGapText(const DesignProblem& problem, const DesignAnswer& answer
     return text;
 }
 
+std::string loadText(const DesignProblem& problem, const DesignAnswer& answer)
+{
+    const StaticResponse& loaded = answer.analysis.loaded;
+    if (!problem.analysis.staticLoad || loaded.maxStressSegment <= 0) return std::string();
+    return "tip deflection " + fixedDecimals(loaded.tipDeflection, 3) + " mm, stress " + fixedDecimals(loaded.maxStress, 3) +
+           " MPa at H" + std::string(DecimalText(loaded.maxStressSegment).view());
+}
+
 std::string standingText(const DesignProblem& problem, const DesignAnswer& answer, const StandingSlots& slots, int i)
 {
     const StandingSlot& slot = slots.slot[static_cast<std::size_t>(i)];

@@ -99,6 +99,10 @@ std::string standingText(const DesignProblem& problem, const DesignAnswer& answe
 // cost only for an optimal answer); empty without the shop's thicknesses.
 std::string shopGapText(const DesignProblem& problem, const DesignAnswer& answer);
 
+// What the tip load does to a design: "tip deflection 0.512 mm, stress
+// 14.210 MPa at H1"; empty without a load or a response to it.
+std::string loadText(const DesignProblem& problem, const DesignAnswer& answer);
+
 // The beam a design is of, in words: "L 1000 mm, b 50 mm, steel", then each
 // input besides the dimensions and the material that is not at its default
 // (", tip mass m_tip 0.5 kg"), or the constants of a material without a

@@ -47,6 +47,8 @@ enum ProblemAt : int {
     kTheoryAt,        // the beam theory of every analysis: its index in theoryNames(), 0 the bending model
     kObjectiveAt,     // 0 the lightest profile, 1 the highest f1
     kMassLimitAt,     // kg, for the highest f1
+    kDeflectionMaxAt, // mm: the tip's deflection under the tip load at most this; 0 no limit
+    kStressMaxAt,     // MPa: the bending stress under the tip load at most this; 0 no limit
     kMonotoneAt,      // 0 or 1
     kStepRatioAt,     // each segment within this ratio of its neighbours, at least 1; 0 none
     kThicknessStepAt, // every free segment a whole multiple of this, mm; 0 none
@@ -97,6 +99,7 @@ enum Text : int {
     kFrontText = 9,     // the front's picture, as beamvib-design --front=N --picture draws it; empty without one
     kModelText = 10,    // where the bending model does not hold for the design, in the programs' words; empty
                         // where it holds, without a design and with the shear-deformable theory
+    kLoadText = 11,     // what the tip load does to the design (deflection, stress), in words; empty without one
     kTextCount
 };
 
@@ -108,12 +111,14 @@ struct NamedPosition {
 // The positions by the names the script uses: "problem.lower" is the first
 // of the eight lower bounds in the problem's storage, "result.mass" the
 // design's mass in the result, "text.reason" the text of bv_design_text.
-constexpr std::array<NamedPosition, 42> kPositions = {{
+constexpr std::array<NamedPosition, 45> kPositions = {{
     {"problem.inputs", kInputsAt},
     {"problem.given", kGivenAt},
     {"problem.theory", kTheoryAt},
     {"problem.objective", kObjectiveAt},
     {"problem.mass-limit", kMassLimitAt},
+    {"problem.deflection-max", kDeflectionMaxAt},
+    {"problem.stress-max", kStressMaxAt},
     {"problem.monotone", kMonotoneAt},
     {"problem.step-ratio", kStepRatioAt},
     {"problem.thickness-step", kThicknessStepAt},
@@ -151,6 +156,7 @@ constexpr std::array<NamedPosition, 42> kPositions = {{
     {"text.shop", kShopText},
     {"text.front", kFrontText},
     {"text.model", kModelText},
+    {"text.load", kLoadText},
 }};
 
 struct DesignState {
@@ -198,6 +204,8 @@ std::string refusal(const ProblemCheck& check)
     case ProblemFault::shopThickness:
         return "the shop's thicknesses are not at most " + std::to_string(kMaxShopThicknesses) +
                " positive numbers, or a list and a step are both given";
+    case ProblemFault::loadLimit:
+        return "a deflection or stress limit needs a positive number and a tip load P above 0 in the beam above";
     case ProblemFault::shopLevels:
         return "the thickness step gives H" + std::to_string(check.index) + " more than " +
                std::to_string(kMaxShopLevels) + " thicknesses within its bounds: take a coarser step";
@@ -241,6 +249,8 @@ DesignProblem problemOf(const std::array<double, kProblemValues>& v)
     p.hasStart = !std::isnan(p.beam.thickness[0]);
     p.objective = v[kObjectiveAt] == 1.0 ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
     p.massLimit = v[kMassLimitAt];
+    p.deflectionMax = v[kDeflectionMaxAt];
+    p.stressMax = v[kStressMaxAt];
     p.monotone = v[kMonotoneAt] == 1.0;
     p.stepRatio = v[kStepRatioAt];
     p.thicknessStep = v[kThicknessStepAt];
@@ -516,6 +526,7 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
         design.texts[kPictureText] = pictureOf(answer, problem.analysis.material);
         design.texts[kStandingText] = standingLines(problem, answer);
         design.texts[kModelText] = modelWords(problem, answer, design.work, design.shear);
+        design.texts[kLoadText] = loadText(problem, answer);
     }
     if (frontPoints > 0) {
         int missed = 0;

@@ -86,6 +86,8 @@
       field('design-shop', 'the shop\'s thicknesses', 'mm', '',
             'optional: a list, as 2, 2.5, 3, 4, 5, 6, 8, 10, 12'),
       field('design-thickness-step', 'or every multiple of', 'mm', '', 'optional, instead of a list'),
+      field('design-deflection-max', 'tip deflection at most', 'mm', '', 'optional: under the tip load P above'),
+      field('design-stress-max', 'bending stress at most', 'MPa', '', 'optional: under the tip load P above'),
       field('design-max-analyses', 'the whole design stops after', 'analyses', '',
             'optional: the best profile so far is then no optimum'),
       field('design-front', 'draw the mass–frequency front of', 'points', '',
@@ -253,16 +255,20 @@
       const step = read('design-thickness-step', 0);
       const maxAnalyses = read('design-max-analyses', 0);
       const points = read('design-front', 0);
+      const deflectionMax = read('design-deflection-max', 0);
+      const stressMax = read('design-stress-max', 0);
       // The shop's list, at commas or blanks, each value as the module reads it.
       const shopTexts = typed('design-shop').split(/[\s,]+/).filter((t) => t !== '');
       const shop = shopTexts.map((t) => designer.convert(t));
-      const read1 = [f1, low, high, lower, upper, evaluations, stepRatio, step, maxAnalyses, points, ...shop];
+      const read1 = [f1, low, high, lower, upper, evaluations, stepRatio, step, maxAnalyses, points, deflectionMax,
+                     stressMax, ...shop];
       const ids = ['design-f1', 'design-band-low', 'design-band-high', 'design-lower', 'design-upper',
                    'design-evaluations', 'design-step-ratio', 'design-thickness-step', 'design-max-analyses',
-                   'design-front'];
+                   'design-front', 'design-deflection-max', 'design-stress-max'];
       const what = ['the target f1 is', 'the band is', 'the band is', 'the bounds are', 'the bounds are',
                     'the evaluations of a search are', 'the step ratio is', 'the thickness step is',
-                    'the analyses of the whole design are', 'the front\'s points are'];
+                    'the analyses of the whole design are', 'the front\'s points are', 'the deflection limit is',
+                    'the stress limit is'];
       const outside = read1.findIndex((v) => typeof v === 'string');
       let refusal = '';
       if (outside >= 0) {
@@ -286,12 +292,14 @@
       else if (shop.length > 0 && step !== 0) refusal = 'give the shop\'s thicknesses or a step, not both';
       else if (maxAnalyses === null) refusal = 'the analyses of the whole design are not a positive number';
       else if (points === null) refusal = 'the front\'s points are not a positive number';
+      else if (deflectionMax === null) refusal = 'the deflection limit is not a positive number of millimetres';
+      else if (stressMax === null) refusal = 'the stress limit is not a positive number of MPa';
       if (refusal) return { refusal };
       const values = {
         beam: Array.from(module.values()), given: givenInputs(), material: $('material').value,
         theory: module.page.theory(), f1, low, high, lower,
         upper, evaluations, monotone: panel.monotone.checked, exactly: panel.exactly.checked, stepRatio, shop, step,
-        maxAnalyses, points,
+        maxAnalyses, points, deflectionMax, stressMax,
       };
       // NaN (an empty target) kept apart from null (no band) in the key.
       const key = JSON.stringify(values, (name, v) => (typeof v === 'number' && !Number.isFinite(v) ? String(v) : v));
@@ -321,6 +329,8 @@
       if (then.shop.join() !== now.shop.join() || then.step !== now.step) names.push('the shop\'s thicknesses');
       if (then.maxAnalyses !== now.maxAnalyses) names.push('the analyses of the whole design');
       if (then.points !== now.points) names.push('the front\'s points');
+      if (then.deflectionMax !== now.deflectionMax) names.push('the deflection limit');
+      if (then.stressMax !== now.stressMax) names.push('the stress limit');
       if (then.exactly !== now.exactly) names.push('f1 exactly the target');
       if (names.length <= 1) return names.join('');
       return `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
@@ -406,6 +416,8 @@
       values.set(shop.slice(0, at('starts') - at('shop')), at('shop'));
       values[at('max-analyses')] = maxAnalyses;
       values[at('front-points')] = points;
+      values[at('deflection-max')] = now.values.deflectionMax;
+      values[at('stress-max')] = now.values.stressMax;
       values.fill(lower, at('lower'), at('lower') + segments.length);
       values.fill(upper, at('upper'), at('upper') + segments.length);
       // f1 at least the target; exactly: at most it too, which the search
@@ -463,6 +475,7 @@
         + `mass     ${mass.toFixed(3)} kg, ${Math.abs(saved).toFixed(1)} % ${saved >= 0 ? 'less' : 'more'} than the `
         + `beam above (${startMass.toFixed(3)} kg)\n`
         + `f1 … f3  ${frequencies.join(' ')} Hz\n`
+        + (designer.text('load') ? `load     ${designer.text('load')}\n` : '')
         + `active   ${designer.text('active') || 'none'}\n`
         + (Number.isNaN(number('kkt-residual'))
           ? 'check    none: a profile of the shop\'s thicknesses is chosen among them, not by the first-order conditions'

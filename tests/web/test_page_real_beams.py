@@ -165,6 +165,26 @@ def test_the_front_is_drawn_as_the_program_draws_it_with_the_start_and_the_desig
     assert page.text("design-status").startswith("Out of date: the front's points changed")
 
 
+@pytest.mark.parametrize("values, arguments, status", [
+    ({"design-f1": "10", "design-deflection-max": "5", "design-stress-max": "60"},
+     ["--f1-min=10", "--deflection-max=5", "--stress-max=60"], "optimal"),
+    ({"design-f1": "10", "design-stress-max": "40"}, ["--f1-min=10", "--stress-max=40"], "optimal"),
+    ({"design-f1": "10", "design-stress-max": "20"}, ["--f1-min=10", "--stress-max=20"], "infeasible"),
+])
+def test_the_deflection_and_stress_limits_under_the_tip_load_are_the_programs(page, values, arguments, status):
+    page.open(f"{EXAMPLE_QUERY}&P=200")
+    page.design(values, status)
+    arguments = [*arguments, "--bounds=2:30", "--tip-load=200"]
+    assert link_bytes(page, "design-download") == design_program(*arguments)
+    summary = design_program(*arguments, summary=True)
+    if status == "optimal":
+        [load] = summary_lines(summary, "load")
+        assert f"load     {load}" in page.text("design-profile").splitlines()
+    else:
+        reason = summary.decode().splitlines()[0].split(": ", 1)[1]
+        assert page.text("design-status").startswith(f"Infeasible: {reason} (")
+
+
 def test_a_bound_of_the_whole_design_stops_it_in_the_programs_words(page):
     page.open(EXAMPLE_QUERY)
     page.design({"design-f1": "12.274", "design-max-analyses": "20"}, "not-converged")
@@ -183,6 +203,9 @@ def test_a_bound_of_the_whole_design_stops_it_in_the_programs_words(page):
     ({"design-thickness-step": "0.0001"}, "No design: the thickness step gives H1 more than 10000 thicknesses "
                                           "within its bounds: take a coarser step."),
     ({"design-front": "1"}, "No design: the front's points are not a whole number from 2 to 1000."),
+    ({"design-deflection-max": "5"}, "No design: a deflection or stress limit needs a positive number and a tip load "
+                                     "P above 0 in the beam above."),
+    ({"design-stress-max": "-1"}, "No design: the stress limit is not a positive number of MPa."),
     ({"design-max-analyses": "2.5"}, "No design: the analyses of the whole design are not a whole number from 1 "
                                      "to 1000000000."),
 ])
@@ -301,6 +324,8 @@ def test_axe_finds_no_violation_in_the_new_states(page, axe_source, width):
         ("a Poisson's ratio refused", lambda p: (p.choose("theory", "timoshenko"), p.type("nu", "x"))),
         ("a tip load with its response", lambda p: p.type("P", "100")),
         ("the bending model's notice", lambda p: p.type("L", "300")),
+        ("a design under a tip load with its limits",
+         lambda p: (p.type("P", "200"), p.design({"design-f1": "10", "design-deflection-max": "5"}, "optimal"))),
         ("a design where the bending model does not hold",
          lambda p: (p.type("L", "300"), p.design({"design-f1": "200"}, "optimal"))),
     ]
