@@ -52,7 +52,7 @@
   const codeNames = {
     Text: ['result-file', 'picture', 'console', 'full-values', 'shown-values', 'read-problem', 'status-word',
            'status-sentence', 'fault', 'slenderness', 'mass', 'materials', 'material', 'bars', 'bars-words',
-           'header-column', 'undrawn', 'inputs', 'theories', 'load'],
+           'header-column', 'undrawn', 'inputs', 'bending-model', 'static', 'theories', 'load'],
     Field: ['number', 'too-large', 'too-small', 'not-a-number'],
     Header: ['read', 'lacks-column', 'repeats-column'],
   };
@@ -126,8 +126,10 @@
       if (this.x.bv_use_material(index) !== 0) throw new Error(`the module has no material ${index}`);
     }
 
-    useTheory(index) {
-      if (this.x.bv_use_theory(index) !== 0) throw new Error(`the module has no theory ${index}`);
+    // The theory of its word (theories()), by the code the module names it with.
+    useTheory(word) {
+      const code = this.x.bv_code(this.putShort(utf8.encode(`theory.${word}`)));
+      if (code === refused || this.x.bv_set_theory(code) !== 0) throw new Error(`the module has no theory ${word}`);
     }
 
     // The beam theories, the default first: { word, description }.
@@ -696,7 +698,7 @@
     const texts = inputs.map(textOf);
     setAddress(addressOf(texts));
     module.useMaterial(otherMaterial ? -1 : materialList.selectedIndex);
-    module.useTheory(theoryList.selectedIndex);
+    module.useTheory(theoryList.value);
 
     const problems = [];
     texts.forEach((value, i) => {
@@ -755,7 +757,9 @@
       say('No result: the eigenvalues did not converge.', true);
     }
     showFrequencies(shown, full, !ok, wide);
-    $('slender-note').textContent = module.text(Text.slenderness);
+    // Where the bending model does not hold, in the programs' words, as a sentence.
+    const notice = module.text(Text.bendingModel);
+    $('slender-note').textContent = notice && `${notice[0].toUpperCase()}${notice.slice(1)}.`;
     const [mass, massExact] = module.text(Text.mass).split('\n');
     $('mass').textContent = ok ? `Mass of the beam: ${mass} kg (exactly ${massExact} kg).` : '';
     showLoad(ok, texts);
@@ -781,7 +785,7 @@
   function showLoad(ok, texts) {
     const load = inputs.find((input) => input.asks);
     const box = $('load');
-    if (!ok || !load || !isGiven(load)) {
+    if (!ok || !load || !isGiven(load) || module.text(Text.load) === '') {
       box.textContent = '';
       return;
     }
@@ -1054,7 +1058,7 @@
     // which of them the rows echo (bit i for input i): a material that was
     // chosen, and any other input away from its default.
     function rowInputs() {
-      return { values: Array.from(module.values()), given: givenBits(), theory: theoryList.selectedIndex };
+      return { values: Array.from(module.values()), given: givenBits(), theory: theoryList.value };
     }
 
     cancel.addEventListener('click', () => {

@@ -483,7 +483,7 @@
         + designer.text('standing').split('\n').filter((line) => line !== '')
           .map((line, i) => `\n${i === 0 ? 'limits' : '      '}   ${line}`).join('')
         + (shopWords ? `\nshop     continuous optimum ${shopWords}` : '')
-        + (designer.text('model') ? `\nmodel    ${designer.text('model')}; the Timoshenko theory above includes them`
+        + (designer.text('model') ? `\nmodel    ${designer.text('model')}; the Timoshenko theory includes them`
           : '');
       const currentSvg = $('picture') && $('picture').querySelector('svg');
       const start = figure(currentSvg ? currentSvg.outerHTML : '', 'The beam above, as the design started from it');

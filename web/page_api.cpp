@@ -53,7 +53,7 @@ struct NamedCode {
     int code;
 };
 
-constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
+constexpr std::array<NamedCode, kTextCount + 9> kCodes = {{
     {"text.theories", kTheoriesText},
     {"text.load", kLoadText},
     {"text.result-file", kResultFileText},
@@ -74,6 +74,10 @@ constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
     {"text.header-column", kHeaderColumnText},
     {"text.undrawn", kUndrawnText},
     {"text.inputs", kInputsText},
+    {"text.bending-model", kBendingModelText},
+    {"text.static", kStaticText},
+    {"theory.euler-bernoulli", kEulerBernoulliTheory},
+    {"theory.timoshenko", kTimoshenkoTheory},
     {"field.number", kFieldNumber},
     {"field.too-large", kFieldTooLarge},
     {"field.too-small", kFieldTooSmall},
@@ -217,9 +221,18 @@ std::string faultWords(const std::array<double, kValueCount>& values, int rangeI
     return words;
 }
 
+std::string slendernessWords(const BeamMillimetres& beam)
+{
+    const Slenderness s = slenderness(beam);
+    if (s.slender) return std::string();
+    return "L / H = " + significantText(s.ratio, 3, false) + ", under " + shortest(kSlenderRatio) + ": " +
+           std::string(kShortBeamWords) + ".";
+}
+
 // Where the bending model does not hold for the beam, as beamvib-batch
 // says it: its reported modes more than 1 % from the shear-deformable
-// theory's. Empty for a beam where it holds, and with that theory.
+// theory's, with the page's advice. Empty for a beam where it holds, and
+// with that theory.
 std::string bendingModelNotice(PageState& page, const AnalysisSettings& settings)
 {
     if (settings.theory != BeamTheory::eulerBernoulli ||
@@ -229,11 +242,7 @@ std::string bendingModelNotice(PageState& page, const AnalysisSettings& settings
     const TheoryDifference difference =
         checkBendingModel(page.beam, settings, page.analysis, page.checkWorkspace, page.shear);
     if (difference.beyond == 0) return std::string();
-    std::string words = report::bendingModelWords(difference);
-    std::string other(theoryWord(BeamTheory::timoshenko));
-    words.front() = static_cast<char>(words.front() - 'a' + 'A');
-    other.front() = static_cast<char>(other.front() - 'a' + 'A');
-    return words + "; the " + other + " theory above includes them.";
+    return report::bendingModelWords(difference) + "; the Timoshenko theory includes them";
 }
 
 // The static response to the tip load (kLoadText).
@@ -402,13 +411,6 @@ BEAMVIB_EXPORT("bv_use_material") int bv_use_material(int index)
     return 0;
 }
 
-BEAMVIB_EXPORT("bv_use_theory") int bv_use_theory(int index)
-{
-    if (index < 0 || index >= static_cast<int>(theoryNames().size())) return kRefused;
-    state().theory = theoryNames()[static_cast<std::size_t>(index)].theory;
-    return 0;
-}
-
 BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 {
     PageState& page = state();
@@ -417,10 +419,23 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     const Material material = inputs.settings.material;
     AnalysisSettings settings = inputs.settings;
     settings.sensitivities = true;
-    // The response to the tip load too: the script shows it where a load is typed.
-    settings.staticLoad = true;
+    // A load typed above 0 asks for the static response.
+    const int load = askingInput(&AnalysisSettings::staticLoad);
+    if (load >= 0 && page.values[static_cast<std::size_t>(load)] > 0.0) {
+        InputSet loaded;
+        loaded.add(load);
+        settings = askedSettings(settings, loaded);
+    }
     analyseBeam(page.beam, settings, page.workspace, page.analysis);
     const BeamAnalysis& analysis = page.analysis;
+    page.texts[kStaticText] =
+        settings.staticLoad && analysis.loaded.maxStressSegment > 0
+            ? "tip deflection " + significantText(analysis.loaded.tipDeflection, 4, false) + " mm, stress " +
+                  significantText(analysis.loaded.maxStress, 4, false) + " MPa at H" +
+                  std::string(DecimalText(analysis.loaded.maxStressSegment).view())
+            : std::string();
+    page.texts[kBendingModelText] =
+        analysis.status == AnalysisStatus::ok ? bendingModelNotice(page, settings) : std::string();
 
     std::array<report::RecordText, report::kResultRecordCount> records;
     report::editResultRecords(page.beam, analysis, records);
@@ -432,9 +447,9 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     page.texts[kStatusWordText] = std::string(statusWord(analysis.status));
     page.texts[kStatusSentenceText] = statusSentence(analysis);
     page.texts[kFaultText] = analysis.status == AnalysisStatus::ok ? std::string() : faultWords(page.values, analysis.rangeInput);
-    page.texts[kSlendernessText] =
-        analysis.status == AnalysisStatus::ok ? bendingModelNotice(page, inputs.settings) : std::string();
-    page.texts[kLoadText] = analysis.status == AnalysisStatus::ok ? loadText(analysis.loaded) : std::string();
+    page.texts[kSlendernessText] = analysis.status == AnalysisStatus::ok ? slendernessWords(page.beam) : std::string();
+    page.texts[kLoadText] =
+        analysis.status == AnalysisStatus::ok && !page.texts[kStaticText].empty() ? loadText(analysis.loaded) : std::string();
     page.texts[kMassText] = significantText(analysis.mass, 4, false) + "\n" + shortest(analysis.mass);
     page.texts[kMaterialText] = picture::materialCaption(material, materialName(page.materialIndex));
 
@@ -454,6 +469,13 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     }
     page.texts[kUndrawnText] =
         analysis.status == AnalysisStatus::ok ? undrawnWords(reading, bv_wide_modes()) : std::string();
+    return 0;
+}
+
+BEAMVIB_EXPORT("bv_set_theory") int bv_set_theory(int code)
+{
+    if (code != kEulerBernoulliTheory && code != kTimoshenkoTheory) return kRefused;
+    state().theory = code == kTimoshenkoTheory ? BeamTheory::timoshenko : BeamTheory::eulerBernoulli;
     return 0;
 }
 

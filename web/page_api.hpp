@@ -30,14 +30,13 @@ int bv_convert_field(int length, int index);
 int bv_material_count();
 int bv_use_material(int index);
 
-// The beam theory of theoryNames() `index` (0 .. count - 1, the bending
-// model first) made the theory of the analysis and of the table's rows.
-// Returns 0, or kRefused for another index.
-int bv_use_theory(int index);
+// The beam theory of bv_analyse: kEulerBernoulliTheory (the default) or
+// kTimoshenkoTheory; kRefused for any other code.
+int bv_set_theory(int code);
 
-// Analyses the beam of the values with the material and the theory, and
-// edits every text of its results. Returns 0; the status is the text
-// kStatusWordText.
+// Analyses the beam of the values with the material and the theory (and
+// with a tip load above 0 its static response), and edits every text of its
+// results. Returns 0; the status is the text kStatusWordText.
 int bv_analyse();
 
 // Only the analysis, as bv_analyse begins: what one analysis costs in the
@@ -119,9 +118,7 @@ enum Text : int {
     kStatusWordText = 6,     // ok, singular-mass, no-convergence, broken-beam
     kStatusSentenceText = 7, // beamvib's diagnostic of a failed analysis, empty when it is ok
     kFaultText = 8,          // the values at fault of a broken beam: "H1 is 0 mm", empty when none
-    kSlendernessText = 9,    // where the bending model does not hold for the beam (reported modes more than
-                             // 1 % from the shear-deformable theory's), in words; empty where it holds, and
-                             // with the shear-deformable theory
+    kSlendernessText = 9,    // the words for a beam short for its thickness, empty for a slender one
     kMassText = 10,          // the mass to four digits, LF, and in its shortest exact form
     kMaterialsText = 11,     // per named material: name TAB description, then TAB and the value of each input
                              // the material gives, in kInputsText's order (E, rho, nu), LF
@@ -138,11 +135,21 @@ enum Text : int {
                              // TAB the theory whose analysis alone reads it (empty: every analysis) TAB 1 when
                              // a value of it asks for more of the analysis (the tip load: its static response),
                              // else 0 LF
-    kTheoriesText = 18,      // per beam theory, the default first: its word TAB what it leaves in or out LF
-    kLoadText = 19,          // the static response to the tip load P: the tip's deflection in mm to four digits
-                             // LF and in its shortest exact form LF the largest bending stress in MPa, the same
-                             // two ways LF its segment (1 .. 8); empty when the analysis is not ok
+    kBendingModelText = 18,  // where the bending model is more than 1 % off the shear-deformable theory's
+                             // frequencies, in words ending with the advice; empty when it holds, with the
+                             // other theory, or when the analysis is not ok
+    kStaticText = 19,        // with a tip load above 0: "tip deflection 38.83 mm, stress 120 MPa at H1"; else empty
+    kTheoriesText = 20,      // per beam theory, the default first: its word (bv_code's "theory.WORD" names its
+                             // code) TAB what it leaves in or out LF
+    kLoadText = 21,          // with a tip load above 0, its static response: the tip's deflection in mm to four
+                             // digits LF and in its shortest exact form LF the largest bending stress in MPa, the
+                             // same two ways LF its segment (1 .. 8); else empty
     kTextCount
 };
+
+// The beam theories of bv_set_theory, by the names bv_code knows them by
+// ("theory.euler-bernoulli", "theory.timoshenko").
+inline constexpr int kEulerBernoulliTheory = 0;
+inline constexpr int kTimoshenkoTheory = 1;
 
 } // namespace beam::web

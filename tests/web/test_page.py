@@ -432,8 +432,8 @@ def test_a_short_beam_gets_a_note_beside_its_results(browser, server):
     note = browser.find_element(By.ID, "slender-note")
     # beamvib-batch's words for the beam, with the page's advice.
     assert note.text == ("Modes 1, 2 and 3 of the bending-beam model lie more than 1 % above their frequencies with "
-                         "shear deformation and rotary inertia (mode 3 by 315.0 %); the Timoshenko theory above "
-                         "includes them.")
+                         "shear deformation and rotary inertia (mode 3 by 315.0 %); the Timoshenko theory includes "
+                         "them.")
     assert len(shown_lines(browser)[1]) == 3  # the numbers are still shown
     type_into(browser, "L", "1000")
     assert note.text == "" and not note.is_displayed()
@@ -614,7 +614,7 @@ def test_every_field_shows_its_unit_and_the_echo_explains_its_rounding(browser, 
     hertz = {"design-f1", "design-band-low", "design-band-high"}
     other = {"E": "GPa", "rho": "kg/m³", "m_tip": "kg", "nu": "1", "P": "N", "design-evaluations": "evaluations",
              "design-step-ratio": "times its neighbours", "design-max-analyses": "analyses",
-             "design-front": "points"}
+             "design-front": "points", "design-stress-max": "MPa"}
     for name, unit, described in units:
         assert unit == other.get(name, "Hz" if name in hertz else "mm"), name
         assert f"{name}-unit" in described.split(), name

@@ -290,7 +290,7 @@ def test_the_bending_models_notice_follows_the_programs_rule(page, executables, 
     # "beamvib-batch: line 1: modes 2 and 3 ...; --theory=timoshenko includes them"
     words = notices.split("line 1: ", 1)[1].split("; --theory=")[0] if notices else ""
     note = page.text("slender-note")
-    assert note == (f"{words[0].upper()}{words[1:]}; the Timoshenko theory above includes them." if words else "")
+    assert note == (f"{words[0].upper()}{words[1:]}; the Timoshenko theory includes them." if words else "")
 
 
 def test_the_design_takes_the_theory_the_tip_load_and_says_where_the_bending_model_does_not_hold(page):
@@ -305,7 +305,7 @@ def test_the_design_takes_the_theory_the_tip_load_and_says_where_the_bending_mod
     page.design({"design-f1": "300", "design-upper": "60"}, "optimal")
     summary = design_program("--f1-min=300", "--bounds=2:60", summary=True, beam=THICK)
     words = " ".join(summary_lines(summary, "model")).split("; --theory=")[0]
-    assert f"model    {words}; the Timoshenko theory above includes them" in page.text("design-profile")
+    assert f"model    {words}; the Timoshenko theory includes them" in page.text("design-profile")
 
 
 # ---- accessibility of every new state ------------------------------------------------------------
