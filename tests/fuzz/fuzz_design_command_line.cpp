@@ -246,13 +246,13 @@ void designTable(beam::DesignOptions options, std::string_view text)
         }
         check(work != nullptr, "the header comes before any row");
         beam::RowText out(bytes.data(), bytes.size());
-        // A notice of the row (the bending model's) goes to standard error, not into the row.
-        std::vector<char> noteBytes(rows.maxNoteBytes() + 1, '\0');
+        std::vector<char> noteBytes(rows.maxNoteBytes() + 1);
         beam::RowText note(noteBytes.data(), noteBytes.size());
         const bool failed = rows.appendRow(item.lineNumber, item.text, item.kind == beam::TableItemKind::tooLong,
                                            *work, out, note);
         check(out.room() > 0, "a row fits the room its maker gives it");
-        check(note.room() > 0, "a notice fits the room its maker gives it");
+        check(note.size() == 0 || (note.view().ends_with('\n') && note.view().starts_with("line ")),
+              "a notice is one line that names the line");
         checkRow(out.view(), header, failed);
         ++written;
     }
