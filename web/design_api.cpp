@@ -82,6 +82,8 @@ enum ResultAt : int {
     kContinuousFirstAt,                        //   and its f1, Hz (NaN without the shop's thicknesses)
     kShopGapAt,                                //   what they cost, per cent
     kFrontMissedAt,                            // points of the front that are no design (NaN without a front)
+    kHasProfileAt,                             // 1 when an answer that is no design holds the best profile so far
+                                               // (a design stopped at a bound; its CSV row shows it), else 0
     kResultValues
 };
 
@@ -111,7 +113,7 @@ struct NamedPosition {
 // The positions by the names the script uses: "problem.lower" is the first
 // of the eight lower bounds in the problem's storage, "result.mass" the
 // design's mass in the result, "text.reason" the text of bv_design_text.
-constexpr std::array<NamedPosition, 45> kPositions = {{
+constexpr std::array<NamedPosition, 46> kPositions = {{
     {"problem.inputs", kInputsAt},
     {"problem.given", kGivenAt},
     {"problem.theory", kTheoryAt},
@@ -145,6 +147,7 @@ constexpr std::array<NamedPosition, 45> kPositions = {{
     {"result.continuous-f1", kContinuousFirstAt},
     {"result.shop-gap", kShopGapAt},
     {"result.front-missed", kFrontMissedAt},
+    {"result.has-profile", kHasProfileAt},
     {"text.status", kStatusText},
     {"text.reason", kReasonText},
     {"text.active", kActiveText},
@@ -499,13 +502,16 @@ BEAMVIB_EXPORT("bv_design_run") int bv_design_run(int count)
 
     design.texts[kStatusText] = designStatusWord(answer.status);
     design.texts[kReasonText] = answerText(problem, answer);
-    design.texts[kActiveText] = activeWords(answer);
+    // What is no design shows nothing of one: a design stopped at a bound
+    // has a best profile so far, which the CSV row holds, and no active limits here.
+    design.texts[kActiveText] = answer.status == DesignStatus::optimal ? activeWords(answer) : std::string();
     design.texts[kProblemText] = problemText(problem);
     design.texts[kCsvText] = csvOf(problem, answer, givenInputs(design.problem[kGivenAt]));
     design.texts[kShopText] = shopGapText(problem, answer);
     auto& r = design.result;
     r[kStartMassAt] = answer.startMass;
     r[kAnalysesAt] = static_cast<double>(answer.analyses);
+    r[kHasProfileAt] = answer.status != DesignStatus::optimal && answer.hasProfile ? 1.0 : 0.0;
     if (problem.shopThicknesses()) {
         r[kContinuousMassAt] = answer.continuousMass;
         r[kContinuousFirstAt] = answer.continuousFirst;

@@ -457,7 +457,8 @@
       if (status !== 'optimal') {
         // In words, and no profile: what is no design is never shown as one.
         design.words = `${status === 'infeasible' ? 'Infeasible' : 'Not converged'}: ${designer.text('reason')} `
-          + `(${analyses} analyses).${shopWords ? ` The continuous optimum: ${shopWords}.` : ''}`;
+          + `(${analyses} analyses).${shopWords ? ` The continuous optimum: ${shopWords}.` : ''}`
+          + (number('has-profile') === 1 ? ' Its best profile so far is in the CSV download, not applied here.' : '');
         say(design.words, true);
         if (front) panel.pictures.replaceChildren(figure(front, frontCaption));
         return;

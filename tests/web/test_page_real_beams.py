@@ -185,13 +185,21 @@ def test_the_deflection_and_stress_limits_under_the_tip_load_are_the_programs(pa
         assert page.text("design-status").startswith(f"Infeasible: {reason} (")
 
 
-def test_a_bound_of_the_whole_design_stops_it_in_the_programs_words(page):
+@pytest.mark.parametrize("values, arguments, words", [
+    ({"design-max-analyses": "20"}, ["--max-analyses=20"],
+     "Not converged: the search stopped at its limit of 20 analyses before a start met the limits (20 analyses)."),
+    ({"design-max-analyses": "300", "design-band-low": "45", "design-band-high": "60"},
+     ["--max-analyses=300", "--band=45:60"],
+     "Not converged: the search stopped at its limit of 300 analyses: the profile is the best found so far, not an "
+     "optimum (301 analyses). Its best profile so far is in the CSV download, not applied here."),
+])
+def test_a_bound_of_the_whole_design_stops_it_in_the_programs_words(page, values, arguments, words):
     page.open(EXAMPLE_QUERY)
-    page.design({"design-f1": "12.274", "design-max-analyses": "20"}, "not-converged")
-    assert page.text("design-status") == ("Not converged: the search stopped at its limit of 20 analyses before a "
-                                          "start met the limits (20 analyses).")
-    assert link_bytes(page, "design-download") == design_program("--f1-min=12.274", "--bounds=2:30",
-                                                                 "--max-analyses=20")
+    page.design({"design-f1": "12.274", **values}, "not-converged")
+    assert page.text("design-status") == words
+    # No profile is shown as a design; the program's row, with its best profile so far, downloads.
+    assert page.text("design-profile") == "" and page.script("return document.getElementById('design-apply').disabled")
+    assert link_bytes(page, "design-download") == design_program("--f1-min=12.274", "--bounds=2:30", *arguments)
 
 
 @pytest.mark.parametrize("values, words", [
