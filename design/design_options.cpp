@@ -151,6 +151,9 @@ std::string wholeLineFault(const DesignOptions& options, const Gathered& gathere
         return "--fix without a thickness keeps the start's, which needs H1 .. H8 after L B";
     }
     if (options.table && !options.resultFile.empty()) return "--result-file takes one design, not a table";
+    // A front writes its CSV and its picture, never the records of one beam:
+    // a result file asked for would be left unwritten without a word.
+    if (options.frontCount > 0 && !options.resultFile.empty()) return "--result-file takes one design, not a front";
     if (options.table && options.frontCount > 0) return "--front takes one beam, not a table";
     if (!options.picture.empty() && options.frontCount == 0) return "--picture draws the front: give --front=N too";
     return {};

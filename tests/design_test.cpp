@@ -385,7 +385,7 @@ TEST_F(DesignTest, TwoOutputsInOneFileAreAUsageError)
          "-o 'new.csv' and --result-file '../" + std::filesystem::path(folder.path()).filename().string() +
              "/new.csv'" + replaced},
         {"--front=3 --picture=X.csv -o hard.csv", "-o 'hard.csv' and --picture 'X.csv'" + replaced},
-        {"--front=3 --picture=link.csv --result-file=X.csv", "--result-file 'X.csv' and --picture 'link.csv'" + replaced},
+        {"--front=3 --picture=link.csv -o X.csv", "-o 'X.csv' and --picture 'link.csv'" + replaced},
         {"--front=3 --picture=hard.csv >>X.csv", "--picture 'hard.csv'" + standardOutput},
         {"--result-file=link.csv >>X.csv", "--result-file 'link.csv'" + standardOutput},
         {"--summary -o hard.csv >>X.csv", "-o 'hard.csv'" + standardOutput},
@@ -669,6 +669,8 @@ TEST_F(DesignTest, UsageErrors)
         {{"--f1-min=10", "--bounds=2:30", "1000", "0"}, "B needs a positive finite number of millimetres, not '0'"},
         {{"--f1-min=10", "--bounds=2:30", "--table=-", "--result-file=VERA01.CSV"},
          "--result-file takes one design, not a table"},
+        {{"--f1-min=10", "--bounds=2:30", "--front=3", "--result-file=VERA01.CSV", "1000", "50"},
+         "--result-file takes one design, not a front"},
         {{"--f1-min=10", "--bounds=2:30", "--table=-", "1000"}, "a table's beams are its lines, not also '1000'"},
         {{"--f1-min=10", "--bounds=2:30", "--starts=0", "1000", "50"},
          "--starts needs a whole number from 1 to 1000, not '0'"},
