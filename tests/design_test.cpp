@@ -404,6 +404,14 @@ TEST_F(DesignTest, TwoOutputsInOneFileAreAUsageError)
         EXPECT_EQ(testing::runWithArguments(kDesign, folder.path(), arguments + example).exitStatus, 0);
     }
     EXPECT_EQ(readFile(folder.file("a.csv")), readFile(kFixtures + "/design_example_f1_12.274.csv"));
+    // A pipe takes one output after the other, also named through the
+    // links of /dev: the CSV, then the 575 bytes of the result file.
+    std::vector<std::string> piped = kExample;
+    piped.insert(piped.begin(), {"-o", "/dev/stdout", "--result-file=/dev/stdout"});
+    const ProgramRun both = design(piped);
+    EXPECT_EQ(both.exitStatus, 0) << both.err;
+    EXPECT_TRUE(both.out.starts_with(readFile(folder.file("a.csv"))));
+    EXPECT_EQ(both.out.size(), readFile(folder.file("a.csv")).size() + 575);
 }
 
 // The design's two files are replaced whole as beamvib's result file is:
