@@ -192,6 +192,10 @@ std::string sharedOutputFault(const DesignOptions& options, const DesignOutputs&
             return std::string(name) + " " + quotedArgument(*path) + " is the file standard output goes to" +
                    overwritten;
         }
+        if (outputs.summaryOnStandardError && !path->empty() && oneRegularFile(STDERR_FILENO, path->c_str())) {
+            return std::string(name) + " " + quotedArgument(*path) +
+                   " is the file standard error goes to, with the summary" + overwritten;
+        }
     }
     return {};
 }

@@ -404,6 +404,16 @@ TEST_F(DesignTest, TwoOutputsInOneFileAreAUsageError)
         EXPECT_EQ(testing::runWithArguments(kDesign, folder.path(), arguments + example).exitStatus, 0);
     }
     EXPECT_EQ(readFile(folder.file("a.csv")), readFile(kFixtures + "/design_example_f1_12.274.csv"));
+    // The summary beside the CSV on standard output goes to standard error,
+    // which may be a file too.
+    writeFile(folder.file("R.csv"), "older\n");
+    const ProgramRun summary =
+        testing::runWithArguments(kDesign, folder.path(), "--summary --csv --result-file=R.csv 2>>R.csv" + example);
+    EXPECT_EQ(summary.exitStatus, 2);
+    EXPECT_EQ(summary.out, "");
+    EXPECT_EQ(readFile(folder.file("R.csv")),
+              "older\nbeamvib-design: --result-file 'R.csv' is the file standard error goes to, with the summary" +
+                  standardOutput.substr(standardOutput.find(':')));
     // A pipe takes one output after the other, also named through the
     // links of /dev: the CSV, then the 575 bytes of the result file.
     std::vector<std::string> piped = kExample;
