@@ -94,6 +94,7 @@ void checkReading(const Reading& r)
         check(o.shardIndex >= 1 && o.shardIndex <= o.shardCount, "--shard K/N with 1 <= K <= N");
         check(!o.table || !o.input.empty(), "a table is named");
         check(!o.table || o.resultFile.empty(), "no result file of a table");
+        check(o.frontCount == 0 || o.resultFile.empty(), "no result file of a front, which writes none");
         const beam::DesignProblem problem = o.table ? soundLineProblem(o) : o.problem;
         const beam::ProblemCheck fault = beam::checkDesignProblem(problem);
         check(fault.fault == beam::ProblemFault::none, "a problem the search accepts",
