@@ -380,6 +380,7 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              return "--time-limit needs a positive finite number of seconds, not " + quotedArgument(text);
          }},
     };
+    taken.push_back(theoryOption(problem.analysis.theory));
     for (CommandLineOption& option : inputs.options()) taken.push_back(std::move(option));
     taken.insert(taken.end(), {
         modes,
@@ -449,6 +450,7 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
     problem.objective = gathered.objective.value_or(DesignObjective::minimumMass);
     problem.analysis = inputs.applied(problem.analysis);
     options.given = inputs.given();
+    problem.analysis = askedSettings(problem.analysis, options.given);
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         const auto& bounds = gathered.segmentBounds[s] ? gathered.segmentBounds[s] : gathered.allBounds;

@@ -1,5 +1,7 @@
 #include "design/design_rows.hpp"
 
+#include "report/bending_model_words.hpp"
+
 namespace beam {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 struct DesignWork final : RowThreadWork {
     SearchWork search;
     DesignAnswer answer;
+    BeamAnalysis shear; // the design's with the other theory, for a notice
 };
 
 // The row of the table of inputs that holds a line's limit `member`.
@@ -88,8 +91,13 @@ void DesignRows::begin(const ColumnMap& columns)
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }
 
+std::string DesignRows::moreNotes(std::uint64_t more, std::uint64_t all) const
+{
+    return report::moreBeamsWords(more, all, "designs are");
+}
+
 bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,
-                           RowText& out) const
+                           RowText& out, RowText& note) const
 {
     const auto bad = [&](LineFault fault) {
         appendBadDesignRow(lineNumber, fault, columns_, out);
@@ -117,6 +125,11 @@ bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool
 
     designBeam(problem, design.search, design.answer);
     appendDesignRow(lineNumber, problem, design.answer, columns_, out);
+    // Where the bending model stops holding for the design found.
+    if (design.answer.hasProfile) {
+        appendBendingNote(lineNumber, BeamInputs{design.answer.beam, problem.analysis}, design.answer.analysis,
+                          design.search.workspace, design.shear, note);
+    }
     return design.answer.status != DesignStatus::optimal;
 }
 

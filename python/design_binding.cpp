@@ -301,7 +301,7 @@ struct BlockWork {
 
 // The Design of the outcomes of a grid's problems, made with the GIL: the
 // grid's inputs are first the keywords' (keywordInputs), echoed.
-py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcomes, py::ssize_t shown,
+py::object designResult(const BeamGrid& grid, InputSet given, const std::vector<Outcome>& outcomes, py::ssize_t shown,
                         const StandingSlots& slots, const DesignProblem& shared)
 {
     const std::size_t count = grid.beamCount();
@@ -340,7 +340,7 @@ py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcom
         reasonSlots[i] = py::str(o.reason).release().ptr();
     }
     py::dict fields;
-    echoKeywords(grid, KeywordUse::design, Echo::copies, fields);
+    echoKeywords(grid, KeywordUse::design, Echo::copies, given, fields);
     fields[kBeamKeywords[static_cast<std::size_t>(kInputArguments[static_cast<std::size_t>(segmentInput(1))].keyword)]
                .name.data()] = thickness;
     fields[py::str(columnName(OutputColumn{ColumnKind::mass}))] = mass;
@@ -400,7 +400,8 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
                          const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
                          const IntArgument& starts, const IntArgument& maxEvaluations,
                          const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
-                         const OptionalArrayLikeArgument& startMm, const MaterialArgument& material,
+                         const OptionalArrayLikeArgument& startMm, const TheoryArgument& theory,
+                         const MaterialArgument& material,
                          OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& modes,
                          const IntArgument& threads, const ProgressArgument& progressArgument)
 {
@@ -410,6 +411,7 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
                       toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
     addShopLimits(shared, thicknesses, thicknessStep, stepRatio);
     shared.analysis.material = toMaterial(material);
+    shared.analysis.theory = toTheory(theory);
     const StandingSlots slots = standingSlots(shared);
     const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
     if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
@@ -422,6 +424,8 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
     ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
     const py::array none = toDoubles(py::float_(kNaN), "");
     const bool hasStart = !startMm.value.is_none();
+    const InputSet givenSet = givenInputs(given);
+    shared.analysis = askedSettings(shared.analysis, givenSet);
     std::vector<PerBeamInput> inputs = keywordInputs(given, shared.analysis);
     inputs.push_back({"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none});
     inputs.push_back({"start_mm",
@@ -455,7 +459,7 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
         kBlockDesigns, &progress);
     progress.finish();
 
-    return {designResult(grid, outcomes, shown, slots, shared)};
+    return {designResult(grid, givenSet, outcomes, shown, slots, shared)};
 }
 
 static void define(py::module_& m, const char* doc)
@@ -466,7 +470,8 @@ static void define(py::module_& m, const char* doc)
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), materialArgument(),
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(),
+          py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), materialArgument(),
           optionalArgument<kUse, O>()..., py::arg("modes") = 0, py::arg("threads") = 0,
           py::arg("progress") = py::none());
 }
@@ -499,7 +504,8 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
                         const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
                         const IntArgument& starts, const IntArgument& maxEvaluations,
                         const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
-                        const OptionalArrayLikeArgument& startMm, const MaterialArgument& material,
+                        const OptionalArrayLikeArgument& startMm, const TheoryArgument& theory,
+                         const MaterialArgument& material,
                         OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& modes)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
@@ -507,6 +513,7 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
                                     fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
     addShopLimits(p, thicknesses, thicknessStep, stepRatio);
     p.analysis.material = toMaterial(material);
+    p.analysis.theory = toTheory(theory);
 
     // The one beam of the front, from the keywords of the table.
     KeywordArguments given{};
@@ -517,10 +524,11 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
         throw py::value_error("a front is of one beam: " + keywordNames(kUse, true) + " and " +
                               keywordNames(kUse, false) + " must be one number each");
     }
+    const InputSet givenSet = givenInputs(given);
     BeamInputs beam{p.beam, p.analysis};
     readBeamInputs(lone, 0, kUse, beam);
     p.beam = beam.beam;
-    p.analysis = beam.settings;
+    p.analysis = askedSettings(beam.settings, givenSet);
     if (maxFirst) p.massLimit = oneNumber(maxF1AtMass.value, "max_f1_at_mass");
     if (!startMm.value.is_none()) {
         const py::array start = toDoubles(startMm.value, "start_mm");
@@ -584,8 +592,8 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
     std::copy(targets.begin(), targets.end(), target.mutable_data());
     py::dict fields;
     fields["target_f1_hz"] = target;
-    fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), front, shown, slots, p);
-    fields["design"] = designResult(grid(1), chosen, shown, slots, p);
+    fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), givenSet, front, shown, slots, p);
+    fields["design"] = designResult(grid(1), givenSet, chosen, shown, slots, p);
     fields[py::str(designColumnName(DesignColumnKind::startMass))] = chosen[0].startMass;
     fields["start_f1_hz"] = startFirst;
     return {packageObject("beamvib._design", "Front")(**fields)};
@@ -599,7 +607,8 @@ static void define(py::module_& m, const char* doc)
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), materialArgument(),
+          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(),
+          py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), materialArgument(),
           optionalArgument<kUse, O>()..., py::arg("modes") = 0);
 }
 };
