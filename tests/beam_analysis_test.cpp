@@ -161,8 +161,8 @@ TEST(BeamAnalysisTest, AQuantityBeyondTheRangeOfADoubleIsABrokenBeamThatNamesThe
          material(1e299, 7900), false, kModulusInput},
         {"a slope of the frequency by rho", beam(1000, 2.6114147e293, {12, 12, 10.5, 10, 8.25, 8, 6, 5}),
          material(1.3861807831156065e-172, 8.360187706974344e-265), true, kDensityInput},
-        {"a tip load of 1e308 N: its moment at the clamp, and the stress", beam(1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}),
-         steel, true, kTipLoadInput, 1e308},
+        {"a tip load of 1e308 N: its moment at the clamp, and the stress",
+         beam(1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}), steel, true, kTipLoadInput, 1e308},
     };
     AnalysisWorkspace workspace;
     for (const Case& c : cases) {
