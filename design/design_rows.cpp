@@ -84,6 +84,8 @@ DesignProblem lineProblem(const DesignOptions& options, const TableLine& line, i
 void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
+    // A column of the tip load asks for the static response as its option does.
+    analysis_ = askedSettings(options_.problem.analysis, options_.given | columns.inputs());
     columns_ = DesignColumns(DesignColumnSettings{true, options_.given | columns.inputs(), shownModeCount(options_),
                                                   options_.optimality, &options_.problem,
                                                   options_.problem.shopThicknesses()});
@@ -104,8 +106,7 @@ bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool
         return true;
     };
     if (tooLong) return bad(LineFault{LineFault::tooLong});
-    const TableLine line =
-        readTableLine(text, input_, BeamInputs{options_.problem.beam, options_.problem.analysis});
+    const TableLine line = readTableLine(text, input_, BeamInputs{options_.problem.beam, analysis_});
     if (line.kind != LineKind::beam) return bad(line.fault);
     int badLimit = -1;
     const DesignProblem problem = lineProblem(options_, line, badLimit);
@@ -118,6 +119,8 @@ bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool
     ProblemCheck check = checkDesignProblem(problem);
     if (check.fault == ProblemFault::none) check = checkDesignBeams(problem, design.search);
     if (check.fault == ProblemFault::input) return bad(LineFault::ofInput(check.index));
+    // A line's own load of 0 leaves its deflection and stress limits nothing to hold.
+    if (check.fault == ProblemFault::loadLimit) return bad(LineFault::ofInput(askingInput(&AnalysisSettings::staticLoad)));
     if (check.fault == ProblemFault::startProfile || check.fault == ProblemFault::fixedThickness ||
         (check.fault == ProblemFault::bounds && check.outOfRange)) {
         return bad(LineFault::ofInput(segmentInput(check.index)));

@@ -42,6 +42,7 @@ private:
     const DesignOptions& options_;
     DesignColumns columns_;
     ColumnMap input_;
+    AnalysisSettings analysis_{}; // the options' settings, with what the header's columns ask for
 };
 
 } // namespace beam

@@ -148,6 +148,13 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
         text += label("f1 .. f" + std::string(DecimalText(shown).view()));
         for (int k = 0; k < shown; ++k) text += fixedDecimals(answer.analysis.modes[static_cast<std::size_t>(k)].frequency, 3) + " ";
         text += "Hz\n";
+        if (problem.analysis.staticLoad && answer.analysis.loaded.maxStressSegment > 0) {
+            // What the load does to the design.
+            const StaticResponse& loaded = answer.analysis.loaded;
+            text += label("load") + "tip deflection " + fixedDecimals(loaded.tipDeflection, 3) + " mm, stress " +
+                    fixedDecimals(loaded.maxStress, 3) + " MPa at H" +
+                    std::string(DecimalText(loaded.maxStressSegment).view()) + "\n";
+        }
         text += label("active") + (answer.activeCount > 0 ? activeWords(answer) : "none") + "\n";
         if (!settings.bendingModel.empty()) text += wrappedLine("model", settings.bendingModel);
         if (settings.optimality && answer.status == DesignStatus::optimal) text += optimalityLines(problem, answer);

@@ -14,6 +14,10 @@ namespace beam {
 //     mass       2.453 kg, 30.8 % less than the start's 3.543 kg
 //     f1 .. f3   12.274 30.648 74.352 Hz
 //     active     f1>=12.274 H8>=2
+//
+// (with a tip load, before "active", what it does to the design:
+//
+//     load       tip deflection 10.000 mm, stress 49.999 MPa at H8)
 //     analyses   29 in 1 local search
 //
 // Thicknesses and frequencies to three decimals, as beamvib prints a

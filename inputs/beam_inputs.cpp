@@ -52,6 +52,14 @@ std::string_view ruleWords(InputRule rule)
     return "a positive finite number";
 }
 
+int askingInput(bool AnalysisSettings::*setting)
+{
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (beamInput(i).asks == setting) return i;
+    }
+    return -1;
+}
+
 AnalysisSettings askedSettings(AnalysisSettings settings, InputSet given)
 {
     for (int i = 0; i < kBeamInputCount; ++i) {

@@ -438,6 +438,9 @@ std::string_view ruleWords(InputRule rule);
 // `settings` with the setting that each input of `given` asks for turned on.
 AnalysisSettings askedSettings(AnalysisSettings settings, InputSet given);
 
+// The input that asks for `setting` (the tip load for the static response), -1 for none.
+int askingInput(bool AnalysisSettings::*setting);
+
 // The input a header's column name stands for among the table's first
 // `rows` rows (the analysis's; with kInputRowCount a design's limits too):
 // its column or one of its names, in any case ("l", "L_MM", "e_gpa"); -1

@@ -183,12 +183,10 @@ StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, Reduc
     // millimetres as given, so that sigma = 6 M / (b H^2) comes out in MPa
     // (N/mm^2) with no conversion to round: 6 x 100 N x 1000 mm / (50 x 10^2
     // mm^3) is 120 MPa exactly.
-    const double elementLength = beam.length / kElementCountDivisor;
     response.maxStress = -1.0;
     for (int j = 1; j <= kElementCount; ++j) {
-        const double h = beam.thickness[static_cast<std::size_t>(j - 1)];
-        const double moment = tipLoad * (beam.length - static_cast<double>(j - 1) * elementLength);
-        const double stress = kStressFactor * moment / ((beam.width * h) * h);
+        const double stress =
+            bendingStress(beam.length, beam.width, beam.thickness[static_cast<std::size_t>(j - 1)], j, tipLoad);
         response.segmentStress[j - 1] = stress;
         if (stress > response.maxStress) {
             response.maxStress = stress;
@@ -202,6 +200,13 @@ StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, Reduc
 } // namespace
 
 std::span<const TheoryName> theoryNames() { return kTheoryNames; }
+
+double bendingStress(double lengthMm, double widthMm, double thicknessMm, int segment, double tipLoad)
+{
+    const double elementLength = lengthMm / kElementCountDivisor;
+    const double moment = tipLoad * (lengthMm - static_cast<double>(segment - 1) * elementLength);
+    return kStressFactor * moment / ((widthMm * thicknessMm) * thicknessMm);
+}
 
 std::string_view theoryWord(BeamTheory theory)
 {

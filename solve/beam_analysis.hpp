@@ -159,6 +159,11 @@ struct BeamModel {
 BeamModel formReducedMatrices(const BeamMillimetres& beam, const AnalysisSettings& settings,
                               AnalysisWorkspace& workspace);
 
+// The bending stress of segment j (1 .. 8) at its clamped end under the tip
+// load P, 6 M / (b h^2) in MPa with M = P (L - (j - 1) L / 8) in N mm, from
+// the millimetre values: what the static response reports for it.
+double bendingStress(double lengthMm, double widthMm, double thicknessMm, int segment, double tipLoad);
+
 // One analysis of the beam, from the millimetre values to the reported
 // modes:
 //

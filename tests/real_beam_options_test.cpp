@@ -179,5 +179,43 @@ TEST_F(RealBeamOptionsTest, ThickBeamsAreNamedOnStandardErrorFiveThenACount)
     for (const char* column : {"f1_Hz", "f2_Hz", "f3_Hz"}) EXPECT_EQ(again.at(column), answer.at(column)) << column;
 }
 
+TEST_F(RealBeamOptionsTest, TheDesignHoldsTheTipLoadWithinItsLimits)
+{
+    // The deflection limit and the stress limit of the last segment are
+    // active; the batch, given the design's row and the load, finds both
+    // met exactly, in both theories.
+    for (const char* theory : {"--theory=euler-bernoulli", "--theory=timoshenko"}) {
+        SCOPED_TRACE(theory);
+        const ProgramRun design = run(kDesign, "", {"1000", "50", "--f1-min=10", "--bounds=2:30", "--tip-load=100",
+                                                    "--deflection-max=10", "--stress-max=50", "--csv", theory});
+        ASSERT_EQ(design.exitStatus, 0) << design.err;
+        const Row answer = rowsOf(design.out).at(0);
+        EXPECT_EQ(answer.at("active"), "deflection<=10;stress_H8<=50");
+        const Row again = rowsOf(run(kBatch, design.out, {theory}).out).at(0);
+        const double deflection = std::stod(again.at("tip_deflection_mm"));
+        EXPECT_LE(deflection, 10.0);
+        EXPECT_GT(deflection, 10.0 * (1.0 - 1e-7));
+        EXPECT_LE(std::stod(again.at("max_stress_MPa")), 50.0);
+        EXPECT_GT(std::stod(again.at("max_stress_MPa")), 50.0 * (1.0 - 1e-12));
+        EXPECT_EQ(again.at("f1_Hz"), answer.at("f1_Hz"));
+    }
+
+    // What cannot be met says how close the bounds come; a limit under the
+    // load needs the load.
+    const ProgramRun stiff = run(kDesign, "", {"1000", "50", "--f1-min=10", "--bounds=2:30", "--tip-load=100",
+                                               "--deflection-max=0.5", "--summary"});
+    EXPECT_EQ(stiff.exitStatus, 8);
+    EXPECT_EQ(split(stiff.out, '\n').at(0), "infeasible: tip deflection <= 0.5 mm under 100 N cannot be met: at least "
+                                             "1.438 mm within 2-30 mm");
+    const ProgramRun strong = run(kDesign, "", {"1000", "50", "--f1-min=10", "--bounds=2:10", "--tip-load=100",
+                                                "--stress-max=50", "--summary"});
+    EXPECT_EQ(split(strong.out, '\n').at(0), "infeasible: stress <= 50 MPa under 100 N cannot be met at H1: at least "
+                                              "120.000 MPa within 2-10 mm");
+    const ProgramRun unloaded = run(kDesign, "", {"1000", "50", "--bounds=2:30", "--stress-max=50"});
+    EXPECT_EQ(unloaded.exitStatus, 2);
+    EXPECT_EQ(split(unloaded.err, '\n').at(0),
+              "beamvib-design: --stress-max is a limit under the tip load: give --tip-load=N (above 0)");
+}
+
 } // namespace
 } // namespace beam

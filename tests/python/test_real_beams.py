@@ -102,3 +102,12 @@ def test_bending_model_off_is_where_the_theories_differ_by_more_than_one_percent
     ok = (bending.status == "ok")[:, None] & (np.abs(difference - 0.01) > 1e-9)
     assert np.array_equal(bending.bending_model_off[ok], (difference > 0.01)[ok])
     assert 50 < bending.bending_model_off.any(axis=1).sum() < 350
+
+
+def test_a_design_holds_the_tip_load_within_its_limits():
+    design = beamvib.design([800.0, 1000.0, 1000.0], 50, f_min={1: 10}, bounds=(2, 30), tip_load_n=[100, 100, 0],
+                            deflection_max_mm=10, stress_max_mpa=50, theory="timoshenko")
+    assert list(design.status) == ["optimal", "optimal", "bad-input:tip_load_n"]
+    again = beamvib.analyse(design.length_mm[:2], 50, design.thickness_mm[:2], tip_load_n=100, theory="timoshenko")
+    assert (again.tip_deflection_mm <= 10).all() and (again.max_stress_MPa <= 50).all()
+    assert "stress_H8<=50" in design.active[1] and "deflection<=10" in design.active[1]
