@@ -190,7 +190,6 @@ void designTable(beam::DesignOptions options, std::string_view text)
     std::unique_ptr<beam::RowThreadWork> work;
     std::vector<std::string> header;
     std::vector<char> bytes;
-    std::vector<char> noteBytes;
     for (int written = 0; written < kMostRows;) {
         beam::TableItem item;
         const beam::TableRows::Step step = table.next(item);
@@ -200,7 +199,6 @@ void designTable(beam::DesignOptions options, std::string_view text)
             rows.begin(table.columns());
             work = rows.newWork();
             bytes.assign(rows.maxRowBytes(), '\0');
-            noteBytes.assign(rows.maxNoteBytes(), '\0');
             beam::RowText out(bytes.data(), bytes.size());
             rows.appendHeader(out);
             check(out.view().ends_with('\n'), "the header is one line");
@@ -209,13 +207,14 @@ void designTable(beam::DesignOptions options, std::string_view text)
         }
         check(work != nullptr, "the header comes before any row");
         beam::RowText out(bytes.data(), bytes.size());
+        std::vector<char> noteBytes(rows.maxNoteBytes() + 1);
         beam::RowText note(noteBytes.data(), noteBytes.size());
         const bool failed = rows.appendRow(item.lineNumber, item.text, item.kind == beam::TableItemKind::tooLong,
                                            *work, out, note);
         check(out.room() > 0, "a row fits the room its maker gives it");
+        check(note.size() == 0 || (note.view().ends_with('\n') && note.view().starts_with("line ")),
+              "a notice is one line that names the line");
         checkRow(out.view(), header, failed);
-        // A row's notices (the bending model's limit) are whole lines of text.
-        checkShownLines(std::string(note.view()));
         ++written;
     }
 }
