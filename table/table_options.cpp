@@ -131,7 +131,7 @@ std::vector<CommandLineOption> InputOptions::options(InputSet which)
         const BeamInput& input = beamInput(i);
         if (input.option.name.empty() || !which.has(i)) continue;
         std::optional<double>& value = values_[static_cast<std::size_t>(i)];
-        taken.push_back({input.option.name, 0, input.option.value, std::string(input.option.help),
+        taken.push_back({input.option.name, 0, input.option.value, wrappedText(input.option.help),
                          [&input, &value](std::string_view text) { return readInputValue(input, text, value); }});
     }
     return taken;
