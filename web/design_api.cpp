@@ -36,21 +36,20 @@ namespace {
 // The script asks for each position by its name (kPositions below), so the
 // numbers are written here alone.
 enum ProblemAt : int {
-    kLengthAt = 0,  // L, mm
-    kWidthAt,       // b, mm
-    kModulusAt,     // E, GPa
-    kDensityAt,     // rho, kg/m^3
-    kObjectiveAt,   // 0 the lightest profile, 1 the highest f1
+    // The beam's inputs in the order of the table of inputs, as the page
+    // holds them (bv_values): L, b, the start H1 .. H8 (NaN none), E, rho
+    // and every input after them, each in its own unit.
+    kInputsAt = 0,
+    kObjectiveAt = kInputsAt + kBeamInputCount, // 0 the lightest profile, 1 the highest f1
     kMassLimitAt,   // kg, for the highest f1
     kMonotoneAt,    // 0 or 1
     kStartsAt,      // local searches per smooth problem; 0 the default
     kEvaluationsAt, // evaluations a local search may take at most; 0 the default
-    kMaterialChosenAt, // 1 when the material was chosen (the CSV then echoes E_GPa, rho_kg_m3), 0 steel by default
+    kMaterialChosenAt, // 1 when the material was chosen (the CSV then echoes its columns), 0 steel by default
     kLowerAt,       // the lower bounds of H1 .. H8, mm
     kUpperAt = kLowerAt + kElementCount,       // the upper bounds
     kFixedAt = kUpperAt + kElementCount,       // a fixed segment's thickness, 0 a free one
-    kStartAt = kFixedAt + kElementCount,       // the start H1 .. H8, NaN none
-    kLimitCountAt = kStartAt + kElementCount,  // how many limits follow
+    kLimitCountAt = kFixedAt + kElementCount,  // how many limits follow
     kLimitsAt,                                 // each (mode, 1 at least or 0 at most, Hz; NaN Hz:
                                                // the start's own frequency of that mode)
     kBandCountAt = kLimitsAt + 3 * kMaxFrequencyLimits, // how many bands follow
@@ -90,11 +89,8 @@ struct NamedPosition {
 // The positions by the names the script uses: "problem.lower" is the first
 // of the eight lower bounds in the problem's storage, "result.mass" the
 // design's mass in the result, "text.reason" the text of bv_design_text.
-constexpr std::array<NamedPosition, 31> kPositions = {{
-    {"problem.length", kLengthAt},
-    {"problem.width", kWidthAt},
-    {"problem.modulus", kModulusAt},
-    {"problem.density", kDensityAt},
+constexpr std::array<NamedPosition, 27> kPositions = {{
+    {"problem.inputs", kInputsAt},
     {"problem.objective", kObjectiveAt},
     {"problem.mass-limit", kMassLimitAt},
     {"problem.monotone", kMonotoneAt},
@@ -104,7 +100,6 @@ constexpr std::array<NamedPosition, 31> kPositions = {{
     {"problem.lower", kLowerAt},
     {"problem.upper", kUpperAt},
     {"problem.fixed", kFixedAt},
-    {"problem.start", kStartAt},
     {"problem.limit-count", kLimitCountAt},
     {"problem.limits", kLimitsAt},
     {"problem.band-count", kBandCountAt},
@@ -174,9 +169,10 @@ int wholeValue(double value)
 DesignProblem problemOf(const std::array<double, kProblemValues>& v)
 {
     DesignProblem p;
-    p.beam.length = v[kLengthAt];
-    p.beam.width = v[kWidthAt];
-    p.analysis.material = Material{v[kModulusAt], v[kDensityAt]};
+    BeamInputs inputs{p.beam, p.analysis};
+    for (int i = 0; i < kBeamInputCount; ++i) setInputValue(i, inputs, v[kInputsAt + static_cast<std::size_t>(i)]);
+    p.beam = inputs.beam;
+    p.analysis = inputs.settings;
     p.objective = v[kObjectiveAt] == 1.0 ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
     p.massLimit = v[kMassLimitAt];
     p.monotone = v[kMonotoneAt] == 1.0;
@@ -187,9 +183,8 @@ DesignProblem problemOf(const std::array<double, kProblemValues>& v)
         p.upper[s] = v[kUpperAt + s];
         p.fixed[s] = v[kFixedAt + s] != 0.0;
         p.fixedThickness[s] = v[kFixedAt + s];
-        p.beam.thickness[s] = v[kStartAt + s];
     }
-    p.hasStart = !std::isnan(v[kStartAt]);
+    p.hasStart = !std::isnan(p.beam.thickness[0]);
     const auto count = [](double value, int most) {
         const int whole = wholeValue(value);
         return whole >= 0 && whole <= most ? whole : most + 1;
@@ -265,10 +260,17 @@ std::string pictureOf(const DesignAnswer& answer, const Material& material)
 }
 
 // The header and the row of beamvib-design --csv for the answer: the
-// material echoed when it was chosen, the modes the limits name.
+// material echoed when it was chosen, any other input of the beam when it
+// is not at its default (a tip mass), as the program echoes what an option
+// gave; the modes the limits name.
 std::string csvOf(const DesignProblem& problem, const DesignAnswer& answer, bool materialChosen)
 {
-    const InputSet given = materialChosen ? groupInputs(kMaterialGroup) : InputSet{};
+    InputSet given = materialChosen ? groupInputs(kMaterialGroup) : InputSet{};
+    const BeamInputs inputs{problem.beam, problem.analysis};
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        if (!input.required && input.group.empty() && inputValue(i, inputs) != defaultInputValue(i)) given.add(i);
+    }
     const DesignColumns columns(DesignColumnSettings{false, given, shownModeCount(problem)});
     std::string bytes(2 * maxDesignRowBytes(columns), '\0');
     RowText text(bytes.data(), bytes.size());
@@ -300,9 +302,11 @@ BEAMVIB_EXPORT("bv_design_problem") double* bv_design_problem(int count)
     if (!design.problemWritten.handOut(count == kProblemValues ? count : kRefused, kProblemValues)) return nullptr;
     auto& v = design.problem;
     v.fill(0.0);
-    v[kModulusAt] = kSteel.modulusGpa;
-    v[kDensityAt] = kSteel.densityKgM3;
-    for (std::size_t s = 0; s < kElementCount; ++s) v[kStartAt + s] = std::numeric_limits<double>::quiet_NaN();
+    // Every input at its default (steel), and no start.
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        v[kInputsAt + static_cast<std::size_t>(i)] =
+            beamInput(i).segment != 0 ? std::numeric_limits<double>::quiet_NaN() : defaultInputValue(i);
+    }
     return v.data();
 }
 

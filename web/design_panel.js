@@ -191,6 +191,8 @@
     if (!section || !module.x.bv_design_run) return;
     const panel = buildPanel(section);
     const designer = designModule(module);
+    // The beam's inputs, in the order of module.values() (see beamvib.js).
+    const inputs = module.inputs();
     // The last answer of a search: { status, words, problem, key, url (of
     // its CSV row), thickness (exact texts, an optimal design's), applied }.
     let design = null;
@@ -206,7 +208,8 @@
     function beamRefusal() {
       const field = document.querySelector('#beam-form [aria-invalid=true]');
       if (!field) return '';
-      const name = field.id === 'rho' ? 'ρ' : field.id;
+      const input = inputs.find((i) => i.field === field.id);
+      const name = input ? input.symbol : field.id;
       const problem = field.dataset.problem;
       if (problem === 'too-large' || problem === 'too-small') return `${name} of the beam above is out of range`;
       if (problem === 'too-long') return `${name} of the beam above is too long to read`;
@@ -260,14 +263,18 @@
     }
 
     // What differs between the problem a design was found for and the
-    // current one, in words: "L", "the material and the target f1".
+    // current one, in words: "L", "the material and the target f1". The
+    // beam's values are the module's, in the order of its table of inputs.
     function changes(then, now) {
       const names = [];
-      for (let i = 0; i < 10; i++) {
-        if (!Object.is(then.beam[i], now.beam[i])) names.push(i < 2 ? ['L', 'b'][i] : segments[i - 2]);
+      const changed = (input) => !Object.is(then.beam[input.index], now.beam[input.index]);
+      for (const input of inputs.filter((i) => i.required)) if (changed(input)) names.push(input.symbol);
+      // The material's constants (the table's one group) as one, with the
+      // choice in its list.
+      if (then.material !== now.material || inputs.some((i) => i.group && changed(i))) names.push('the material');
+      for (const input of inputs.filter((i) => !i.required && !i.group)) {
+        if (changed(input)) names.push(`the ${input.words}`);
       }
-      if (then.material !== now.material || !Object.is(then.beam[10], now.beam[10])
-          || !Object.is(then.beam[11], now.beam[11])) names.push('the material');
       if (!Object.is(then.f1, now.f1)) names.push('the target f1');
       if (!Object.is(then.low, now.low) || !Object.is(then.high, now.high)) names.push('the band');
       if (then.lower !== now.lower || then.upper !== now.upper) names.push('the bounds');
@@ -335,15 +342,11 @@
       const { beam, f1, low, high, lower, upper, evaluations } = now.values;
 
       // The module's problem without anything asked yet, then the beam above
-      // as the page holds it (L, b, H1 .. H8, E, rho, as converted for its
-      // last analysis) and the panel's values.
+      // as the page holds it (every input of its table, as converted for its
+      // last analysis: its thicknesses are the start) and the panel's values.
       const values = designer.problem();
       const at = (name) => designer.at(`problem.${name}`);
-      values[at('length')] = beam[0];
-      values[at('width')] = beam[1];
-      values.set(beam.slice(2, 2 + segments.length), at('start'));
-      values[at('modulus')] = beam[10];
-      values[at('density')] = beam[11];
+      values.set(beam, at('inputs'));
       values[at('material-chosen')] = $('material').selectedIndex > 0 ? 1 : 0;
       values[at('monotone')] = now.values.monotone ? 1 : 0;
       values[at('evaluations')] = evaluations;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "inputs/beam_inputs.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
 #include "tests/web/script_input_writer.hpp"
@@ -30,6 +31,10 @@ std::string textOf(std::string_view name)
 
 double resultOf(std::string_view name) { return bv_design_result()[at("result." + std::string(name))]; }
 
+// Where an input of the beam (its header name: "L", "H3", "m_tip") stands
+// in the problem: the inputs in the order of the table of inputs.
+int inputAt(std::string_view name) { return at("problem.inputs") + namedInput(name); }
+
 // The worked example's problem, as the panel writes it: the example beam as
 // the start, f1 at least `f1`, every thickness within 2-30 mm.
 double* writeExample(double f1, double evaluations = 0)
@@ -37,11 +42,11 @@ double* writeExample(double f1, double evaluations = 0)
     double* v = bv_design_problem(bv_design_problem_length());
     if (v == nullptr) return nullptr;
     const double start[] = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
-    v[at("problem.length")] = 1000;
-    v[at("problem.width")] = 50;
+    v[inputAt("L")] = 1000;
+    v[inputAt("b")] = 50;
     v[at("problem.evaluations")] = evaluations;
     for (int s = 0; s < 8; ++s) {
-        v[at("problem.start") + s] = start[s];
+        v[at("problem.inputs") + segmentInput(s + 1)] = start[s];
         v[at("problem.lower") + s] = 2;
         v[at("problem.upper") + s] = 30;
     }
@@ -72,8 +77,8 @@ TEST(DesignApiTest, RefusesEveryLengthButTheOneJustWritten)
     EXPECT_EQ(bv_design_convert(put("")), 0);
 
     // A position's name is input as well: read once, and only a known name.
-    EXPECT_EQ(at("problem.length"), 0);
-    put("problem.width");
+    EXPECT_EQ(at("problem.inputs"), 0);
+    put("problem.objective");
     EXPECT_EQ(bv_design_position(7), kRefused); // "problem" is no name, and it is not what was written
     EXPECT_EQ(at("problem.nothing"), kRefused);
     EXPECT_EQ(at("result.mass") >= 0 && at("text.reason") >= 0, true);
@@ -153,6 +158,63 @@ TEST(DesignApiTest, AnswersAsTheSearchAndShowsNoDesignWhereThereIsNone)
     }
 }
 
+// The problem's beam is every input of the table as the page holds it, not
+// only L, b, the start and the material: a tip mass moves the design as it
+// moves beamvib-design's, and its CSV echoes it as the program echoes
+// --tip-mass (the material only when it was chosen).
+TEST(DesignApiTest, TheBeamAboveIsDesignedWithEveryInputOfItsTable)
+{
+    struct Case {
+        const char* name;
+        double tipMass;
+        bool materialChosen;
+        const char* header; // the CSV's header up to H1_mm
+    };
+    const Case cases[] = {
+        {"steel, no tip mass", 0.0, false, "L_mm,b_mm,H1_mm"},
+        {"aluminium's constants with a tip mass", 0.5, true, "L_mm,b_mm,E_GPa,rho_kg_m3,tip_mass_kg,H1_mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesignProblem problem;
+        problem.beam.length = 1000;
+        problem.beam.width = 50;
+        problem.lower.fill(2);
+        problem.upper.fill(30);
+        problem.hasStart = true;
+        problem.beam.thickness = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
+        problem.limits[0] = FrequencyLimit{1, true, 10};
+        problem.limitCount = 1;
+        problem.analysis.tipMass = c.tipMass;
+        if (c.materialChosen) problem.analysis.material = Material{68.9, 2700};
+        SearchWork work;
+        DesignAnswer expected;
+        designBeam(problem, work, expected);
+        ASSERT_EQ(expected.status, DesignStatus::optimal);
+
+        double* v = writeExample(10);
+        ASSERT_NE(v, nullptr);
+        v[inputAt("m_tip")] = c.tipMass;
+        if (c.materialChosen) {
+            v[inputAt("E")] = 68.9;
+            v[inputAt("rho")] = 2700;
+            v[at("problem.material-chosen")] = 1;
+        }
+        ASSERT_EQ(bv_design_run(bv_design_problem_length()), 1);
+        EXPECT_EQ(textOf("status"), "optimal");
+        EXPECT_EQ(resultOf("analyses"), static_cast<double>(expected.analyses));
+        EXPECT_EQ(resultOf("frequency"), expected.analysis.modes[0].frequency);
+        for (int s = 0; s < 8; ++s) {
+            EXPECT_EQ(bv_design_result()[at("result.thickness") + s], expected.beam.thickness[static_cast<std::size_t>(s)]);
+        }
+        const std::string csv = textOf("csv");
+        EXPECT_EQ(csv.substr(0, std::string_view(c.header).size()), c.header);
+        if (c.tipMass != 0.0) {
+            EXPECT_NE(csv.find("\n1000,50,68.9,2700,0.5,"), std::string::npos) << csv;
+        }
+    }
+}
+
 // Any double the script writes where a count or a mode stands is read
 // safely (NaN and huge values included) and refused when it is no whole
 // number in range.
@@ -188,8 +250,8 @@ TEST(DesignApiTest, AProblemThatCannotBeSolvedAsGivenIsRefusedInWords)
     // No bounds for a segment: the module's storage starts without any.
     double* v = bv_design_problem(bv_design_problem_length());
     ASSERT_NE(v, nullptr);
-    v[at("problem.length")] = 1000;
-    v[at("problem.width")] = 50;
+    v[inputAt("L")] = 1000;
+    v[inputAt("b")] = 50;
     EXPECT_EQ(bv_design_run(bv_design_problem_length()), 0);
     EXPECT_EQ(textOf("reason"), "every segment needs its bounds");
 }
