@@ -94,10 +94,16 @@ CommandLineOption theoryOption(BeamTheory& theory)
 {
     std::string help = "the beam theory of the elements:";
     std::string words;
+    // Each theory's word, then its description in lines beside it.
+    constexpr std::size_t kIndent = 2 + 16;
     for (const TheoryName& name : theoryNames()) {
         std::string word(name.word);
         word.resize(16, ' ');
-        help += "\n  " + word + std::string(name.description);
+        help += "\n  " + word;
+        for (const char c : wrappedText(name.description, kHelpWidth - kIndent)) {
+            help += c;
+            if (c == '\n') help.append(kIndent, ' ');
+        }
         if (!words.empty()) words += " or ";
         words += name.word;
     }
