@@ -166,13 +166,27 @@ int wholeValue(double value)
     return value >= 0.0 && value <= 1.0e9 && value == std::floor(value) ? static_cast<int>(value) : -1;
 }
 
+// The inputs of the beam above that the design takes as beamvib-design
+// takes those its options give: the material when it was chosen, and any
+// other input that a line need not give when it is not at its default (a
+// tip mass, a load). The CSV echoes them.
+InputSet givenInputs(const BeamInputs& inputs, bool materialChosen)
+{
+    InputSet given = materialChosen ? groupInputs(kMaterialGroup) : InputSet{};
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        if (!input.required && input.group.empty() && inputValue(i, inputs) != defaultInputValue(i)) given.add(i);
+    }
+    return given;
+}
+
 DesignProblem problemOf(const std::array<double, kProblemValues>& v)
 {
     DesignProblem p;
     BeamInputs inputs{p.beam, p.analysis};
     for (int i = 0; i < kBeamInputCount; ++i) setInputValue(i, inputs, v[kInputsAt + static_cast<std::size_t>(i)]);
     p.beam = inputs.beam;
-    p.analysis = inputs.settings;
+    p.analysis = askedSettings(inputs.settings, givenInputs(inputs, v[kMaterialChosenAt] == 1.0));
     p.objective = v[kObjectiveAt] == 1.0 ? DesignObjective::maximumFirstFrequency : DesignObjective::minimumMass;
     p.massLimit = v[kMassLimitAt];
     p.monotone = v[kMonotoneAt] == 1.0;
@@ -260,17 +274,10 @@ std::string pictureOf(const DesignAnswer& answer, const Material& material)
 }
 
 // The header and the row of beamvib-design --csv for the answer: the
-// material echoed when it was chosen, any other input of the beam when it
-// is not at its default (a tip mass), as the program echoes what an option
-// gave; the modes the limits name.
+// inputs given echoed (givenInputs), the modes the limits name.
 std::string csvOf(const DesignProblem& problem, const DesignAnswer& answer, bool materialChosen)
 {
-    InputSet given = materialChosen ? groupInputs(kMaterialGroup) : InputSet{};
-    const BeamInputs inputs{problem.beam, problem.analysis};
-    for (int i = 0; i < kBeamInputCount; ++i) {
-        const BeamInput& input = beamInput(i);
-        if (!input.required && input.group.empty() && inputValue(i, inputs) != defaultInputValue(i)) given.add(i);
-    }
+    const InputSet given = givenInputs(BeamInputs{problem.beam, problem.analysis}, materialChosen);
     const DesignColumns columns(DesignColumnSettings{false, given, shownModeCount(problem)});
     std::string bytes(2 * maxDesignRowBytes(columns), '\0');
     RowText text(bytes.data(), bytes.size());

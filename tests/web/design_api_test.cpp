@@ -58,6 +58,21 @@ double* writeExample(double f1, double evaluations = 0)
     return v;
 }
 
+// The same problem as the search takes it.
+DesignProblem exampleProblem(double f1)
+{
+    DesignProblem problem;
+    problem.beam.length = 1000;
+    problem.beam.width = 50;
+    problem.lower.fill(2);
+    problem.upper.fill(30);
+    problem.hasStart = true;
+    problem.beam.thickness = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
+    problem.limits[0] = FrequencyLimit{1, true, f1};
+    problem.limitCount = 1;
+    return problem;
+}
+
 TEST(DesignApiTest, RefusesEveryLengthButTheOneJustWritten)
 {
     ASSERT_EQ(bv_design_convert(put("12345678")), 1);
@@ -120,15 +135,7 @@ TEST(DesignApiTest, AnswersAsTheSearchAndShowsNoDesignWhereThereIsNone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DesignProblem problem;
-        problem.beam.length = 1000;
-        problem.beam.width = 50;
-        problem.lower.fill(2);
-        problem.upper.fill(30);
-        problem.hasStart = true;
-        problem.beam.thickness = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
-        problem.limits[0] = FrequencyLimit{1, true, c.f1};
-        problem.limitCount = 1;
+        DesignProblem problem = exampleProblem(c.f1);
         if (c.evaluations > 0) problem.maxEvaluations = static_cast<int>(c.evaluations);
         SearchWork work;
         DesignAnswer expected;
@@ -159,33 +166,32 @@ TEST(DesignApiTest, AnswersAsTheSearchAndShowsNoDesignWhereThereIsNone)
 }
 
 // The problem's beam is every input of the table as the page holds it, not
-// only L, b, the start and the material: a tip mass moves the design as it
-// moves beamvib-design's, and its CSV echoes it as the program echoes
-// --tip-mass (the material only when it was chosen).
+// only L, b, the start and the material: a tip mass and a load move the
+// design as they move beamvib-design's (--tip-mass, --tip-load), and its CSV
+// echoes them as the program echoes those options (the material only when
+// it was chosen).
 TEST(DesignApiTest, TheBeamAboveIsDesignedWithEveryInputOfItsTable)
 {
     struct Case {
         const char* name;
         double tipMass;
+        double tipLoad;
         bool materialChosen;
-        const char* header; // the CSV's header up to H1_mm
+        const char* header; // from its start to H1_mm
+        const char* row;    // the echoes of the inputs before H1
     };
     const Case cases[] = {
-        {"steel, no tip mass", 0.0, false, "L_mm,b_mm,H1_mm"},
-        {"aluminium's constants with a tip mass", 0.5, true, "L_mm,b_mm,E_GPa,rho_kg_m3,tip_mass_kg,H1_mm"},
+        {"steel, nothing more", 0.0, 0.0, false, "L_mm,b_mm,H1_mm", "1000,50,"},
+        {"aluminium's constants with a tip mass", 0.5, 0.0, true, "L_mm,b_mm,E_GPa,rho_kg_m3,tip_mass_kg,H1_mm",
+         "1000,50,68.9,2700,0.5,"},
+        {"a tip load", 0.0, 100.0, false, "L_mm,b_mm,tip_load_N,H1_mm", "1000,50,100,"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DesignProblem problem;
-        problem.beam.length = 1000;
-        problem.beam.width = 50;
-        problem.lower.fill(2);
-        problem.upper.fill(30);
-        problem.hasStart = true;
-        problem.beam.thickness = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
-        problem.limits[0] = FrequencyLimit{1, true, 10};
-        problem.limitCount = 1;
+        DesignProblem problem = exampleProblem(10);
         problem.analysis.tipMass = c.tipMass;
+        problem.analysis.tipLoad = c.tipLoad;
+        problem.analysis.staticLoad = c.tipLoad != 0.0;
         if (c.materialChosen) problem.analysis.material = Material{68.9, 2700};
         SearchWork work;
         DesignAnswer expected;
@@ -195,6 +201,7 @@ TEST(DesignApiTest, TheBeamAboveIsDesignedWithEveryInputOfItsTable)
         double* v = writeExample(10);
         ASSERT_NE(v, nullptr);
         v[inputAt("m_tip")] = c.tipMass;
+        v[inputAt("P")] = c.tipLoad;
         if (c.materialChosen) {
             v[inputAt("E")] = 68.9;
             v[inputAt("rho")] = 2700;
@@ -208,10 +215,8 @@ TEST(DesignApiTest, TheBeamAboveIsDesignedWithEveryInputOfItsTable)
             EXPECT_EQ(bv_design_result()[at("result.thickness") + s], expected.beam.thickness[static_cast<std::size_t>(s)]);
         }
         const std::string csv = textOf("csv");
-        EXPECT_EQ(csv.substr(0, std::string_view(c.header).size()), c.header);
-        if (c.tipMass != 0.0) {
-            EXPECT_NE(csv.find("\n1000,50,68.9,2700,0.5,"), std::string::npos) << csv;
-        }
+        EXPECT_TRUE(csv.starts_with(c.header)) << csv;
+        EXPECT_TRUE(csv.substr(csv.find('\n') + 1).starts_with(c.row)) << csv;
     }
 }
 
