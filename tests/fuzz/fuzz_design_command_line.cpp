@@ -246,9 +246,14 @@ void designTable(beam::DesignOptions options, std::string_view text)
         }
         check(work != nullptr, "the header comes before any row");
         beam::RowText out(bytes.data(), bytes.size());
+        std::vector<char> noteBytes(rows.maxNoteBytes() + 1, '\0');
+        beam::RowText note(noteBytes.data(), noteBytes.size());
         const bool failed = rows.appendRow(item.lineNumber, item.text, item.kind == beam::TableItemKind::tooLong,
-                                           *work, out);
+                                           *work, out, note);
         check(out.room() > 0, "a row fits the room its maker gives it");
+        check(note.room() > 0, "a notice fits the room its maker gives it");
+        check(note.size() == 0 || (note.view().ends_with('\n') && note.view().find('\n') == note.size() - 1),
+              "a notice is one line", std::string(note.view()));
         checkRow(out.view(), header, failed);
         ++written;
     }
