@@ -901,6 +901,35 @@ TEST(DesignSearch, ATargetAtTheEdgeOfReachIsMetWithinTheTolerance)
     EXPECT_EQ(answerText(beyond, b), "f1 >= 45.6 Hz cannot be met: at most 45.59999 Hz within 2-30 mm");
 }
 
+// A limit that hardly moves with the thicknesses: f1 of a beam whose tip
+// carries the steel. SLSQP calls its end a solution while f1 misses the
+// limit by 2e-9 to 2e-8 of it; brought onto the limit, the end is the
+// design. The masses are those of scipy's SLSQP from 60 starts over the
+// model of bench/design_reference.py (its frequencies differ from the
+// program's by a few parts in 1e8).
+TEST(DesignSearch, ALimitThatHardlyMovesWithTheThicknessesIsMetOnIt)
+{
+    const DesignProblem atMost = withLimit(exampleBeam(), 1, false, 0.5);
+    const DesignAnswer a = design(atMost);
+    expectMeetsEverything(atMost, a);
+    EXPECT_NEAR(a.mass, 3.753886264956598, 1e-6 * a.mass);
+    EXPECT_EQ(activeWords(a), "f1<=0.5 H1>=2 H2>=2 H3>=2 H4>=2 H5>=2 H7<=30 H8<=30");
+    EXPECT_LT(a.kktResidual, kOptimalityTolerance);
+
+    DesignProblem equal;
+    equal.beam.length = 1593.0853990256371;
+    equal.beam.width = 74.88001437713517;
+    equal.lower.fill(4.578804262295634);
+    equal.upper.fill(60);
+    equal.limits[0] = FrequencyLimit{1, true, 0.7114906370524756, true};
+    equal.limitCount = 1;
+    const DesignAnswer b = design(equal);
+    ASSERT_EQ(b.status, DesignStatus::optimal) << answerText(equal, b);
+    EXPECT_NEAR(b.analysis.modes[0].frequency, 0.7114906370524756, kLimitTolerance * 0.7114906370524756);
+    EXPECT_NEAR(b.mass, 8.607323865451626, 1e-6 * b.mass);
+    EXPECT_LT(b.kktResidual, kOptimalityTolerance);
+}
+
 // Lower bounds of 0.01-0.02 mm beside an upper one of 60: SLSQP's steps
 // reach profiles whose thin segments near the clamp leave no frequency the
 // analysis can tell from zero; the search steps back from them.
