@@ -861,7 +861,7 @@ TEST(DesignSearch, AnEqualityIsALimitOfItsOwn)
     high.limits[0].hertz = 0.1;
     d = design(high);
     EXPECT_EQ(d.status, DesignStatus::infeasible);
-    EXPECT_EQ(answerText(high, d), "f1 = 0.1 Hz cannot be met: at least 0.460 Hz within 2-30 mm");
+    EXPECT_EQ(answerText(high, d), "f1 = 0.1 Hz cannot be met: at least 0.449 Hz within 2-30 mm");
 
     // f1 = 1 Hz, below the 1.637 Hz of the lightest profile: a heavy tip
     // holds it down, the at-most half active, as f1 <= 1 Hz alone gives.
@@ -928,6 +928,33 @@ TEST(DesignSearch, ALimitThatHardlyMovesWithTheThicknessesIsMetOnIt)
     EXPECT_NEAR(b.analysis.modes[0].frequency, 0.7114906370524756, kLimitTolerance * 0.7114906370524756);
     EXPECT_NEAR(b.mass, 8.607323865451626, 1e-6 * b.mass);
     EXPECT_LT(b.kktResidual, kOptimalityTolerance);
+}
+
+// The lowest f1 within the bounds has a local minimum for each segment
+// where a thick tip begins: 0.4599 Hz with H6 .. H8 at 30 mm, 0.4621 Hz
+// with H4 .. H8, the least 0.44894 Hz with H5 .. H8 (scipy's SLSQP from 58
+// starts over the model of bench/design_reference.py). A target between
+// them can be met, and the lightest profile that meets it is found from
+// the profile that showed it; one below the least cannot. The masses are
+// the reference's.
+TEST(DesignSearch, TheLowestFrequencyWithinTheBoundsIsSoughtWhereItsMinimaLie)
+{
+    struct Case {
+        double atMost;
+        double mass;
+    };
+    for (const Case c : {Case{0.45, 6.250026374806821}, Case{0.46, 4.934296560068714}}) {
+        SCOPED_TRACE(c.atMost);
+        const DesignProblem p = withLimit(exampleBeam(), 1, false, c.atMost);
+        const DesignAnswer a = design(p);
+        expectMeetsEverything(p, a);
+        EXPECT_NEAR(a.mass, c.mass, 1e-6 * c.mass);
+    }
+    const DesignProblem below = withLimit(exampleBeam(), 1, false, 0.4489);
+    const DesignAnswer b = design(below);
+    EXPECT_EQ(b.status, DesignStatus::infeasible);
+    EXPECT_NEAR(b.unmet.reach, 0.4489381161856957, 1e-6);
+    EXPECT_EQ(answerText(below, b), "f1 <= 0.4489 Hz cannot be met: at least 0.449 Hz within 2-30 mm");
 }
 
 // Lower bounds of 0.01-0.02 mm beside an upper one of 60: SLSQP's steps
