@@ -27,6 +27,11 @@ constexpr double kStepTolerance = 1.0e-10;
 constexpr double kAtBound = 1.0e-12;
 // A monotone pair is a linear limit: met to rounding. So is a step.
 constexpr double kMonotoneTolerance = 1.0e-12;
+// SLSQP leaves a step at the ratio broken by up to some 1e-11 of the widest
+// bound where its other rows hold it; a step broken by at most this share
+// is made exact (the thicker brought down, a change of the frequencies well
+// inside the limits' margin).
+constexpr double kStepExactness = 1.0e-10;
 // Bounds of a step that cross by this share of themselves cross by the
 // rounding of a division alone.
 constexpr double kStepSlack = 1.0e-12;
@@ -691,7 +696,7 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
         for (std::size_t s = 1; s < thickness.size(); ++s) rise = std::max(rise, thickness[s] - thickness[s - 1]);
         if (rise <= kMonotoneTolerance * e.monotoneScale) thickness = intoSpace(space, thickness);
     }
-    if (space.stepRatio > 0.0) makeStepsExact(space, kMonotoneTolerance * e.monotoneScale, thickness);
+    if (space.stepRatio > 0.0) makeStepsExact(space, kStepExactness * e.monotoneScale, thickness);
     // An end that SLSQP calls a solution yet misses a limit by a hair (its
     // own steps do not resolve a limit that hardly moves) is brought onto
     // the limit; where it misses by more it stays no solution.

@@ -281,6 +281,19 @@ TEST(DesignSearch, NeighbouringSegmentsWithinAStepRatio)
         EXPECT_LE(one.mass, ten.mass * (1 + 1e-4));
     }
 
+    // f1 >= 10 Hz beyond the 9.893 Hz that steps of 1.4 allow this beam
+    // (scipy's SLSQP from 32 starts over the model of
+    // bench/design_reference.py: 9.892943 Hz): from this start the search
+    // of the highest f1 ended with a step at the ratio broken by 4.5e-11
+    // mm, no solution, and the design was not-converged.
+    DesignProblem beyond = withLimit(exampleBeam(), 1, true, 10);
+    beyond.beam = BeamMillimetres{1946.0541, 124.2915, {24.504, 21.967, 27.874, 28.793, 19.503, 29.023, 4.893, 4.881}};
+    beyond.hasStart = true;
+    beyond.stepRatio = 1.4;
+    const DesignAnswer out = design(beyond);
+    EXPECT_EQ(out.status, DesignStatus::infeasible);
+    EXPECT_NEAR(out.unmet.reach, 9.892943353178511, 1e-6);
+
     DesignProblem uniform = withLimit(exampleBeam(), 1, true, 12.274);
     uniform.stepRatio = 1;
     const DesignAnswer a = design(uniform);
