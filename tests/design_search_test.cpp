@@ -191,6 +191,26 @@ TEST(DesignSearch, OneStartFindsTheBestOfTen)
     }
 }
 
+// A limit on a higher mode gives the lightest profile several local
+// optima: f3 >= 376.7 Hz alone, from this start, came out 5.0759 kg with
+// eight starts, 2.1 % heavier than the 4.97041 kg of scipy's SLSQP from 22
+// starts over the model of bench/design_reference.py.
+TEST(DesignSearch, ALimitOnAHigherModeIsSoughtFromManyStarts)
+{
+    DesignProblem p;
+    p.beam = BeamMillimetres{838.5364451496138,
+                             56.92451605391035,
+                             {18.211298906521584, 21.138482367312072, 24.142596036143857, 8.82287106560015,
+                              23.872131006693355, 16.532437039507123, 23.781208941531318, 28.51133446605643}};
+    p.hasStart = true;
+    p.lower.fill(2.362265079331979);
+    p.upper.fill(34.346906892875076);
+    p = withLimit(p, 3, true, 376.72482694495585);
+    const DesignAnswer a = design(p);
+    expectMeetsEverything(p, a);
+    EXPECT_NEAR(a.mass, 4.970407545736968, 1e-6 * a.mass);
+}
+
 // A monotone profile under bounds of each segment moves only within the
 // bounds its neighbours leave it (H6 here at least H8's 2.9 mm, H4 at most
 // H3's 9 mm), and a search that ended where a group of equal segments held
