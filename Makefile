@@ -29,14 +29,18 @@ build: deps
 # The four executables alone, in a folder of their own without the tests
 # (no GoogleTest needed). The build says nothing unless it fails (then its
 # output goes to standard error), so that `make run` puts the program's
-# bytes alone on standard output. The folder is configured once; a later
+# bytes alone on standard output. The folder is configured once, and again
+# while the Python module is left out for want of its packages (which
+# `make test` installs), so that it comes as soon as they are there; a later
 # build reconfigures by itself when a CMakeLists.txt changed.
 programs:
 	@sh tools/deps.sh
 	@mkdir -p $(RUN_BUILD); log=$(RUN_BUILD)/make-run.log; \
-	if ! test -f $(RUN_BUILD)/CMakeCache.txt && \
-	   ! cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release -DBEAMVIB_TESTS=OFF $(CMAKE_FLAGS) >$$log 2>&1; then \
-	  rm -f $(RUN_BUILD)/CMakeCache.txt; cat $$log >&2; exit 1; \
+	if ! test -f $(RUN_BUILD)/CMakeCache.txt || \
+	   { grep -qx 'BEAMVIB_PYTHON:STRING=AUTO' $(RUN_BUILD)/CMakeCache.txt && \
+	     ! test -f $(RUN_BUILD)/python/beamvib/__init__.py; }; then \
+	  cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release -DBEAMVIB_TESTS=OFF $(CMAKE_FLAGS) >$$log 2>&1 || \
+	    { rm -f $(RUN_BUILD)/CMakeCache.txt; cat $$log >&2; exit 1; }; \
 	fi; \
 	cmake --build $(RUN_BUILD) -j $(JOBS) >$$log 2>&1 || { cat $$log >&2; exit 1; }
 

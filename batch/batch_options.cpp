@@ -59,6 +59,7 @@ BatchCommandLine readBatchCommandLine(int argc, char** argv, int defaultJobs)
     std::vector<CommandLineOption> taken = {
         outputOption(options.output),
         modesOption(table.analysis.modeCount),
+        theoryOption(table.analysis.theory),
         {"shapes", 0, {}, "add the eight normalised deflections of each mode",
          [&table](std::string_view) -> std::string {
              table.shapes = true;

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "batch/batch_run.hpp"
+#include "report/bending_model_words.hpp"
 
 namespace beam {
 
@@ -19,13 +20,18 @@ public:
 
     void begin(const ColumnMap& columns) override { layout_ = std::make_unique<TableLayout>(settings_, columns); }
     std::size_t maxRowBytes() const override { return beam::maxRowBytes(settings_); }
+    std::size_t maxNoteBytes() const override { return kMaxNoteBytes; }
+    std::string moreNotes(std::uint64_t more, std::uint64_t all) const override
+    {
+        return report::moreBeamsWords(more, all, "beams are");
+    }
     std::size_t batchLines() const override { return 64; }
     void appendHeader(RowText& out) const override { appendHeaderRow(layout_->output, out); }
     std::unique_ptr<RowThreadWork> newWork() const override { return std::make_unique<BatchWork>(); }
-    bool appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,
-                   RowText& out) const override
+    bool appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work, RowText& out,
+                   RowText& note) const override
     {
-        return appendLineRow(lineNumber, text, tooLong, *layout_, static_cast<BatchWork&>(work).row, out);
+        return appendLineRow(lineNumber, text, tooLong, *layout_, static_cast<BatchWork&>(work).row, out, &note);
     }
 
 private:

@@ -85,7 +85,7 @@ void accuracy()
     }
 }
 
-enum class Contender { bending, shear, bendingChecked, bendingLoaded };
+enum class Contender { bending, shear, bendingChecked, bendingCounted, bendingLoaded };
 
 double secondsFor(const std::vector<BeamMillimetres>& beams, Contender contender, double& sink)
 {
@@ -105,6 +105,9 @@ double secondsFor(const std::vector<BeamMillimetres>& beams, Contender contender
         if (contender == Contender::bendingChecked) {
             sink += checkBendingModel(b, settings, result, workspace, shear).difference[0];
         }
+        if (contender == Contender::bendingCounted) {
+            sink += static_cast<double>(modesBeyondBendingModel(b, settings, result, workspace));
+        }
         if (contender == Contender::bendingLoaded) sink += result.loaded.tipDeflection;
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -114,16 +117,20 @@ void cost(std::size_t count)
 {
     const std::vector<BeamMillimetres> beams = randomBeams(count, 20261224);
     const Contender contenders[] = {Contender::bending, Contender::shear, Contender::bendingChecked,
-                                    Contender::bendingLoaded};
-    const char* names[] = {"euler-bernoulli", "timoshenko", "euler-bernoulli + check", "euler-bernoulli + tip load"};
-    std::array<std::vector<double>, 4> rounds;
+                                    Contender::bendingCounted, Contender::bendingLoaded};
+    const char* names[] = {"euler-bernoulli", "timoshenko", "euler-bernoulli + check by analysis",
+                           "euler-bernoulli + check by counts", "euler-bernoulli + tip load"};
+    constexpr int kContenders = 5;
+    std::array<std::vector<double>, kContenders> rounds;
     double sink = 0.0;
     for (int round = 0; round < 7; ++round) {
-        for (int c = 0; c < 4; ++c) rounds[static_cast<std::size_t>(c)].push_back(secondsFor(beams, contenders[c], sink));
+        for (int c = 0; c < kContenders; ++c) {
+            rounds[static_cast<std::size_t>(c)].push_back(secondsFor(beams, contenders[c], sink));
+        }
     }
     std::printf("\n%zu random beams, three modes, one thread (median of 7 rounds)\n", count);
-    std::array<double, 4> median{};
-    for (int c = 0; c < 4; ++c) {
+    std::array<double, kContenders> median{};
+    for (int c = 0; c < kContenders; ++c) {
         std::vector<double>& r = rounds[static_cast<std::size_t>(c)];
         std::sort(r.begin(), r.end());
         median[static_cast<std::size_t>(c)] = r[3];

@@ -124,8 +124,19 @@ std::string wholeLineFault(const DesignOptions& options, const Gathered& gathere
         return "--mass is the mass of --max-f1; with --min-mass there is none";
     }
     if (p.objective == DesignObjective::maximumFirstFrequency && !gathered.massGiven) return "--max-f1 needs --mass KG";
-    if (p.objective == DesignObjective::minimumMass && p.limitCount == 0 && p.bandCount == 0) {
-        return "a lightest profile needs a limit: --f1-min, --fk-min, --fk-max or --band";
+    if (p.objective == DesignObjective::minimumMass && p.limitCount == 0 && p.bandCount == 0 &&
+        p.deflectionMax == 0.0 && p.stressMax == 0.0) {
+        // Under a load the limits of the load count too.
+        return p.analysis.staticLoad
+                   ? "a lightest profile needs a limit: --f1-min, --fk-min, --fk-max, --band, --deflection-max or "
+                     "--stress-max"
+                   : "a lightest profile needs a limit: --f1-min, --fk-min, --fk-max or --band";
+    }
+    // A table's lines may carry their own load; one problem needs the option.
+    const bool loaded = options.table || (p.analysis.staticLoad && p.analysis.tipLoad > 0.0);
+    if ((p.deflectionMax > 0.0 || p.stressMax > 0.0) && !loaded) {
+        return std::string(p.deflectionMax > 0.0 ? "--deflection-max" : "--stress-max") +
+               " is a limit under the tip load: give --tip-load=N (above 0)";
     }
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
@@ -237,6 +248,17 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          [&objective](std::string_view) { return objective(DesignObjective::minimumMass); }},
         {"max-f1", 0, {}, "find the profile with the highest f1 for --mass",
          [&objective](std::string_view) { return objective(DesignObjective::maximumFirstFrequency); }},
+        {"deflection-max", 0, "MM", "the tip deflection under --tip-load at most MM mm",
+         [&problem](std::string_view text) -> std::string {
+             if (positiveNumber(text, problem.deflectionMax)) return {};
+             return "--deflection-max needs a positive finite number of millimetres, not " + quotedArgument(text);
+         }},
+        {"stress-max", 0, "MPA",
+         "the bending stress under --tip-load at most MPA MPa in every\nsegment (6 M / (b H^2) at its clamped end)",
+         [&problem](std::string_view text) -> std::string {
+             if (positiveNumber(text, problem.stressMax)) return {};
+             return "--stress-max needs a positive finite number of MPa, not " + quotedArgument(text);
+         }},
         {"mass", 0, "KG", "the most mass in kilograms for --max-f1",
          [&problem, &gathered](std::string_view text) -> std::string {
              gathered.massGiven = true;
@@ -373,6 +395,7 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              return "--time-limit needs a positive finite number of seconds, not " + quotedArgument(text);
          }},
     };
+    taken.push_back(theoryOption(problem.analysis.theory));
     for (CommandLineOption& option : inputs.options()) taken.push_back(std::move(option));
     taken.insert(taken.end(), {
         modes,
@@ -442,6 +465,7 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
     problem.objective = gathered.objective.value_or(DesignObjective::minimumMass);
     problem.analysis = inputs.applied(problem.analysis);
     options.given = inputs.given();
+    problem.analysis = askedSettings(problem.analysis, options.given);
     for (int j = 0; j < kElementCount; ++j) {
         const auto s = static_cast<std::size_t>(j);
         const auto& bounds = gathered.segmentBounds[s] ? gathered.segmentBounds[s] : gathered.allBounds;

@@ -1,5 +1,7 @@
 #include "design/design_rows.hpp"
 
+#include "report/bending_model_words.hpp"
+
 namespace beam {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 struct DesignWork final : RowThreadWork {
     SearchWork search;
     DesignAnswer answer;
+    BeamAnalysis shear; // the design's with the other theory, for a notice
 };
 
 // The row of the table of inputs that holds a line's limit `member`.
@@ -81,6 +84,8 @@ DesignProblem lineProblem(const DesignOptions& options, const TableLine& line, i
 void DesignRows::begin(const ColumnMap& columns)
 {
     input_ = columns;
+    // A column of the tip load asks for the static response as its option does.
+    analysis_ = askedSettings(options_.problem.analysis, options_.given | columns.inputs());
     columns_ = DesignColumns(DesignColumnSettings{true, options_.given | columns.inputs(), shownModeCount(options_),
                                                   options_.optimality, &options_.problem,
                                                   options_.problem.shopThicknesses()});
@@ -88,16 +93,20 @@ void DesignRows::begin(const ColumnMap& columns)
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }
 
+std::string DesignRows::moreNotes(std::uint64_t more, std::uint64_t all) const
+{
+    return report::moreBeamsWords(more, all, "designs are");
+}
+
 bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,
-                           RowText& out) const
+                           RowText& out, RowText& note) const
 {
     const auto bad = [&](LineFault fault) {
         appendBadDesignRow(lineNumber, fault, columns_, out);
         return true;
     };
     if (tooLong) return bad(LineFault{LineFault::tooLong});
-    const TableLine line =
-        readTableLine(text, input_, BeamInputs{options_.problem.beam, options_.problem.analysis});
+    const TableLine line = readTableLine(text, input_, BeamInputs{options_.problem.beam, analysis_});
     if (line.kind != LineKind::beam) return bad(line.fault);
     int badLimit = -1;
     const DesignProblem problem = lineProblem(options_, line, badLimit);
@@ -110,6 +119,8 @@ bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool
     ProblemCheck check = checkDesignProblem(problem);
     if (check.fault == ProblemFault::none) check = checkDesignBeams(problem, design.search);
     if (check.fault == ProblemFault::input) return bad(LineFault::ofInput(check.index));
+    // A line's own load of 0 leaves its deflection and stress limits nothing to hold.
+    if (check.fault == ProblemFault::loadLimit) return bad(LineFault::ofInput(askingInput(&AnalysisSettings::staticLoad)));
     if (check.fault == ProblemFault::startProfile || check.fault == ProblemFault::fixedThickness ||
         (check.fault == ProblemFault::bounds && check.outOfRange)) {
         return bad(LineFault::ofInput(segmentInput(check.index)));
@@ -117,6 +128,11 @@ bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool
 
     designBeam(problem, design.search, design.answer);
     appendDesignRow(lineNumber, problem, design.answer, columns_, out);
+    // Where the bending model stops holding for the design found.
+    if (design.answer.hasProfile) {
+        appendBendingNote(lineNumber, BeamInputs{design.answer.beam, problem.analysis}, design.answer.analysis,
+                          design.search.workspace, design.shear, note);
+    }
     return design.answer.status != DesignStatus::optimal;
 }
 

@@ -33,13 +33,16 @@ public:
     std::size_t batchLines() const override { return 1; } // a design takes milliseconds: share even a short table
     void appendHeader(RowText& out) const override { appendDesignHeader(columns_, out); }
     std::unique_ptr<RowThreadWork> newWork() const override;
-    bool appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,
-                   RowText& out) const override;
+    std::size_t maxNoteBytes() const override { return kMaxNoteBytes; }
+    std::string moreNotes(std::uint64_t more, std::uint64_t all) const override;
+    bool appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work, RowText& out,
+                   RowText& note) const override;
 
 private:
     const DesignOptions& options_;
     DesignColumns columns_;
     ColumnMap input_;
+    AnalysisSettings analysis_{}; // the options' settings, with what the header's columns ask for
 };
 
 } // namespace beam

@@ -1,11 +1,14 @@
 #include "design/design_summary.hpp"
 
 #include <cmath>
+#include <memory>
 
 #include "inputs/beam_inputs.hpp"
 #include "io/command_line.hpp"
 #include "io/decimal_text.hpp"
 #include "optimise/design_words.hpp"
+#include "report/bending_model_words.hpp"
+#include "solve/slenderness.hpp"
 
 namespace beam {
 
@@ -60,6 +63,30 @@ std::string label(std::string_view name)
     return text;
 }
 
+// `words` after a label, in lines of at most 78 characters broken at blanks,
+// the later ones under the first.
+std::string wrappedLine(std::string_view name, const std::string& words)
+{
+    std::string text;
+    std::string line = label(name);
+    std::size_t at = 0;
+    bool first = true;
+    while (at < words.size()) {
+        std::size_t end = words.find(' ', at);
+        if (end == std::string::npos) end = words.size();
+        const std::string word = words.substr(at, end - at);
+        if (!first && line.size() + 1 + word.size() > 78) {
+            text += line + "\n";
+            line = std::string(13, ' ');
+            first = true;
+        }
+        line += (first ? "" : " ") + word;
+        first = false;
+        at = end + 1;
+    }
+    return text + line + "\n";
+}
+
 // "  KKT        residual 2.1e-07" and each limit's standing, one a line.
 std::string optimalityLines(const DesignProblem& problem, const DesignAnswer& answer)
 {
@@ -83,6 +110,17 @@ std::string beamText(const DesignProblem& problem)
 {
     return "L " + shortest(problem.beam.length) + " mm, b " + shortest(problem.beam.width) + " mm, " +
            materialText(problem.analysis.material) + otherInputsText(problem);
+}
+
+std::string bendingModelCheck(const DesignProblem& problem, const DesignAnswer& answer)
+{
+    if (!answer.hasProfile || problem.analysis.theory != BeamTheory::eulerBernoulli) return {};
+    const auto workspace = std::make_unique<AnalysisWorkspace>();
+    const auto shear = std::make_unique<BeamAnalysis>();
+    const TheoryDifference difference =
+        checkBendingModel(answer.beam, problem.analysis, answer.analysis, *workspace, *shear);
+    if (difference.beyond == 0) return {};
+    return report::bendingModelWords(difference) + report::otherTheoryAdvice();
 }
 
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, const SummarySettings& settings)
@@ -110,7 +148,15 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
         text += label("f1 .. f" + std::string(DecimalText(shown).view()));
         for (int k = 0; k < shown; ++k) text += fixedDecimals(answer.analysis.modes[static_cast<std::size_t>(k)].frequency, 3) + " ";
         text += "Hz\n";
+        if (problem.analysis.staticLoad && answer.analysis.loaded.maxStressSegment > 0) {
+            // What the load does to the design.
+            const StaticResponse& loaded = answer.analysis.loaded;
+            text += label("load") + "tip deflection " + fixedDecimals(loaded.tipDeflection, 3) + " mm, stress " +
+                    fixedDecimals(loaded.maxStress, 3) + " MPa at H" +
+                    std::string(DecimalText(loaded.maxStressSegment).view()) + "\n";
+        }
         text += label("active") + (answer.activeCount > 0 ? activeWords(answer) : "none") + "\n";
+        if (!settings.bendingModel.empty()) text += wrappedLine("model", settings.bendingModel);
         if (settings.optimality && answer.status == DesignStatus::optimal) text += optimalityLines(problem, answer);
         if (!settings.resultFile.empty()) {
             text += label("record") + quotedArgument(settings.resultFile) +

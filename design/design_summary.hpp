@@ -14,6 +14,10 @@ namespace beam {
 //     mass       2.453 kg, 30.8 % less than the start's 3.543 kg
 //     f1 .. f3   12.274 30.648 74.352 Hz
 //     active     f1>=12.274 H8>=2
+//
+// (with a tip load, before "active", what it does to the design:
+//
+//     load       tip deflection 10.000 mm, stress 49.999 MPa at H8)
 //     analyses   29 in 1 local search
 //
 // Thicknesses and frequencies to three decimals, as beamvib prints a
@@ -29,11 +33,24 @@ namespace beam {
 //
 //     record     'design.csv': H1 .. H8 to 0.1 mm, as beamvib records them;
 //                the frequencies are the design's, not the rounded profile's
+//
+// and where the bending model does not hold for the design, after "active":
+//
+//     model      mode 3 of the bending-beam model lies 1.39 % above its
+//                frequency with shear deformation and rotary inertia;
+//                --theory=timoshenko includes them
 struct SummarySettings {
     int modeCount = kReportedModeCount;
     bool optimality = false;
     std::string resultFile; // the result file written, or empty
+    std::string bendingModel; // the words of the check of the bending model (and the advice), or empty
 };
+
+// The check of a design's profile against the shear-deformable theory, in
+// words with the advice ("mode 3 of the bending-beam model lies ...;
+// --theory=timoshenko includes them"); empty without a profile, with the
+// other theory, or where every shown mode is within 1 %.
+std::string bendingModelCheck(const DesignProblem& problem, const DesignAnswer& answer);
 
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, const SummarySettings& settings);
 

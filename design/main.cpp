@@ -89,16 +89,25 @@ int designOne(const beam::DesignOptions& options)
         beam::appendDesignRow(0, problem, answer, columns, text);
         if (const int refused = writeOut(options.output, text.view()); refused != 0) return refused;
     }
+    // Where the bending model does not hold for the design: a line of the
+    // summary, or on standard error beside the CSV.
+    const std::string bendingModel = beam::bendingModelCheck(problem, answer);
     if (outputs.summary) {
-        const beam::SummarySettings shown{modes, options.optimality, design ? options.resultFile : std::string()};
+        const beam::SummarySettings shown{modes, options.optimality, design ? options.resultFile : std::string(),
+                                          bendingModel};
         const int shownOn = outputs.summaryOnStandardError ? STDERR_FILENO : STDOUT_FILENO;
         const int error = beam::writeWhole(shownOn, beam::designSummary(problem, answer, shown));
         if (error != 0) return notWritten(outputs.summaryOnStandardError ? "standard error" : "standard output", error);
-    } else if (!design) {
+    } else {
         // The row says it too; a run that gives no design says so where a
         // person looks.
-        beam::writeWhole(STDERR_FILENO, std::string(kProgram) + ": " + beam::designStatusWord(answer.status) + ": " +
-                                            beam::answerText(problem, answer) + "\n");
+        if (!design) {
+            beam::writeWhole(STDERR_FILENO, std::string(kProgram) + ": " + beam::designStatusWord(answer.status) +
+                                                ": " + beam::answerText(problem, answer) + "\n");
+        }
+        if (!bendingModel.empty()) {
+            beam::writeWhole(STDERR_FILENO, std::string(kProgram) + ": the design: " + bendingModel + "\n");
+        }
     }
     if (!options.resultFile.empty()) {
         if (design) {
@@ -188,7 +197,7 @@ int designFront(const beam::DesignOptions& options)
         }
     }
     if (outputs.summary) {
-        const beam::SummarySettings shown{modes, options.optimality, std::string()};
+        const beam::SummarySettings shown{modes, options.optimality, std::string(), std::string()};
         const int shownOn = outputs.summaryOnStandardError ? STDERR_FILENO : STDOUT_FILENO;
         const int error = beam::writeWhole(shownOn, beam::designSummary(problem, *design, shown));
         if (error != 0) return notWritten(outputs.summaryOnStandardError ? "standard error" : "standard output", error);

@@ -31,14 +31,41 @@ double defaultInputValue(int input) { return inputValue(input, BeamInputs{}); }
 
 bool meetsRule(InputRule rule, double value)
 {
-    // Written so that NaN fails both.
-    return rule == InputRule::nonNegative ? value >= 0.0 && value <= std::numeric_limits<double>::max()
-                                          : positiveFinite(value);
+    // Written so that NaN fails each.
+    switch (rule) {
+    case InputRule::nonNegative: return value >= 0.0 && value <= std::numeric_limits<double>::max();
+    case InputRule::poissonRatio: return poissonRatioIsSound(value);
+    case InputRule::dimension:
+    case InputRule::positive: break;
+    }
+    return positiveFinite(value);
 }
 
 std::string_view ruleWords(InputRule rule)
 {
-    return rule == InputRule::nonNegative ? "a non-negative finite number" : "a positive finite number";
+    switch (rule) {
+    case InputRule::nonNegative: return "a non-negative finite number";
+    case InputRule::poissonRatio: return "a number above -1 and at most 0.5";
+    case InputRule::dimension:
+    case InputRule::positive: break;
+    }
+    return "a positive finite number";
+}
+
+int askingInput(bool AnalysisSettings::*setting)
+{
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (beamInput(i).asks == setting) return i;
+    }
+    return -1;
+}
+
+AnalysisSettings askedSettings(AnalysisSettings settings, InputSet given)
+{
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        if (given.has(i) && beamInput(i).asks != nullptr) settings.*(beamInput(i).asks) = true;
+    }
+    return settings;
 }
 
 int namedInput(std::string_view name, int rows)

@@ -45,6 +45,7 @@ enum class InputRule : std::uint8_t {
     dimension,
     positive,    // a positive finite number; any other value is refused where it is read
     nonNegative, // zero or a positive finite number; any other value is refused where it is read
+    poissonRatio, // above -1 and at most 0.5, Poisson's ratio of a stable solid; refused where it is read otherwise
 };
 
 // The option that sets an input's value for the lines without its column.
@@ -100,6 +101,12 @@ struct BeamInput {
     // after every input of the analysis, and only beamvib-design's table
     // reads them (kBeamInputCount counts the others).
     bool designLimit = false;
+    // Given only when asked for: by its option, a column, or the module's
+    // argument (None there, its default, is not given). Only then is it
+    // echoed, in the module's result too, and the setting `asks` (if any)
+    // turned on, so that a run without it is what it was.
+    bool optIn = false;
+    bool AnalysisSettings::*asks = nullptr; // the tip load: the static response
 };
 
 // The group of the material's constants, which --material and the page's
@@ -235,6 +242,41 @@ inline constexpr std::array kBeamInputs{
                          "a point mass of KG kg at the free end (default 0): it moves the\n"
                          "frequencies, not the beam's mass_kg"},
               .slope = {"m_tip", [](const ModeSensitivity& s) { return s.tipMass; }, "tip_mass_sensitivity"}},
+    BeamInput{.column = "nu",
+              .names = {"poisson_ratio", "poisson"},
+              .word = "nu",
+              .words = "Poisson's ratio nu",
+              .unit = "1",
+              .rule = InputRule::poissonRatio,
+              .required = false,
+              .segment = 0,
+              .group = {},
+              .place = [](BeamInputs& in) -> double& { return in.settings.material.poissonRatio; },
+              .keyword = "poisson_ratio",
+              .page = {"nu", "\u03BD", "Poisson's ratio \u03BD", "1", "1"},
+              .option = {"poisson", "NU",
+                         "Poisson's ratio nu, over --material's (steel's 0.3),\n"
+                         "for the shear-deformable theory"},
+              .slope = {},
+              .optIn = true},
+    BeamInput{.column = "tip_load_N",
+              .names = {"P", "tip_load"},
+              .word = "tip_load_N",
+              .words = "tip load P",
+              .unit = "N",
+              .rule = InputRule::nonNegative,
+              .required = false,
+              .segment = 0,
+              .group = {},
+              .place = [](BeamInputs& in) -> double& { return in.settings.tipLoad; },
+              .keyword = "tip_load_n",
+              .page = {"P", "P", "tip load P", "N", "newtons"},
+              .option = {"tip-load", "N",
+                         "a static load of N newtons across the free end: adds\n"
+                         "tip_deflection_mm, max_stress_MPa and max_stress_segment"},
+              .slope = {},
+              .optIn = true,
+              .asks = &AnalysisSettings::staticLoad},
     // The limits of a design that a line of its table may carry.
     detail::limitInput("f1_min_Hz", "f1_min", "f1 at least", "Hz",
                        [](BeamInputs& in) -> double& { return in.limits.f1Min; }),
@@ -388,8 +430,15 @@ double defaultInputValue(int input);
 // here, although a line may carry any number of millimetres.
 bool meetsRule(InputRule rule, double value);
 
-// "a positive finite number", "a non-negative finite number".
+// "a positive finite number", "a non-negative finite number", "a number
+// above -1 and at most 0.5".
 std::string_view ruleWords(InputRule rule);
+
+// `settings` with the setting that each input of `given` asks for turned on.
+AnalysisSettings askedSettings(AnalysisSettings settings, InputSet given);
+
+// The input that asks for `setting` (the tip load for the static response), -1 for none.
+int askingInput(bool AnalysisSettings::*setting);
 
 // The input a header's column name stands for among the table's first
 // `rows` rows (the analysis's; with kInputRowCount a design's limits too):

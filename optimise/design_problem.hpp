@@ -67,6 +67,11 @@ struct DesignProblem {
     AnalysisSettings analysis{};
     DesignObjective objective = DesignObjective::minimumMass;
     double massLimit = 0.0; // kg, with maximumFirstFrequency: mass <= massLimit
+    // Under the tip load (analysis.staticLoad, analysis.tipLoad N): the
+    // tip's deflection at most deflectionMax mm and the largest bending
+    // stress at most stressMax MPa; 0: no such limit.
+    double deflectionMax = 0.0;
+    double stressMax = 0.0;
 
     std::array<FrequencyLimit, kMaxFrequencyLimits> limits{};
     int limitCount = 0;
@@ -155,6 +160,8 @@ enum class ProblemFault : std::uint8_t {
     shopThickness,  // a shop thickness not positive finite, more than kMaxShopThicknesses, a
                     // list and a step both, or a step not positive finite (index: the thickness)
     shopLevels,     // a step that gives a segment more than kMaxShopLevels thicknesses (index: the segment)
+    loadLimit,      // a deflection or stress limit that is not 0 (none) or a positive finite number, or
+                    // one without a tip load above 0 (analysis.staticLoad and tipLoad)
 };
 
 struct ProblemCheck {
@@ -190,9 +197,14 @@ enum class DesignStop : std::uint8_t {
 
 // What a constraint bounds: the mass, or the frequency of one mode.
 struct Quantity {
-    int mode = 0; // 0: the mass in kg; 1 .. 16: f_mode in Hz
+    int mode = 0; // 0: the mass in kg; 1 .. 16: f_mode in Hz; kTipDeflection: the tip's deflection in mm
     bool isMass() const { return mode == 0; }
+    bool isDeflection() const;
 };
+
+// The quantity of the tip's deflection under the tip load, mm.
+inline constexpr int kTipDeflectionQuantity = -1;
+inline bool Quantity::isDeflection() const { return mode == kTipDeflectionQuantity; }
 
 // A constraint that holds with equality at the design.
 enum class ActiveKind : std::uint8_t {
@@ -205,6 +217,8 @@ enum class ActiveKind : std::uint8_t {
     monotone,         // H_segment >= H_segment+1
     stepDown,         // H_segment <= value H_segment+1 (the step ratio, thinner towards the tip)
     stepUp,           // H_segment+1 <= value H_segment (the step ratio, thicker towards the tip)
+    deflectionAtMost, // the tip deflection <= value mm
+    stressAtMost,     // the stress of segment `index` <= value MPa: its thickness at the least that holds it
 };
 
 struct ActiveConstraint {
@@ -215,7 +229,7 @@ struct ActiveConstraint {
 
 // Every frequency limit and band limit, eight bounds, seven monotone pairs
 // and both steps of each of them.
-inline constexpr int kMaxActiveConstraints = kMaxFrequencyLimits + 2 * kMaxFrequencyBands + 1 + kElementCount + 3 * 7;
+inline constexpr int kMaxActiveConstraints = kMaxFrequencyLimits + 2 * kMaxFrequencyBands + 1 + kElementCount + 3 * 7 + 1;
 
 // What cannot be met, for an infeasible answer.
 enum class UnmetKind : std::uint8_t {
@@ -227,6 +241,8 @@ enum class UnmetKind : std::uint8_t {
                // low and no thicker than high, with low above high
     shop,      // no profile of the shop's thicknesses meets the limits, though the
                // continuous optimum does; or (index) segment index has none within its bounds
+    deflection, // the deflection limit; reach is the least tip deflection within the bounds (mm)
+    stress,     // the stress limit at segment index; reach is its least stress within its bounds (MPa)
 };
 
 struct UnmetConstraint {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include <nlopt.h>
 
@@ -244,6 +245,9 @@ SmoothProblem Search::baseProblem(int limitsTaken, bool withMass) const
         if (partner >= 0 && partner < k) continue;
         smooth.add(userLimit(k, limitsTaken));
     }
+    // The tip deflection under the load, with every search (the stress
+    // limit is in the bounds, see designBeam).
+    if (problem_.deflectionMax > 0.0) smooth.add(SmoothLimit{Quantity{kTipDeflectionQuantity}, false, problem_.deflectionMax});
     return smooth;
 }
 
@@ -435,6 +439,19 @@ void Search::infeasible(const UnmetConstraint& unmet)
 bool Search::checkAlone()
 {
     double best = 0.0;
+    if (problem_.deflectionMax > 0.0 && !work_.mustStop()) {
+        // The tip deflection falls as any thickness grows: the heaviest
+        // profile of the space bends least.
+        const BeamAnalysis& heaviest = analyseProfile(space_, heaviestProfile(space_), 1, false, work_);
+        const SmoothLimit limit{Quantity{kTipDeflectionQuantity}, false, problem_.deflectionMax};
+        if (!meetsWithMargin(limit, heaviest.loaded.tipDeflection)) {
+            UnmetConstraint unmet;
+            unmet.kind = UnmetKind::deflection;
+            unmet.reach = heaviest.loaded.tipDeflection;
+            infeasible(unmet);
+            return false;
+        }
+    }
     if (hasMassLimit() && reachAlone(Quantity{0}, false, problem_.massLimit, best) == Reach::missed) {
         UnmetConstraint unmet;
         unmet.kind = UnmetKind::massLimit;
@@ -849,7 +866,8 @@ void Search::finish()
         const SmoothLimit& limit = bestProblem_.limits[static_cast<std::size_t>(k)];
         const double q = quantityValue(answer_.analysis, limit.quantity);
         if (!limit.equal && std::fabs(q - limit.value) > kActiveTolerance * limit.value) continue;
-        const ActiveKind kind = limit.quantity.isMass() ? ActiveKind::massAtMost
+        const ActiveKind kind = limit.quantity.isMass()         ? ActiveKind::massAtMost
+                                : limit.quantity.isDeflection() ? ActiveKind::deflectionAtMost
                                 : limit.equal           ? ActiveKind::frequencyEqual
                                 : limit.atLeast         ? ActiveKind::frequencyAtLeast
                                                         : ActiveKind::frequencyAtMost;
@@ -1062,7 +1080,13 @@ ProblemCheck checkDesignProblem(const DesignProblem& problem)
     if (problem.objective == DesignObjective::maximumFirstFrequency && !positiveFinite(problem.massLimit)) {
         return fault(ProblemFault::massLimit);
     }
-    if (problem.objective == DesignObjective::minimumMass && problem.limitCount == 0 && problem.bandCount == 0) {
+    // A limit under the load needs the load; the lightest profile needs a limit of some kind.
+    const bool loaded = problem.analysis.staticLoad && problem.analysis.tipLoad > 0.0;
+    for (const double limit : {problem.deflectionMax, problem.stressMax}) {
+        if (!(limit == 0.0 || positiveFinite(limit)) || (limit > 0.0 && !loaded)) return fault(ProblemFault::loadLimit);
+    }
+    if (problem.objective == DesignObjective::minimumMass && problem.limitCount == 0 && problem.bandCount == 0 &&
+        problem.deflectionMax == 0.0 && problem.stressMax == 0.0) {
         return fault(ProblemFault::noLimit);
     }
     if (problem.starts < 0 || problem.starts > kMaxDesignStarts) return fault(ProblemFault::starts);
@@ -1182,6 +1206,49 @@ const char* designStatusWord(DesignStatus status)
     return "";
 }
 
+namespace {
+
+// The least thickness of segment j (1 .. 8) whose bending stress under the
+// tip load is at most the problem's limit, as the analysis computes the
+// stress: sqrt(sigma(1 mm) / limit), raised by its last bits until
+// bendingStress holds it.
+double stressThickness(const DesignProblem& problem, int j)
+{
+    const BeamMillimetres& beam = problem.beam;
+    const double load = problem.analysis.tipLoad;
+    double h = std::sqrt(bendingStress(beam.length, beam.width, 1.0, j, load) / problem.stressMax);
+    while (std::isfinite(h) && bendingStress(beam.length, beam.width, h, j, load) > problem.stressMax) {
+        h = std::nextafter(h, std::numeric_limits<double>::infinity());
+    }
+    return h;
+}
+
+// The problem with the stress limit as bounds: each segment's stress falls
+// as its own thickness grows and depends on nothing else, so the limit is
+// exactly a lower bound of each thickness. False, with `unmet`, where a
+// fixed segment or a segment's upper bound cannot hold it.
+bool stressAsBounds(const DesignProblem& problem, DesignProblem& bounded, UnmetConstraint& unmet)
+{
+    bounded = problem;
+    if (!(problem.stressMax > 0.0)) return true;
+    const BeamMillimetres& beam = problem.beam;
+    for (int j = 1; j <= kElementCount; ++j) {
+        const auto s = static_cast<std::size_t>(j - 1);
+        const double thickest = problem.fixed[s] ? problem.fixedThickness[s] : problem.upper[s];
+        const double least = stressThickness(problem, j);
+        if (!(least <= thickest)) {
+            unmet.kind = UnmetKind::stress;
+            unmet.index = j;
+            unmet.reach = bendingStress(beam.length, beam.width, thickest, j, problem.analysis.tipLoad);
+            return false;
+        }
+        if (!problem.fixed[s]) bounded.lower[s] = std::max(problem.lower[s], least);
+    }
+    return true;
+}
+
+} // namespace
+
 void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& answer)
 {
     answer = DesignAnswer{};
@@ -1221,8 +1288,24 @@ void designBeam(const DesignProblem& problem, SearchWork& work, DesignAnswer& an
     const DesignSpace space = designSpace(problem);
     if (problem.hasStart) answer.startMass = analyseProfile(space, problem.beam.thickness, 1, false, work).mass;
 
-    Search search(problem, work, answer);
-    search.run();
+    // The stress limit is a least thickness of each segment.
+    const auto bounded = std::make_unique<DesignProblem>();
+    UnmetConstraint unmet;
+    if (stressAsBounds(problem, *bounded, unmet)) {
+        Search search(*bounded, work, answer);
+        search.run();
+        // A thickness held at its least for the stress is the stress limit's.
+        for (int k = 0; k < answer.activeCount; ++k) {
+            ActiveConstraint& active = answer.active[static_cast<std::size_t>(k)];
+            const auto s = static_cast<std::size_t>(active.index - 1);
+            if (active.kind != ActiveKind::lowerBound || !(bounded->lower[s] > problem.lower[s])) continue;
+            active.kind = ActiveKind::stressAtMost;
+            active.value = problem.stressMax;
+        }
+    } else {
+        answer.status = DesignStatus::infeasible;
+        answer.unmet = unmet;
+    }
     answer.analyses = work.analyses - before;
     work.analysisEnd = std::numeric_limits<std::uint64_t>::max();
     work.hasDeadline = false;

@@ -61,6 +61,14 @@ std::string reachText(double reach, double target)
 
 std::string massLimitText(const DesignProblem& problem) { return "mass <= " + shortest(problem.massLimit) + " kg"; }
 
+// "tip deflection <= 5 mm", "stress <= 235 MPa", each under the tip load.
+std::string deflectionLimitText(const DesignProblem& problem)
+{
+    return "tip deflection <= " + shortest(problem.deflectionMax) + " mm";
+}
+std::string stressLimitText(const DesignProblem& problem) { return "stress <= " + shortest(problem.stressMax) + " MPa"; }
+std::string loadText(const DesignProblem& problem) { return "under " + shortest(problem.analysis.tipLoad) + " N"; }
+
 std::string bandText(const FrequencyBand& band)
 {
     return "no mode in " + shortest(band.low) + "-" + shortest(band.high) + " Hz";
@@ -131,6 +139,12 @@ std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet
         return "steps of at most " + shortest(problem.stepRatio) + " times cannot be met: " + segmentName(unmet.index) +
                " would have to be at least " + fixedDecimals(unmet.low, 3) + " mm and at most " +
                fixedDecimals(unmet.high, 3) + " mm" + within;
+    case UnmetKind::deflection:
+        return deflectionLimitText(problem) + " " + loadText(problem) + " cannot be met: at least " +
+               reachText(unmet.reach, problem.deflectionMax) + " mm" + within;
+    case UnmetKind::stress:
+        return stressLimitText(problem) + " " + loadText(problem) + " cannot be met at " + segmentName(unmet.index) +
+               ": at least " + reachText(unmet.reach, problem.stressMax) + " MPa" + within;
     case UnmetKind::shop:
         if (unmet.index > 0) {
             return "the shop's thicknesses cannot be met: none lies within the bounds of " + segmentName(unmet.index) +
@@ -175,6 +189,8 @@ std::string activeWord(const ActiveConstraint& active)
         return segmentName(active.index) + "/" + segmentName(active.index + 1) + "<=" + shortest(active.value);
     case ActiveKind::stepUp:
         return segmentName(active.index + 1) + "/" + segmentName(active.index) + "<=" + shortest(active.value);
+    case ActiveKind::deflectionAtMost: return "deflection<=" + shortest(active.value);
+    case ActiveKind::stressAtMost: return "stress_" + segmentName(active.index) + "<=" + shortest(active.value);
     }
     return {};
 }
@@ -246,11 +262,14 @@ std::string outOfRangeText(const DesignProblem& problem, const ProblemCheck& che
 
 std::string problemText(const DesignProblem& problem)
 {
-    std::string parts[kMaxFrequencyLimits + kMaxFrequencyBands + 1];
+    std::string parts[kMaxFrequencyLimits + kMaxFrequencyBands + 3];
     int count = 0;
     if (problem.objective == DesignObjective::maximumFirstFrequency) parts[count++] = massLimitText(problem);
     for (int k = 0; k < problem.limitCount; ++k) parts[count++] = limitText(problem.limits[static_cast<std::size_t>(k)]);
     for (int b = 0; b < problem.bandCount; ++b) parts[count++] = bandText(problem.bands[static_cast<std::size_t>(b)]);
+    if (problem.deflectionMax > 0.0) parts[count++] = deflectionLimitText(problem);
+    if (problem.stressMax > 0.0) parts[count++] = stressLimitText(problem);
+    if (problem.deflectionMax > 0.0 || problem.stressMax > 0.0) parts[count - 1] += " " + loadText(problem);
     std::string text = problem.objective == DesignObjective::maximumFirstFrequency ? "the highest f1" : "the lightest profile";
     for (int i = 0; i < count; ++i) text += (i == 0 ? " with " : i + 1 == count ? " and " : ", ") + parts[i];
     return text + " " + boundsText(problem);

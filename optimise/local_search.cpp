@@ -113,6 +113,7 @@ double slope(const DesignSpace& space, const BeamAnalysis& analysis, Quantity qu
     const auto s = static_cast<std::size_t>(space.freeSegment[i]);
     const double width = space.upper[s] - space.lower[s];
     if (quantity.isMass()) return space.massPerMillimetre * width;
+    if (quantity.isDeflection()) return analysis.loaded.deflectionSlope[s] * width;
     return analysis.sensitivities[static_cast<std::size_t>(quantity.mode - 1)].thickness[s] * width;
 }
 
@@ -398,6 +399,7 @@ const BeamAnalysis& analyseProfile(const DesignSpace& space, const std::array<do
 double quantityValue(const BeamAnalysis& analysis, Quantity quantity)
 {
     if (quantity.isMass()) return analysis.mass;
+    if (quantity.isDeflection()) return analysis.loaded.tipDeflection;
     return analysis.modes[static_cast<std::size_t>(quantity.mode - 1)].frequency;
 }
 

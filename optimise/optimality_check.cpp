@@ -14,6 +14,7 @@ double gradient(const DesignSpace& space, const BeamAnalysis& analysis, Quantity
 {
     if (quantity.isMass()) return space.massPerMillimetre;
     const auto s = static_cast<std::size_t>(space.freeSegment[static_cast<std::size_t>(i)]);
+    if (quantity.isDeflection()) return analysis.loaded.deflectionSlope[s];
     return analysis.sensitivities[static_cast<std::size_t>(quantity.mode - 1)].thickness[s];
 }
 

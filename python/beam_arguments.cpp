@@ -92,7 +92,7 @@ std::vector<PerBeamInput> keywordInputs(const KeywordArguments& given, const Ana
     for (std::size_t k = 0; k < kBeamKeywords.size(); ++k) {
         const BeamKeyword& keyword = kBeamKeywords[k];
         const bool taken = given[k] != nullptr;
-        if (!taken || (keyword.grouped && given[k]->is_none())) {
+        if (!taken || (keyword.nullable() && given[k]->is_none())) {
             // Not an argument of this binding (NaN for one beam, read by
             // none), or the value of the settings for every beam.
             std::vector<py::ssize_t> shape;
@@ -108,6 +108,30 @@ std::vector<PerBeamInput> keywordInputs(const KeywordArguments& given, const Ana
         inputs.push_back(perBeamInput(*given[k], keyword.name.data(), keyword.valueCount));
     }
     return inputs;
+}
+
+InputSet givenInputs(const KeywordArguments& arguments)
+{
+    InputSet set;
+    for (std::size_t k = 0; k < kBeamKeywords.size(); ++k) {
+        const BeamKeyword& keyword = kBeamKeywords[k];
+        if (arguments[k] == nullptr || (keyword.nullable() && arguments[k]->is_none())) continue;
+        for (int j = 0; j < keyword.valueCount; ++j) set.add(keyword.firstInput + j);
+    }
+    return set;
+}
+
+BeamTheory toTheory(const TheoryArgument& theory)
+{
+    std::string words;
+    for (const TheoryName& name : theoryNames()) words += (words.empty() ? "\"" : " or \"") + std::string(name.word) + "\"";
+    if (!py::isinstance<py::str>(theory.value)) {
+        throw py::type_error("theory must be a str, " + words + ", not " +
+                             std::string(py::str(py::type::handle_of(theory.value).attr("__name__"))));
+    }
+    const TheoryName* found = findTheory(theory.value.cast<std::string>());
+    if (found == nullptr) throw py::value_error("theory must be " + words + ", not " + std::string(py::repr(theory.value)));
+    return found->theory;
 }
 
 void readBeamInputs(const BeamGrid& grid, std::size_t beam, KeywordUse use, BeamInputs& inputs)
@@ -149,9 +173,11 @@ std::string optionalKeywordLines(KeywordUse use)
         const std::string value = shortest(defaultInputValue(keyword.firstInput));
         const std::string fallback = keyword.grouped ? "None: the " + std::string(input.group) + "'s, " + value +
                                                            " for " + defaultMaterial
+                                     : keyword.optIn ? "None: not given, the analysis's " + value
                                                      : value;
-        lines += wrapped(listed(keyword.name) + std::string(input.words) + " in " + std::string(input.unit) +
-                             " (default " + fallback + ").",
+        // A ratio (unit 1) has no unit to name.
+        const std::string unit = input.unit == "1" ? std::string() : " in " + std::string(input.unit);
+        lines += wrapped(listed(keyword.name) + std::string(input.words) + unit + " (default " + fallback + ").",
                          78, 17);
     }
     return lines;
@@ -173,10 +199,13 @@ std::string slopeFieldLines()
     return lines;
 }
 
-void echoKeywords(const BeamGrid& grid, KeywordUse use, Echo echo, py::dict& fields)
+void echoKeywords(const BeamGrid& grid, KeywordUse use, Echo echo, InputSet given, py::dict& fields)
 {
     for (std::size_t k = 0; k < kBeamKeywords.size(); ++k) {
-        if (takes(use, kBeamKeywords[k])) fields[kBeamKeywords[k].name.data()] = grid.broadcastView(k, echo);
+        const BeamKeyword& keyword = kBeamKeywords[k];
+        if (!takes(use, keyword)) continue;
+        fields[keyword.name.data()] =
+            keyword.optIn && !given.has(keyword.firstInput) ? py::none() : grid.broadcastView(k, echo);
     }
 }
 

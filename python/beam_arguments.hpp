@@ -35,6 +35,11 @@ struct BeamKeyword {
     // Its inputs are of a group (the material's), whose own keyword gives
     // them too: its default is None, the group's value.
     bool grouped = false;
+    // Given only when not None (its default, the settings' value), and only
+    // then echoed (a tip mass, Poisson's ratio, a tip load).
+    bool optIn = false;
+    // None stands for the settings' value: a grouped or opt-in keyword.
+    constexpr bool nullable() const { return grouped || optIn; }
 };
 
 // The keyword that gives the inputs of the material's group together, by a
@@ -59,7 +64,7 @@ inline constexpr std::array<BeamKeyword, kBeamKeywordCount> kBeamKeywords = [] {
             continue;
         }
         keywords[static_cast<std::size_t>(++k)] = {input.keyword, i, 1, input.required, input.segment != 0,
-                                                   !input.group.empty()};
+                                                   !input.group.empty(), input.optIn};
     }
     return keywords;
 }();
@@ -124,12 +129,16 @@ using PerBeamArgument = const ArrayLikeArgument&;
 
 template <KeywordUse kUse, std::size_t kAt>
 using OptionalPerBeamArgument =
-    const std::conditional_t<kBeamKeywords[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[kAt])].grouped,
+    const std::conditional_t<kBeamKeywords[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[kAt])].nullable(),
                              OptionalArrayLikeArgument, ArrayLikeArgument>&;
 
 // The per-beam arguments of one call, by keyword, as given; null for a
 // keyword the binding does not take.
 using KeywordArguments = std::array<const py::object*, kBeamKeywordCount>;
+
+// The inputs of the keywords given: every one the binding takes, but a
+// nullable one that is None.
+InputSet givenInputs(const KeywordArguments& arguments);
 
 // pybind11's arguments of the keywords before the `*` (length_mm) and after
 // it, each with its input's default, or None for an input of a group
@@ -144,7 +153,7 @@ template <KeywordUse kUse, std::size_t kAt>
 pybind11::arg_v optionalArgument()
 {
     const BeamKeyword& keyword = kBeamKeywords[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[kAt])];
-    if (keyword.grouped) return pybind11::arg(keyword.name.data()) = pybind11::none();
+    if (keyword.nullable()) return pybind11::arg(keyword.name.data()) = pybind11::none();
     return pybind11::arg(keyword.name.data()) = defaultInputValue(keyword.firstInput);
 }
 
@@ -167,8 +176,13 @@ std::vector<PerBeamInput> keywordInputs(const KeywordArguments& given, const Ana
 // value over those of `inputs`.
 void readBeamInputs(const BeamGrid& grid, std::size_t beam, KeywordUse use, BeamInputs& inputs);
 
-// The echo of each keyword a binding takes, by its name, into `fields`.
-void echoKeywords(const BeamGrid& grid, KeywordUse use, Echo echo, pybind11::dict& fields);
+// The echo of each keyword a binding takes, by its name, into `fields`: an
+// opt-in one only when `given` has it, None otherwise.
+void echoKeywords(const BeamGrid& grid, KeywordUse use, Echo echo, InputSet given, pybind11::dict& fields);
+
+// The beam theory of a "theory" argument: TypeError for anything but a
+// str, ValueError naming the words for any other word.
+BeamTheory toTheory(const TheoryArgument& theory);
 
 // For a docstring, from the table: the names of the keywords a binding
 // takes before its `*` or after it ("length_mm, width_mm"); the line of the

@@ -28,6 +28,7 @@
 #include "python/module_support.hpp"
 #include "report/result_file_reader.hpp"
 #include "solve/beam_analysis.hpp"
+#include "solve/slenderness.hpp"
 #include "inputs/beam_inputs.hpp"
 #include "table/table_reader.hpp"
 #include "table/table_row.hpp"
@@ -47,6 +48,12 @@ struct Analysis {
     py::object positions = py::none();
     py::object mass = py::none();
     py::object massSensitivity = py::none();
+    // With a tip load: the static response, each by its batch column's name.
+    py::object tipDeflection = py::none();
+    py::object maxStress = py::none();
+    py::object maxStressSegment = py::none();
+    // With the bending model: its modes more than 1 % from the shear-deformable theory's.
+    py::object bendingModelOff = py::none();
     // The slopes by the inputs, one array for each field of kSlopeFields,
     // None without sensitivities.
     std::array<py::object, kSlopeFieldCount> slopes{};
@@ -68,6 +75,10 @@ AnalysisObject toPython(const Analysis& analysis)
     py::dict fields;
     for (const auto& [name, member] : kResultFields) fields[name] = analysis.*member;
     fields[py::str(columnName(OutputColumn{ColumnKind::mass}))] = analysis.mass;
+    fields[py::str(columnName(OutputColumn{ColumnKind::tipDeflection}))] = analysis.tipDeflection;
+    fields[py::str(columnName(OutputColumn{ColumnKind::maxStress}))] = analysis.maxStress;
+    fields[py::str(columnName(OutputColumn{ColumnKind::maxStressSegment}))] = analysis.maxStressSegment;
+    fields["bending_model_off"] = analysis.bendingModelOff;
     for (std::size_t f = 0; f < kSlopeFields.size(); ++f) {
         fields[kSlopeFields[f].name.data()] = analysis.slopes[f] ? analysis.slopes[f] : py::none();
     }
@@ -86,6 +97,10 @@ struct BeamOutputs {
     double* shape = nullptr;                        // null: no shapes
     std::array<double*, kSlopeFieldCount> slopes{}; // null: no sensitivities
     double* massSensitivity = nullptr;
+    double* tipDeflection = nullptr; // null: no tip load
+    double* maxStress = nullptr;
+    std::int64_t* maxStressSegment = nullptr;
+    bool* bendingModelOff = nullptr; // null: the other theory
     double* mass = nullptr;
     PyObject** status = nullptr;
     const StatusWords* words = nullptr;
@@ -121,6 +136,10 @@ void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const Be
         readBeamInputs(grid, i, KeywordUse::analysis, inputs);
 
         analyseBeam(inputs.beam, inputs.settings, workspace, analysis);
+        if (out.bendingModelOff != nullptr) {
+            const std::uint32_t off = modesBeyondBendingModel(inputs.beam, inputs.settings, analysis, workspace);
+            for (std::size_t k = 0; k < modes; ++k) out.bendingModelOff[i * modes + k] = (off >> k & 1U) != 0;
+        }
         clearBrokenModes(analysis);
 
         for (std::size_t k = 0; k < modes; ++k) {
@@ -138,6 +157,11 @@ void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const Be
                 }
                 std::copy(s.segmentMass.begin(), s.segmentMass.end(), out.massSensitivity + row * segments);
             }
+        }
+        if (out.tipDeflection != nullptr) {
+            out.tipDeflection[i] = analysis.loaded.tipDeflection;
+            out.maxStress[i] = analysis.loaded.maxStress;
+            out.maxStressSegment[i] = analysis.loaded.maxStressSegment;
         }
         out.mass[i] = analysis.mass;
         out.status[i] = out.words->word(analysis.status);
@@ -158,14 +182,18 @@ py::array_t<double> nodePositions()
 // for analyse_frame, which keeps no echo (views: no copy of the inputs for a
 // result that is dropped).
 AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, const BoolArgument& shapes,
-                       const BoolArgument& sensitivities, const MaterialArgument& material,
-                       const IntArgument& threads, const ProgressArgument& progressArgument, Echo echo)
+                       const BoolArgument& sensitivities, const TheoryArgument& theory,
+                       const MaterialArgument& material, const IntArgument& threads,
+                       const ProgressArgument& progressArgument, Echo echo)
 {
+    const InputSet givenSet = givenInputs(given);
     AnalysisSettings settings;
     settings.material = toMaterial(material);
     const std::vector<PerBeamInput> inputs = keywordInputs(given, settings);
     settings.modeCount = toModeCount(modes);
     settings.sensitivities = toFlag(sensitivities.value, "sensitivities");
+    settings.theory = toTheory(theory);
+    settings = askedSettings(settings, givenSet);
     const bool withShapes = toFlag(shapes.value, "shapes");
     const BeamGrid grid(inputs);
     const std::size_t threadCount = toThreadCount(threads, grid.beamCount());
@@ -195,6 +223,24 @@ AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, 
         out.massSensitivity = perKilogram.mutable_data();
         result.massSensitivity = std::move(perKilogram);
     }
+    if (settings.theory == BeamTheory::eulerBernoulli) {
+        std::vector<py::ssize_t> shape = grid.shape();
+        shape.push_back(modeCount);
+        py::array_t<bool> off(shape);
+        out.bendingModelOff = off.mutable_data();
+        result.bendingModelOff = std::move(off);
+    }
+    if (settings.staticLoad) {
+        py::array_t<double> deflection = grid.doubles();
+        py::array_t<double> stress = grid.doubles();
+        py::array_t<std::int64_t> segment(grid.shape());
+        out.tipDeflection = deflection.mutable_data();
+        out.maxStress = stress.mutable_data();
+        out.maxStressSegment = segment.mutable_data();
+        result.tipDeflection = std::move(deflection);
+        result.maxStress = std::move(stress);
+        result.maxStressSegment = std::move(segment);
+    }
     const StatusWords words;
     out.words = &words;
 
@@ -215,7 +261,7 @@ AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, 
     result.status = std::move(status);
     result.mass = std::move(mass);
     result.positions = nodePositions();
-    echoKeywords(grid, KeywordUse::analysis, echo, result.inputs);
+    echoKeywords(grid, KeywordUse::analysis, echo, givenSet, result.inputs);
     return toPython(result);
 }
 
@@ -231,22 +277,23 @@ struct AnalyseBinding<kEcho, std::index_sequence<R...>, std::index_sequence<O...
     static constexpr KeywordUse kUse = KeywordUse::analysis;
 
     static AnalysisObject call(PerBeamArgument<R>... required, const IntArgument& modes, const BoolArgument& shapes,
-                               const BoolArgument& sensitivities, const MaterialArgument& material,
+                               const BoolArgument& sensitivities, const TheoryArgument& theory,
+                               const MaterialArgument& material,
                                OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& threads,
                                const ProgressArgument& progress)
     {
         KeywordArguments given{};
         ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required.value), ...);
         ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
-        return analyse(given, modes, shapes, sensitivities, material, threads, progress, kEcho);
+        return analyse(given, modes, shapes, sensitivities, theory, material, threads, progress, kEcho);
     }
 
     static void define(py::module_& m, const char* name, const std::string& doc)
     {
         m.def(name, &call, doc.c_str(), requiredArgument<kUse, R>()..., py::kw_only(),
               py::arg("modes") = kReportedModeCount, py::arg("shapes") = false, py::arg("sensitivities") = false,
-              materialArgument(), optionalArgument<kUse, O>()..., py::arg("threads") = 0,
-              py::arg("progress") = py::none());
+              py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), materialArgument(),
+              optionalArgument<kUse, O>()..., py::arg("threads") = 0, py::arg("progress") = py::none());
     }
 };
 
@@ -299,7 +346,8 @@ Analysis readResultText(const py::bytes& bytes)
         for (int j = 0; j < keyword.valueCount; ++j) {
             values.mutable_data()[j] = keyword.required ? inputValue(keyword.firstInput + j, echoed) : kNaN;
         }
-        result.inputs[keyword.name.data()] = std::move(values);
+        // An input given only when asked for was not: the file holds none.
+        result.inputs[keyword.name.data()] = keyword.optIn ? py::object(py::none()) : py::object(std::move(values));
     }
     py::array_t<double> mass(1);
     mass.mutable_at(0) = kNaN;
@@ -316,6 +364,9 @@ std::string_view columnKindWord(ColumnKind kind)
     case ColumnKind::frequency: return "frequency";
     case ColumnKind::deflection: return "deflection";
     case ColumnKind::sensitivity: return "sensitivity";
+    case ColumnKind::tipDeflection: return "tip-deflection";
+    case ColumnKind::maxStress: return "max-stress";
+    case ColumnKind::maxStressSegment: return "max-stress-segment";
     case ColumnKind::mass: return "mass";
     case ColumnKind::status: return "status";
     }
@@ -384,6 +435,7 @@ py::list beamInputList()
         row["keyword"] = std::string(input.keyword);
         row["segment"] = input.segment;
         row["required"] = input.required;
+        row["opt_in"] = input.optIn;
         row["group"] = std::string(input.group);
         row["words"] = std::string(input.words);
         row["symbol"] = std::string(input.page.symbol);
@@ -421,8 +473,8 @@ std::string analyseDoc()
     return R"(The lowest natural frequencies (and mode shapes, frequency slopes) of
 stepped cantilever beams, each analysed exactly as beamvib and beamvib-batch
 analyse it: eight Euler-Bernoulli elements clamped at one end (consistent
-mass), the dynamic matrix M^-1 K and all sixteen eigenpairs, the lowest modes
-first. Every number is the very double beamvib-batch writes for the beam
+mass; or with theory="timoshenko" shear-deformable ones), the dynamic matrix
+M^-1 K and all sixteen eigenpairs, the lowest modes first. Every number is the very double beamvib-batch writes for the beam
 (but for a broken beam's, which are NaN here).
 
 Per-beam arguments (anything numpy converts to float64; each broadcast
@@ -440,6 +492,10 @@ a ValueError names two that disagree about a dimension):
   modes          how many of the lowest modes to report, 1 .. 16.
   shapes         True: also the normalised deflections of each mode.
   sensitivities  True: also the exact slopes of each frequency.
+  theory         "euler-bernoulli" (the default, beamvib's bending elements)
+                 or "timoshenko": elements with shear deformation and rotary
+                 inertia (Friedman and Kosmatka's, shear coefficient 5/6,
+                 G from poisson_ratio), for beams short for their thickness.
   threads        threads to analyse on, 0 for every core this process may
                  run on (its CPU affinity), at most 1024. The result does
                  not depend on it; the GIL is released while the beams are
@@ -463,7 +519,20 @@ Returns a beamvib.Analysis:
                                    not a positive real number (or within
                                    rounding of zero), or its values are not
                                    finite
-  mass_kg        float64 S: the beam's mass, rho b L/8 (H1 + .. + H8).
+  mass_kg        float64 S: the beam's mass, rho b L/8 (H1 + .. + H8), the
+                 tip mass not in it.
+  bending_model_off
+                 bool S + (modes,) with the bending model (else None): True
+                 where a mode's frequency lies more than 1 % from its
+                 frequency with shear deformation and rotary inertia, where
+                 theory="timoshenko" gives other numbers (found by counting
+                 that theory's eigenvalues, a sixth of an analysis).
+  tip_deflection_mm, max_stress_MPa, max_stress_segment
+                 with tip_load_n, else None: float64 S, the tip's deflection
+                 under the load (from the stiffness matrix) and the largest
+                 bending stress 6 M / (b H^2) over the segments; int64 S, the
+                 segment where it is (1 .. 8, 0 without a response; NaN
+                 values for a beam broken by a dimension).
   shape          float64 S + (modes, 8) with shapes=True, else None: the
                  deflections of nodes 2 .. 9, node 2 positive, the largest
                  magnitude 1.
@@ -475,7 +544,8 @@ Returns a beamvib.Analysis:
   )" + keywordNames(KeywordUse::analysis, true) + ", " + keywordNames(KeywordUse::analysis, false) + R"(
                  the inputs as analysed, broadcast to S: read-only views of
                  copies the result owns (each no larger than its argument),
-                 so that changing an argument afterwards changes no result.
+                 so that changing an argument afterwards changes no result;
+                 None for an input given only when asked for that was not.
 
 A failing beam is a row with its status word and NaN for every value that
 is no result, so that np.nanmax and sums leave it out: every mode of a

@@ -75,7 +75,8 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
                             const ModeLimitsArgument& fMax, const ModeLimitsArgument& fEqual, const BandsArgument& bands,
                             const OptionalArrayLikeArgument& bounds, bool monotone, const ModeLimitsArgument& fixed,
                             const IntArgument& starts, const IntArgument& maxEvaluations,
-                            const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit)
+                            const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
+                            const OptionalFloatArgument& deflectionMax, const OptionalFloatArgument& stressMax)
 {
     DesignProblem p;
     if (!minMass && !maxFirst) throw py::value_error("min_mass=False needs max_f1_at_mass, the mass of the highest f1");
@@ -143,14 +144,28 @@ DesignProblem sharedProblem(bool minMass, bool maxFirst, const ModeLimitsArgumen
         }
         p.timeLimit = *static_cast<const double*>(seconds.data());
     }
+    // The limits under the tip load (tip_load_n, per problem).
+    for (const auto& [given, name, limit] : {std::tuple{&deflectionMax, "deflection_max_mm", &p.deflectionMax},
+                                            std::tuple{&stressMax, "stress_max_mpa", &p.stressMax}}) {
+        if (given->value.is_none()) continue;
+        const py::array value = toDoubles(given->value, name);
+        if (value.ndim() != 0 || !positiveFinite(*static_cast<const double*>(value.data()))) {
+            throw py::value_error(std::string(name) + " must be None (no limit) or a positive finite number");
+        }
+        *limit = *static_cast<const double*>(value.data());
+    }
 
     // The shared part checked on a beam that is sound.
     DesignProblem probe = p;
     probe.beam.length = probe.beam.width = 1.0;
     probe.massLimit = 1.0;
+    probe.analysis.staticLoad = true; // each problem's own load is checked with it
+    probe.analysis.tipLoad = 1.0;
     switch (checkDesignProblem(probe).fault) {
     case ProblemFault::none: break;
-    case ProblemFault::noLimit: throw py::value_error("the lightest profile needs a limit: f_min, f_max or bands");
+    case ProblemFault::noLimit:
+        throw py::value_error("the lightest profile needs a limit: f_min, f_max, bands, deflection_max_mm or "
+                              "stress_max_mpa");
     default: throw py::value_error("bounds needs positive finite millimetres with min <= max for every free segment");
     }
     return p;
@@ -224,6 +239,7 @@ std::string badArgument(const ProblemCheck& check)
     case ProblemFault::startProfile: return "start_mm";
     case ProblemFault::bounds: return "bounds";
     case ProblemFault::fixedThickness: return "fixed";
+    case ProblemFault::loadLimit: return std::string(beamInput(askingInput(&AnalysisSettings::staticLoad)).keyword);
     default: return "the problem";
     }
 }
@@ -301,7 +317,7 @@ struct BlockWork {
 
 // The Design of the outcomes of a grid's problems, made with the GIL: the
 // grid's inputs are first the keywords' (keywordInputs), echoed.
-py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcomes, py::ssize_t shown,
+py::object designResult(const BeamGrid& grid, InputSet given, const std::vector<Outcome>& outcomes, py::ssize_t shown,
                         const StandingSlots& slots, const DesignProblem& shared)
 {
     const std::size_t count = grid.beamCount();
@@ -340,7 +356,7 @@ py::object designResult(const BeamGrid& grid, const std::vector<Outcome>& outcom
         reasonSlots[i] = py::str(o.reason).release().ptr();
     }
     py::dict fields;
-    echoKeywords(grid, KeywordUse::design, Echo::copies, fields);
+    echoKeywords(grid, KeywordUse::design, Echo::copies, given, fields);
     fields[kBeamKeywords[static_cast<std::size_t>(kInputArguments[static_cast<std::size_t>(segmentInput(1))].keyword)]
                .name.data()] = thickness;
     fields[py::str(columnName(OutputColumn{ColumnKind::mass}))] = mass;
@@ -400,16 +416,20 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
                          const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
                          const IntArgument& starts, const IntArgument& maxEvaluations,
                          const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
-                         const OptionalArrayLikeArgument& startMm, const MaterialArgument& material,
+                         const OptionalFloatArgument& deflectionMax, const OptionalFloatArgument& stressMax,
+                         const OptionalArrayLikeArgument& startMm, const TheoryArgument& theory,
+                         const MaterialArgument& material,
                          OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& modes,
                          const IntArgument& threads, const ProgressArgument& progressArgument)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     DesignProblem shared =
         sharedProblem(toFlag(minMass.value, "min_mass"), maxFirst, fMin, fMax, fEqual, bands, bounds,
-                      toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
+                      toFlag(monotone.value, "monotone"), fixed, starts, maxEvaluations, maxAnalyses, timeLimit,
+                      deflectionMax, stressMax);
     addShopLimits(shared, thicknesses, thicknessStep, stepRatio);
     shared.analysis.material = toMaterial(material);
+    shared.analysis.theory = toTheory(theory);
     const StandingSlots slots = standingSlots(shared);
     const long long modeArgument = toInteger(modes.value, "modes", "0 (the default) or 1 .. 16");
     if (modeArgument < 0 || modeArgument > kMaxModeCount) throw py::value_error("modes must be 0 (the default) or 1 .. 16");
@@ -422,6 +442,8 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
     ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
     const py::array none = toDoubles(py::float_(kNaN), "");
     const bool hasStart = !startMm.value.is_none();
+    const InputSet givenSet = givenInputs(given);
+    shared.analysis = askedSettings(shared.analysis, givenSet);
     std::vector<PerBeamInput> inputs = keywordInputs(given, shared.analysis);
     inputs.push_back({"max_f1_at_mass", maxFirst ? toDoubles(maxF1AtMass.value, "max_f1_at_mass") : none});
     inputs.push_back({"start_mm",
@@ -455,7 +477,7 @@ static DesignObject call(PerBeamArgument<R>... required, const BoolArgument& min
         kBlockDesigns, &progress);
     progress.finish();
 
-    return {designResult(grid, outcomes, shown, slots, shared)};
+    return {designResult(grid, givenSet, outcomes, shown, slots, shared)};
 }
 
 static void define(py::module_& m, const char* doc)
@@ -466,7 +488,9 @@ static void define(py::module_& m, const char* doc)
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), materialArgument(),
+          py::arg("time_limit_s") = py::none(), py::arg("deflection_max_mm") = py::none(),
+          py::arg("stress_max_mpa") = py::none(), py::arg("start_mm") = py::none(),
+          py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), materialArgument(),
           optionalArgument<kUse, O>()..., py::arg("modes") = 0, py::arg("threads") = 0,
           py::arg("progress") = py::none());
 }
@@ -499,14 +523,17 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
                         const OptionalFloatArgument& thicknessStep, const OptionalFloatArgument& stepRatio,
                         const IntArgument& starts, const IntArgument& maxEvaluations,
                         const OptionalIntArgument& maxAnalyses, const OptionalFloatArgument& timeLimit,
-                        const OptionalArrayLikeArgument& startMm, const MaterialArgument& material,
+                        const OptionalFloatArgument& deflectionMax, const OptionalFloatArgument& stressMax,
+                        const OptionalArrayLikeArgument& startMm, const TheoryArgument& theory,
+                         const MaterialArgument& material,
                         OptionalPerBeamArgument<kUse, O>... optional, const IntArgument& modes)
 {
     const bool maxFirst = !maxF1AtMass.value.is_none();
     DesignProblem p = sharedProblem(true, maxFirst, fMin, fMax, fEqual, bands, bounds, toFlag(monotone.value, "monotone"),
-                                    fixed, starts, maxEvaluations, maxAnalyses, timeLimit);
+                                    fixed, starts, maxEvaluations, maxAnalyses, timeLimit, deflectionMax, stressMax);
     addShopLimits(p, thicknesses, thicknessStep, stepRatio);
     p.analysis.material = toMaterial(material);
+    p.analysis.theory = toTheory(theory);
 
     // The one beam of the front, from the keywords of the table.
     KeywordArguments given{};
@@ -517,10 +544,11 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
         throw py::value_error("a front is of one beam: " + keywordNames(kUse, true) + " and " +
                               keywordNames(kUse, false) + " must be one number each");
     }
+    const InputSet givenSet = givenInputs(given);
     BeamInputs beam{p.beam, p.analysis};
     readBeamInputs(lone, 0, kUse, beam);
     p.beam = beam.beam;
-    p.analysis = beam.settings;
+    p.analysis = askedSettings(beam.settings, givenSet);
     if (maxFirst) p.massLimit = oneNumber(maxF1AtMass.value, "max_f1_at_mass");
     if (!startMm.value.is_none()) {
         const py::array start = toDoubles(startMm.value, "start_mm");
@@ -584,8 +612,8 @@ static FrontObject call(PerBeamArgument<R>... required, const IntArgument& count
     std::copy(targets.begin(), targets.end(), target.mutable_data());
     py::dict fields;
     fields["target_f1_hz"] = target;
-    fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), front, shown, slots, p);
-    fields["design"] = designResult(grid(1), chosen, shown, slots, p);
+    fields["points"] = designResult(grid(static_cast<py::ssize_t>(n)), givenSet, front, shown, slots, p);
+    fields["design"] = designResult(grid(1), givenSet, chosen, shown, slots, p);
     fields[py::str(designColumnName(DesignColumnKind::startMass))] = chosen[0].startMass;
     fields["start_f1_hz"] = startFirst;
     return {packageObject("beamvib._design", "Front")(**fields)};
@@ -599,7 +627,9 @@ static void define(py::module_& m, const char* doc)
           py::arg("monotone") = false, py::arg("fixed") = py::dict(), py::arg("thicknesses") = py::none(),
           py::arg("thickness_step") = py::none(), py::arg("step_ratio") = py::none(), py::arg("starts") = 0,
           py::arg("max_evaluations") = kDefaultMaxEvaluations, py::arg("max_analyses") = py::none(),
-          py::arg("time_limit_s") = py::none(), py::arg("start_mm") = py::none(), materialArgument(),
+          py::arg("time_limit_s") = py::none(), py::arg("deflection_max_mm") = py::none(),
+          py::arg("stress_max_mpa") = py::none(), py::arg("start_mm") = py::none(),
+          py::arg("theory") = std::string(theoryWord(BeamTheory::eulerBernoulli)), materialArgument(),
           optionalArgument<kUse, O>()..., py::arg("modes") = 0);
 }
 };
@@ -669,7 +699,15 @@ does (xarray DataArrays by their dimensions' names, as for beamvib.analyse):
                  that long. A design stopped by either is not-converged,
                  with the best profile found so far (not an optimum) and
                  the reason.
+  deflection_max_mm, stress_max_mpa
+                 None (the default) or a limit under each problem's
+                 tip_load_n: the tip deflection at most MM, the bending
+                 stress of every segment at most MPA (active words
+                 "deflection<=10", "stress_H8<=50"); a problem without a
+                 load above 0 is bad-input:tip_load_n.
   start_mm       the start, and the mass saved against it.
+  theory         "euler-bernoulli" (the default) or "timoshenko", as in
+                 analyse: every analysis of the search and of the design.
 )" + materialKeywordLine() + R"(  modes          frequencies to give (0: 3, or the highest mode a limit names).
   threads        0 (default) every core; the result does not depend on it.
   progress       a callable given (done, total) designs now and then and at

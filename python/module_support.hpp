@@ -58,6 +58,10 @@ using ArrayLikeArgument = GivenObjectOf<"numpy.typing.ArrayLike">;
 using OptionalArrayLikeArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
 using IntArgument = GivenObjectOf<"int">;
 using BoolArgument = GivenObjectOf<"bool">;
+// A per-beam input that is given only when asked for: None, its default, is not given.
+using OptionalArrayLikeArgument = GivenObjectOf<"numpy.typing.ArrayLike | None">;
+// The beam theory's word: "euler-bernoulli" or "timoshenko".
+using TheoryArgument = GivenObjectOf<"str">;
 // A long call's `progress`, as ProgressReport takes it.
 using ProgressArgument = GivenObjectOf<"typing.Callable[[int, int], object] | bool | None">;
 using AnalysisObject = GivenObjectOf<"beamvib.Analysis">;

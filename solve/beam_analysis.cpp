@@ -132,7 +132,6 @@ constexpr std::array<TheoryName, 2> kTheoryNames{{
     {BeamTheory::timoshenko, "timoshenko", "bending with shear deformation and rotary inertia"},
 }};
 
-constexpr double kPascalsPerMegapascal = 1.0e6;
 constexpr double kStressFactor = 6.0; // sigma = 6 M / (b H^2) at the surface of a rectangle
 constexpr int kTipDeflection = kReducedOrder - 1; // reduced degree of freedom 15, 1-based
 
@@ -150,9 +149,8 @@ StaticResponse noStaticResponse()
     return response;
 }
 
-StaticResponse staticResponse(double length, double width, const Thicknesses& thickness, double tipLoad,
-                              ReducedMatrix& loadedStiffness, std::array<double, kReducedOrder>& load,
-                              std::array<int, kReducedOrder>& pivots)
+StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, ReducedMatrix& loadedStiffness,
+                              std::array<double, kReducedOrder>& load, std::array<int, kReducedOrder>& pivots)
 {
     StaticResponse response = noStaticResponse();
     if (!(tipLoad >= 0.0 && tipLoad <= std::numeric_limits<double>::max())) return response;
@@ -170,13 +168,14 @@ StaticResponse staticResponse(double length, double width, const Thicknesses& th
     // Without a load the eliminations leave -0: no deflection has a sign.
     response.tipDeflection = deflection == 0.0 ? 0.0 : deflection;
 
-    // M = P (L - (j - 1) le) at the clamped end of segment j.
-    const double elementLength = length / kElementCountDivisor;
+    // M = P (L - (j - 1) le) at the clamped end of segment j, in N mm from the
+    // millimetres as given, so that sigma = 6 M / (b H^2) comes out in MPa
+    // (N/mm^2) with no conversion to round: 6 x 100 N x 1000 mm / (50 x 10^2
+    // mm^3) is 120 MPa exactly.
     response.maxStress = -1.0;
     for (int j = 1; j <= kElementCount; ++j) {
-        const double h = thickness[j - 1];
-        const double moment = tipLoad * (length - static_cast<double>(j - 1) * elementLength);
-        const double stress = kStressFactor * moment / ((width * h) * h) / kPascalsPerMegapascal;
+        const double stress =
+            bendingStress(beam.length, beam.width, beam.thickness[static_cast<std::size_t>(j - 1)], j, tipLoad);
         response.segmentStress[j - 1] = stress;
         if (stress > response.maxStress) {
             response.maxStress = stress;
@@ -190,6 +189,13 @@ StaticResponse staticResponse(double length, double width, const Thicknesses& th
 } // namespace
 
 std::span<const TheoryName> theoryNames() { return kTheoryNames; }
+
+double bendingStress(double lengthMm, double widthMm, double thicknessMm, int segment, double tipLoad)
+{
+    const double elementLength = lengthMm / kElementCountDivisor;
+    const double moment = tipLoad * (lengthMm - static_cast<double>(segment - 1) * elementLength);
+    return kStressFactor * moment / ((widthMm * thicknessMm) * thicknessMm);
+}
 
 std::string_view theoryWord(BeamTheory theory)
 {
@@ -210,14 +216,7 @@ const TheoryName* findTheory(std::string_view word)
 namespace {
 
 // The beam's model up to its dynamic matrix, as every analysis forms it.
-struct FormedModel {
-    double length = 0.0; // m, and so on
-    double width = 0.0;
-    double elementLength = 0.0;
-    Thicknesses thickness{};
-    SectionConstants section{};
-    bool shearDeformable = false;
-    ShearConstants shear{};
+struct FormedModel : BeamModel {
     double mass = 0.0;          // kg
     int luStatus = 0;           // leqlud's
     double dynamicNorm = 0.0;   // ||D||_1, taken before eigrg destroys D
@@ -230,25 +229,7 @@ struct FormedModel {
 void formDynamicMatrix(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& w,
                        FormedModel& m)
 {
-    // Millimetres to metres: a division, in the order L, b, H1 .. H8.
-    m.length = beam.length / kMillimetresPerMetre;
-    m.width = beam.width / kMillimetresPerMetre;
-    for (int j = 0; j < kElementCount; ++j) m.thickness[j] = beam.thickness[j] / kMillimetresPerMetre;
-
-    // The beam model: element tables, global matrices, clamp at node 1.
-    m.elementLength = m.length / kElementCountDivisor;
-    fillElementTables(w.stiffnessTable, w.massTable);
-    m.section = sectionConstants(m.width, m.elementLength, settings.material);
-    m.shearDeformable = settings.theory == BeamTheory::timoshenko;
-    m.shear = shearConstants(m.elementLength, settings.material.poissonRatio);
-    if (m.shearDeformable) {
-        assembleTimoshenko(m.thickness, m.section, m.shear, w.stiffness, w.mass);
-    } else {
-        assembleGlobal(w.stiffnessTable, w.massTable, m.thickness, m.section, w.stiffness, w.mass);
-    }
-    // A point mass at the tip's deflection; without one the matrix keeps its bits.
-    if (settings.tipMass != 0.0) at(w.mass.data(), kGlobalOrder, kGlobalOrder - 1, kGlobalOrder - 1) += settings.tipMass;
-    reduceClampedEnd(w.stiffness, w.mass, w.dynamic, w.reducedMass);
+    static_cast<BeamModel&>(m) = formReducedMatrices(beam, settings, w);
     if (settings.staticLoad) w.loadedStiffness = w.dynamic; // Kr, before leqlud replaces it
 
     // The mass of the beam, element by element from the clamp.
@@ -279,6 +260,34 @@ void formDynamicMatrix(const BeamMillimetres& beam, const AnalysisSettings& sett
 }
 
 } // namespace
+
+BeamModel formReducedMatrices(const BeamMillimetres& beam, const AnalysisSettings& settings,
+                              AnalysisWorkspace& workspace)
+{
+    AnalysisWorkspace& w = workspace;
+    BeamModel m{};
+
+    // Millimetres to metres: a division, in the order L, b, H1 .. H8.
+    m.length = beam.length / kMillimetresPerMetre;
+    m.width = beam.width / kMillimetresPerMetre;
+    for (int j = 0; j < kElementCount; ++j) m.thickness[j] = beam.thickness[j] / kMillimetresPerMetre;
+
+    // The beam model: element tables, global matrices, clamp at node 1.
+    m.elementLength = m.length / kElementCountDivisor;
+    fillElementTables(w.stiffnessTable, w.massTable);
+    m.section = sectionConstants(m.width, m.elementLength, settings.material);
+    m.shearDeformable = settings.theory == BeamTheory::timoshenko;
+    m.shear = shearConstants(m.elementLength, settings.material.poissonRatio);
+    if (m.shearDeformable) {
+        assembleTimoshenko(m.thickness, m.section, m.shear, w.stiffness, w.mass);
+    } else {
+        assembleGlobal(w.stiffnessTable, w.massTable, m.thickness, m.section, w.stiffness, w.mass);
+    }
+    // A point mass at the tip's deflection; without one the matrix keeps its bits.
+    if (settings.tipMass != 0.0) at(w.mass.data(), kGlobalOrder, kGlobalOrder - 1, kGlobalOrder - 1) += settings.tipMass;
+    reduceClampedEnd(w.stiffness, w.mass, w.dynamic, w.reducedMass);
+    return m;
+}
 
 int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace)
 {
@@ -402,8 +411,7 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     if (settings.staticLoad) {
         result.loaded = result.brokenCause == BrokenCause::dimension
                             ? noStaticResponse()
-                            : staticResponse(length, width, thickness, settings.tipLoad, w.loadedStiffness, w.load,
-                                             w.pivots);
+                            : staticResponse(beam, settings.tipLoad, w.loadedStiffness, w.load, w.pivots);
         if (settings.sensitivities && std::isfinite(result.loaded.tipDeflection)) {
             deflectionSlopes(shearDeformable, w.stiffnessTable, thickness, section, shear, w.load.data(),
                              settings.tipLoad, result.loaded.deflectionSlope);

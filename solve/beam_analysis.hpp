@@ -136,6 +136,30 @@ struct BeamAnalysis {
     StaticResponse loaded{}; // with settings.staticLoad
 };
 
+// The beam in metres and the constants of its elements, as an analysis
+// forms them.
+struct BeamModel {
+    double length = 0.0; // m, and so on
+    double width = 0.0;
+    double elementLength = 0.0;
+    Thicknesses thickness{};
+    SectionConstants section{};
+    ShearConstants shear{};
+    bool shearDeformable = false;
+};
+
+// The reduced stiffness and mass matrices of the beam with the settings'
+// material, theory and tip mass, as analyseBeam forms them: Kr into
+// workspace.dynamic, Mr into workspace.reducedMass (the element tables and
+// the global matrices of the workspace on the way).
+BeamModel formReducedMatrices(const BeamMillimetres& beam, const AnalysisSettings& settings,
+                              AnalysisWorkspace& workspace);
+
+// The bending stress of segment j (1 .. 8) at its clamped end under the tip
+// load P, 6 M / (b h^2) in MPa with M = P (L - (j - 1) L / 8) in N mm, from
+// the millimetre values: what the static response reports for it.
+double bendingStress(double lengthMm, double widthMm, double thicknessMm, int segment, double tipLoad);
+
 // One analysis of the beam, from the millimetre values to the reported
 // modes:
 //

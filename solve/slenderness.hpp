@@ -66,4 +66,25 @@ TheoryDifference compareTheories(const BeamAnalysis& bending, const BeamAnalysis
 TheoryDifference checkBendingModel(const BeamMillimetres& beam, const AnalysisSettings& settings,
                                    const BeamAnalysis& bending, AnalysisWorkspace& workspace, BeamAnalysis& shear);
 
+// The same decision without the eigenvalues of the other theory: which
+// reported modes of a bending analysis (bit k - 1 for mode k) lie more than
+// kTheoryTolerance from the shear-deformable theory's frequency, by counting
+// that theory's eigenvalues below the two values that mode k's would have
+// at the edges of the tolerance, lambda_k / (1 + tol)^2 and lambda_k / (1 -
+// tol)^2. The count below sigma is the number of negative pivots of the
+// LDL' factors of Kr - sigma Mr (Sylvester's law of inertia; the Sturm
+// sequence of a symmetric pencil), each a band elimination of order 16 and
+// half-width 3, a small part of an analysis. Modes that are no result, and
+// every mode of a beam that is not ok, are never beyond. The workspace's
+// matrices are overwritten; the analysis is only read.
+std::uint32_t modesBeyondBendingModel(const BeamMillimetres& beam, const AnalysisSettings& settings,
+                                      const BeamAnalysis& bending, AnalysisWorkspace& workspace);
+
+// Eigenvalues of the pencil (a, m) below sigma, both symmetric of order 16
+// with leading dimension 16 and half-bandwidth 3: the negative pivots of the
+// band LDL' factors of a - sigma m without pivoting (a pivot that is exactly
+// zero counts as negative and is replaced by a negative of the rounding
+// level of its row, to go on).
+int eigenvaluesBelow(const double* a, const double* m, double sigma);
+
 } // namespace beam

@@ -90,6 +90,26 @@ CommandLineOption modesOption(int& modeCount)
             }};
 }
 
+CommandLineOption theoryOption(BeamTheory& theory)
+{
+    std::string help = "the beam theory of the elements:";
+    std::string words;
+    for (const TheoryName& name : theoryNames()) {
+        std::string word(name.word);
+        word.resize(16, ' ');
+        help += "\n  " + word + std::string(name.description);
+        if (!words.empty()) words += " or ";
+        words += name.word;
+    }
+    help += "\n(default " + std::string(theoryNames()[0].word) + ")";
+    return {"theory", 0, "NAME", help, [&theory, words](std::string_view word) -> std::string {
+                const TheoryName* found = findTheory(word);
+                if (found == nullptr) return "--theory needs " + words + ", not " + quotedArgument(word);
+                theory = found->theory;
+                return {};
+            }};
+}
+
 CommandLineOption jobsOption(int& jobs)
 {
     return {"jobs", 'j', "N", "analyse on N threads (default: every core)",

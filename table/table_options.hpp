@@ -33,6 +33,10 @@ CommandLineOption outputOption(std::string& output);
 // --modes=K: the K lowest modes, 1 .. 16.
 CommandLineOption modesOption(int& modeCount);
 
+// --theory=NAME: the beam theory of every analysis, euler-bernoulli (the
+// default) or timoshenko.
+CommandLineOption theoryOption(BeamTheory& theory);
+
 // -j, --jobs=N: N threads, 1 .. kMaxJobs.
 CommandLineOption jobsOption(int& jobs);
 

@@ -73,6 +73,9 @@ struct Batch {
     std::unique_ptr<char[]> out;
     std::size_t outCapacity = 0;
     std::size_t outUsed = 0;
+    std::unique_ptr<char[]> notes; // the rows' notices, one line each
+    std::size_t notesCapacity = 0;
+    std::size_t notesUsed = 0;
     std::uint64_t inputEnd = 0; // input offset just after the batch's last line
     std::uint64_t failed = 0;
     bool analysed = false;
@@ -130,13 +133,15 @@ private:
 // wait for more input.
 class BatchQueue {
 public:
-    BatchQueue(std::size_t batchCount, std::size_t outBytes, bool threaded)
+    BatchQueue(std::size_t batchCount, std::size_t outBytes, std::size_t noteBytes, bool threaded)
         : batches_(batchCount), free_(batchCount), work_(batchCount), order_(batchCount)
     {
         for (std::size_t i = 0; i < batches_.size(); ++i) {
             batches_[i].text.reset(new char[kBatchTextBytes]);
             batches_[i].out.reset(new char[outBytes]);
             batches_[i].outCapacity = outBytes;
+            batches_[i].notes.reset(new char[noteBytes]);
+            batches_[i].notesCapacity = noteBytes;
             free_.push(static_cast<int>(i));
         }
         // Without it the reader's wait is only ended by its input.
@@ -163,6 +168,7 @@ public:
         taken.textUsed = 0;
         taken.lineCount = 0;
         taken.outUsed = 0;
+        taken.notesUsed = 0;
         taken.failed = 0;
         taken.analysed = false;
         return index;
@@ -391,14 +397,16 @@ public:
     void analyse(Batch& batch)
     {
         RowText out(batch.out.get(), batch.outCapacity);
+        RowText notes(batch.notes.get(), batch.notesCapacity);
         for (std::size_t i = 0; i < batch.lineCount; ++i) {
             const LineSlot& slot = batch.lines[i];
             const std::string_view text(batch.text.get() + slot.offset, slot.length);
-            if (rows_.appendRow(slot.number, text, slot.tooLong, *work_, out)) {
+            if (rows_.appendRow(slot.number, text, slot.tooLong, *work_, out, notes)) {
                 ++batch.failed;
             }
         }
         batch.outUsed = out.size();
+        batch.notesUsed = notes.size();
     }
 
     // The thread: one batch at a time until the work is done.
@@ -421,7 +429,8 @@ private:
 class RowWriter {
 public:
     RowWriter(const TableRunSettings& options, const TableStreams& streams, BatchQueue& queue)
-        : streams_(streams), queue_(queue), progress_(streams.progress, streams.inputSize, options.rowsWord)
+        : program_(options.program), streams_(streams), queue_(queue),
+          progress_(streams.progress, streams.inputSize, options.rowsWord)
     {
     }
 
@@ -433,14 +442,23 @@ public:
         return write(text.view());
     }
 
-    // A batch's rows, counted, and the progress line when it is due.
+    // A batch's rows, counted, its notices, and the progress line when it is due.
     bool writeBatch(const Batch& batch)
     {
         if (!write(std::string_view(batch.out.get(), batch.outUsed))) return false;
         rows_ += batch.lineCount;
         failedRows_ += batch.failed;
+        writeNotes(std::string_view(batch.notes.get(), batch.notesUsed));
         progress_.update(batch.inputEnd, rows_);
         return true;
+    }
+
+    // The line that counts the notices not shown, once the rows are written.
+    void finishNotes(const RowMaker& rows)
+    {
+        if (notes_ <= kShownNotes || streams_.notices < 0) return;
+        progress_.clear();
+        writeWhole(streams_.notices, std::string(program_) + ": " + rows.moreNotes(notes_ - kShownNotes, notes_) + "\n");
     }
 
     // The thread: each batch once it is its turn, until the end or a
@@ -461,10 +479,25 @@ public:
         progress_.clear();
         outcome.rows = rows_;
         outcome.failedRows = failedRows_;
+        outcome.notes = notes_;
         outcome.writeError = writeError_;
     }
 
 private:
+    // Each notice line shown while fewer than kShownNotes were, the others counted.
+    void writeNotes(std::string_view lines)
+    {
+        while (!lines.empty()) {
+            const std::size_t end = std::min(lines.find('\n'), lines.size());
+            if (notes_ < kShownNotes && streams_.notices >= 0) {
+                progress_.clear();
+                writeWhole(streams_.notices, std::string(program_) + ": " + std::string(lines.substr(0, end)) + "\n");
+            }
+            ++notes_;
+            lines.remove_prefix(std::min(end + 1, lines.size()));
+        }
+    }
+
     bool write(std::string_view bytes)
     {
         ResultFile* const file = streams_.outputFile;
@@ -476,11 +509,13 @@ private:
         return false;
     }
 
+    std::string_view program_;
     const TableStreams& streams_;
     BatchQueue& queue_;
     ProgressLine progress_;
     std::uint64_t rows_ = 0;
     std::uint64_t failedRows_ = 0;
+    std::uint64_t notes_ = 0;
     int writeError_ = 0;
 };
 
@@ -568,7 +603,8 @@ TableOutcome runTable(const TableRunSettings& options, RowMaker& rows, const Tab
 {
     TableOutcome outcome;
     const std::size_t outBytes = batchLines(rows) * rows.maxRowBytes();
-    BatchQueue queue(poolSize(options), outBytes, options.jobs > 1);
+    const std::size_t noteBytes = std::max<std::size_t>(1, batchLines(rows) * rows.maxNoteBytes());
+    BatchQueue queue(poolSize(options), outBytes, noteBytes, options.jobs > 1);
     const auto reader = std::make_unique<LineReader>(options, rows, streams, queue);
     if (!reader->readToHeader(outcome)) return outcome;
 
@@ -587,6 +623,7 @@ TableOutcome runTable(const TableRunSettings& options, RowMaker& rows, const Tab
             runOnThreads(options, streams, *reader, analysers, writer, queue, outcome);
         }
     }
+    if (outcome.readError == 0) writer.finishNotes(rows);
     writer.finish(outcome);
     return outcome;
 }

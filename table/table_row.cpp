@@ -7,6 +7,8 @@
 
 #include "io/decimal_text.hpp"
 #include "io/typed_number.hpp"
+#include "report/bending_model_words.hpp"
+#include "solve/slenderness.hpp"
 
 namespace beam {
 
@@ -74,7 +76,7 @@ TableLine readTableLine(std::string_view line, const ColumnMap& columns, const B
 }
 
 OutputColumns::OutputColumns(const TableSettings& settings, InputSet columnInputs)
-    : echoed_(echoedInputs(settings.given | columnInputs))
+    : echoed_(echoedInputs(settings.given | columnInputs)), analysis_(askedSettings(settings.analysis, echoed_))
 {
     const int modes = settings.analysis.modeCount;
     add(ColumnKind::line);
@@ -93,6 +95,11 @@ OutputColumns::OutputColumns(const TableSettings& settings, InputSet columnInput
                 if (echoed_.has(input)) add(ColumnKind::sensitivity, k, input);
             }
         }
+    }
+    if (analysis_.staticLoad) {
+        add(ColumnKind::tipDeflection);
+        add(ColumnKind::maxStress);
+        add(ColumnKind::maxStressSegment);
     }
     if (settings.mass) add(ColumnKind::mass);
     add(ColumnKind::status);
@@ -149,6 +156,9 @@ void appendColumnName(const OutputColumn& column, RowText& out)
         out.append("_d");
         out.append(beamInput(column.index).slope.name);
         return;
+    case ColumnKind::tipDeflection: out.append("tip_deflection_mm"); return;
+    case ColumnKind::maxStress: out.append("max_stress_MPa"); return;
+    case ColumnKind::maxStressSegment: out.append("max_stress_segment"); return;
     case ColumnKind::mass: out.append("mass_kg"); return;
     case ColumnKind::status: out.append("status"); return;
     }
@@ -191,6 +201,11 @@ void appendBeamRow(std::uint64_t lineNumber, const BeamInputs& inputs, const Bea
         case ColumnKind::sensitivity:
             out.appendNumber(beamInput(column.index).slope.of(analysis.sensitivities[mode]));
             break;
+        case ColumnKind::tipDeflection: out.appendNumber(analysis.loaded.tipDeflection); break;
+        case ColumnKind::maxStress: out.appendNumber(analysis.loaded.maxStress); break;
+        case ColumnKind::maxStressSegment:
+            out.appendNumber(static_cast<std::uint64_t>(analysis.loaded.maxStressSegment));
+            break;
         case ColumnKind::mass: out.appendNumber(analysis.mass); break;
         case ColumnKind::status: out.append(statusWord(analysis.status)); break;
         }
@@ -208,8 +223,24 @@ void appendBadRow(std::uint64_t lineNumber, LineFault fault, const OutputColumns
     out.append('\n');
 }
 
+bool appendBendingNote(std::uint64_t lineNumber, const BeamInputs& inputs, const BeamAnalysis& analysis,
+                       AnalysisWorkspace& workspace, BeamAnalysis& shear, RowText& note)
+{
+    if (inputs.settings.theory != BeamTheory::eulerBernoulli) return false;
+    if (modesBeyondBendingModel(inputs.beam, inputs.settings, analysis, workspace) == 0) return false;
+    const TheoryDifference difference = checkBendingModel(inputs.beam, inputs.settings, analysis, workspace, shear);
+    if (difference.beyond == 0) return false;
+    note.append("line ");
+    note.appendNumber(lineNumber);
+    note.append(": ");
+    note.append(report::bendingModelWords(difference));
+    note.append(report::otherTheoryAdvice());
+    note.append('\n');
+    return true;
+}
+
 bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, const TableLayout& layout,
-                   RowWork& work, RowText& out)
+                   RowWork& work, RowText& out, RowText* note)
 {
     if (tooLong) {
         appendBadRow(lineNumber, LineFault{LineFault::tooLong}, layout.output, out);
@@ -222,6 +253,7 @@ bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong
     }
     analyseBeam(line.inputs.beam, line.inputs.settings, work.workspace, work.analysis);
     appendBeamRow(lineNumber, line.inputs, work.analysis, layout.output, out);
+    if (note != nullptr) appendBendingNote(lineNumber, line.inputs, work.analysis, work.workspace, work.shear, *note);
     return work.analysis.status != AnalysisStatus::ok;
 }
 

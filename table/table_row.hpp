@@ -154,6 +154,9 @@ enum class ColumnKind : std::uint8_t {
     frequency,   // fK_Hz of mode K
     deflection,  // mK_wJ: deflection J (1 .. 8) of mode K
     sensitivity, // dfK_dP of mode K by the input P (index: its row): df1_dH3
+    tipDeflection,    // tip_deflection_mm, under the tip load
+    maxStress,        // max_stress_MPa, the largest bending stress under it
+    maxStressSegment, // max_stress_segment, where it is (1 .. 8; 0 for no response)
     mass,        // mass_kg
     status,      // the status word
 };
@@ -165,17 +168,19 @@ struct OutputColumn {
 };
 
 // The most columns a row can have: the line, every input, and for each of
-// 16 modes its frequency, 8 deflections and every slope, the mass and the
-// status.
+// 16 modes its frequency, 8 deflections and every slope, the static
+// response, the mass and the status.
 inline constexpr std::size_t kMaxOutputColumns =
-    1 + kBeamInputCount + kMaxModeCount * (1 + kElementCount + kSlopeCount) + 2;
+    1 + kBeamInputCount + kMaxModeCount * (1 + kElementCount + kSlopeCount) + 3 + 2;
 
 // The output columns of a table, in their order: line, the echoed inputs in
 // the table's order (L_mm .. H8_mm, [E_GPa, rho_kg_m3]), f1_Hz .. fK_Hz,
 // [m1_w1 .. mK_w8], [the slopes of each mode by the echoed inputs, in the
 // slope order: df1_dH1 .. df1_dH8, df1_dL, df1_db [df1_dE, df1_drho], ..],
-// [mass_kg], status. An input that is not required is echoed (and its
-// slope given) when an option or a column gives it or one of its group.
+// [tip_deflection_mm, max_stress_MPa, max_stress_segment], [mass_kg],
+// status. An input that is not required is echoed (and its slope given)
+// when an option or a column gives it or one of its group; the static
+// response comes with the tip load, the setting it asks for.
 class OutputColumns {
 public:
     OutputColumns(const TableSettings& settings, InputSet columnInputs);
@@ -184,6 +189,8 @@ public:
     std::size_t size() const { return count_; }
     // The inputs whose columns are echoed.
     InputSet echoed() const { return echoed_; }
+    // The settings of the rows: the table's, with what the echoed inputs ask for.
+    const AnalysisSettings& analysis() const { return analysis_; }
 
 private:
     void add(ColumnKind kind, int mode = 0, int index = 0);
@@ -191,6 +198,7 @@ private:
     std::array<OutputColumn, kMaxOutputColumns> columns_{};
     std::size_t count_ = 0;
     InputSet echoed_{};
+    AnalysisSettings analysis_{};
 };
 
 // Everything a row is made from: the settings, where the inputs stand and
@@ -201,8 +209,9 @@ struct TableLayout {
     {
     }
 
-    // What a line's inputs are before its own values: the settings'.
-    BeamInputs defaults() const { return BeamInputs{BeamMillimetres{}, settings.analysis}; }
+    // What a line's inputs are before its own values: the settings', with
+    // what the inputs given ask for (the tip load's static response).
+    BeamInputs defaults() const { return BeamInputs{BeamMillimetres{}, output.analysis()}; }
 
     TableSettings settings;
     ColumnMap input;
@@ -253,17 +262,33 @@ void appendBeamRow(std::uint64_t lineNumber, const BeamInputs& inputs, const Bea
 // "bad-input:" with the input or the reason.
 void appendBadRow(std::uint64_t lineNumber, LineFault fault, const OutputColumns& columns, RowText& out);
 
-// The storage of one analysis, for the rows of one thread.
+// The storage of one analysis, for the rows of one thread: the other
+// theory's analysis for a notice's words.
 struct RowWork {
     AnalysisWorkspace workspace{};
     BeamAnalysis analysis{};
+    BeamAnalysis shear{};
 };
+
+// Most bytes of one notice of appendLineRow, its line end included.
+inline constexpr std::size_t kMaxNoteBytes = 512;
 
 // The row of input line `lineNumber`, whatever it holds: a line too long to
 // be kept (`tooLong`, `text` unused), a line that is not a beam, or a beam,
 // read and analysed as `layout` says (its own columns win over the
-// settings). Returns whether the row failed: its status is not ok.
+// settings). Returns whether the row failed: its status is not ok. With a
+// `note`, a beam analysed with the bending model whose reported frequencies
+// lie more than 1 % from the shear-deformable theory's gets a line there
+// ("line 12: the bending-beam model is more than 1 % off at ...; --theory=
+// timoshenko includes them"); the row is the same bytes either way.
 bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, const TableLayout& layout,
-                   RowWork& work, RowText& out);
+                   RowWork& work, RowText& out, RowText* note = nullptr);
+
+// The notice of one beam analysed with the bending model, when it is beyond
+// the tolerance: "line 12: the bending-beam model ...\n" into `note`
+// (counted cheaply first, then measured with the other theory). Returns
+// whether there was one.
+bool appendBendingNote(std::uint64_t lineNumber, const BeamInputs& inputs, const BeamAnalysis& analysis,
+                       AnalysisWorkspace& workspace, BeamAnalysis& shear, RowText& note);
 
 } // namespace beam

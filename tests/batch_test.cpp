@@ -776,7 +776,14 @@ TEST_F(BatchTest, AThousandBeamsGiveTheNumbersOfBeamvibOnEveryThreadCount)
     const ProgramRun one = batch("", {"-j", "1", "beams.txt"});
     const ProgramRun fifteen = batch("", {"beams.txt", "-j15"});
     EXPECT_EQ(one.exitStatus, 8);
-    EXPECT_EQ(one.err, "");
+    // Standard error holds the notices of the beams too thick for the
+    // bending model alone, in input order on any thread count: five, then
+    // the count of the others.
+    EXPECT_EQ(one.err, fifteen.err);
+    const std::vector<std::string> notices = split(one.err, '\n');
+    ASSERT_EQ(notices.size(), 7U);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(notices[i].rfind("beamvib-batch: line ", 0), 0U) << notices[i];
+    EXPECT_NE(notices[5].find(" more beams are like that ("), std::string::npos) << notices[5];
     ASSERT_EQ(one.out, fifteen.out);
     std::vector<std::string> rows = split(one.out, '\n');
     ASSERT_EQ(rows.size(), beams.size() + 2);

@@ -5,7 +5,7 @@ committed, and the heading its anchor names stands in that file.
 
 The documents are README.md, BENCHMARKS.md, CHANGELOG.md and every docs/*.md
 that git knows. A link is an inline link or picture, [text](target) or
-![text](target), a reference definition `[name]: target`, or an address in
+![text](target), its text on one line or more, a reference definition `[name]: target`, or an address in
 angle brackets; code (a fenced block, a `span`) holds none. Its target is
   - a relative path (with an optional #anchor): the file, resolved from the
     document's folder, must be committed; an anchor must name a heading of
@@ -74,10 +74,24 @@ def anchors_in(text):
     return anchors
 
 
+def paragraphs(text):
+    """The paragraphs of prose, as (text, the line number of each of its characters): a link's text may
+    run over a line end, as wrapped prose has it."""
+    lines, numbers = [], []
+    for number, line in list(prose_lines(text)) + [(0, "")]:
+        if lines and (not line.strip() or number != numbers[-1] + 1):  # a blank line or a fenced block between
+            yield "\n".join(lines), numbers
+            lines, numbers = [], []
+        if line.strip():
+            lines.append(line)
+            numbers.extend([number] * (len(line) + 1))
+
+
 def links_in(text):
+    for paragraph, numbers in paragraphs(text):
+        for match in INLINE.finditer(paragraph):
+            yield numbers[match.start(2)], match.group(2)
     for number, line in prose_lines(text):
-        for match in INLINE.finditer(line):
-            yield number, match.group(2)
         reference = REFERENCE.match(line)
         if reference:
             yield number, reference.group(1)

@@ -39,6 +39,9 @@ CASES = [
     ("## Here\n\n[own heading](#here) [not here](#there)", ["#there"]),
     ("```\n[in a block](missing.md)\n```\n`[in a span](missing.md)`\n[ref]: ../README.md#notes\n", []),
     ("[ref]: ../MISSING.md\n", ["../MISSING.md"]),
+    # wrapped prose: the text of a link runs over a line end; a blank line or a block ends a paragraph
+    ("See [the guide of\nthe batch](../BATCH.md) and [the\nnotes](../README.md#notes).\n", ["../BATCH.md"]),
+    ("[not a link\n\n](../MISSING.md) [nor\n```\nx\n```\n](../MISSING.md)\n", []),
     ("<http://127.0.0.1:8000/?L=1000> [page](http://localhost:8000/) <https://example.org/> [x](http://example.org)",
      ["https://example.org/", "http://example.org"]),
 ]

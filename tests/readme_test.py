@@ -38,7 +38,9 @@ Markers, each an HTML comment on the line directly before a block's fence
                                      program asks; without it, standard
                                      input is empty
 A tag that looks runnable but is not one of the two (bash, shell, console,
-py, python3) is a fault of the document, so that no block is left out unseen.
+py, python3) is a fault of the document, and so is a fence of another form
+(words after the tag, ~~~), which would hide the blocks after it: no block is
+left out unseen.
 """
 
 import os
@@ -54,6 +56,8 @@ BLOCK_TIMEOUT_SECONDS = 1200
 MISTAKEN_TAGS = {"bash", "shell", "console", "shell-session", "py", "python3", "sh-session"}
 MARKER = re.compile(r"^\s*<!--\s*readme-test:(.*?)-->\s*$")
 FENCE = re.compile(r"^(\s*)```\s*([^\s`]*)\s*$")
+# Any line that opens a fence as Markdown reads it: one that FENCE does not take would hide the blocks after it.
+ANY_FENCE = re.compile(r"^\s*(```|~~~)")
 # What the test's own environment may hold that a user's shell does not:
 # make's variables of the make that runs the suite, CTest's settings.
 NOT_A_USERS = ("MAKEFLAGS", "MAKELEVEL", "MFLAGS", "MAKEOVERRIDES")
@@ -102,6 +106,9 @@ def blocks_of(document, text):
     while i < len(lines):
         opening = FENCE.match(lines[i])
         if not opening:
+            if ANY_FENCE.match(lines[i]):
+                fail(f"{document} line {i + 1}: a fence this test does not read; open a block with ```sh, "
+                     "```python or ``` alone, and close it with ```")
             i += 1
             continue
         indent, tag = opening.group(1), opening.group(2)

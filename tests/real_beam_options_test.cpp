@@ -1,5 +1,7 @@
 // The options of a real beam in beamvib-batch and beamvib-design, run as a
-// user runs them: a mass at the tip as an option and as a row's column.
+// user runs them: a mass at the tip, the shear-deformable theory and
+// Poisson's ratio, a static tip load, and the notices of beams too thick
+// for the bending model.
 
 #include <map>
 #include <string>
@@ -102,6 +104,117 @@ TEST_F(RealBeamOptionsTest, TheDesignCarriesTheTipMassAndTheBatchReadsItsRowBack
     EXPECT_NE(summary.out.find("the beam's own, without the tip mass (it moves the frequencies only)"),
               std::string::npos)
         << summary.out;
+}
+
+TEST_F(RealBeamOptionsTest, TheoryTipLoadAndPoissonRatio)
+{
+    // Rows of their own for the load and nu, bad values of each, a beam
+    // without a segment (no static response); the theory for every row.
+    const ProgramRun table = run(kBatch, readFile(kFixtures + "/batch_tip_load_and_poisson_columns.txt"),
+                                 {"--theory=timoshenko", "--tip-load=20"});
+    EXPECT_EQ(table.exitStatus, 8);
+    EXPECT_EQ(table.err, ""); // the other theory needs no notice
+    EXPECT_EQ(table.out, readFile(kFixtures + "/batch_tip_load_and_poisson_columns.csv"));
+
+    // The theory is the batch's for every row: the default gives the
+    // bending model's bits, the option and --poisson move only the other's.
+    const std::string beam = "300 20 30 25 20 15 10 8 6 4\n";
+    const Row bending = rowsOf(run(kBatch, beam, {}).out).at(0);
+    const Row named = rowsOf(run(kBatch, beam, {"--theory=euler-bernoulli", "--poisson=0.45"}).out).at(0);
+    const Row shear = rowsOf(run(kBatch, beam, {"--theory=timoshenko"}).out).at(0);
+    const Row softer = rowsOf(run(kBatch, beam, {"--theory=timoshenko", "--poisson=0.45"}).out).at(0);
+    EXPECT_EQ(named.at("f1_Hz"), bending.at("f1_Hz"));
+    EXPECT_EQ(named.at("nu"), "0.45");
+    EXPECT_GT(std::stod(bending.at("f3_Hz")), std::stod(shear.at("f3_Hz")));
+    EXPECT_GT(std::stod(shear.at("f3_Hz")), std::stod(softer.at("f3_Hz")));
+
+    struct Refused {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const Refused refused[] = {
+        {{"--theory=shear"}, "--theory needs euler-bernoulli or timoshenko, not 'shear'"},
+        {{"--poisson=0.5000001"}, "--poisson needs a number above -1 and at most 0.5, not '0.5000001'"},
+        {{"--tip-load=-2"}, "--tip-load needs a non-negative finite number, not '-2'"},
+    };
+    for (const Refused& r : refused) {
+        const ProgramRun bad = run(kBatch, "", r.arguments);
+        EXPECT_EQ(bad.exitStatus, 2);
+        EXPECT_EQ(split(bad.err, '\n').at(0), "beamvib-batch: " + r.problem);
+    }
+}
+
+TEST_F(RealBeamOptionsTest, ThickBeamsAreNamedOnStandardErrorFiveThenACount)
+{
+    // Uniform beams of L/H 5 to 100: the bending model is more than 1 % off
+    // for seven. The CSV is what it always was.
+    const std::string input = readFile(kFixtures + "/batch_thick_beams_notices.txt");
+    for (const char* jobs : {"-j1", "-j4"}) {
+        const ProgramRun notices = run(kBatch, input, {jobs});
+        EXPECT_EQ(notices.exitStatus, 0);
+        EXPECT_EQ(notices.err, readFile(kFixtures + "/batch_thick_beams_notices_stderr.txt")) << jobs;
+        EXPECT_EQ(notices.out, run(kBatch, input, {"--theory=euler-bernoulli", "-o", "-"}).out);
+    }
+
+    // The design of a short beam says so beside its CSV, and in its summary.
+    const std::vector<std::string> problem = {"300", "40", "--f1-min=400", "--bounds=2:60"};
+    std::vector<std::string> csv = problem;
+    csv.push_back("--csv");
+    const ProgramRun design = run(kDesign, "", csv);
+    EXPECT_EQ(design.err, "beamvib-design: the design: mode 3 of the bending-beam model lies 1.67 % above its "
+                          "frequency with shear deformation and rotary inertia; --theory=timoshenko includes them\n");
+    std::vector<std::string> summary = problem;
+    summary.push_back("--summary");
+    EXPECT_NE(run(kDesign, "", summary).out.find("  model      mode 3 of the bending-beam model lies 1.67 % above"),
+              std::string::npos);
+
+    // With the other theory the design has no notice, and its frequencies
+    // are the batch's of its row with that theory.
+    csv.push_back("--theory=timoshenko");
+    const ProgramRun other = run(kDesign, "", csv);
+    EXPECT_EQ(other.err, "");
+    const Row answer = rowsOf(other.out).at(0);
+    EXPECT_EQ(answer.at("status"), "optimal");
+    const Row again = rowsOf(run(kBatch, other.out, {"--theory=timoshenko"}).out).at(0);
+    for (const char* column : {"f1_Hz", "f2_Hz", "f3_Hz"}) EXPECT_EQ(again.at(column), answer.at(column)) << column;
+}
+
+TEST_F(RealBeamOptionsTest, TheDesignHoldsTheTipLoadWithinItsLimits)
+{
+    // The deflection limit and the stress limit of the last segment are
+    // active; the batch, given the design's row and the load, finds both
+    // met exactly, in both theories.
+    for (const char* theory : {"--theory=euler-bernoulli", "--theory=timoshenko"}) {
+        SCOPED_TRACE(theory);
+        const ProgramRun design = run(kDesign, "", {"1000", "50", "--f1-min=10", "--bounds=2:30", "--tip-load=100",
+                                                    "--deflection-max=10", "--stress-max=50", "--csv", theory});
+        ASSERT_EQ(design.exitStatus, 0) << design.err;
+        const Row answer = rowsOf(design.out).at(0);
+        EXPECT_EQ(answer.at("active"), "deflection<=10;stress_H8<=50");
+        const Row again = rowsOf(run(kBatch, design.out, {theory}).out).at(0);
+        const double deflection = std::stod(again.at("tip_deflection_mm"));
+        EXPECT_LE(deflection, 10.0);
+        EXPECT_GT(deflection, 10.0 * (1.0 - 1e-7));
+        EXPECT_LE(std::stod(again.at("max_stress_MPa")), 50.0);
+        EXPECT_GT(std::stod(again.at("max_stress_MPa")), 50.0 * (1.0 - 1e-12));
+        EXPECT_EQ(again.at("f1_Hz"), answer.at("f1_Hz"));
+    }
+
+    // What cannot be met says how close the bounds come; a limit under the
+    // load needs the load.
+    const ProgramRun stiff = run(kDesign, "", {"1000", "50", "--f1-min=10", "--bounds=2:30", "--tip-load=100",
+                                               "--deflection-max=0.5", "--summary"});
+    EXPECT_EQ(stiff.exitStatus, 8);
+    EXPECT_EQ(split(stiff.out, '\n').at(0), "infeasible: tip deflection <= 0.5 mm under 100 N cannot be met: at least "
+                                             "1.438 mm within 2-30 mm");
+    const ProgramRun strong = run(kDesign, "", {"1000", "50", "--f1-min=10", "--bounds=2:10", "--tip-load=100",
+                                                "--stress-max=50", "--summary"});
+    EXPECT_EQ(split(strong.out, '\n').at(0), "infeasible: stress <= 50 MPa under 100 N cannot be met at H1: at least "
+                                              "120.000 MPa within 2-10 mm");
+    const ProgramRun unloaded = run(kDesign, "", {"1000", "50", "--bounds=2:30", "--stress-max=50"});
+    EXPECT_EQ(unloaded.exitStatus, 2);
+    EXPECT_EQ(split(unloaded.err, '\n').at(0),
+              "beamvib-design: --stress-max is a limit under the tip load: give --tip-load=N (above 0)");
 }
 
 } // namespace

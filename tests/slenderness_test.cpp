@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,43 @@ TEST(BendingModelCheckTest, ModesBeyondOnePercentOfTheShearDeformableTheory)
     EXPECT_EQ(d.beyond, 0U);
     EXPECT_EQ(d.firstMode, 0);
     for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isnan(d.difference[k]));
+    EXPECT_EQ(modesBeyondBendingModel(loose, AnalysisSettings{}, bending, workspace), 0U);
+}
+
+// Counting the other theory's eigenvalues below the edges of the tolerance
+// decides as comparing its frequencies does, mode by mode, on beams of every
+// slenderness, material, tip mass and mode count (but where a difference
+// lies within rounding of the tolerance itself).
+TEST(BendingModelCheckTest, EigenvalueCountsDecideAsTheFrequenciesDo)
+{
+    std::mt19937_64 random(20270104);
+    const auto within = [&random](double low, double high) {
+        return low + (high - low) * static_cast<double>(random() >> 11) * 0x1p-53;
+    };
+    AnalysisWorkspace workspace;
+    BeamAnalysis bending;
+    BeamAnalysis shear;
+    int beyond = 0;
+    for (int n = 0; n < 3000; ++n) {
+        BeamMillimetres beam{within(100, 3000), within(5, 200), {}};
+        const double thickest = beam.length / within(3, 300);
+        for (double& h : beam.thickness) h = thickest * within(0.1, 1.0);
+        const NamedMaterial& named = namedMaterials()[static_cast<std::size_t>(n) % namedMaterials().size()];
+        const AnalysisSettings settings{.modeCount = 1 + n % 16, .material = named.material,
+                                        .tipMass = n % 3 == 0 ? within(0.0, 5.0) : 0.0};
+        analyseBeam(beam, settings, workspace, bending);
+        if (bending.status != AnalysisStatus::ok) continue;
+        const TheoryDifference d = checkBendingModel(beam, settings, bending, workspace, shear);
+        const std::uint32_t counted = modesBeyondBendingModel(beam, settings, bending, workspace);
+        for (int k = 0; k < settings.modeCount; ++k) {
+            if (std::fabs(std::fabs(d.difference[k]) - kTheoryTolerance) < 1e-9) continue;
+            EXPECT_EQ(counted >> k & 1U, d.beyond >> k & 1U)
+                << "L " << beam.length << ", mode " << k + 1 << ", difference " << d.difference[k];
+        }
+        beyond += d.beyond != 0 ? 1 : 0;
+    }
+    EXPECT_GT(beyond, 200); // both kinds of beam, many of each
+    EXPECT_LT(beyond, 2500);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "report/record_editing.hpp"
 #include "report/result_file_reader.hpp"
 #include "report/result_records.hpp"
+#include "report/bending_model_words.hpp"
 #include "report/status_words.hpp"
 #include "inputs/beam_inputs.hpp"
 #include "solve/beam_analysis.hpp"
@@ -52,7 +53,7 @@ struct NamedCode {
     int code;
 };
 
-constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
+constexpr std::array<NamedCode, kTextCount + 9> kCodes = {{
     {"text.result-file", kResultFileText},
     {"text.picture", kPictureText},
     {"text.console", kConsoleText},
@@ -71,6 +72,10 @@ constexpr std::array<NamedCode, kTextCount + 7> kCodes = {{
     {"text.header-column", kHeaderColumnText},
     {"text.undrawn", kUndrawnText},
     {"text.inputs", kInputsText},
+    {"text.bending-model", kBendingModelText},
+    {"text.static", kStaticText},
+    {"theory.euler-bernoulli", kEulerBernoulliTheory},
+    {"theory.timoshenko", kTimoshenkoTheory},
     {"field.number", kFieldNumber},
     {"field.too-large", kFieldTooLarge},
     {"field.too-small", kFieldTooSmall},
@@ -94,6 +99,8 @@ struct PageState {
     BeamMillimetres beam{};
     AnalysisWorkspace workspace{};
     BeamAnalysis analysis{};
+    BeamTheory theory = BeamTheory::eulerBernoulli;
+    BeamAnalysis shear{}; // the other theory's, for the words of the check of the bending model
     std::array<double, kElementCount> segmentSensitivity{};
     std::array<std::string, kTextCount> texts;
     TableStream table;
@@ -370,8 +377,31 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     const Material material = inputs.settings.material;
     AnalysisSettings settings = inputs.settings;
     settings.sensitivities = true;
+    settings.theory = page.theory;
+    // A load typed above 0 asks for the static response.
+    const int load = askingInput(&AnalysisSettings::staticLoad);
+    if (load >= 0 && page.values[static_cast<std::size_t>(load)] > 0.0) {
+        InputSet loaded;
+        loaded.add(load);
+        settings = askedSettings(settings, loaded);
+    }
     analyseBeam(page.beam, settings, page.workspace, page.analysis);
     const BeamAnalysis& analysis = page.analysis;
+    page.texts[kStaticText] =
+        settings.staticLoad && analysis.loaded.maxStressSegment > 0
+            ? "tip deflection " + significantText(analysis.loaded.tipDeflection, 4, false) + " mm, stress " +
+                  significantText(analysis.loaded.maxStress, 4, false) + " MPa at H" +
+                  std::string(DecimalText(analysis.loaded.maxStressSegment).view())
+            : std::string();
+    page.texts[kBendingModelText].clear();
+    if (analysis.status == AnalysisStatus::ok && settings.theory == BeamTheory::eulerBernoulli &&
+        modesBeyondBendingModel(page.beam, settings, analysis, page.workspace) != 0) {
+        const TheoryDifference difference = checkBendingModel(page.beam, settings, analysis, page.workspace, page.shear);
+        if (difference.beyond != 0) {
+            page.texts[kBendingModelText] =
+                report::bendingModelWords(difference) + "; the Timoshenko theory includes them";
+        }
+    }
 
     std::array<report::RecordText, report::kResultRecordCount> records;
     report::editResultRecords(page.beam, analysis, records);
@@ -403,6 +433,13 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     }
     page.texts[kUndrawnText] =
         analysis.status == AnalysisStatus::ok ? undrawnWords(reading, bv_wide_modes()) : std::string();
+    return 0;
+}
+
+BEAMVIB_EXPORT("bv_set_theory") int bv_set_theory(int code)
+{
+    if (code != kEulerBernoulliTheory && code != kTimoshenkoTheory) return kRefused;
+    state().theory = code == kTimoshenkoTheory ? BeamTheory::timoshenko : BeamTheory::eulerBernoulli;
     return 0;
 }
 

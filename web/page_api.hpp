@@ -30,8 +30,13 @@ int bv_convert_field(int length, int index);
 int bv_material_count();
 int bv_use_material(int index);
 
-// Analyses the beam of the values with the material, and edits every text
-// of its results. Returns 0; the status is the text kStatusWordText.
+// The beam theory of bv_analyse: kEulerBernoulliTheory (the default) or
+// kTimoshenkoTheory; kRefused for any other code.
+int bv_set_theory(int code);
+
+// Analyses the beam of the values with the material and the theory (and
+// with a tip load above 0 its static response), and edits every text of its
+// results. Returns 0; the status is the text kStatusWordText.
 int bv_analyse();
 
 // Only the analysis, as bv_analyse begins: what one analysis costs in the
@@ -127,7 +132,16 @@ enum Text : int {
                              // field TAB symbol TAB words TAB unit TAB unit in words TAB group TAB 1 when every
                              // beam gives it, else 0 TAB its segment (1 .. 8, 0 for none) TAB its default
                              // (empty when required) LF
+    kBendingModelText = 18,  // where the bending model is more than 1 % off the shear-deformable theory's
+                             // frequencies, in words ending with the advice; empty when it holds, with the
+                             // other theory, or when the analysis is not ok
+    kStaticText = 19,        // with a tip load above 0: "tip deflection 38.83 mm, stress 120 MPa at H1"; else empty
     kTextCount
 };
+
+// The beam theories of bv_set_theory, by the names bv_code knows them by
+// ("theory.euler-bernoulli", "theory.timoshenko").
+inline constexpr int kEulerBernoulliTheory = 0;
+inline constexpr int kTimoshenkoTheory = 1;
 
 } // namespace beam::web

@@ -19,6 +19,8 @@ Array = npt.NDArray[Any]
 Floats = npt.NDArray[np.float64]
 #: Words of the beams (str objects), as the status.
 Words = npt.NDArray[np.object_]
+#: Whole numbers of the beams: a segment, a count.
+Counts = npt.NDArray[np.int64]
 
 _Beams = TypeVar("_Beams", bound="PerBeam")
 
@@ -32,6 +34,7 @@ class Input(NamedTuple):
     keyword: str      # the argument and the result's field: length_mm (thickness_mm for the eight segments)
     segment: int      # 1 .. 8 for a thickness, else 0
     required: bool    # every beam gives it
+    opt_in: bool      # given only when asked for (its argument's default None): echoed then alone
     group: str        # inputs that come together: material
     words: str        # length L
     symbol: str       # L, E, ρ
@@ -135,6 +138,17 @@ class Analysis(PerBeam):
                   the beams as analysed, broadcast to S (for a result file
                   its echo of the dimensions, and NaN for the material and
                   the tip mass).
+    poisson_ratio, tip_load_n
+                  the same of the inputs given only when asked for; None
+                  when not given (the analysis took their defaults).
+    tip_deflection_mm, max_stress_MPa, max_stress_segment
+                  S, with tip_load_n: the static response (the segment 1 ..
+                  8 an int64); else None.
+    bending_model_off
+                  bool S + (modes,), with the bending model: True where a
+                  mode lies more than 1 % from the shear-deformable theory's
+                  frequency; None with theory="timoshenko" and for a result
+                  file.
     beam_dims, beam_coords
                   when inputs were xarray DataArrays: the names of S's axes,
                   and the inputs' coordinates over them, {name: (dims,
@@ -152,6 +166,12 @@ class Analysis(PerBeam):
     modulus_gpa: Floats = _per_beam()
     density_kg_m3: Floats = _per_beam()
     tip_mass_kg: Floats = _per_beam()
+    poisson_ratio: Optional[Floats] = _per_beam(default=None)
+    tip_load_n: Optional[Floats] = _per_beam(default=None)
+    tip_deflection_mm: Optional[Floats] = _per_beam(default=None)
+    max_stress_MPa: Optional[Floats] = _per_beam(default=None)
+    max_stress_segment: Optional[Counts] = _per_beam(default=None)
+    bending_model_off: Optional[npt.NDArray[np.bool_]] = _per_beam(default=None, trailing=1)
     shape: Optional[Floats] = _per_beam(default=None, trailing=2)
     sensitivity: Optional[Floats] = _per_beam(default=None, trailing=2)
     mass_sensitivity: Optional[Floats] = _per_beam(default=None, trailing=2)
@@ -189,7 +209,8 @@ class Analysis(PerBeam):
         else "beam", or beam_0, beam_1 .. for several), "mode", "node" (nodes
         2 .. 9, with their positions x/L), "segment" (1 .. 8) and "parameter"
         (H1 .. H8, L, b; E, rho) as coordinates, each variable with its units
-        as an attribute."""
+        as an attribute; with a tip load its static response, and with the
+        bending model bending_model_off."""
         import xarray as xr  # type: ignore[import]
 
         beams = self.status.shape
@@ -210,7 +231,7 @@ class Analysis(PerBeam):
             "status": (dims, self.status, {"long_name": "status word of the beam's analysis"}),
         }
         mass = next(name for name, kind, _, _ in _beamvib.output_columns(1, False, [], True, False) if kind == "mass")
-        listed = [
+        listed: list[tuple[str, Optional[Array], tuple[str, ...], str, str]] = [
             (mass, self.mass_kg, dims, "mass of the beam", "kg"),
             ("shape", self.shape, dims + ("mode", "node"), "normalised deflection", "1"),
             ("mass_sensitivity", self.mass_sensitivity, dims + ("mode", "segment"),
@@ -228,6 +249,16 @@ class Analysis(PerBeam):
             words = rows[0].words if len(rows) == 1 else f"{rows[0].words} .. {rows[-1].symbol}"
             listed.append((keyword, getattr(self, keyword), dims + (("segment",) if rows[0].segment else ()),
                            words, rows[0].unit))
+        # The static response to a tip load, by the batch's columns of it,
+        # and where the bending model is more than 1 % off.
+        static = {"tip-deflection": ("tip deflection under the tip load", "mm"),
+                  "max-stress": ("largest bending stress under the tip load", "MPa"),
+                  "max-stress-segment": ("segment of the largest bending stress", "1")}
+        for name, kind, mode, index in output_columns(self, mass=False):
+            if kind in static:
+                listed.append((name, column_values(self, kind, mode, index), dims, *static[kind]))
+        listed.append(("bending_model_off", self.bending_model_off, dims + ("mode",),
+                       "the bending model's frequency more than 1 % off the shear-deformable theory's", "1"))
         for name, values, variable_dims, meaning, units in listed:
             if values is not None:
                 variables[name] = (variable_dims, np.asarray(values), {"long_name": meaning, "units": units})
@@ -283,7 +314,8 @@ def output_columns(analysis: Analysis, *, mass: bool) -> list[tuple[str, str, in
     analysis was made with, every input echoed: (name, kind, mode, index) of
     each."""
     modes = analysis.frequency_hz.shape[-1]
-    given = [row.column for row in INPUTS if not row.required]
+    # The material always; an input given only when asked for, when it was.
+    given = [row.column for row in INPUTS if not row.required and getattr(analysis, row.keyword) is not None]
     columns = _beamvib.output_columns(modes, analysis.shape is not None, given, mass,
                                       analysis.sensitivity is not None)
     return [column for column in columns if column[1] != "line"]
@@ -306,6 +338,11 @@ def column_values(analysis: Analysis, kind: str, mode: int, index: int) -> Array
         slopes: Optional[Array] = getattr(analysis, row.slope_field)
         assert slopes is not None, "a slope column of an analysis without sensitivities"
         return slopes[..., mode - 1, row.slope_index]
+    if kind in ("tip-deflection", "max-stress", "max-stress-segment"):
+        field = {"tip-deflection": analysis.tip_deflection_mm, "max-stress": analysis.max_stress_MPa,
+                 "max-stress-segment": analysis.max_stress_segment}[kind]
+        assert field is not None, "a static response column of an analysis without a tip load"
+        return field
     if kind == "mass":
         return analysis.mass_kg
     if kind == "status":

@@ -6,14 +6,11 @@ import dataclasses
 from typing import Any, Optional
 
 import numpy as np
-import numpy.typing as npt
 
 from . import _beamvib
-from ._analysis import INPUTS, Floats, PerBeam, Words, _per_beam
+from ._analysis import INPUTS, Counts, Floats, PerBeam, Words, _per_beam
 from ._labels import Coordinates
 
-#: Counts of the problems, as the analyses each design took.
-Counts = npt.NDArray[np.int64]
 
 
 @dataclasses.dataclass(eq=False, kw_only=True)
@@ -25,8 +22,10 @@ class Design(PerBeam):
 
     length_mm, width_mm, modulus_gpa, density_kg_m3, tip_mass_kg
                    float64 S: each problem's beam, material and tip mass, as
-                   given (copies the result owns). The tip mass enters the
+                   given (copies the result owns); the tip mass enters the
                    frequencies, never mass_kg.
+    poisson_ratio, tip_load_n
+                   the same of the inputs given only when asked for, or None.
     thickness_mm   float64 S + (8,): the design's H1 .. H8, NaN for no design
                    (the best profile so far of a design stopped by
                    max_analyses or time_limit_s, not-converged).
@@ -79,6 +78,8 @@ class Design(PerBeam):
     modulus_gpa: Floats = _per_beam()
     density_kg_m3: Floats = _per_beam()
     tip_mass_kg: Floats = _per_beam()
+    poisson_ratio: Optional[Floats] = _per_beam(default=None)
+    tip_load_n: Optional[Floats] = _per_beam(default=None)
     thickness_mm: Floats = _per_beam(trailing=1)
     mass_kg: Floats = _per_beam()
     start_mass_kg: Floats = _per_beam()
@@ -130,6 +131,8 @@ class Design(PerBeam):
         flat: dict[str, Any] = {}
         for name, trailing in self._beam_fields():
             values = getattr(self, name)
+            if values is None:
+                continue
             own = int(np.prod(values.shape[values.ndim - trailing:]))
             flat[name] = np.reshape(values, (beams, own)) if trailing else np.reshape(values, beams)
         # The shop's columns are there when the shop's thicknesses were.

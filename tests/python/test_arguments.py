@@ -112,11 +112,14 @@ def test_documentation_names_every_argument_and_status_word():
 
 def test_every_input_of_the_table_is_an_argument_of_analyse_and_design_and_echoed():
     """The arguments of a beam's inputs are made from the table of inputs: a
-    required input positional, any other keyword-only with its default; the
+    required input positional, any other keyword-only with its default (None
+    for one given only when asked for, which is echoed then alone); the
     thicknesses are no argument of a design, which chooses them."""
     analyse = inspect.signature(beamvib.analyse).parameters
     design = inspect.signature(beamvib.design).parameters
     result = beamvib.analyse(1000, 50, PROFILE)
+    opted = beamvib.analyse(1000, 50, PROFILE, **{row.keyword: 0.25 for row in beamvib._analysis.INPUTS if row.opt_in})
+    assert any(row.opt_in for row in beamvib._analysis.INPUTS)
     for row in beamvib._analysis.INPUTS:
         for parameters, taken in ((analyse, True), (design, not row.segment)):
             assert (row.keyword in parameters) == taken, row
@@ -124,8 +127,10 @@ def test_every_input_of_the_table_is_an_argument_of_analyse_and_design_and_echoe
                 parameter = parameters[row.keyword]
                 assert (parameter.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD) == row.required, row
                 assert (parameter.default is inspect.Parameter.empty) == row.required, row
-        echoed = getattr(result, row.keyword)
+                assert (parameter.default is None) == (row.opt_in or bool(row.group)), row
+        echoed = getattr(opted, row.keyword)
         assert echoed.shape == ((1, 8) if row.segment else (1,)), row
+        assert (getattr(result, row.keyword) is None) == row.opt_in, row
     assert list(analyse)[:3] == ["length_mm", "width_mm", "thickness_mm"]
 
 

@@ -57,3 +57,57 @@ def test_the_design_carries_the_tip_mass_and_its_frequencies_are_the_analysis():
     row = pd.read_csv(io.StringIO(done.stdout.decode()), float_precision="round_trip").iloc[0]
     assert_same_doubles(design.thickness_mm[0], [row[f"H{j}_mm"] for j in range(1, 9)])
     assert_same_doubles(design.frequency_hz[0], [row[f"f{k}_Hz"] for k in range(1, 4)])
+    # The other theory in every analysis of the search, and of the design.
+    short = beamvib.design(300.0, 40, f_min={1: 400}, bounds=(2, 60), theory="timoshenko", poisson_ratio=0.3)
+    assert short.status[0] == "optimal" and short.poisson_ratio[0] == 0.3
+    again = beamvib.analyse(300.0, 40, short.thickness_mm, theory="timoshenko")
+    assert_same_doubles(again.frequency_hz, short.frequency_hz)
+
+
+def test_theory_load_and_poisson_ratio_are_the_batchs_bit_for_bit():
+    length, width, thickness = random_beams(200, seed=97)
+    load = np.linspace(0.0, 200.0, 200)
+    result = beamvib.analyse(length, width, thickness, theory="timoshenko", poisson_ratio=0.28, tip_load_n=load)
+    frame = pd.DataFrame({"L_mm": length, "b_mm": width, **{f"H{j + 1}_mm": thickness[:, j] for j in range(8)},
+                          "tip_load_N": load})
+    done = subprocess.run([os.environ["BEAMVIB_BATCH"], "--theory=timoshenko", "--poisson=0.28", "--mass"],
+                          input=frame.to_csv(index=False, float_format=repr).encode(), stdout=subprocess.PIPE,
+                          check=False)
+    study = pd.read_csv(io.StringIO(done.stdout.decode()), float_precision="round_trip")
+    for k in range(3):
+        assert_batch_doubles(result.frequency_hz[:, k], study[f"f{k + 1}_Hz"], result.status)
+    sound = ~np.isnan(study.tip_deflection_mm.to_numpy())
+    assert_same_doubles(result.tip_deflection_mm[sound], study.tip_deflection_mm[sound])
+    assert_same_doubles(result.max_stress_MPa[sound], study.max_stress_MPa[sound])
+    assert list(result.max_stress_segment) == list(study.max_stress_segment)
+    assert result.bending_model_off is None  # the other theory needs no check
+    # The frame's own column and to_frame carry the load and its response.
+    analysed = beamvib.analyse_frame(frame, theory="timoshenko", poisson_ratio=0.28)
+    assert list(analysed.columns) == list(frame.columns) + [c for c in study.columns[1:] if c not in frame.columns]
+    assert_same_doubles(analysed.max_stress_MPa[sound], study.max_stress_MPa[sound])
+    assert {"tip_load_N", "tip_deflection_mm", "max_stress_MPa", "max_stress_segment", "nu"} <= \
+        set(result.to_frame().columns)
+    plain = beamvib.analyse(length, width, thickness)
+    assert plain.tip_deflection_mm is None and plain.poisson_ratio is None and plain.tip_load_n is None
+    assert not {"tip_load_N", "tip_deflection_mm", "nu"} & set(plain.to_frame().columns)
+
+
+def test_bending_model_off_is_where_the_theories_differ_by_more_than_one_percent():
+    rng = np.random.default_rng(101)
+    length = rng.uniform(100, 2000, 400)
+    thickness = length[:, None] / rng.uniform(4, 200, 400)[:, None] * rng.uniform(0.3, 1.0, (400, 8))
+    bending = beamvib.analyse(length, 30.0, thickness, modes=5)
+    shear = beamvib.analyse(length, 30.0, thickness, modes=5, theory="timoshenko")
+    difference = np.abs(bending.frequency_hz / shear.frequency_hz - 1.0)
+    ok = (bending.status == "ok")[:, None] & (np.abs(difference - 0.01) > 1e-9)
+    assert np.array_equal(bending.bending_model_off[ok], (difference > 0.01)[ok])
+    assert 50 < bending.bending_model_off.any(axis=1).sum() < 350
+
+
+def test_a_design_holds_the_tip_load_within_its_limits():
+    design = beamvib.design([800.0, 1000.0, 1000.0], 50, f_min={1: 10}, bounds=(2, 30), tip_load_n=[100, 100, 0],
+                            deflection_max_mm=10, stress_max_mpa=50, theory="timoshenko")
+    assert list(design.status) == ["optimal", "optimal", "bad-input:tip_load_n"]
+    again = beamvib.analyse(design.length_mm[:2], 50, design.thickness_mm[:2], tip_load_n=100, theory="timoshenko")
+    assert (again.tip_deflection_mm <= 10).all() and (again.max_stress_MPa <= 50).all()
+    assert "stress_H8<=50" in design.active[1] and "deflection<=10" in design.active[1]

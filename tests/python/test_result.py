@@ -76,6 +76,15 @@ def test_to_xarray_names_the_dimensions_and_units():
     assert data.length_mm.attrs["units"] == "mm" and float(data.length_mm[2, 0]) == 1500.0
     one = beamvib.analyse([500.0, 1000.0], 50, [10.0] * 8).to_xarray()
     assert one.frequency_hz.dims == ("beam", "mode") and "shape" not in one
+    assert "tip_deflection_mm" not in one and one.bending_model_off.dims == ("beam", "mode")
+    # A tip load's static response, the batch's columns of it as variables.
+    loaded = beamvib.analyse([100.0, 1000.0], 50, [10.0] * 8, tip_load_n=[[0.0], [50.0]])
+    data = loaded.to_xarray()
+    for name, units in (("tip_deflection_mm", "mm"), ("max_stress_MPa", "MPa"), ("max_stress_segment", "1")):
+        assert data[name].dims == ("beam_0", "beam_1") and data[name].attrs["units"] == units, name
+        assert data[name].values.tobytes() == getattr(loaded, name).tobytes(), name
+    assert np.array_equal(data.bending_model_off.values, loaded.bending_model_off)
+    assert beamvib.analyse(100.0, 50, [10.0] * 8, theory="timoshenko").to_xarray().get("bending_model_off") is None
 
 
 def test_notebook_view_shows_frequencies_and_status_counts():

@@ -61,6 +61,16 @@ reveal_type(front)
 reveal_type(front.points)
 reveal_type(front.start_f1_hz)
 rising: float = float(np.diff(front.points.mass_kg).min()) + float(front.target_f1_hz[0]) + len(front)
+thick = beamvib.analyse(200, 50, [40] * 8, theory="timoshenko", poisson_ratio=0.3, tip_load_n=[0.0, 100.0])
+reveal_type(thick.tip_deflection_mm)
+reveal_type(thick.max_stress_segment)
+reveal_type(thick.bending_model_off)
+if thick.tip_deflection_mm is not None and thick.max_stress_MPa is not None:
+    sag: float = float(thick.tip_deflection_mm.max()) + float(thick.max_stress_MPa.max())
+slender = beamvib.analyse(1000, 50, [12] * 8).bending_model_off
+warned: bool = bool(slender.any()) if slender is not None else False
+sheared = beamvib.design(300, 40, f_min={1: 400.0}, bounds=(2, 60), theory="timoshenko", poisson_ratio=0.3,
+                         tip_load_n=10.0, tip_mass_kg=[0.1, 0.2])
 """
 
 REVEALED = [
@@ -81,6 +91,11 @@ REVEALED = [
     ("front", "beamvib._design.Front"),
     ("front.points", "beamvib._design.Design"),
     ("front.start_f1_hz", "builtins.float"),
+    ("thick.tip_deflection_mm",
+     "Union[numpy.ndarray[Any, numpy.dtype[numpy.floating[numpy._typing._64Bit]]], None]"),
+    ("thick.max_stress_segment",
+     "Union[numpy.ndarray[Any, numpy.dtype[numpy.signedinteger[numpy._typing._64Bit]]], None]"),
+    ("thick.bending_model_off", "Union[numpy.ndarray[Any, numpy.dtype[numpy.bool_]], None]"),
 ]
 
 # Each a script of its own, and the start of the error mypy must find in it.
@@ -125,6 +140,15 @@ WRONG = {
     "the tip mass's slopes used unasked": (f"{BEAM}).tip_mass_sensitivity.sum()",
                                            'Item "None" of "Optional[ndarray[Any, dtype[floating[_64Bit]]]]" '
                                            'has no attribute "sum"'),
+    "a theory by number": (f"{BEAM}, theory=1)", 'Argument "theory" has incompatible type "int"; expected "str"'),
+    "a design's theory by number": ("beamvib.design(1000, 50, f_min={1: 10.0}, bounds=(2, 30), theory=True)",
+                                    'Argument "theory" has incompatible type "bool"; expected "str"'),
+    "the tip deflection used without a load": (f"{BEAM}).tip_deflection_mm.max()",
+                                               'Item "None" of "Optional[ndarray[Any, dtype[floating[_64Bit]]]]" '
+                                               'has no attribute "max"'),
+    "the notice taken for one flag": (f"off: bool = {BEAM}).bending_model_off",
+                                      'Incompatible types in assignment (expression has type '
+                                      '"Optional[ndarray[Any, dtype[bool_]]]", variable has type "bool")'),
     "a front without its count": ("beamvib.design_front(1000, 50, f_min={1: 10.0}, bounds=(2, 30))",
                                   'Too few arguments'),
     "a front's count as a float": ("beamvib.design_front(1000, 50, 5.0, f_min={1: 10.0}, bounds=(2, 30))",

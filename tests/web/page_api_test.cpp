@@ -100,7 +100,8 @@ TEST(PageApiTest, NamesEveryCodeTheScriptReads)
     const std::vector<std::string_view> texts = {
         "result-file", "picture",     "console", "full-values", "shown-values", "read-problem",
         "status-word", "status-sentence", "fault", "slenderness", "mass",       "materials",
-        "material",    "bars",        "bars-words", "header-column", "undrawn", "inputs"};
+        "material",    "bars",        "bars-words", "header-column", "undrawn", "inputs",
+        "bending-model", "static"};
     ASSERT_EQ(texts.size(), static_cast<std::size_t>(kTextCount));
     std::vector<bool> named(texts.size(), false);
     for (const std::string_view name : texts) {
@@ -118,6 +119,8 @@ TEST(PageApiTest, NamesEveryCodeTheScriptReads)
     EXPECT_EQ(bv_code(put("header.read")), kHeaderRead);
     EXPECT_EQ(bv_code(put("header.lacks-column")), kHeaderLacksColumn);
     EXPECT_EQ(bv_code(put("header.repeats-column")), kHeaderRepeatsColumn);
+    EXPECT_EQ(bv_code(put("theory.euler-bernoulli")), kEulerBernoulliTheory);
+    EXPECT_EQ(bv_code(put("theory.timoshenko")), kTimoshenkoTheory);
     EXPECT_EQ(bv_code(put("")), kRefused);
     EXPECT_EQ(bv_code(put("text.")), kRefused);
     EXPECT_EQ(bv_code(put("field.numbers")), kRefused);
@@ -217,6 +220,43 @@ TEST(SensitivityWordsTest, NameTheLargestOfEachSign)
         {{0, 0, 0, 0, 0, 0, 0, 0}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(sensitivityWords(c.perKilogram, 1), c.expected);
+}
+
+} // namespace
+} // namespace beam::web
+
+namespace beam::web {
+namespace {
+
+// The theory, the load and the check of the bending model, as the page's
+// module gives them: the same rule and words as the programs'.
+TEST(PageApiTest, TheoryTipLoadAndTheCheckOfTheBendingModel)
+{
+    const auto set = [](const char* name, double value) { bv_values()[namedInput(name)] = value; };
+    // 300 x 20 mm, 30 .. 4 mm: thick at the clamp.
+    const double profile[kElementCount] = {30, 25, 20, 15, 10, 8, 6, 4};
+    set("L", 300);
+    set("b", 20);
+    for (int j = 0; j < kElementCount; ++j) bv_values()[namedInput("H1") + j] = profile[j];
+    set("P", 0);
+    ASSERT_EQ(bv_set_theory(kEulerBernoulliTheory), 0);
+    ASSERT_EQ(bv_analyse(), 0);
+    EXPECT_EQ(textOf(kStaticText), "");
+    // The batch's notice of the beam, with the page's advice.
+    EXPECT_EQ(textOf(kBendingModelText), "modes 2 and 3 of the bending-beam model lie more than 1 % above their "
+                                         "frequencies with shear deformation and rotary inertia (mode 3 by 2.19 %); "
+                                         "the Timoshenko theory includes them");
+    const std::string bending = textOf(kFullValueText);
+
+    set("P", 100);
+    ASSERT_EQ(bv_set_theory(kTimoshenkoTheory), 0);
+    ASSERT_EQ(bv_analyse(), 0);
+    EXPECT_EQ(textOf(kBendingModelText), ""); // the other theory needs no check
+    EXPECT_EQ(textOf(kStaticText), "tip deflection 0.8521 mm, stress 70.31 MPa at H8");
+    EXPECT_NE(textOf(kFullValueText), bending);
+    EXPECT_EQ(bv_set_theory(2), kRefused);
+    ASSERT_EQ(bv_set_theory(kEulerBernoulliTheory), 0);
+    set("P", 0);
 }
 
 } // namespace
