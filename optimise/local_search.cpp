@@ -112,9 +112,7 @@ double slope(const DesignSpace& space, const BeamAnalysis& analysis, Quantity qu
 {
     const auto s = static_cast<std::size_t>(space.freeSegment[i]);
     const double width = space.upper[s] - space.lower[s];
-    if (quantity.isMass()) return space.massPerMillimetre * width;
-    if (quantity.isDeflection()) return analysis.loaded.deflectionSlope[s] * width;
-    return analysis.sensitivities[static_cast<std::size_t>(quantity.mode - 1)].thickness[s] * width;
+    return quantitySlope(space, analysis, quantity, s) * width;
 }
 
 // The mass as the objective and the limits see it: linear in H, the
@@ -396,6 +394,13 @@ const BeamAnalysis& analyseProfile(const DesignSpace& space, const std::array<do
     return work.analysis;
 }
 
+double quantitySlope(const DesignSpace& space, const BeamAnalysis& analysis, Quantity quantity, std::size_t s)
+{
+    if (quantity.isMass()) return space.massPerMillimetre;
+    if (quantity.isDeflection()) return analysis.loaded.deflectionSlope[s];
+    return analysis.sensitivities[static_cast<std::size_t>(quantity.mode - 1)].thickness[s];
+}
+
 double quantityValue(const BeamAnalysis& analysis, Quantity quantity)
 {
     if (quantity.isMass()) return analysis.mass;
@@ -512,9 +517,7 @@ bool polishLimits(const DesignSpace& space, const SmoothProblem& problem, int mo
         double length = 0.0;
         for (std::size_t s = 0; s < h.size(); ++s) {
             if (!moves[s]) continue;
-            slope[s] = limit.quantity.isMass()
-                           ? space.massPerMillimetre
-                           : analysis.sensitivities[static_cast<std::size_t>(limit.quantity.mode - 1)].thickness[s];
+            slope[s] = quantitySlope(space, analysis, limit.quantity, s);
             length += slope[s] * slope[s];
         }
         if (!(length > 0.0)) return false;
