@@ -264,12 +264,6 @@ void equalityCallback(unsigned m, double* result, unsigned n, const double* x, d
     }
 }
 
-// NLopt's codes of a run that ended at what it takes for a solution.
-bool successCode(nlopt_result result)
-{
-    return result == NLOPT_SUCCESS || result == NLOPT_FTOL_REACHED || result == NLOPT_XTOL_REACHED;
-}
-
 } // namespace
 
 bool SearchWork::mustStop()
@@ -392,6 +386,11 @@ const BeamAnalysis& analyseProfile(const DesignSpace& space, const std::array<do
     work.withSlopes = slopes;
     work.modeCount = modeCount;
     return work.analysis;
+}
+
+bool endedAtSolution(int result)
+{
+    return result == NLOPT_SUCCESS || result == NLOPT_FTOL_REACHED || result == NLOPT_XTOL_REACHED;
 }
 
 double quantitySlope(const DesignSpace& space, const BeamAnalysis& analysis, Quantity quantity, std::size_t s)
@@ -705,7 +704,7 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
     // An end that SLSQP calls a solution yet misses a limit by a hair (its
     // own steps do not resolve a limit that hardly moves) is brought onto
     // the limit; where it misses by more it stays no solution.
-    if (successCode(result) && !meetsLimits(space, problem, thickness, analyseProfile(space, thickness, e.modeCount, true, work))) {
+    if (endedAtSolution(result) && !meetsLimits(space, problem, thickness, analyseProfile(space, thickness, e.modeCount, true, work))) {
         polishLimits(space, problem, e.modeCount, work, thickness);
     }
     outcome.thickness = thickness;
@@ -713,7 +712,7 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
     // last point SLSQP asked for, whose analysis is there).
     const BeamAnalysis& analysis = analyseProfile(space, thickness, e.modeCount, true, work);
     outcome.objective = problem.objective.isMass() ? analysis.mass : quantityValue(analysis, problem.objective);
-    outcome.solved = successCode(result) && meetsLimits(space, problem, thickness, analysis);
+    outcome.solved = endedAtSolution(result) && meetsLimits(space, problem, thickness, analysis);
     outcome.failedAnalyses = e.failedAnalyses;
 }
 

@@ -691,6 +691,42 @@ TEST(DesignSearch, TheShopsThicknessesGiveTheBestOfEveryProfileOfThem)
     }
 }
 
+// The highest f1 for a mass with six thicknesses, where the mass leaves the
+// best profile's range a sliver near its lightest corner: SLSQP's search
+// of that range ended roundoff-limited (or failing), and the range was
+// dropped as if it held nothing, 1.4 % (0.27 %) below the best f1. The
+// best is that of all 6^8 profiles, each analysed by beamvib-batch.
+TEST(DesignSearch, ARangeWhoseSearchStopsShortIsSearchedOn)
+{
+    struct Case {
+        double length, width, mass;
+        std::array<double, 6> list;
+        Profile best;
+        double f1;
+    };
+    const Case cases[] = {
+        {2191.719489088555, 10.34171787005173, 0.5022016736426483, {2.07, 2.51, 3.05, 3.7, 4.49, 5.46},
+         {3.7, 3.7, 3.7, 3.05, 2.07, 2.07, 2.07, 2.07}, 0.7331383217445921},
+        {1961.9214497040693, 16.858020384434944, 1.676631263452337, {2.94, 2.97, 5.66, 7.99, 10.52, 15.53},
+         {10.52, 7.99, 7.99, 7.99, 7.99, 2.97, 2.94, 2.94}, 2.609678751787621},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        DesignProblem p;
+        p.beam.length = c.length;
+        p.beam.width = c.width;
+        p.objective = DesignObjective::maximumFirstFrequency;
+        p.massLimit = c.mass;
+        for (const double h : c.list) p.shopThickness[static_cast<std::size_t>(p.shopThicknessCount++)] = h;
+        p.lower.fill(c.list.front());
+        p.upper.fill(c.list.back());
+        const DesignAnswer a = design(p);
+        expectMeetsEverything(p, a);
+        EXPECT_EQ(a.beam.thickness, c.best);
+        EXPECT_EQ(a.analysis.modes[0].frequency, c.f1);
+    }
+}
+
 // The shop's thicknesses that no design can take are said: a segment whose
 // bounds hold none of them, and limits that the continuous optimum meets
 // but no profile of the list does (every one of the 256 profiles of 2 and
