@@ -314,7 +314,8 @@ static_assert(kBeamInputs[kLengthInput].column == "L_mm" && kBeamInputs[kWidthIn
                   kBeamInputs[kFirstThicknessInput].column == "H1_mm" &&
                   kBeamInputs[kFirstThicknessInput + kElementCount - 1].column == "H8_mm" &&
                   kBeamInputs[kModulusInput].column == "E_GPa" && kBeamInputs[kDensityInput].column == "rho_kg_m3" &&
-                  kBeamInputs[kTipMassInput].column == "tip_mass_kg",
+                  kBeamInputs[kTipMassInput].column == "tip_mass_kg" && kBeamInputs[kPoissonInput].column == "nu" &&
+                  kBeamInputs[kTipLoadInput].column == "tip_load_N",
               "the analysis's input numbers are the rows of the table");
 
 // The row of input `input` (0 .. kInputRowCount - 1).

@@ -164,7 +164,8 @@ std::string stopText(const DesignProblem& problem, const DesignAnswer& answer)
     case DesignStop::none: break;
     case DesignStop::analyses:
         text = "the search stopped at its limit of " +
-               std::string(DecimalText(static_cast<std::int64_t>(problem.maxAnalyses)).view()) + " analyses";
+               std::string(DecimalText(static_cast<std::int64_t>(problem.maxAnalyses)).view()) +
+               (problem.maxAnalyses == 1 ? " analysis" : " analyses");
         break;
     case DesignStop::timeLimit: text = "the search stopped at its time limit of " + shortest(problem.timeLimit) + " s"; break;
     case DesignStop::interrupted: text = "the search was interrupted"; break;

@@ -41,9 +41,11 @@ constexpr double kOrdinaryElementLength = 0.125;
 constexpr double kOrdinaryWidth = 0.05;
 constexpr double kOrdinaryThickness = 0.01;
 constexpr double kOrdinaryElementMass = 7900.0 * kOrdinaryWidth * kOrdinaryElementLength * kOrdinaryThickness; // kg
+constexpr double kOrdinaryTipLoad = 100.0; // N
 
-// The quantities whose entries must be finite for an analysis to have a result.
-enum class Derived { stiffness, mass, dynamic };
+// The quantities whose entries must be finite for an analysis to have a
+// result: the matrices, and the static response to a tip load.
+enum class Derived { stiffness, mass, dynamic, response };
 
 // A tip mass of zero or more kilograms, finite.
 bool tipMassIsSound(double tipMass) { return tipMass >= 0.0 && tipMass <= std::numeric_limits<double>::max(); }
@@ -57,13 +59,15 @@ bool allFinite(const double* values, std::size_t count)
 
 // The input to blame when `quantity` is beyond the range of a double, every
 // input being a positive finite number. Element j's stiffness factor goes as
-// E b h_j^3 / le^3, its mass factor as rho b le h_j, and the dynamic matrix
-// as their ratio, E h_j^2 / (rho le^4); in orders of magnitude against an
+// E b h_j^3 / le^3, its mass factor as rho b le h_j, the dynamic matrix as
+// their ratio, E h_j^2 / (rho le^4), and its share of the tip's deflection
+// under the load as P le^3 / (E b h_j^3) (the stress, P L / (b h_j^2), moves
+// with the same inputs the same way); in orders of magnitude against an
 // ordinary beam, each input adds its exponent times its own orders. Of the
 // element whose quantity lies farthest out, the input that adds the most is
 // named (the first of equal ones).
 int blamedInput(Derived quantity, double elementLength, double width, const Thicknesses& thickness,
-                const Material& material, double tipMass)
+                const Material& material, double tipMass, double tipLoad = 0.0)
 {
     const auto orders = [](double value, double ordinary) { return std::log10(value) - std::log10(ordinary); };
     const double l = orders(elementLength, kOrdinaryElementLength);
@@ -75,7 +79,7 @@ int blamedInput(Derived quantity, double elementLength, double width, const Thic
     for (int j = 0; j < kElementCount; ++j) {
         const double t = orders(thickness[j], kOrdinaryThickness);
         // The terms of the inputs that enter, in the inputs' order.
-        std::array<double, kTipMassInput + 1> terms;
+        std::array<double, kTipLoadInput + 1> terms;
         terms.fill(-std::numeric_limits<double>::infinity());
         const int h = kFirstThicknessInput + j;
         switch (quantity) {
@@ -98,6 +102,13 @@ int blamedInput(Derived quantity, double elementLength, double width, const Thic
             terms[static_cast<std::size_t>(h)] = 2.0 * t;
             terms[kModulusInput] = e;
             terms[kDensityInput] = -r;
+            break;
+        case Derived::response:
+            terms[kLengthInput] = 3.0 * l;
+            terms[kWidthInput] = -b;
+            terms[static_cast<std::size_t>(h)] = -3.0 * t;
+            terms[kModulusInput] = -e;
+            terms[kTipLoadInput] = orders(tipLoad, kOrdinaryTipLoad);
             break;
         }
         double total = 0.0;
@@ -412,6 +423,21 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
         result.loaded = result.brokenCause == BrokenCause::dimension
                             ? noStaticResponse()
                             : staticResponse(beam, settings.tipLoad, w.loadedStiffness, w.load, w.pivots);
+        // A response beyond the range of a double (a load of 1e308 N) of a
+        // beam whose modes are results: the beam has no result either, as
+        // when its matrices leave the range, with the input that drives the
+        // response named.
+        if (result.status == AnalysisStatus::ok && settings.tipLoad > 0.0 &&
+            !(std::isfinite(result.loaded.tipDeflection) && std::isfinite(result.loaded.maxStress))) {
+            result.brokenModes = allModes;
+            result.brokenCause = BrokenCause::dimension;
+            result.rangeInput = blamedInput(Derived::response, model.elementLength, model.width, model.thickness,
+                                            settings.material, settings.tipMass, settings.tipLoad);
+            result.status = AnalysisStatus::brokenBeam;
+            for (int m = 0; m < result.modeCount && settings.sensitivities; ++m) {
+                result.sensitivities[static_cast<std::size_t>(m)] = unavailableSensitivity();
+            }
+        }
         if (settings.sensitivities && std::isfinite(result.loaded.tipDeflection)) {
             deflectionSlopes(shearDeformable, w.stiffnessTable, thickness, section, shear, w.load.data(),
                              settings.tipLoad, result.loaded.deflectionSlope);

@@ -103,13 +103,16 @@ enum class AnalysisStatus { ok, singularMass, noConvergence, brokenBeam };
 enum class BrokenCause { none, dimension, modes };
 
 // The inputs of an analysis by number, in the order a table of beams gives
-// them: L, b, H1 .. H8, then the material's E and rho, and the tip mass.
+// them: L, b, H1 .. H8, then the material's E and rho, the tip mass,
+// Poisson's ratio and the tip load.
 inline constexpr int kLengthInput = 0;
 inline constexpr int kWidthInput = 1;
 inline constexpr int kFirstThicknessInput = 2; // H1; Hj is kFirstThicknessInput + j - 1
 inline constexpr int kModulusInput = kFirstThicknessInput + kElementCount;
 inline constexpr int kDensityInput = kModulusInput + 1;
 inline constexpr int kTipMassInput = kDensityInput + 1;
+inline constexpr int kPoissonInput = kTipMassInput + 1;
+inline constexpr int kTipLoadInput = kPoissonInput + 1;
 inline constexpr int kNoInput = -1;
 
 struct BeamAnalysis {
@@ -123,10 +126,11 @@ struct BeamAnalysis {
     std::array<ModeResult, kMaxModeCount> modes{};  // lowest first, ordinals 1 .. modeCount
     std::uint32_t brokenModes = 0;                  // bit k - 1 for mode k, when status is brokenBeam
     BrokenCause brokenCause = BrokenCause::none;    // set when status is brokenBeam
-    // With cause dimension, the input (kLengthInput .. kTipMassInput) whose
+    // With cause dimension, the input (kLengthInput .. kTipLoadInput) whose
     // value made a derived quantity (the mass, an entry of the stiffness,
-    // mass or dynamic matrix, a slope) infinite or NaN although every input
-    // is a positive finite number; kNoInput otherwise.
+    // mass or dynamic matrix, a slope, the static response to the tip load)
+    // infinite or NaN although every input is a positive finite number;
+    // kNoInput otherwise.
     int rangeInput = kNoInput;
     double negligibleEigenvalue = 0.0;              // no eigenvalue at or below this is told from zero
     double mass = 0.0; // kg: the sum of the element masses (the beam's own, without the tip mass)

@@ -448,6 +448,8 @@ TEST(DesignSearch, ADesignStoppedBeforeItsEndShowsTheBestProfileSoFar)
         const char* text;
     };
     const Case cases[] = {
+        {"1 analysis", 1, 0, 0, DesignStop::analyses,
+         "the search stopped at its limit of 1 analysis before a start met the limits"},
         {"3 analyses", 3, 0, 0, DesignStop::analyses,
          "the search stopped at its limit of 3 analyses before a start met the limits"},
         {"300 analyses", 300, 0, 0, DesignStop::analyses,
