@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "inputs/beam_inputs.hpp"
 #include "optimise/design_search.hpp"
 #include "optimise/design_words.hpp"
 #include "tests/web/script_input_writer.hpp"
@@ -33,17 +34,22 @@ std::string textOf(std::string_view name)
 
 double resultOf(std::string_view name) { return bv_design_result()[at("result." + std::string(name))]; }
 
+// Where an input of the beam (its header name: "L", "H3", "m_tip") stands
+// in the problem: the inputs in the order of the table of inputs.
+int inputAt(std::string_view name) { return at("problem.inputs") + namedInput(name); }
+
 // The worked example's problem, as the panel writes it: the example beam as
 // the start, f1 at least `f1`, every thickness within 2-30 mm.
 double* writeExample(double f1, double evaluations = 0)
 {
     double* v = bv_design_problem(bv_design_problem_length());
     if (v == nullptr) return nullptr;
-    // L, b and the start H1 .. H8, the first ten inputs.
-    const double beam[] = {1000, 50, 12, 12, 10.5, 10, 8.25, 8, 6, 5};
-    for (int i = 0; i < 10; ++i) v[at("problem.inputs") + i] = beam[i];
+    const double start[] = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
+    v[inputAt("L")] = 1000;
+    v[inputAt("b")] = 50;
     v[at("problem.evaluations")] = evaluations;
     for (int s = 0; s < 8; ++s) {
+        v[at("problem.inputs") + segmentInput(s + 1)] = start[s];
         v[at("problem.lower") + s] = 2;
         v[at("problem.upper") + s] = 30;
     }
@@ -53,6 +59,21 @@ double* writeExample(double f1, double evaluations = 0)
     v[limit + 1] = 1;
     v[limit + 2] = f1;
     return v;
+}
+
+// The same problem as the search takes it.
+DesignProblem exampleProblem(double f1)
+{
+    DesignProblem problem;
+    problem.beam.length = 1000;
+    problem.beam.width = 50;
+    problem.lower.fill(2);
+    problem.upper.fill(30);
+    problem.hasStart = true;
+    problem.beam.thickness = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
+    problem.limits[0] = FrequencyLimit{1, true, f1};
+    problem.limitCount = 1;
+    return problem;
 }
 
 TEST(DesignApiTest, RefusesEveryLengthButTheOneJustWritten)
@@ -75,7 +96,7 @@ TEST(DesignApiTest, RefusesEveryLengthButTheOneJustWritten)
 
     // A position's name is input as well: read once, and only a known name.
     EXPECT_EQ(at("problem.inputs"), 0);
-    put("problem.given");
+    put("problem.objective");
     EXPECT_EQ(bv_design_position(7), kRefused); // "problem" is no name, and it is not what was written
     EXPECT_EQ(at("problem.nothing"), kRefused);
     EXPECT_EQ(at("result.mass") >= 0 && at("text.reason") >= 0, true);
@@ -117,15 +138,7 @@ TEST(DesignApiTest, AnswersAsTheSearchAndShowsNoDesignWhereThereIsNone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DesignProblem problem;
-        problem.beam.length = 1000;
-        problem.beam.width = 50;
-        problem.lower.fill(2);
-        problem.upper.fill(30);
-        problem.hasStart = true;
-        problem.beam.thickness = {12, 12, 10.5, 10, 8.25, 8, 6, 5};
-        problem.limits[0] = FrequencyLimit{1, true, c.f1};
-        problem.limitCount = 1;
+        DesignProblem problem = exampleProblem(c.f1);
         if (c.evaluations > 0) problem.maxEvaluations = static_cast<int>(c.evaluations);
         SearchWork work;
         DesignAnswer expected;
@@ -223,6 +236,65 @@ TEST(DesignApiTest, EveryInputAndEveryLimitOfTheShopReachTheSearch)
     }
 }
 
+// The inputs the page gives (bit i of problem.given for input i) are the
+// options beamvib-design takes: the search reads their values, a load asks
+// for its static response, and the CSV echoes them as the program does.
+TEST(DesignApiTest, TheInputsGivenAreEchoedAndAskForWhatTheyNeed)
+{
+    struct Case {
+        const char* name;
+        double tipMass;
+        double tipLoad;
+        bool materialChosen;
+        const char* header; // from its start to H1_mm
+        const char* row;    // the echoes of the inputs before H1
+    };
+    const Case cases[] = {
+        {"steel, nothing more", 0.0, 0.0, false, "L_mm,b_mm,H1_mm", "1000,50,"},
+        {"aluminium's constants with a tip mass", 0.5, 0.0, true, "L_mm,b_mm,E_GPa,rho_kg_m3,tip_mass_kg,H1_mm",
+         "1000,50,68.9,2700,0.5,"},
+        {"a tip load", 0.0, 100.0, false, "L_mm,b_mm,tip_load_N,H1_mm", "1000,50,100,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesignProblem problem = exampleProblem(10);
+        problem.analysis.tipMass = c.tipMass;
+        problem.analysis.tipLoad = c.tipLoad;
+        problem.analysis.staticLoad = c.tipLoad != 0.0;
+        if (c.materialChosen) problem.analysis.material = Material{68.9, 2700};
+        SearchWork work;
+        DesignAnswer expected;
+        designBeam(problem, work, expected);
+        ASSERT_EQ(expected.status, DesignStatus::optimal);
+
+        double* v = writeExample(10);
+        ASSERT_NE(v, nullptr);
+        unsigned given = 0;
+        const auto give = [&](const char* name, double value) {
+            v[inputAt(name)] = value;
+            given |= 1U << namedInput(name);
+        };
+        if (c.tipMass != 0.0) give("m_tip", c.tipMass);
+        if (c.tipLoad != 0.0) give("P", c.tipLoad);
+        if (c.materialChosen) {
+            give("E", 68.9);
+            give("rho", 2700);
+        }
+        v[at("problem.given")] = given;
+        ASSERT_EQ(bv_design_run(bv_design_problem_length()), 1);
+        EXPECT_EQ(textOf("status"), "optimal");
+        EXPECT_EQ(resultOf("analyses"), static_cast<double>(expected.analyses));
+        EXPECT_EQ(resultOf("frequency"), expected.analysis.modes[0].frequency);
+        for (int s = 0; s < 8; ++s) {
+            EXPECT_EQ(bv_design_result()[at("result.thickness") + s], expected.beam.thickness[static_cast<std::size_t>(s)]);
+        }
+        EXPECT_EQ(textOf("load").empty(), c.tipLoad == 0.0);
+        const std::string csv = textOf("csv");
+        EXPECT_TRUE(csv.starts_with(c.header)) << csv;
+        EXPECT_TRUE(csv.substr(csv.find('\n') + 1).starts_with(c.row)) << csv;
+    }
+}
+
 // Any double the script writes where a count or a mode stands is read
 // safely (NaN and huge values included) and refused when it is no whole
 // number in range.
@@ -258,8 +330,8 @@ TEST(DesignApiTest, AProblemThatCannotBeSolvedAsGivenIsRefusedInWords)
     // No bounds for a segment: the module's storage starts without any.
     double* v = bv_design_problem(bv_design_problem_length());
     ASSERT_NE(v, nullptr);
-    v[at("problem.inputs")] = 1000;
-    v[at("problem.inputs") + 1] = 50;
+    v[inputAt("L")] = 1000;
+    v[inputAt("b")] = 50;
     EXPECT_EQ(bv_design_run(bv_design_problem_length()), 0);
     EXPECT_EQ(textOf("reason"), "every segment needs its bounds");
 }
