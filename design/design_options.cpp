@@ -162,6 +162,9 @@ std::string wholeLineFault(const DesignOptions& options, const Gathered& gathere
         return "--fix without a thickness keeps the start's, which needs H1 .. H8 after L B";
     }
     if (options.table && !options.resultFile.empty()) return "--result-file takes one design, not a table";
+    // A front writes its CSV and its picture, never the records of one beam:
+    // a result file asked for would be left unwritten without a word.
+    if (options.frontCount > 0 && !options.resultFile.empty()) return "--result-file takes one design, not a front";
     if (options.table && options.frontCount > 0) return "--front takes one beam, not a table";
     if (!options.picture.empty() && options.frontCount == 0) return "--picture draws the front: give --front=N too";
     return {};
@@ -199,6 +202,10 @@ std::string sharedOutputFault(const DesignOptions& options, const DesignOutputs&
         if (standardOutput && !path->empty() && oneRegularFile(STDOUT_FILENO, path->c_str())) {
             return std::string(name) + " " + quotedArgument(*path) + " is the file standard output goes to" +
                    overwritten;
+        }
+        if (outputs.summaryOnStandardError && !path->empty() && oneRegularFile(STDERR_FILENO, path->c_str())) {
+            return std::string(name) + " " + quotedArgument(*path) +
+                   " is the file standard error goes to, with the summary" + overwritten;
         }
     }
     return {};

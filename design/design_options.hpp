@@ -61,9 +61,9 @@ struct DesignCommandLine {
 DesignOutputs designOutputs(const DesignOptions& options, bool terminal);
 
 // Two outputs of one design that would land in one file (-o, --result-file,
-// --picture, and standard output where the CSV or the summary goes): the
-// usage error's text, empty when there are none. Then nothing may be
-// written.
+// --picture, and standard output or error where the CSV or the summary
+// goes): the usage error's text, empty when there are none. Then nothing may
+// be written.
 std::string sharedOutputFault(const DesignOptions& options, const DesignOutputs& outputs);
 
 // Reads the command line with the project's one command-line reader;

@@ -166,6 +166,13 @@ struct NamedFile {
 
 bool nameFile(const char* path, NamedFile& named)
 {
+    // A file that is there is the one the system opens: the links of /proc
+    // (/dev/stdout onto a pipe) name no path that could be read back.
+    if (::stat(path, &named.file) == 0) {
+        named.exists = true;
+        return true;
+    }
+    if (errno != ENOENT) return false;
     ResultPath target;
     if (followLinks(path, target) != 0) return false;
     if (::stat(target.c_str(), &named.file) == 0) {

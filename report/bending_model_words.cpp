@@ -16,7 +16,12 @@ std::string percent(double fraction, int decimals)
 {
     std::int64_t scale = 1;
     for (int d = 0; d < decimals; ++d) scale *= 10;
-    const std::int64_t units = std::llround(100.0 * fraction * static_cast<double>(scale));
+    const double scaled = 100.0 * fraction * static_cast<double>(scale);
+    // Beyond what a whole count of the decimals holds exactly (a stub of a
+    // beam whose bending frequency lies many orders above the other's): the
+    // whole percentage in its shortest form, "6.3e+52".
+    if (!(scaled < 9e15)) return std::string(ShortestDecimal(std::round(100.0 * fraction)).view());
+    const std::int64_t units = std::llround(scaled);
     std::string text(DecimalText(units / scale).view());
     if (decimals == 0) return text;
     std::string digits(DecimalText(units % scale).view());

@@ -41,9 +41,11 @@ constexpr double kOrdinaryElementLength = 0.125;
 constexpr double kOrdinaryWidth = 0.05;
 constexpr double kOrdinaryThickness = 0.01;
 constexpr double kOrdinaryElementMass = 7900.0 * kOrdinaryWidth * kOrdinaryElementLength * kOrdinaryThickness; // kg
+constexpr double kOrdinaryTipLoad = 100.0; // N
 
-// The quantities whose entries must be finite for an analysis to have a result.
-enum class Derived { stiffness, mass, dynamic };
+// The quantities whose entries must be finite for an analysis to have a
+// result: the matrices, and the static response to a tip load.
+enum class Derived { stiffness, mass, dynamic, response };
 
 // A tip mass of zero or more kilograms, finite.
 bool tipMassIsSound(double tipMass) { return tipMass >= 0.0 && tipMass <= std::numeric_limits<double>::max(); }
@@ -69,13 +71,15 @@ bool allFinite(const double* values, std::size_t count)
 
 // The input to blame when `quantity` is beyond the range of a double, every
 // input being a positive finite number. Element j's stiffness factor goes as
-// E b h_j^3 / le^3, its mass factor as rho b le h_j, and the dynamic matrix
-// as their ratio, E h_j^2 / (rho le^4); in orders of magnitude against an
+// E b h_j^3 / le^3, its mass factor as rho b le h_j, the dynamic matrix as
+// their ratio, E h_j^2 / (rho le^4), and its share of the tip's deflection
+// under the load as P le^3 / (E b h_j^3) (the stress, P L / (b h_j^2), moves
+// with the same inputs the same way); in orders of magnitude against an
 // ordinary beam, each input adds its exponent times its own orders. Of the
 // element whose quantity lies farthest out, the input that adds the most is
 // named (the first of equal ones).
 int blamedInput(Derived quantity, double elementLength, double width, const Thicknesses& thickness,
-                const Material& material, double tipMass)
+                const Material& material, double tipMass, double tipLoad = 0.0)
 {
     const auto orders = [](double value, double ordinary) { return std::log10(value) - std::log10(ordinary); };
     const double l = orders(elementLength, kOrdinaryElementLength);
@@ -87,7 +91,7 @@ int blamedInput(Derived quantity, double elementLength, double width, const Thic
     for (int j = 0; j < kElementCount; ++j) {
         const double t = orders(thickness[j], kOrdinaryThickness);
         // The terms of the inputs that enter, in the inputs' order.
-        std::array<double, kTipMassInput + 1> terms;
+        std::array<double, kTipLoadInput + 1> terms;
         terms.fill(-std::numeric_limits<double>::infinity());
         const int h = kFirstThicknessInput + j;
         switch (quantity) {
@@ -110,6 +114,13 @@ int blamedInput(Derived quantity, double elementLength, double width, const Thic
             terms[static_cast<std::size_t>(h)] = 2.0 * t;
             terms[kModulusInput] = e;
             terms[kDensityInput] = -r;
+            break;
+        case Derived::response:
+            terms[kLengthInput] = 3.0 * l;
+            terms[kWidthInput] = -b;
+            terms[static_cast<std::size_t>(h)] = -3.0 * t;
+            terms[kModulusInput] = -e;
+            terms[kTipLoadInput] = orders(tipLoad, kOrdinaryTipLoad);
             break;
         }
         double total = 0.0;
@@ -140,8 +151,8 @@ int slopeInput(const ModeSensitivity& s)
 }
 
 constexpr std::array<TheoryName, 2> kTheoryNames{{
-    {BeamTheory::eulerBernoulli, "euler-bernoulli", "bending alone"},
-    {BeamTheory::timoshenko, "timoshenko", "with shear and rotary inertia"},
+    {BeamTheory::eulerBernoulli, "euler-bernoulli", "bending alone: no shear deformation, no rotary inertia"},
+    {BeamTheory::timoshenko, "timoshenko", "bending with shear deformation and rotary inertia"},
 }};
 
 constexpr double kStressFactor = 6.0; // sigma = 6 M / (b H^2) at the surface of a rectangle
@@ -151,9 +162,7 @@ constexpr int kTipDeflection = kReducedOrder - 1; // reduced degree of freedom 1
 // a copy of Kr (order 16, one right-hand side, no determinant, a pivot
 // tolerance relative to the size of Kr: its entries scale as E b h^3 / le^3),
 // then the stress at each segment's clamped end. The pivots array is free
-// again once the dynamic matrix is formed. `beyond` tells a response that
-// the solve found but that is beyond the range of a double (a load of 1e308
-// N: the deflection or a stress overflows) from one there is none of.
+// again once the dynamic matrix is formed.
 StaticResponse noStaticResponse()
 {
     constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
@@ -164,10 +173,8 @@ StaticResponse noStaticResponse()
 }
 
 StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, ReducedMatrix& loadedStiffness,
-                              std::array<double, kReducedOrder>& load, std::array<int, kReducedOrder>& pivots,
-                              bool& beyond)
+                              std::array<double, kReducedOrder>& load, std::array<int, kReducedOrder>& pivots)
 {
-    beyond = false;
     StaticResponse response = noStaticResponse();
     if (!tipLoadIsSound(tipLoad)) return response;
     // A load of -0 N is no load: neither the deflection nor a stress has a sign.
@@ -182,11 +189,7 @@ StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, Reduc
     leqlud(loadedStiffness.data(), kOrder, kOrder, load.data(), kOrder, 1, determinant, pivots.data(),
            kPivotTolerance * norm, status);
     const double deflection = load[kTipDeflection - 1] * kMillimetresPerMetre;
-    if (status != 0) return response;
-    if (!std::isfinite(deflection)) {
-        beyond = true;
-        return response;
-    }
+    if (status != 0 || !std::isfinite(deflection)) return response;
     // Without a load the eliminations leave -0: no deflection has a sign.
     response.tipDeflection = deflection == 0.0 ? 0.0 : deflection;
 
@@ -204,10 +207,7 @@ StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, Reduc
             response.maxStressSegment = j;
         }
     }
-    if (!std::isfinite(response.maxStress)) {
-        response = noStaticResponse();
-        beyond = true;
-    }
+    if (!std::isfinite(response.maxStress)) response = noStaticResponse();
     return response;
 }
 
@@ -329,10 +329,13 @@ int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& setting
     const bool sound = dimensionsArePositive(model.length, model.width, model.thickness) &&
                        materialIsSound(settings.material) && settingsAreSound(settings);
     if (!sound) return kNoInput;
-    if (model.rangeInput != kNoInput || !settings.staticLoad) return model.rangeInput;
-    bool beyond = false;
-    staticResponse(beam, settings.tipLoad, workspace.loadedStiffness, workspace.load, workspace.pivots, beyond);
-    return beyond ? kTipLoadInput : kNoInput;
+    if (model.rangeInput != kNoInput || !settings.staticLoad || !(settings.tipLoad > 0.0)) return model.rangeInput;
+    // The static response, named as analyseBeam names it.
+    const StaticResponse response =
+        staticResponse(beam, settings.tipLoad, workspace.loadedStiffness, workspace.load, workspace.pivots);
+    if (std::isfinite(response.tipDeflection) && std::isfinite(response.maxStress)) return kNoInput;
+    return blamedInput(Derived::response, model.elementLength, model.width, model.thickness, settings.material,
+                       settings.tipMass, settings.tipLoad);
 }
 
 void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,
@@ -432,19 +435,22 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     }
 
     if (settings.staticLoad) {
-        bool beyond = false;
         result.loaded = result.brokenCause == BrokenCause::dimension
                             ? noStaticResponse()
-                            : staticResponse(beam, settings.tipLoad, w.loadedStiffness, w.load, w.pivots, beyond);
-        // A response beyond the range of a double leaves no result of the
-        // beam, as a slope beyond it does: the load is what it asks too much of.
-        if (beyond && result.status == AnalysisStatus::ok) {
+                            : staticResponse(beam, settings.tipLoad, w.loadedStiffness, w.load, w.pivots);
+        // A response beyond the range of a double (a load of 1e308 N) of a
+        // beam whose modes are results: the beam has no result either, as
+        // when its matrices leave the range, with the input that drives the
+        // response named.
+        if (result.status == AnalysisStatus::ok && settings.tipLoad > 0.0 &&
+            !(std::isfinite(result.loaded.tipDeflection) && std::isfinite(result.loaded.maxStress))) {
             result.brokenModes = allModes;
             result.brokenCause = BrokenCause::dimension;
-            result.rangeInput = kTipLoadInput;
+            result.rangeInput = blamedInput(Derived::response, model.elementLength, model.width, model.thickness,
+                                            settings.material, settings.tipMass, settings.tipLoad);
             result.status = AnalysisStatus::brokenBeam;
-            if (settings.sensitivities) {
-                for (int m = 0; m < result.modeCount; ++m) result.sensitivities[static_cast<std::size_t>(m)] = unavailableSensitivity();
+            for (int m = 0; m < result.modeCount && settings.sensitivities; ++m) {
+                result.sensitivities[static_cast<std::size_t>(m)] = unavailableSensitivity();
             }
         }
         if (settings.sensitivities && std::isfinite(result.loaded.tipDeflection)) {

@@ -128,11 +128,11 @@ struct BeamAnalysis {
     std::array<ModeResult, kMaxModeCount> modes{};  // lowest first, ordinals 1 .. modeCount
     std::uint32_t brokenModes = 0;                  // bit k - 1 for mode k, when status is brokenBeam
     BrokenCause brokenCause = BrokenCause::none;    // set when status is brokenBeam
-    // With cause dimension, the input (kLengthInput .. kTipMassInput) whose
+    // With cause dimension, the input (kLengthInput .. kTipLoadInput) whose
     // value made a derived quantity (the mass, an entry of the stiffness,
-    // mass or dynamic matrix, a slope) infinite or NaN although every input
-    // is a positive finite number, or kTipLoadInput when the static response
-    // asked for is beyond the range of a double; kNoInput otherwise.
+    // mass or dynamic matrix, a slope, the static response to the tip load)
+    // infinite or NaN although every input is a positive finite number;
+    // kNoInput otherwise.
     int rangeInput = kNoInput;
     double negligibleEigenvalue = 0.0;              // no eigenvalue at or below this is told from zero
     double mass = 0.0; // kg: the sum of the element masses (the beam's own, without the tip mass)
@@ -196,7 +196,8 @@ double bendingStress(double lengthMm, double widthMm, double thicknessMm, int se
 // tip mass that is not zero or a positive finite number, and with
 // settings.staticLoad a tip load that is not; a static response beyond the
 // range of a double (a load of 1e308 N) leaves no result of the beam either,
-// as a slope beyond it does (rangeInput kTipLoadInput). The tip mass adds
+// as a slope beyond it does (rangeInput the input that drives it, the load
+// for a load of 1e308 N). The tip mass adds
 // to the mass matrix at the tip's deflection (global degree of freedom 17)
 // alone: it moves with the tip and has no rotary inertia. Allocates
 // nothing, keeps no state, and may run on many threads at once with a
@@ -208,8 +209,8 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
 // or its dynamic matrix beyond the range of a double, as analyseBeam names
 // it in rangeInput, or the first dimension that is the largest double (what
 // a typed value beyond the range of a double becomes, see beyondRange);
-// with settings.staticLoad, the tip load when they are finite and the
-// static response is not; kNoInput when they are finite, and when a
+// with settings.staticLoad, the input that drives the static response when
+// they are finite and it is not (the load for a load of 1e308 N); kNoInput when they are finite, and when a
 // dimension or the material is no positive finite number at all. The model
 // alone, up to the dynamic matrix and the static response: no eigenvalues,
 // a small part of an analysis.

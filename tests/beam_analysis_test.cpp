@@ -139,6 +139,7 @@ TEST(BeamAnalysisTest, AQuantityBeyondTheRangeOfADoubleIsABrokenBeamThatNamesThe
         Material material;
         bool slopes;
         int input;
+        double tipLoad = 0.0; // N; 0: no static load
     };
     const Material steel = kSteel;
     const auto material = [](double modulusGpa, double densityKgM3) { return Material{modulusGpa, densityKgM3}; };
@@ -160,12 +161,16 @@ TEST(BeamAnalysisTest, AQuantityBeyondTheRangeOfADoubleIsABrokenBeamThatNamesThe
          material(1e299, 7900), false, kModulusInput},
         {"a slope of the frequency by rho", beam(1000, 2.6114147e293, {12, 12, 10.5, 10, 8.25, 8, 6, 5}),
          material(1.3861807831156065e-172, 8.360187706974344e-265), true, kDensityInput},
+        {"a tip load of 1e308 N: its moment at the clamp, and the stress",
+         beam(1000, 50, {12, 12, 10.5, 10, 8.25, 8, 6, 5}), steel, true, kTipLoadInput, 1e308},
     };
     AnalysisWorkspace workspace;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BeamAnalysis result;
-        analyseBeam(c.beam, AnalysisSettings{.modeCount = 3, .material = c.material, .sensitivities = c.slopes},
+        analyseBeam(c.beam,
+                    AnalysisSettings{.modeCount = 3, .material = c.material, .sensitivities = c.slopes,
+                                     .staticLoad = c.tipLoad > 0.0, .tipLoad = c.tipLoad},
                     workspace, result);
         EXPECT_EQ(result.status, AnalysisStatus::brokenBeam);
         EXPECT_EQ(result.brokenCause, BrokenCause::dimension);
@@ -176,6 +181,13 @@ TEST(BeamAnalysisTest, AQuantityBeyondTheRangeOfADoubleIsABrokenBeamThatNamesThe
             analyseBeam(c.beam, AnalysisSettings{.modeCount = 3, .material = c.material}, workspace, result);
             EXPECT_EQ(result.status, AnalysisStatus::ok);
             EXPECT_EQ(result.rangeInput, kNoInput);
+        }
+        if (c.tipLoad > 0.0) {
+            // A millionth of the load: the response in range, the beam sound.
+            analyseBeam(c.beam, AnalysisSettings{.modeCount = 3, .staticLoad = true, .tipLoad = c.tipLoad * 1e-6},
+                        workspace, result);
+            EXPECT_EQ(result.status, AnalysisStatus::ok);
+            EXPECT_TRUE(std::isfinite(result.loaded.maxStress));
         }
     }
 

@@ -385,7 +385,7 @@ TEST_F(DesignTest, TwoOutputsInOneFileAreAUsageError)
          "-o 'new.csv' and --result-file '../" + std::filesystem::path(folder.path()).filename().string() +
              "/new.csv'" + replaced},
         {"--front=3 --picture=X.csv -o hard.csv", "-o 'hard.csv' and --picture 'X.csv'" + replaced},
-        {"--front=3 --picture=link.csv --result-file=X.csv", "--result-file 'X.csv' and --picture 'link.csv'" + replaced},
+        {"--front=3 --picture=link.csv -o X.csv", "-o 'X.csv' and --picture 'link.csv'" + replaced},
         {"--front=3 --picture=hard.csv >>X.csv", "--picture 'hard.csv'" + standardOutput},
         {"--result-file=link.csv >>X.csv", "--result-file 'link.csv'" + standardOutput},
         {"--summary -o hard.csv >>X.csv", "-o 'hard.csv'" + standardOutput},
@@ -404,6 +404,24 @@ TEST_F(DesignTest, TwoOutputsInOneFileAreAUsageError)
         EXPECT_EQ(testing::runWithArguments(kDesign, folder.path(), arguments + example).exitStatus, 0);
     }
     EXPECT_EQ(readFile(folder.file("a.csv")), readFile(kFixtures + "/design_example_f1_12.274.csv"));
+    // The summary beside the CSV on standard output goes to standard error,
+    // which may be a file too.
+    writeFile(folder.file("R.csv"), "older\n");
+    const ProgramRun summary =
+        testing::runWithArguments(kDesign, folder.path(), "--summary --csv --result-file=R.csv 2>>R.csv" + example);
+    EXPECT_EQ(summary.exitStatus, 2);
+    EXPECT_EQ(summary.out, "");
+    EXPECT_EQ(readFile(folder.file("R.csv")),
+              "older\nbeamvib-design: --result-file 'R.csv' is the file standard error goes to, with the summary" +
+                  standardOutput.substr(standardOutput.find(':')));
+    // A pipe takes one output after the other, also named through the
+    // links of /dev: the CSV, then the 575 bytes of the result file.
+    std::vector<std::string> piped = kExample;
+    piped.insert(piped.begin(), {"-o", "/dev/stdout", "--result-file=/dev/stdout"});
+    const ProgramRun both = design(piped);
+    EXPECT_EQ(both.exitStatus, 0) << both.err;
+    EXPECT_TRUE(both.out.starts_with(readFile(folder.file("a.csv"))));
+    EXPECT_EQ(both.out.size(), readFile(folder.file("a.csv")).size() + 575);
 }
 
 // The design's two files are replaced whole as beamvib's result file is:
@@ -669,6 +687,8 @@ TEST_F(DesignTest, UsageErrors)
         {{"--f1-min=10", "--bounds=2:30", "1000", "0"}, "B needs a positive finite number of millimetres, not '0'"},
         {{"--f1-min=10", "--bounds=2:30", "--table=-", "--result-file=VERA01.CSV"},
          "--result-file takes one design, not a table"},
+        {{"--f1-min=10", "--bounds=2:30", "--front=3", "--result-file=VERA01.CSV", "1000", "50"},
+         "--result-file takes one design, not a front"},
         {{"--f1-min=10", "--bounds=2:30", "--table=-", "1000"}, "a table's beams are its lines, not also '1000'"},
         {{"--f1-min=10", "--bounds=2:30", "--starts=0", "1000", "50"},
          "--starts needs a whole number from 1 to 1000, not '0'"},

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "report/bending_model_words.hpp"
 #include "solve/slenderness.hpp"
 #include "tests/timoshenko_reference.hpp"
 
@@ -113,6 +114,32 @@ TEST(BendingModelCheckTest, ModesBeyondOnePercentOfTheShearDeformableTheory)
     EXPECT_EQ(d.firstMode, 0);
     for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isnan(d.difference[k]));
     EXPECT_EQ(modesBeyondBendingModel(loose, AnalysisSettings{}, bending, workspace), 0U);
+}
+
+// The words of one mode beyond, whatever the size of its difference: a stub
+// of a beam lies orders of magnitude above the other theory, and its
+// percentage is then no whole count of tenths.
+TEST(BendingModelCheckTest, WordsOfADifferenceOfAnySize)
+{
+    struct Case {
+        double largest;
+        const char* percent;
+    };
+    const Case cases[] = {
+        {0.0139, "1.39 %"}, {0.117, "11.7 %"}, {54.514, "5451.4 %"}, {1e13, "1e+15 %"}, {6.25e50, "6.25e+52 %"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        TheoryDifference d;
+        d.modeCount = 3;
+        d.beyond = 0b100;
+        d.firstMode = 3;
+        d.largestMode = 3;
+        d.largest = c.largest;
+        d.difference[2] = c.largest;
+        EXPECT_EQ(report::bendingModelWords(d), std::string("mode 3 of the bending-beam model lies ") + c.percent +
+                                                    " above its frequency with shear deformation and rotary inertia");
+    }
 }
 
 // Counting the other theory's eigenvalues below the edges of the tolerance

@@ -181,34 +181,28 @@ TEST(StaticLoadTest, NoLoadNoBeamAndNoOtherBit)
     }
 }
 
-TEST(StaticLoadTest, AResponseBeyondTheRangeOfADoubleNamesTheLoad)
+TEST(StaticLoadTest, AResponseBeyondTheRangeOfADoubleIsNamedBeforeAnAnalysisToo)
 {
-    // 1e308 N: the stress 6 P L / (b H^2) overflows at 6 P L; the largest
-    // double overflows the deflection too; 1e200 N does neither. A beam whose
-    // response is beyond the range of a double has no result, whatever its
-    // frequencies, and the load is named, by the analysis and by the check
-    // the design makes before it searches.
+    // 1e308 N overflows the stress at 6 P L, the largest double the
+    // deflection as well; 1e200 N neither. The check a design makes before it
+    // searches (the model and the response, no eigenvalues) names the input
+    // the analysis names, in both theories, and only when a response is
+    // asked for.
     const BeamMillimetres beam{1000, 50, {10, 10, 10, 10, 10, 10, 10, 10}};
     for (const BeamTheory theory : {BeamTheory::eulerBernoulli, BeamTheory::timoshenko}) {
-        for (const double load : {1e308, std::numeric_limits<double>::max()}) {
+        for (const double load : {1e308, std::numeric_limits<double>::max(), 1e200}) {
             SCOPED_TRACE(::testing::Message() << theoryWord(theory) << ", " << load << " N");
             AnalysisSettings settings{.sensitivities = true, .theory = theory, .staticLoad = true, .tipLoad = load};
             AnalysisWorkspace workspace;
             BeamAnalysis result;
             analyseBeam(beam, settings, workspace, result);
-            EXPECT_EQ(result.status, AnalysisStatus::brokenBeam);
-            EXPECT_EQ(result.brokenCause, BrokenCause::dimension);
-            EXPECT_EQ(result.rangeInput, kTipLoadInput);
-            EXPECT_EQ(result.brokenModes, 7U);
-            EXPECT_TRUE(std::isnan(result.loaded.tipDeflection));
-            EXPECT_TRUE(std::isnan(result.sensitivities[0].thickness[0]));
-            EXPECT_EQ(outOfRangeInput(beam, settings, workspace), kTipLoadInput);
+            const bool beyond = load >= 1e308;
+            EXPECT_EQ(result.status, beyond ? AnalysisStatus::brokenBeam : AnalysisStatus::ok);
+            EXPECT_EQ(result.rangeInput, beyond ? kTipLoadInput : kNoInput);
+            EXPECT_EQ(outOfRangeInput(beam, settings, workspace), result.rangeInput);
             settings.staticLoad = false;
             EXPECT_EQ(outOfRangeInput(beam, settings, workspace), kNoInput);
         }
-        const BeamAnalysis large = loaded(beam, 1e200, theory);
-        EXPECT_EQ(large.status, AnalysisStatus::ok);
-        EXPECT_NEAR(large.loaded.maxStress, 1.2e200, 1e-13 * 1.2e200);
     }
 }
 

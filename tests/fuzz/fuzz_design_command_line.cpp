@@ -15,18 +15,17 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "design/design_options.hpp"
 #include "design/design_rows.hpp"
 #include "io/command_line.hpp"
 #include "table/table_options.hpp"
 #include "table/table_rows.hpp"
+#include "tests/fuzz/fuzz_captured.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {
 
+using beam::fuzzing::Captured;
 using beam::fuzzing::check;
 using beam::fuzzing::fail;
 
@@ -40,45 +39,6 @@ struct Reading {
     beam::DesignCommandLine line;
     std::string out;
     std::string err;
-};
-
-// Standard output and error into files in memory while a reading runs.
-class Captured {
-public:
-    Captured() : out_(::memfd_create("out", 0)), err_(::memfd_create("err", 0))
-    {
-        if (out_ < 0 || err_ < 0) fail("no file in memory for the messages");
-        savedOut_ = ::dup(STDOUT_FILENO);
-        savedErr_ = ::dup(STDERR_FILENO);
-        ::dup2(out_, STDOUT_FILENO);
-        ::dup2(err_, STDERR_FILENO);
-    }
-    ~Captured()
-    {
-        ::dup2(savedOut_, STDOUT_FILENO);
-        ::dup2(savedErr_, STDERR_FILENO);
-        for (const int fd : {savedOut_, savedErr_, out_, err_}) ::close(fd);
-    }
-    Captured(const Captured&) = delete;
-    Captured& operator=(const Captured&) = delete;
-    std::string out() const { return contents(out_); }
-    std::string err() const { return contents(err_); }
-
-private:
-    static std::string contents(int fd)
-    {
-        std::string text;
-        char buffer[4096];
-        for (off_t at = 0;;) {
-            const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
-            if (got <= 0) break;
-            text.append(buffer, static_cast<std::size_t>(got));
-            at += got;
-        }
-        return text;
-    }
-
-    int out_, err_, savedOut_ = -1, savedErr_ = -1;
 };
 
 Reading read(std::vector<std::string> arguments, int defaultJobs)
@@ -134,6 +94,7 @@ void checkReading(const Reading& r)
         check(o.shardIndex >= 1 && o.shardIndex <= o.shardCount, "--shard K/N with 1 <= K <= N");
         check(!o.table || !o.input.empty(), "a table is named");
         check(!o.table || o.resultFile.empty(), "no result file of a table");
+        check(o.frontCount == 0 || o.resultFile.empty(), "no result file of a front, which writes none");
         const beam::DesignProblem problem = o.table ? soundLineProblem(o) : o.problem;
         const beam::ProblemCheck fault = beam::checkDesignProblem(problem);
         check(fault.fault == beam::ProblemFault::none, "a problem the search accepts",
