@@ -260,11 +260,14 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
     options = {name: value for name, value in bound.arguments.items() if name != "df"}
 
     fields = _input_columns(df)
+    # The keywords that give a value: None, the default of an input's
+    # keyword, gives none (the material's, or not given), as in analyse.
+    stated = {name for name, value in settings.items() if value is not None}
     # An input given both by a column and by a keyword would leave one of
     # them unread: its own keyword (modulus_gpa), or the keyword of its
     # group, named as the group (material, which gives E and rho).
     for row in _OPTIONAL:
-        given = [name for name in (row.keyword, row.group) if name and name in settings]
+        given = [name for name in (row.keyword, row.group) if name and name in stated]
         if row.column in fields and given:
             raise ValueError(f"df's column {fields[row.column]} and the keyword {given[0]} both give {row.words}: "
                              "give it by one of them, the column for each row or the keyword for all")
@@ -286,7 +289,7 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
 
     # The inputs given, by a column or a setting: their columns are echoed.
     given = [row.column for row in _OPTIONAL
-             if row.keyword in settings or (row.group and row.group in settings) or row.column in fields]
+             if row.keyword in stated or (row.group and row.group in stated) or row.column in fields]
     columns = _beamvib.output_columns(options["modes"], options["shapes"], given, True, options["sensitivities"])
     # df's own input columns are the echo of the beams, kept where they
     # stand: a material column too, whatever its name (E, rho, e_gpa ...).
