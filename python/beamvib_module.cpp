@@ -558,7 +558,8 @@ infinite or NaN dimension is analysed as beamvib-batch analyses the typed
 words inf and nan. (A typed number beyond the range of a double, or below
 its smallest normal number, is a bad-input row in the batch. A Python float
 is already a double: 1e400 is inf there, and a subnormal is analysed as it
-is; an int or a long double beyond the range is refused, as below.)
+is; an int, a Fraction, a Decimal or a long double beyond the range is
+refused, as below.)
 
 Raises TypeError or ValueError, naming the argument, for an argument of the
 wrong type or shape (a bool, a string or a masked array among them), a number
