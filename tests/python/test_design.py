@@ -289,3 +289,18 @@ def test_a_design_is_selected_and_framed_as_the_program_writes_it():
     designed = result[result.status == "optimal"]
     assert list(designed.length_mm) == list(lengths[result.status == "optimal"])
     assert designed.to_frame().mass_kg.tolist() == frame.mass_kg[result.status == "optimal"].tolist()
+
+
+def test_the_shops_columns_are_there_whenever_the_shops_thicknesses_are_asked_for():
+    # Every problem infeasible, and no problem at all (a Dask partition's meta).
+    shop = dict(f_min={1: 12.274}, bounds=(2, 30), thicknesses=[2, 4, 8, 12, 16, 20, 30])
+    study = design_frame(f"2400 50 {' '.join(map(str, EXAMPLE))}\n", "--f1-min=12.274", "--bounds=2:30",
+                         "--thicknesses=2,4,8,12,16,20,30", "--material=steel", "--tip-mass=0", "--optimality")
+    assert list(study.status) == ["infeasible"]
+    lost = beamvib.design(2400, 50, start_mm=EXAMPLE, **shop)
+    assert list(lost.to_frame().columns) == list(study.columns[1:])
+    none = beamvib.design(np.empty(0), 50, **shop)
+    assert list(none.to_frame().columns) == list(study.columns[1:])
+    found = beamvib.design([1000, 2400], 50, **shop)
+    assert list(found[found.status == "infeasible"].to_frame().columns) == list(study.columns[1:])
+    assert not beamvib.design(1000, 50, f_min={1: 12.274}, bounds=(2, 30)).shop_thicknesses
