@@ -165,6 +165,8 @@ def test_frame_memory_is_the_input_and_the_result_only():
     inner = beamvib._beamvib._analyse_sharing_inputs(columns[0], 50, segments)
     assert np.shares_memory(inner.length_mm, columns[0]) and np.shares_memory(inner.thickness_mm, columns[0])
     assert not inner.length_mm.flags.writeable
+    # Nor the check of the bending model, a sixth of an analysis, which no column of the frame holds.
+    assert inner.bending_model_off is None and beamvib.analyse(columns[0], 50, segments).bending_model_off is not None
 
 
 # None is each keyword's default: it gives no value, beside a column or not.
