@@ -121,15 +121,17 @@ struct DesignProblem {
 
 // The default number of starts: one for limits of f1 alone (one start
 // finds what scipy's SLSQP finds from twelve), four for each gap choice of a
-// band, and eight when a limit names a higher mode: then the lightest
+// band, and 24 when a limit names a higher mode: then the lightest
 // profile has several local optima (f1 and f3 at least a target: one start
-// 30 % of the time heavier, by up to 5 %, than 32 starts find), and the
-// starts after the first are the middle of the bounds (after a given start),
-// the heaviest and the lightest profile, a taper to the tip and one to the
+// 30 % of the time heavier, by up to 5 %, than 32 starts find; f3 or f4
+// alone at least a target: eight starts 4 to 6 % of the time heavier, by
+// 1 to 2.5 %, than 48 find, 24 never in 5400 designs), and the starts after
+// the first are the middle of the bounds (after a given start), the
+// heaviest and the lightest profile, a taper to the tip and one to the
 // clamp, then the rest spread over the bounds.
 inline constexpr int kDefaultLimitStarts = 1;
 inline constexpr int kDefaultBandStarts = 4;
-inline constexpr int kDefaultModeStarts = 8;
+inline constexpr int kDefaultModeStarts = 24;
 
 // Whether a problem has the default of kDefaultModeStarts: a limit on a
 // mode above the first, no band, and no number of starts of its own.

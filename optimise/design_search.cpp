@@ -139,11 +139,22 @@ private:
     // verdict of "cannot be met" never rests on one local optimum. False
     // when neither converged to a point that meets `within`, and when the
     // design was stopped meanwhile.
-    bool reach(Quantity quantity, bool highest, const SmoothProblem& within, double& value);
+    // `where` (when given) the profile of the best value.
+    bool reach(Quantity quantity, bool highest, const SmoothProblem& within, double& value,
+               std::array<double, kElementCount>* where = nullptr);
     // Whether q >= value (atLeast) or <= value can be met alone: quick when
     // the heaviest (lightest) profile meets it, else by reach.
     enum class Reach { met, missed, unknown };
-    Reach reachAlone(Quantity quantity, bool atLeast, double value, double& best);
+    Reach reachAlone(Quantity quantity, bool atLeast, double value, double& best,
+                     std::array<double, kElementCount>* where = nullptr);
+    // The lowest value of a quantity within the bounds sought again from
+    // the profiles thin from the clamp to segment j and thick beyond it
+    // (j = 1 .. 7), where its local minima lie; best lowered to what they
+    // reach, and where one meets limits[k] alone, kept as a start.
+    void lowestFromSteps(Quantity quantity, int k, double& best);
+    // A start from each profile that met a limit alone, for a problem
+    // none of whose starts met the limits.
+    void solveFromReached();
 
     bool checkAlone();
     bool screenBands();
@@ -175,6 +186,9 @@ private:
     std::array<double, kMaxFrequencyLimits> aim_{};
     std::array<double, kMaxFrequencyLimits> tolerance_{};
     double leastResidual_ = kNaN; // of ends that met the limits but not the conditions
+    // A profile that met each limit alone (reachAlone, lowestFromSteps).
+    std::array<std::array<double, kElementCount>, kMaxFrequencyLimits> reached_{};
+    std::array<bool, kMaxFrequencyLimits> hasReached_{};
     int failedAnalyses_ = 0;
 
     bool found_ = false;
@@ -326,7 +340,8 @@ void Search::search(const SmoothProblem& smooth, const std::array<double, kEleme
     if (!outcome.solved) lastResult_ = outcome.result;
 }
 
-bool Search::reach(Quantity quantity, bool highest, const SmoothProblem& within, double& value)
+bool Search::reach(Quantity quantity, bool highest, const SmoothProblem& within, double& value,
+                   std::array<double, kElementCount>* where)
 {
     SmoothProblem smooth = within;
     smooth.objective = quantity;
@@ -340,14 +355,18 @@ bool Search::reach(Quantity quantity, bool highest, const SmoothProblem& within,
         OptimalityCheck check;
         search(smooth, start, outcome, check);
         if (!outcome.solved) continue;
-        if (!found || (highest ? outcome.objective > value : outcome.objective < value)) value = outcome.objective;
+        if (!found || (highest ? outcome.objective > value : outcome.objective < value)) {
+            value = outcome.objective;
+            if (where != nullptr) *where = outcome.thickness;
+        }
         found = true;
     }
     // A stopped search did not seek it to the end.
     return found && !stopped();
 }
 
-Search::Reach Search::reachAlone(Quantity quantity, bool atLeast, double value, double& best)
+Search::Reach Search::reachAlone(Quantity quantity, bool atLeast, double value, double& best,
+                                 std::array<double, kElementCount>* where)
 {
     const SmoothProblem none;
     const std::array<double, kElementCount> extreme = atLeast ? heaviestProfile(space_) : lightestProfile(space_);
@@ -359,9 +378,54 @@ Search::Reach Search::reachAlone(Quantity quantity, bool atLeast, double value, 
     const auto meets = [&limit](double q) { return meetsWithMargin(limit, q); };
     // The mass is linear and rises with every thickness: the lightest
     // profile is the least mass exactly.
+    if (where != nullptr) *where = extreme;
     if (meets(best) || quantity.isMass()) return meets(best) ? Reach::met : Reach::missed;
-    if (!reach(quantity, atLeast, none, best)) return Reach::unknown;
+    if (!reach(quantity, atLeast, none, best, where)) return Reach::unknown;
     return meets(best) ? Reach::met : Reach::missed;
+}
+
+void Search::lowestFromSteps(Quantity quantity, int k, double& best)
+{
+    SmoothProblem smooth;
+    smooth.objective = quantity;
+    const SmoothLimit limit{quantity, false, problem_.limits[static_cast<std::size_t>(k)].hertz};
+    for (int thick = 1; thick < kElementCount && !stopped(); ++thick) {
+        std::array<double, kElementCount> profile{};
+        for (int j = 0; j < kElementCount; ++j) {
+            const auto s = static_cast<std::size_t>(j);
+            profile[s] = j < thick ? space_.lower[s] : space_.upper[s];
+        }
+        LocalOutcome outcome;
+        OptimalityCheck check;
+        search(smooth, intoSpace(space_, profile), outcome, check);
+        if (!outcome.solved || !(outcome.objective < best)) continue;
+        best = outcome.objective;
+        if (meetsWithMargin(limit, best)) {
+            reached_[static_cast<std::size_t>(k)] = outcome.thickness;
+            hasReached_[static_cast<std::size_t>(k)] = true;
+        }
+    }
+}
+
+void Search::solveFromReached()
+{
+    if (bands_.count > 0) return;
+    const SmoothProblem smooth = choiceProblem(std::array<int, kMaxFrequencyBands>{});
+    for (int k = 0; k < problem_.limitCount && !stopped(); ++k) {
+        if (!hasReached_[static_cast<std::size_t>(k)]) continue;
+        LocalOutcome outcome;
+        OptimalityCheck check;
+        search(smooth, reached_[static_cast<std::size_t>(k)], outcome, check);
+        if (!outcome.solved) continue;
+        if (found_ && !(smooth.maximise ? outcome.objective > bestObjective_ : outcome.objective < bestObjective_)) continue;
+        found_ = true;
+        bestObjective_ = outcome.objective;
+        best_ = outcome.thickness;
+        bestProblem_ = smooth;
+        bestCheck_ = check;
+        bestGaps_ = {};
+        if (problem_.shopThicknesses()) keepChoice(bestGaps_, outcome, smooth.maximise);
+    }
 }
 
 void Search::infeasible(const UnmetConstraint& unmet)
@@ -415,8 +479,20 @@ bool Search::limitAlone(int k)
     for (const bool highest : {true, false}) {
         if (!equal && highest != limit.atLeast) continue;
         double best = 0.0;
-        const Reach reached = reachAlone(quantity, highest, value, best);
+        std::array<double, kElementCount> where{};
+        const Reach reached = reachAlone(quantity, highest, value, best, &where);
+        if (reached == Reach::met && !equal) {
+            reached_[s] = where;
+            hasReached_[s] = true;
+        }
         if (reached != Reach::missed) continue;
+        // The lowest value has a local minimum for each segment where a
+        // thick tip begins: "cannot be met" rests on them all.
+        if (!highest) {
+            lowestFromSteps(quantity, k, best);
+            if (stopped()) return true; // no verdict: the design says it was stopped
+            if (meetsWithMargin(SmoothLimit{quantity, false, value}, best)) continue;
+        }
         // Missed with the margin: a target at the edge of reach is met
         // within kTargetTolerance, the search aiming just inside the best.
         const double edge = highest ? value * (1.0 - 0.5 * kTargetTolerance) : value * (1.0 + 0.5 * kTargetTolerance);
@@ -927,6 +1003,7 @@ void Search::run()
                                                : kDefaultLimitStarts;
     solveGapChoices(starts, 0);
     if (!found_) solveGapChoices(kRetryStarts, starts);
+    if (!found_) solveFromReached();
     if (!stopped()) {
         if (found_) {
             if (problem_.shopThicknesses()) {

@@ -27,11 +27,23 @@ constexpr double kStepTolerance = 1.0e-10;
 constexpr double kAtBound = 1.0e-12;
 // A monotone pair is a linear limit: met to rounding. So is a step.
 constexpr double kMonotoneTolerance = 1.0e-12;
+// SLSQP leaves a step at the ratio broken by up to some 1e-11 of the widest
+// bound where its other rows hold it; a step broken by at most this share
+// is made exact (the thicker brought down, a change of the frequencies well
+// inside the limits' margin).
+constexpr double kStepExactness = 1.0e-10;
 // Bounds of a step that cross by this share of themselves cross by the
 // rounding of a division alone.
 constexpr double kStepSlack = 1.0e-12;
 // The sweeps that make steps met to rounding exact.
 constexpr int kStepSweeps = 16;
+// A limit that SLSQP's end misses by at most this share of its value is
+// brought onto it by at most kPolishSteps Newton steps (polishLimits); a
+// segment within kPolishHeld of a neighbour it is paired with (monotone, or
+// at the step ratio) stays where it is.
+constexpr double kPolishShare = 1.0e-6;
+constexpr int kPolishSteps = 4;
+constexpr double kPolishHeld = 1.0e-7;
 
 constexpr int kMaxConstraints = kMaxSmoothLimits + 3 * (kElementCount - 1);
 
@@ -100,9 +112,7 @@ double slope(const DesignSpace& space, const BeamAnalysis& analysis, Quantity qu
 {
     const auto s = static_cast<std::size_t>(space.freeSegment[i]);
     const double width = space.upper[s] - space.lower[s];
-    if (quantity.isMass()) return space.massPerMillimetre * width;
-    if (quantity.isDeflection()) return analysis.loaded.deflectionSlope[s] * width;
-    return analysis.sensitivities[static_cast<std::size_t>(quantity.mode - 1)].thickness[s] * width;
+    return quantitySlope(space, analysis, quantity, s) * width;
 }
 
 // The mass as the objective and the limits see it: linear in H, the
@@ -254,12 +264,6 @@ void equalityCallback(unsigned m, double* result, unsigned n, const double* x, d
     }
 }
 
-// NLopt's codes of a run that ended at what it takes for a solution.
-bool successCode(nlopt_result result)
-{
-    return result == NLOPT_SUCCESS || result == NLOPT_FTOL_REACHED || result == NLOPT_XTOL_REACHED;
-}
-
 } // namespace
 
 bool SearchWork::mustStop()
@@ -384,6 +388,18 @@ const BeamAnalysis& analyseProfile(const DesignSpace& space, const std::array<do
     return work.analysis;
 }
 
+bool endedAtSolution(int result)
+{
+    return result == NLOPT_SUCCESS || result == NLOPT_FTOL_REACHED || result == NLOPT_XTOL_REACHED;
+}
+
+double quantitySlope(const DesignSpace& space, const BeamAnalysis& analysis, Quantity quantity, std::size_t s)
+{
+    if (quantity.isMass()) return space.massPerMillimetre;
+    if (quantity.isDeflection()) return analysis.loaded.deflectionSlope[s];
+    return analysis.sensitivities[static_cast<std::size_t>(quantity.mode - 1)].thickness[s];
+}
+
 double quantityValue(const BeamAnalysis& analysis, Quantity quantity)
 {
     if (quantity.isMass()) return analysis.mass;
@@ -448,6 +464,68 @@ std::array<double, kElementCount> intoSteps(const DesignSpace& space, std::array
     for (std::size_t s = 1; s < thickness.size(); ++s) follow(s, s - 1);
     for (std::size_t s = thickness.size() - 1; s-- > 0;) follow(s, s + 1);
     return thickness;
+}
+
+// Whether segment s may move when a limit is polished: free, strictly
+// inside its bounds, and in no monotone pair or step that holds.
+bool polishable(const DesignSpace& space, const std::array<double, kElementCount>& thickness, std::size_t s)
+{
+    if (!space.isFree(static_cast<int>(s)) || !(thickness[s] > space.lower[s] && thickness[s] < space.upper[s])) return false;
+    for (std::size_t t = s == 0 ? 1 : s - 1; t <= s + 1 && t < thickness.size(); t += 2) {
+        const double thick = std::max(thickness[s], thickness[t]);
+        const double thin = std::min(thickness[s], thickness[t]);
+        if (space.monotone && thick - thin <= kPolishHeld * thick) return false;
+        if (space.stepRatio > 0.0 && space.stepRatio * thin - thick <= kPolishHeld * thick) return false;
+    }
+    return true;
+}
+
+// An end of SLSQP that misses a limit by a few parts in a hundred million
+// (a frequency that hardly moves with the thicknesses: f1 at most a value
+// that only a heavy tip reaches, or held at one) brought onto it: Newton
+// steps along the slope of the first limit missed, over the segments that
+// may move, to the value the search aims at, each analysed exactly. True
+// with `thickness` the point that meets every limit; false, and
+// `thickness` as it was, when no step reaches one.
+bool polishLimits(const DesignSpace& space, const SmoothProblem& problem, int modeCount, SearchWork& work,
+                  std::array<double, kElementCount>& thickness)
+{
+    std::array<bool, kElementCount> moves{};
+    for (std::size_t s = 0; s < moves.size(); ++s) moves[s] = polishable(space, thickness, s);
+    std::array<double, kElementCount> h = thickness;
+    for (int step = 0; step <= kPolishSteps; ++step) {
+        const BeamAnalysis& analysis = analyseProfile(space, h, modeCount, true, work);
+        if (analysis.status != AnalysisStatus::ok) return false;
+        if (meetsLimits(space, problem, h, analysis)) {
+            thickness = h;
+            return true;
+        }
+        int missed = -1;
+        for (int k = 0; k < problem.limitCount && missed < 0; ++k) {
+            const SmoothLimit& limit = problem.limits[static_cast<std::size_t>(k)];
+            if (!meetsLimit(limit, quantityValue(analysis, limit.quantity))) missed = k;
+        }
+        // Met within the limits, missed in the bounds or the profile: not for this.
+        if (missed < 0 || step == kPolishSteps) return false;
+        const SmoothLimit& limit = problem.limits[static_cast<std::size_t>(missed)];
+        const double miss = aimedValue(limit) - quantityValue(analysis, limit.quantity);
+        if (!(std::fabs(miss) <= kPolishShare * limit.value)) return false;
+        // The least change of the movable thicknesses that moves q by `miss`
+        // to first order: along the slope, miss / |slope|^2 of it.
+        std::array<double, kElementCount> slope{};
+        double length = 0.0;
+        for (std::size_t s = 0; s < h.size(); ++s) {
+            if (!moves[s]) continue;
+            slope[s] = quantitySlope(space, analysis, limit.quantity, s);
+            length += slope[s] * slope[s];
+        }
+        if (!(length > 0.0)) return false;
+        const double factor = miss / length;
+        for (std::size_t s = 0; s < h.size(); ++s) {
+            if (moves[s]) h[s] = std::min(space.upper[s], std::max(space.lower[s], h[s] + factor * slope[s]));
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -622,13 +700,19 @@ void localSearch(const DesignSpace& space, const SmoothProblem& problem, const s
         for (std::size_t s = 1; s < thickness.size(); ++s) rise = std::max(rise, thickness[s] - thickness[s - 1]);
         if (rise <= kMonotoneTolerance * e.monotoneScale) thickness = intoSpace(space, thickness);
     }
-    if (space.stepRatio > 0.0) makeStepsExact(space, kMonotoneTolerance * e.monotoneScale, thickness);
+    if (space.stepRatio > 0.0) makeStepsExact(space, kStepExactness * e.monotoneScale, thickness);
+    // An end that SLSQP calls a solution yet misses a limit by a hair (its
+    // own steps do not resolve a limit that hardly moves) is brought onto
+    // the limit; where it misses by more it stays no solution.
+    if (endedAtSolution(result) && !meetsLimits(space, problem, thickness, analyseProfile(space, thickness, e.modeCount, true, work))) {
+        polishLimits(space, problem, e.modeCount, work, thickness);
+    }
     outcome.thickness = thickness;
     // With the slopes, for the first-order check of the end (mostly the
     // last point SLSQP asked for, whose analysis is there).
     const BeamAnalysis& analysis = analyseProfile(space, thickness, e.modeCount, true, work);
     outcome.objective = problem.objective.isMass() ? analysis.mass : quantityValue(analysis, problem.objective);
-    outcome.solved = successCode(result) && meetsLimits(space, problem, thickness, analysis);
+    outcome.solved = endedAtSolution(result) && meetsLimits(space, problem, thickness, analysis);
     outcome.failedAnalyses = e.failedAnalyses;
 }
 

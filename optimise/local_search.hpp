@@ -164,6 +164,14 @@ const BeamAnalysis& analyseProfile(const DesignSpace& space, const std::array<do
 // The value of a quantity in an analysis: the mass or f_mode.
 double quantityValue(const BeamAnalysis& analysis, Quantity quantity);
 
+// Whether NLopt's result code (nlopt_result) is one of a run that ended at
+// what it takes for a solution: success, ftol or xtol reached.
+bool endedAtSolution(int result);
+
+// d quantity / d H of segment s (0-based), per mm: of an analysis with the
+// slopes of the quantity's mode (or of the tip load's deflection).
+double quantitySlope(const DesignSpace& space, const BeamAnalysis& analysis, Quantity quantity, std::size_t s);
+
 // Whether q meets a limit (exactly, or within its tolerance; an equality
 // within kLimitTolerance), and with the search's margin to spare.
 bool meetsLimit(const SmoothLimit& limit, double q);

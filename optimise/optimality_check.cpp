@@ -12,10 +12,7 @@ namespace {
 // d quantity / d H of free variable i, per mm.
 double gradient(const DesignSpace& space, const BeamAnalysis& analysis, Quantity quantity, int i)
 {
-    if (quantity.isMass()) return space.massPerMillimetre;
-    const auto s = static_cast<std::size_t>(space.freeSegment[static_cast<std::size_t>(i)]);
-    if (quantity.isDeflection()) return analysis.loaded.deflectionSlope[s];
-    return analysis.sensitivities[static_cast<std::size_t>(quantity.mode - 1)].thickness[s];
+    return quantitySlope(space, analysis, quantity, static_cast<std::size_t>(space.freeSegment[static_cast<std::size_t>(i)]));
 }
 
 double quantityAt(const DesignSpace& space, const BeamAnalysis& analysis, Quantity quantity,

@@ -213,7 +213,12 @@ private:
     bool tighten(ShopNode& node) const;
     DesignSpace nodeSpace(const ShopNode& node) const;
     double lightestMass(const ShopNode& node) const;
-    bool solveRelaxation(const ShopNode& node, LocalOutcome& outcome);
+    // What a node's continuous search tells: its optimum, a bound of every
+    // profile in it; that it holds no profile that meets the limits (each
+    // search ended at a point it called a solution, that misses them); or
+    // nothing (a search stopped short, roundoff-limited or failing).
+    enum class Relaxation { bounded, empty, unbounded };
+    Relaxation solveRelaxation(const ShopNode& node, LocalOutcome& outcome);
     void tryProfile(const std::array<double, kElementCount>& profile, bool& met);
     bool push(const ShopNode& node);
 
@@ -296,17 +301,22 @@ double BranchAndBound::lightestMass(const ShopNode& node) const
 
 // The node's bound: its continuous optimum from the point it inherited, and
 // from the middle of its ranges when that search ends at no solution.
-bool BranchAndBound::solveRelaxation(const ShopNode& node, LocalOutcome& outcome)
+// Unbounded, `outcome` the end of a search that stopped short.
+BranchAndBound::Relaxation BranchAndBound::solveRelaxation(const ShopNode& node, LocalOutcome& outcome)
 {
     const DesignSpace space = nodeSpace(node);
     localSearch(space, relaxed_, node.start, work_, outcome);
     ++searches_;
-    if (outcome.solved) return true;
+    if (outcome.solved) return Relaxation::bounded;
+    const LocalOutcome first = outcome;
     std::array<double, kElementCount> middle{};
     for (std::size_t s = 0; s < middle.size(); ++s) middle[s] = 0.5 * (space.lower[s] + space.upper[s]);
     localSearch(space, relaxed_, middle, work_, outcome);
     ++searches_;
-    return outcome.solved;
+    if (outcome.solved) return Relaxation::bounded;
+    if (endedAtSolution(outcome.result) && endedAtSolution(first.result)) return Relaxation::empty;
+    if (endedAtSolution(outcome.result)) outcome = first;
+    return Relaxation::unbounded;
 }
 
 // A profile of the shop's thicknesses, analysed and checked exactly.
@@ -371,8 +381,14 @@ bool BranchAndBound::run(const std::array<double, kElementCount>& continuous)
             tryProfile(profile, met);
             continue;
         }
+        // A node whose search stopped short may still hold the best
+        // profile (the mass limit leaving it a sliver near its lightest
+        // corner, where SLSQP ends roundoff-limited): it is split at the
+        // point where the search stopped, without a bound.
         LocalOutcome outcome;
-        if (!solveRelaxation(node, outcome) || !mayBeat(outcome.objective)) continue;
+        const Relaxation relaxation = solveRelaxation(node, outcome);
+        if (relaxation == Relaxation::empty) continue;
+        if (relaxation == Relaxation::bounded && !mayBeat(outcome.objective)) continue;
 
         // The segment whose continuous thickness lies furthest between two
         // levels; a thickness at a level stays there.

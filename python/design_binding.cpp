@@ -691,7 +691,7 @@ does (xarray DataArrays by their dimensions' names, as for beamvib.analyse):
                  the continuous problem, each profile analysed exactly.
   thickness_step MM: instead every free segment a whole multiple of MM.
   step_ratio     R >= 1: each segment within R times its neighbours.
-  starts         local searches per smooth problem (0: 1; 8 when a limit
+  starts         local searches per smooth problem (0: 1; 24 when a limit
                  names a higher mode; 4 for each gap of a band).
   max_evaluations
                  the evaluations after which one local search stops; a

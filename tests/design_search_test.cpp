@@ -191,6 +191,26 @@ TEST(DesignSearch, OneStartFindsTheBestOfTen)
     }
 }
 
+// A limit on a higher mode gives the lightest profile several local
+// optima: f3 >= 376.7 Hz alone, from this start, came out 5.0759 kg with
+// eight starts, 2.1 % heavier than the 4.97041 kg of scipy's SLSQP from 22
+// starts over the model of bench/design_reference.py.
+TEST(DesignSearch, ALimitOnAHigherModeIsSoughtFromManyStarts)
+{
+    DesignProblem p;
+    p.beam = BeamMillimetres{838.5364451496138,
+                             56.92451605391035,
+                             {18.211298906521584, 21.138482367312072, 24.142596036143857, 8.82287106560015,
+                              23.872131006693355, 16.532437039507123, 23.781208941531318, 28.51133446605643}};
+    p.hasStart = true;
+    p.lower.fill(2.362265079331979);
+    p.upper.fill(34.346906892875076);
+    p = withLimit(p, 3, true, 376.72482694495585);
+    const DesignAnswer a = design(p);
+    expectMeetsEverything(p, a);
+    EXPECT_NEAR(a.mass, 4.970407545736968, 1e-6 * a.mass);
+}
+
 // A monotone profile under bounds of each segment moves only within the
 // bounds its neighbours leave it (H6 here at least H8's 2.9 mm, H4 at most
 // H3's 9 mm), and a search that ended where a group of equal segments held
@@ -280,6 +300,19 @@ TEST(DesignSearch, NeighbouringSegmentsWithinAStepRatio)
         ASSERT_EQ(ten.status, DesignStatus::optimal);
         EXPECT_LE(one.mass, ten.mass * (1 + 1e-4));
     }
+
+    // f1 >= 10 Hz beyond the 9.893 Hz that steps of 1.4 allow this beam
+    // (scipy's SLSQP from 32 starts over the model of
+    // bench/design_reference.py: 9.892943 Hz): from this start the search
+    // of the highest f1 ended with a step at the ratio broken by 4.5e-11
+    // mm, no solution, and the design was not-converged.
+    DesignProblem beyond = withLimit(exampleBeam(), 1, true, 10);
+    beyond.beam = BeamMillimetres{1946.0541, 124.2915, {24.504, 21.967, 27.874, 28.793, 19.503, 29.023, 4.893, 4.881}};
+    beyond.hasStart = true;
+    beyond.stepRatio = 1.4;
+    const DesignAnswer out = design(beyond);
+    EXPECT_EQ(out.status, DesignStatus::infeasible);
+    EXPECT_NEAR(out.unmet.reach, 9.892943353178511, 1e-6);
 
     DesignProblem uniform = withLimit(exampleBeam(), 1, true, 12.274);
     uniform.stepRatio = 1;
@@ -660,6 +693,42 @@ TEST(DesignSearch, TheShopsThicknessesGiveTheBestOfEveryProfileOfThem)
     }
 }
 
+// The highest f1 for a mass with six thicknesses, where the mass leaves the
+// best profile's range a sliver near its lightest corner: SLSQP's search
+// of that range ended roundoff-limited (or failing), and the range was
+// dropped as if it held nothing, 1.4 % (0.27 %) below the best f1. The
+// best is that of all 6^8 profiles, each analysed by beamvib-batch.
+TEST(DesignSearch, ARangeWhoseSearchStopsShortIsSearchedOn)
+{
+    struct Case {
+        double length, width, mass;
+        std::array<double, 6> list;
+        Profile best;
+        double f1;
+    };
+    const Case cases[] = {
+        {2191.719489088555, 10.34171787005173, 0.5022016736426483, {2.07, 2.51, 3.05, 3.7, 4.49, 5.46},
+         {3.7, 3.7, 3.7, 3.05, 2.07, 2.07, 2.07, 2.07}, 0.7331383217445921},
+        {1961.9214497040693, 16.858020384434944, 1.676631263452337, {2.94, 2.97, 5.66, 7.99, 10.52, 15.53},
+         {10.52, 7.99, 7.99, 7.99, 7.99, 2.97, 2.94, 2.94}, 2.609678751787621},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        DesignProblem p;
+        p.beam.length = c.length;
+        p.beam.width = c.width;
+        p.objective = DesignObjective::maximumFirstFrequency;
+        p.massLimit = c.mass;
+        for (const double h : c.list) p.shopThickness[static_cast<std::size_t>(p.shopThicknessCount++)] = h;
+        p.lower.fill(c.list.front());
+        p.upper.fill(c.list.back());
+        const DesignAnswer a = design(p);
+        expectMeetsEverything(p, a);
+        EXPECT_EQ(a.beam.thickness, c.best);
+        EXPECT_EQ(a.analysis.modes[0].frequency, c.f1);
+    }
+}
+
 // The shop's thicknesses that no design can take are said: a segment whose
 // bounds hold none of them, and limits that the continuous optimum meets
 // but no profile of the list does (every one of the 256 profiles of 2 and
@@ -863,7 +932,7 @@ TEST(DesignSearch, AnEqualityIsALimitOfItsOwn)
     high.limits[0].hertz = 0.1;
     d = design(high);
     EXPECT_EQ(d.status, DesignStatus::infeasible);
-    EXPECT_EQ(answerText(high, d), "f1 = 0.1 Hz cannot be met: at least 0.460 Hz within 2-30 mm");
+    EXPECT_EQ(answerText(high, d), "f1 = 0.1 Hz cannot be met: at least 0.449 Hz within 2-30 mm");
 
     // f1 = 1 Hz, below the 1.637 Hz of the lightest profile: a heavy tip
     // holds it down, the at-most half active, as f1 <= 1 Hz alone gives.
@@ -901,6 +970,62 @@ TEST(DesignSearch, ATargetAtTheEdgeOfReachIsMetWithinTheTolerance)
     const DesignAnswer b = design(beyond);
     EXPECT_EQ(b.status, DesignStatus::infeasible);
     EXPECT_EQ(answerText(beyond, b), "f1 >= 45.6 Hz cannot be met: at most 45.59999 Hz within 2-30 mm");
+}
+
+// A limit that hardly moves with the thicknesses: f1 of a beam whose tip
+// carries the steel. SLSQP calls its end a solution while f1 misses the
+// limit by 2e-9 to 2e-8 of it; brought onto the limit, the end is the
+// design. The masses are those of scipy's SLSQP from 60 starts over the
+// model of bench/design_reference.py (its frequencies differ from the
+// program's by a few parts in 1e8).
+TEST(DesignSearch, ALimitThatHardlyMovesWithTheThicknessesIsMetOnIt)
+{
+    const DesignProblem atMost = withLimit(exampleBeam(), 1, false, 0.5);
+    const DesignAnswer a = design(atMost);
+    expectMeetsEverything(atMost, a);
+    EXPECT_NEAR(a.mass, 3.753886264956598, 1e-6 * a.mass);
+    EXPECT_EQ(activeWords(a), "f1<=0.5 H1>=2 H2>=2 H3>=2 H4>=2 H5>=2 H7<=30 H8<=30");
+    EXPECT_LT(a.kktResidual, kOptimalityTolerance);
+
+    DesignProblem equal;
+    equal.beam.length = 1593.0853990256371;
+    equal.beam.width = 74.88001437713517;
+    equal.lower.fill(4.578804262295634);
+    equal.upper.fill(60);
+    equal.limits[0] = FrequencyLimit{1, true, 0.7114906370524756, true};
+    equal.limitCount = 1;
+    const DesignAnswer b = design(equal);
+    ASSERT_EQ(b.status, DesignStatus::optimal) << answerText(equal, b);
+    EXPECT_NEAR(b.analysis.modes[0].frequency, 0.7114906370524756, kLimitTolerance * 0.7114906370524756);
+    EXPECT_NEAR(b.mass, 8.607323865451626, 1e-6 * b.mass);
+    EXPECT_LT(b.kktResidual, kOptimalityTolerance);
+}
+
+// The lowest f1 within the bounds has a local minimum for each segment
+// where a thick tip begins: 0.4599 Hz with H6 .. H8 at 30 mm, 0.4621 Hz
+// with H4 .. H8, the least 0.44894 Hz with H5 .. H8 (scipy's SLSQP from 58
+// starts over the model of bench/design_reference.py). A target between
+// them can be met, and the lightest profile that meets it is found from
+// the profile that showed it; one below the least cannot. The masses are
+// the reference's.
+TEST(DesignSearch, TheLowestFrequencyWithinTheBoundsIsSoughtWhereItsMinimaLie)
+{
+    struct Case {
+        double atMost;
+        double mass;
+    };
+    for (const Case c : {Case{0.45, 6.250026374806821}, Case{0.46, 4.934296560068714}}) {
+        SCOPED_TRACE(c.atMost);
+        const DesignProblem p = withLimit(exampleBeam(), 1, false, c.atMost);
+        const DesignAnswer a = design(p);
+        expectMeetsEverything(p, a);
+        EXPECT_NEAR(a.mass, c.mass, 1e-6 * c.mass);
+    }
+    const DesignProblem below = withLimit(exampleBeam(), 1, false, 0.4489);
+    const DesignAnswer b = design(below);
+    EXPECT_EQ(b.status, DesignStatus::infeasible);
+    EXPECT_NEAR(b.unmet.reach, 0.4489381161856957, 1e-6);
+    EXPECT_EQ(answerText(below, b), "f1 <= 0.4489 Hz cannot be met: at least 0.449 Hz within 2-30 mm");
 }
 
 // Lower bounds of 0.01-0.02 mm beside an upper one of 60: SLSQP's steps

@@ -226,7 +226,8 @@ class Analysis(PerBeam):
         columns = output_columns(self, mass=True)
         data = {name: np.reshape(column_values(self, kind, mode, index), -1) for name, kind, mode, index in columns}
         words = _beamvib.status_words() + sorted(set(np.reshape(self.status, -1)) - set(_beamvib.status_words()))
-        data["status"] = pd.Categorical(np.reshape(self.status, -1), categories=words)
+        status = next(name for name, kind, _, _ in columns if kind == "status")
+        data[status] = pd.Categorical(np.reshape(self.status, -1), categories=words)
         return pd.DataFrame(data, index=self._beam_index("beam"))
 
     def to_xarray(self) -> Any:

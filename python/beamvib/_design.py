@@ -55,7 +55,7 @@ class Design(PerBeam):
     kkt_residual   float64 S: the first-order optimality check of each design:
                    | grad objective - sum of multipliers x active gradients |
                    over | grad objective |, the multipliers non-negative (a
-                   design is optimal only below 1e-3); NaN for no design.
+                   design is optimal only below 1e-2); NaN for no design.
     limits         tuple of L str: the limits in order, f_min, f_max and
                    f_equal as given, the mass of max_f1_at_mass, each band's
                    low and high edge ("f1_min", "f2_max", "f1_eq",
