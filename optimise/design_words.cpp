@@ -272,9 +272,9 @@ std::string outOfRangeText(const DesignProblem& problem, const ProblemCheck& che
     case ProblemFault::input: {
         const BeamInput& input = beamInput(check.index);
         const BeamInputs inputs{problem.beam, problem.analysis};
-        // The tip load leaves the model as it is and overflows its response.
-        const std::string what =
-            check.index == kTipLoadInput ? " puts the tip deflection or the bending stress" : " puts the beam's mass or matrices";
+        // The tip load makes no matrix: its response leaves the range.
+        const std::string what = check.index == kTipLoadInput ? " puts the beam's static response"
+                                                               : " puts the beam's mass or matrices";
         return named(input.names[0]) + " = " + shortest(inputValue(check.index, inputs)) + " " + std::string(input.unit) +
                what + beyond;
     }

@@ -211,13 +211,6 @@ TEST_F(RealBeamOptionsTest, TheDesignHoldsTheTipLoadWithinItsLimits)
                                                 "--stress-max=50", "--summary"});
     EXPECT_EQ(split(strong.out, '\n').at(0), "infeasible: stress <= 50 MPa under 100 N cannot be met at H1: at least "
                                               "120.000 MPa within 2-10 mm");
-    // A load whose response would be beyond the range of a double is named
-    // before the search, as a dimension out of range is.
-    const ProgramRun huge = run(kDesign, "", {"1000", "50", "--f1-min=10", "--bounds=2:30", "--tip-load=1e308",
-                                              "--deflection-max=10"});
-    EXPECT_EQ(huge.exitStatus, 2);
-    EXPECT_EQ(split(huge.err, '\n').at(0), "beamvib-design: P = 1e+308 N puts the tip deflection or the bending "
-                                           "stress beyond the range of a double");
     const ProgramRun unloaded = run(kDesign, "", {"1000", "50", "--bounds=2:30", "--stress-max=50"});
     EXPECT_EQ(unloaded.exitStatus, 2);
     EXPECT_EQ(split(unloaded.err, '\n').at(0),

@@ -1,6 +1,7 @@
 """Beams whose values are each a positive finite number, but whose products
 and sums leave the range of a double (1e308 mm, 1e-300 mm, 1e154 mm whose
-square overflows, a modulus of 1e300 GPa, eight masses whose sum does),
+square overflows, a modulus of 1e300 GPa, eight masses whose sum does, a
+tip load of 1e308 N whose moment does),
 through beamvib-batch, beamvib-design and the module alike: a row or a beam
 that says ok or optimal never holds an infinity or a NaN, and a design's
 start mass is finite wherever a design was sought. A tip load joins them,
@@ -109,8 +110,8 @@ def test_a_load_whose_response_leaves_the_range_is_no_result():
     designs = rows(design_executable(), table(beams), *DESIGN, "--table=-")
     assert [row["status"] for row in designs] == ["bad-input:tip_load_N" if b else "optimal" for b in beyond]
     answer = beamvib.design(1000, 50, f_min={1: 10}, bounds=(2, 30), tip_load_n=1e308, deflection_max_mm=10)
-    assert list(answer.reason) == ["tip_load_n = 1e+308 N puts the tip deflection or the bending stress beyond the "
-                                   "range of a double"]
+    assert list(answer.reason) == ["tip_load_n = 1e+308 N puts the beam's static response beyond the range of a "
+                                   "double"]
 
 
 # The values that put a beam out of range are named, in the module's words.
@@ -121,6 +122,8 @@ def test_a_load_whose_response_leaves_the_range_is_no_result():
      "start_mm[2] = 1e+200 mm puts the beam's mass or matrices beyond the range of a double"),
     (dict(modulus_gpa=1e300), "bad-input:modulus_gpa",
      "modulus_gpa = 1e+300 GPa puts the beam's mass or matrices beyond the range of a double"),
+    (dict(tip_load_n=1e308), "bad-input:tip_load_n",
+     "tip_load_n = 1e+308 N puts the beam's static response beyond the range of a double"),
 ])
 def test_a_design_out_of_range_names_the_argument(keywords, status, reason):
     arguments = dict(length_mm=1000, width_mm=50, f_min={1: 10}, bounds=(2, 30),
@@ -129,3 +132,14 @@ def test_a_design_out_of_range_names_the_argument(keywords, status, reason):
     assert list(result.status) == [status]
     assert list(result.reason) == [reason]
     assert np.isnan(result.mass_kg).all() and np.isnan(result.start_mass_kg).all()
+
+
+def test_a_tip_load_out_of_range_leaves_no_result():
+    """An ordinary beam under 1e308 N: its moment is infinite, so the beam is
+    broken, the batch's row as the module's, and no cell says ok beside NaN."""
+    result = beamvib.analyse(1000, 50, [12, 12, 10.5, 10, 8.25, 8, 6, 5], tip_load_n=[1e308, 100])
+    assert list(result.status) == ["broken-beam", "ok"]
+    rows = list(csv.DictReader(io.StringIO(subprocess.run(
+        [batch_executable(), "--tip-load=1e308"], input=b"1000 50 12 12 10.5 10 8.25 8 6 5\n", stdout=subprocess.PIPE,
+        timeout=60, check=False).stdout.decode())))
+    assert [row["status"] for row in rows] == ["broken-beam"]
