@@ -211,6 +211,28 @@ TEST(DesignSearch, ALimitOnAHigherModeIsSoughtFromManyStarts)
     EXPECT_NEAR(a.mass, 4.970407545736968, 1e-6 * a.mass);
 }
 
+// So does an at-most limit below the lightest profile's frequency: only
+// mass that lowers f1 meets it, and which segments carry it is a choice of
+// local optima. f1 <= 0.128 Hz of a long beam, from this start, came out
+// 27.294 kg with one start (H4 thick between thin ones), 32 % heavier than
+// the 20.6068 kg of scipy's SLSQP from 12 starts over the model of
+// bench/design_reference.py.
+TEST(DesignSearch, AFrequencyBelowTheLightestProfilesIsSoughtFromManyStarts)
+{
+    DesignProblem p;
+    p.beam = BeamMillimetres{2353.739553541157,
+                             102.67684360089181,
+                             {23.55813500159145, 4.162870192290445, 11.865055618923801, 16.316401251908644,
+                              4.399628966685787, 21.56082281805694, 16.18003194522632, 4.073079241784374}};
+    p.hasStart = true;
+    p.lower.fill(2.554314748163273);
+    p.upper.fill(28.120527591754488);
+    p = withLimit(p, 1, false, 0.12835924071282453);
+    const DesignAnswer a = design(p);
+    expectMeetsEverything(p, a);
+    EXPECT_NEAR(a.mass, 20.606834351510887, 1e-6 * a.mass);
+}
+
 // A monotone profile under bounds of each segment moves only within the
 // bounds its neighbours leave it (H6 here at least H8's 2.9 mm, H4 at most
 // H3's 9 mm), and a search that ended where a group of equal segments held
