@@ -14,9 +14,11 @@ namespace {
 
 constexpr std::string_view kProgram = "beamvib-batch";
 
-// The header's optional columns are the table of inputs'.
+// The header's optional columns are the table of inputs', in lines as wide
+// as the text above them.
 std::string synopsis()
 {
+    constexpr std::size_t kSynopsisWidth = 75;
     return "Usage: beamvib-batch [OPTION]... [FILE]\n"
            "Analyse many cantilever beams, one per line of FILE (standard input when\n"
            "FILE is missing or -), with the same computation and the same numbers as\n"
@@ -25,9 +27,64 @@ std::string synopsis()
            "Each line holds the length L, the width b and the thicknesses H1 .. H8 in\n"
            "millimetres, separated by blanks, tabs or commas. Empty lines and lines\n"
            "beginning with # are skipped. A first line without numbers is a header\n"
-           "that names the columns L, b, H1 .. H8 (perhaps with _mm) in any order, and\n"
-           "perhaps " +
-           optionalColumnsText() + ".\n\n";
+           "that names the columns L, b, H1 .. H8 (perhaps with _mm) in any order, and\n" +
+           wrappedText("perhaps " + optionalColumnsText() + ".", kSynopsisWidth) + "\n\n";
+}
+
+// "Hz/mm", "Hz per kg/m^3": the unit of a slope by the input.
+std::string slopeUnit(const BeamInput& input)
+{
+    const bool compound = input.unit.find('/') != std::string_view::npos;
+    return (compound ? "Hz per " : "Hz/") + std::string(input.unit);
+}
+
+// The slope columns by the inputs `which`, in their order, each run of one
+// unit followed by it, the eight thicknesses as the first and the last:
+// "dfK_dH1 .. dfK_dH8, dfK_dL, dfK_db in Hz/mm", "dfK_dE in Hz/GPa and
+// dfK_drho in Hz per kg/m^3".
+std::string slopeColumns(InputSet which)
+{
+    std::string text;
+    const BeamInput* previous = nullptr;
+    for (const int i : kSlopeOrder) {
+        const BeamInput& input = beamInput(i);
+        if (!which.has(i) || (input.segment > 1 && input.segment < kElementCount)) continue;
+        if (previous != nullptr) {
+            if (input.segment == kElementCount) {
+                text += " ..";
+            } else if (input.unit != previous->unit) {
+                text += " in " + slopeUnit(*previous) + " and";
+            } else {
+                text += ",";
+            }
+            text += " ";
+        }
+        text += "dfK_d" + std::string(input.slope.name);
+        previous = &input;
+    }
+    if (previous != nullptr) text += " in " + slopeUnit(*previous);
+    return text;
+}
+
+// --sensitivities' help: the slope columns of every line, then those an
+// option or a column of a group (the material) or of an input alone (the
+// tip mass) brings, all from the table of inputs.
+std::string slopesHelp()
+{
+    std::string text = "add each mode's slopes " + slopeColumns(requiredInputs());
+    InputSet said = requiredInputs();
+    std::string more;
+    for (const int i : kSlopeOrder) {
+        if (said.has(i)) continue;
+        const BeamInput& input = beamInput(i);
+        InputSet together = groupInputs(input.group);
+        together.add(i);
+        said = said | together;
+        more += (more.empty() ? " (with a " : "; with a ") + std::string(input.group.empty() ? input.words : input.group) +
+                " also " + slopeColumns(together);
+    }
+    if (!more.empty()) text += more + ")";
+    return wrappedText(text);
 }
 
 std::string epilogue()
@@ -73,8 +130,7 @@ BatchCommandLine readBatchCommandLine(int argc, char** argv, int defaultJobs)
              table.mass = true;
              return {};
          }},
-        {"sensitivities", 0, {},
-         "add each mode's slopes dfK_dH1 .. dfK_dH8, dfK_dL,\ndfK_db in Hz/mm (with a material also dfK_dE in\nHz/GPa and dfK_drho in Hz per kg/m^3)",
+        {"sensitivities", 0, {}, slopesHelp(),
          [&table](std::string_view) -> std::string {
              table.analysis.sensitivities = true;
              return {};

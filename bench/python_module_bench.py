@@ -169,12 +169,16 @@ start = time.perf_counter()
 result = beamvib.analyse(length, width, thickness)
 seconds = time.perf_counter() - start
 after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-outputs = result.frequency_hz.nbytes + result.status.nbytes + result.mass_kg.nbytes
-print(before, after, outputs, seconds, sorted(set(result.status)))
+outputs = sum(getattr(result, name).nbytes for name in ("frequency_hz", "status", "mass_kg", "bending_model_off"))
+# The result's own copy of each input it echoes: the memory under the read-only view.
+echoes = sum((view.base if view.base is not None else view).nbytes
+             for view in (getattr(result, row.keyword) for row in beamvib._analysis.INPUTS if not row.segment or row.segment == 1)
+             if view is not None)
+print(before, after, outputs, echoes, seconds, sorted(set(result.status)))
 """
     done = subprocess.run([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True, check=True)
-    before, after, outputs, seconds, words = done.stdout.split(" ", 4)
-    return int(before), int(after), int(outputs), float(seconds), words.strip()
+    before, after, outputs, echoes, seconds, words = done.stdout.split(" ", 5)
+    return int(before), int(after), int(outputs), int(echoes), float(seconds), words.strip()
 
 
 def frame_memory_run(count):
@@ -288,14 +292,14 @@ def main():
 def memory(beams):
     """The two memory runs, each in a process of its own."""
     if beams:
-        before, after, outputs, seconds, words = memory_run(beams)
+        before, after, outputs, echoes, seconds, words = memory_run(beams)
         grown = (after - before) * 1024
         print()
         print(f"memory, {beams:,} beams, threads=0: {seconds:.1f} s "
               f"({beams / seconds:,.0f} beams/s), statuses {words}")
         print(f"  ru_maxrss before the call {before:,} KiB, after {after:,} KiB: grew {grown / 2**20:,.1f} MiB")
-        print(f"  output arrays {outputs / 2**20:,.1f} MiB; growth beyond them {(grown - outputs) / 2**20:,.1f} MiB "
-              f"(goal <= 64 MB)")
+        print(f"  output arrays {outputs / 2**20:,.1f} MiB, the result's copy of its inputs {echoes / 2**20:,.1f} MiB; "
+              f"growth beyond both {(grown - outputs - echoes) / 2**20:,.1f} MiB (goal <= 64 MB)")
         before, after, inputs, outputs, seconds = frame_memory_run(beams)
         grown = (after - before) * 1024
         print(f"analyse_frame memory, {beams:,} beams, threads=0: {seconds:.1f} s "

@@ -16,17 +16,6 @@ namespace {
 
 std::string shortest(double value) { return std::string(ShortestDecimal(value).view()); }
 
-// "steel", or the constants of a material without a name.
-std::string materialText(const Material& material)
-{
-    for (const NamedMaterial& named : namedMaterials()) {
-        if (named.material.modulusGpa == material.modulusGpa && named.material.densityKgM3 == material.densityKgM3) {
-            return std::string(named.name);
-        }
-    }
-    return "E " + shortest(material.modulusGpa) + " GPa, rho " + shortest(material.densityKgM3) + " kg/m^3";
-}
-
 // What tells beamvib-plot the material: "--material=aluminium", or
 // "--modulus=70 --density=2700" for one without a name.
 std::string plotMaterialOptions(const Material& material)
@@ -37,22 +26,6 @@ std::string plotMaterialOptions(const Material& material)
         }
     }
     return "--modulus=" + shortest(material.modulusGpa) + " --density=" + shortest(material.densityKgM3);
-}
-
-// ", tip mass 0.5 kg": each input besides the beam's dimensions and its
-// material that is not at its default, as the design's analyses take it.
-std::string otherInputsText(const DesignProblem& problem)
-{
-    std::string text;
-    const BeamInputs inputs{problem.beam, problem.analysis};
-    for (int i = 0; i < kBeamInputCount; ++i) {
-        const BeamInput& input = beamInput(i);
-        if (input.required || input.group == kMaterialGroup) continue;
-        const double value = inputValue(i, inputs);
-        if (value == defaultInputValue(i)) continue;
-        text += ", " + std::string(input.words) + " " + shortest(value) + " " + std::string(input.unit);
-    }
-    return text;
 }
 
 // "  mass       " : a line's label in its column.
@@ -93,24 +66,12 @@ std::string optimalityLines(const DesignProblem& problem, const DesignAnswer& an
     std::string text = label("KKT") + "residual " + significantDigits(answer.kktResidual, 2) + "\n";
     const StandingSlots slots = standingSlots(problem);
     for (int i = 0; i < slots.count; ++i) {
-        const StandingSlot& slot = slots.slot[static_cast<std::size_t>(i)];
-        const LimitStanding& standing = standingOf(answer, slot);
-        std::string unit = problem.objective == DesignObjective::maximumFirstFrequency ? "Hz/" : "kg/";
-        unit += marginUnit(slot);
-        text += (i == 0 ? label("limits") : std::string(13, ' ')) + standingName(problem, slots, i) + ": margin " +
-                significantDigits(standing.margin, 4) + " " + marginUnit(slot) + ", multiplier " +
-                significantDigits(standing.multiplier, 4) + " " + unit + "\n";
+        text += (i == 0 ? label("limits") : std::string(13, ' ')) + standingText(problem, answer, slots, i) + "\n";
     }
     return text;
 }
 
 } // namespace
-
-std::string beamText(const DesignProblem& problem)
-{
-    return "L " + shortest(problem.beam.length) + " mm, b " + shortest(problem.beam.width) + " mm, " +
-           materialText(problem.analysis.material) + otherInputsText(problem);
-}
 
 std::string bendingModelCheck(const DesignProblem& problem, const DesignAnswer& answer)
 {
@@ -148,13 +109,8 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
         text += label("f1 .. f" + std::string(DecimalText(shown).view()));
         for (int k = 0; k < shown; ++k) text += fixedDecimals(answer.analysis.modes[static_cast<std::size_t>(k)].frequency, 3) + " ";
         text += "Hz\n";
-        if (problem.analysis.staticLoad && answer.analysis.loaded.maxStressSegment > 0) {
-            // What the load does to the design.
-            const StaticResponse& loaded = answer.analysis.loaded;
-            text += label("load") + "tip deflection " + fixedDecimals(loaded.tipDeflection, 3) + " mm, stress " +
-                    fixedDecimals(loaded.maxStress, 3) + " MPa at H" +
-                    std::string(DecimalText(loaded.maxStressSegment).view()) + "\n";
-        }
+        // What the load does to the design.
+        if (const std::string load = loadText(problem, answer); !load.empty()) text += label("load") + load + "\n";
         text += label("active") + (answer.activeCount > 0 ? activeWords(answer) : "none") + "\n";
         if (!settings.bendingModel.empty()) text += wrappedLine("model", settings.bendingModel);
         if (settings.optimality && answer.status == DesignStatus::optimal) text += optimalityLines(problem, answer);
@@ -171,17 +127,8 @@ std::string designSummary(const DesignProblem& problem, const DesignAnswer& answ
             }
         }
     }
-    if (!std::isnan(answer.continuousMass)) {
-        // What the shop's thicknesses cost against the continuous optimum.
-        text += label("continuous") + fixedDecimals(answer.continuousMass, 3) + " kg, f1 " +
-                fixedDecimals(answer.continuousFirst, 3) + " Hz";
-        if (answer.status == DesignStatus::optimal) {
-            const bool highest = problem.objective == DesignObjective::maximumFirstFrequency;
-            text += ": the shop's thicknesses cost " + fixedDecimals(answer.shopGap, 1) +
-                    (highest ? " % of f1" : " % more mass");
-        }
-        text += "\n";
-    }
+    // What the shop's thicknesses cost against the continuous optimum.
+    if (!std::isnan(answer.continuousMass)) text += label("continuous") + shopGapText(problem, answer) + "\n";
     text += label("analyses") + std::string(DecimalText(static_cast<std::int64_t>(answer.analyses)).view()) + " in " +
             std::string(DecimalText(answer.localSearches).view()) +
             (answer.localSearches == 1 ? " local search" : " local searches") + "\n";

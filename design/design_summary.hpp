@@ -54,7 +54,4 @@ std::string bendingModelCheck(const DesignProblem& problem, const DesignAnswer& 
 
 std::string designSummary(const DesignProblem& problem, const DesignAnswer& answer, const SummarySettings& settings);
 
-// The beam of the summary's second line: "L 1000 mm, b 50 mm, steel".
-std::string beamText(const DesignProblem& problem);
-
 } // namespace beam

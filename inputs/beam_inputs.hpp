@@ -71,6 +71,9 @@ struct InputPage {
     std::string_view words{};     // in a sentence: "length L", "density ρ"
     std::string_view unit{};      // beside the field: "mm", "kg/m³"
     std::string_view unitWords{}; // in a sentence: "millimetres", "kg/m³"
+    // The theory (its word) whose analysis alone reads the input: the page
+    // shows its field with that theory only. Empty: every analysis reads it.
+    std::string_view theory{};
 };
 
 // One row of the table. Each row gives every member: an empty one says
@@ -130,7 +133,7 @@ constexpr BeamInput thicknessInput(std::string_view column, std::string_view nam
             .group = {},
             .place = [](BeamInputs& in) -> double& { return in.beam.thickness[kSegment - 1]; },
             .keyword = "thickness_mm",
-            .page = {name, name, words, "mm", "millimetres"},
+            .page = {name, name, words, "mm", "millimetres", {}},
             .option = {},
             .slope = {name, [](const ModeSensitivity& s) { return s.thickness[kSegment - 1]; }, "sensitivity"}};
 }
@@ -173,7 +176,7 @@ inline constexpr std::array kBeamInputs{
               .group = {},
               .place = [](BeamInputs& in) -> double& { return in.beam.length; },
               .keyword = "length_mm",
-              .page = {"L", "L", "length L", "mm", "millimetres"},
+              .page = {"L", "L", "length L", "mm", "millimetres", {}},
               .option = {},
               .slope = {"L", [](const ModeSensitivity& s) { return s.length; }, "sensitivity"}},
     BeamInput{.column = "b_mm",
@@ -187,7 +190,7 @@ inline constexpr std::array kBeamInputs{
               .group = {},
               .place = [](BeamInputs& in) -> double& { return in.beam.width; },
               .keyword = "width_mm",
-              .page = {"b", "b", "width b", "mm", "millimetres"},
+              .page = {"b", "b", "width b", "mm", "millimetres", {}},
               .option = {},
               .slope = {"b", [](const ModeSensitivity& s) { return s.width; }, "sensitivity"}},
     detail::thicknessInput<1>("H1_mm", "H1", "thickness H1"),
@@ -209,7 +212,7 @@ inline constexpr std::array kBeamInputs{
               .group = kMaterialGroup,
               .place = [](BeamInputs& in) -> double& { return in.settings.material.modulusGpa; },
               .keyword = "modulus_gpa",
-              .page = {"E", "E", "Young's modulus E", "GPa", "GPa"},
+              .page = {"E", "E", "Young's modulus E", "GPa", "GPa", {}},
               .option = {"modulus", "GPA", "Young's modulus E in GPa, over --material's"},
               .slope = {"E", [](const ModeSensitivity& s) { return s.modulus; }, "material_sensitivity"}},
     BeamInput{.column = "rho_kg_m3",
@@ -223,7 +226,7 @@ inline constexpr std::array kBeamInputs{
               .group = kMaterialGroup,
               .place = [](BeamInputs& in) -> double& { return in.settings.material.densityKgM3; },
               .keyword = "density_kg_m3",
-              .page = {"rho", "\u03C1", "density \u03C1", "kg/m\u00B3", "kg/m\u00B3"},
+              .page = {"rho", "\u03C1", "density \u03C1", "kg/m\u00B3", "kg/m\u00B3", {}},
               .option = {"density", "KG_M3", "density rho in kg/m^3, over --material's"},
               .slope = {"rho", [](const ModeSensitivity& s) { return s.density; }, "material_sensitivity"}},
     BeamInput{.column = "tip_mass_kg",
@@ -237,7 +240,7 @@ inline constexpr std::array kBeamInputs{
               .group = {},
               .place = [](BeamInputs& in) -> double& { return in.settings.tipMass; },
               .keyword = "tip_mass_kg",
-              .page = {"m_tip", "m_tip", "tip mass m_tip", "kg", "kg"},
+              .page = {"m_tip", "m_tip", "tip mass m_tip", "kg", "kg", {}},
               .option = {"tip-mass", "KG",
                          "a point mass of KG kg at the free end (default 0): it moves the\n"
                          "frequencies, not the beam's mass_kg"},
@@ -253,7 +256,7 @@ inline constexpr std::array kBeamInputs{
               .group = {},
               .place = [](BeamInputs& in) -> double& { return in.settings.material.poissonRatio; },
               .keyword = "poisson_ratio",
-              .page = {"nu", "\u03BD", "Poisson's ratio \u03BD", "1", "1"},
+              .page = {"nu", "\u03BD", "Poisson's ratio \u03BD", "1", "1", "timoshenko"},
               .option = {"poisson", "NU",
                          "Poisson's ratio nu, over --material's (steel's 0.3),\n"
                          "for the shear-deformable theory"},
@@ -270,7 +273,7 @@ inline constexpr std::array kBeamInputs{
               .group = {},
               .place = [](BeamInputs& in) -> double& { return in.settings.tipLoad; },
               .keyword = "tip_load_n",
-              .page = {"P", "P", "tip load P", "N", "newtons"},
+              .page = {"P", "P", "tip load P", "N", "newtons", {}},
               .option = {"tip-load", "N",
                          "a static load of N newtons across the free end: adds\n"
                          "tip_deflection_mm, max_stress_MPa and max_stress_segment"},

@@ -119,6 +119,32 @@ std::string optionForm(const CommandLineOption& o)
 
 } // namespace
 
+std::string wrappedText(std::string_view text, std::size_t width)
+{
+    std::string wrapped;
+    std::size_t lineStart = 0; // where the last line begins in `wrapped`
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ' || text[at] == '\n') {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        if (wrapped.size() > lineStart) {
+            if (wrapped.size() - lineStart + 1 + word.size() > width) {
+                wrapped += '\n';
+                lineStart = wrapped.size();
+            } else {
+                wrapped += ' ';
+            }
+        }
+        wrapped += word;
+        at = end;
+    }
+    return wrapped;
+}
+
 std::string helpText(const CommandLineForm& form)
 {
     std::size_t column = 0;

@@ -6,6 +6,7 @@
 // standard error before anything else is done. The texts are command-line
 // texts, not console records: their lines end with LF.
 
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
@@ -47,6 +48,16 @@ struct CommandLineForm {
     // The start of the usage error for an operand beyond maxOperands.
     std::string_view surplusOperand = "unexpected argument";
 };
+
+// The width of an option's description in --help where a program makes it
+// from a table (an input's option, the slopes' columns): that of the
+// longest descriptions written by hand.
+inline constexpr std::size_t kHelpWidth = 52;
+
+// `text` broken at blanks into lines of at most `width` characters, LF
+// between them: a line end in `text` counts as a blank, and a word longer
+// than `width` stands alone on its line.
+std::string wrappedText(std::string_view text, std::size_t width = kHelpWidth);
 
 // The --help text of a form: the synopsis, one entry for each option and
 // for -h/--help and -V/--version ("  -o, --output=FILE  what it does", the

@@ -174,6 +174,33 @@ std::string stopText(const DesignProblem& problem, const DesignAnswer& answer)
                                      : " before a start met the limits");
 }
 
+// "steel", or the constants of a material without a name.
+std::string materialText(const Material& material)
+{
+    for (const NamedMaterial& named : namedMaterials()) {
+        if (named.material.modulusGpa == material.modulusGpa && named.material.densityKgM3 == material.densityKgM3) {
+            return std::string(named.name);
+        }
+    }
+    return "E " + shortest(material.modulusGpa) + " GPa, rho " + shortest(material.densityKgM3) + " kg/m^3";
+}
+
+// ", tip mass 0.5 kg": each input besides the beam's dimensions and its
+// material that is not at its default, as the design's analyses take it.
+std::string otherInputsText(const DesignProblem& problem)
+{
+    std::string text;
+    const BeamInputs inputs{problem.beam, problem.analysis};
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const BeamInput& input = beamInput(i);
+        if (input.required || input.group == kMaterialGroup) continue;
+        const double value = inputValue(i, inputs);
+        if (value == defaultInputValue(i)) continue;
+        text += ", " + std::string(input.words) + " " + shortest(value) + " " + std::string(input.unit);
+    }
+    return text;
+}
+
 } // namespace
 
 std::string activeWord(const ActiveConstraint& active)
@@ -245,8 +272,11 @@ std::string outOfRangeText(const DesignProblem& problem, const ProblemCheck& che
     case ProblemFault::input: {
         const BeamInput& input = beamInput(check.index);
         const BeamInputs inputs{problem.beam, problem.analysis};
+        // The tip load makes no matrix: its response leaves the range.
+        const std::string what = check.index == kTipLoadInput ? " puts the beam's static response"
+                                                               : " puts the beam's mass or matrices";
         return named(input.names[0]) + " = " + shortest(inputValue(check.index, inputs)) + " " + std::string(input.unit) +
-               " puts the beam's mass or matrices" + beyond;
+               what + beyond;
     }
     case ProblemFault::startProfile:
         return (name.empty() ? "the start's " + segmentName(check.index) : std::string(name)) + " = " +
@@ -405,6 +435,41 @@ const char* optimiserResultWord(int result)
     case NLOPT_FORCED_STOP: return "forced-stop";
     default: return "no-result";
     }
+}
+
+std::string beamText(const DesignProblem& problem)
+{
+    return "L " + shortest(problem.beam.length) + " mm, b " + shortest(problem.beam.width) + " mm, " +
+           materialText(problem.analysis.material) + otherInputsText(problem);
+}
+
+std::string shopGapText(const DesignProblem& problem, const DesignAnswer& answer)
+{
+    if (std::isnan(answer.continuousMass)) return std::string();
+    std::string text = fixedDecimals(answer.continuousMass, 3) + " kg, f1 " + fixedDecimals(answer.continuousFirst, 3) + " Hz";
+    if (answer.status == DesignStatus::optimal) {
+        const bool highest = problem.objective == DesignObjective::maximumFirstFrequency;
+        text += ": the shop's thicknesses cost " + fixedDecimals(answer.shopGap, 1) + (highest ? " % of f1" : " % more mass");
+    }
+    return text;
+}
+
+std::string loadText(const DesignProblem& problem, const DesignAnswer& answer)
+{
+    const StaticResponse& loaded = answer.analysis.loaded;
+    if (!problem.analysis.staticLoad || loaded.maxStressSegment <= 0) return std::string();
+    return "tip deflection " + fixedDecimals(loaded.tipDeflection, 3) + " mm, stress " + fixedDecimals(loaded.maxStress, 3) +
+           " MPa at H" + std::string(DecimalText(loaded.maxStressSegment).view());
+}
+
+std::string standingText(const DesignProblem& problem, const DesignAnswer& answer, const StandingSlots& slots, int i)
+{
+    const StandingSlot& slot = slots.slot[static_cast<std::size_t>(i)];
+    const LimitStanding& standing = standingOf(answer, slot);
+    std::string unit = problem.objective == DesignObjective::maximumFirstFrequency ? "Hz/" : "kg/";
+    unit += marginUnit(slot);
+    return standingName(problem, slots, i) + ": margin " + significantDigits(standing.margin, 4) + " " +
+           marginUnit(slot) + ", multiplier " + significantDigits(standing.multiplier, 4) + " " + unit;
 }
 
 } // namespace beam

@@ -89,6 +89,26 @@ std::string multiplierUnit(const DesignProblem& problem, const StandingSlot& slo
 
 const LimitStanding& standingOf(const DesignAnswer& answer, const StandingSlot& slot);
 
+// Slot i's standing in words, as the program's summary and the page show
+// it: "f1_min: margin 1.426e-08 Hz, multiplier 0.2657 kg/Hz".
+std::string standingText(const DesignProblem& problem, const DesignAnswer& answer, const StandingSlots& slots, int i);
+
+// The continuous optimum a design of the shop's thicknesses is measured
+// against, and what they cost: "2.453 kg, f1 12.274 Hz: the shop's
+// thicknesses cost 3.1 % more mass" (" % of f1" for the highest f1; the
+// cost only for an optimal answer); empty without the shop's thicknesses.
+std::string shopGapText(const DesignProblem& problem, const DesignAnswer& answer);
+
+// What the tip load does to a design: "tip deflection 0.512 mm, stress
+// 14.210 MPa at H1"; empty without a load or a response to it.
+std::string loadText(const DesignProblem& problem, const DesignAnswer& answer);
+
+// The beam a design is of, in words: "L 1000 mm, b 50 mm, steel", then each
+// input besides the dimensions and the material that is not at its default
+// (", tip mass m_tip 0.5 kg"), or the constants of a material without a
+// name ("E 70 GPa, rho 2700 kg/m^3").
+std::string beamText(const DesignProblem& problem);
+
 // A value with that many significant digits in the shortest of fixed and
 // exponent form ("0.2657", "1.426e-08"), as a person reads a margin.
 std::string significantDigits(double value, int digits);

@@ -177,14 +177,20 @@ py::array_t<double> nodePositions()
     return positions;
 }
 
-// beamvib.analyse of the per-beam arguments `given` (kEcho copies: the
-// result owns what it echoes), and the package's own _analyse_sharing_inputs
-// for analyse_frame, which keeps no echo (views: no copy of the inputs for a
-// result that is dropped).
+// What a caller keeps of an analysis: beamvib.analyse the whole result,
+// which owns copies of the inputs it echoes; the package's own
+// _analyse_sharing_inputs, for analyse_frame, the batch's columns alone, so
+// that its result echoes views of the frame's columns (no copy for a result
+// that is dropped) and has no bending_model_off, which no column holds (the
+// check of the bending model is a sixth of an analysis).
+enum class Kept { result, frameColumns };
+
+// beamvib.analyse of the per-beam arguments `given`, or for `kept` frame
+// columns analyse_frame's analysis.
 AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, const BoolArgument& shapes,
                        const BoolArgument& sensitivities, const TheoryArgument& theory,
                        const MaterialArgument& material, const IntArgument& threads,
-                       const ProgressArgument& progressArgument, Echo echo)
+                       const ProgressArgument& progressArgument, Kept kept)
 {
     const InputSet givenSet = givenInputs(given);
     AnalysisSettings settings;
@@ -223,7 +229,7 @@ AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, 
         out.massSensitivity = perKilogram.mutable_data();
         result.massSensitivity = std::move(perKilogram);
     }
-    if (settings.theory == BeamTheory::eulerBernoulli) {
+    if (settings.theory == BeamTheory::eulerBernoulli && kept == Kept::result) {
         std::vector<py::ssize_t> shape = grid.shape();
         shape.push_back(modeCount);
         py::array_t<bool> off(shape);
@@ -261,19 +267,20 @@ AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, 
     result.status = std::move(status);
     result.mass = std::move(mass);
     result.positions = nodePositions();
-    echoKeywords(grid, KeywordUse::analysis, echo, givenSet, result.inputs);
+    echoKeywords(grid, KeywordUse::analysis, kept == Kept::result ? Echo::copies : Echo::views, givenSet,
+                 result.inputs);
     return toPython(result);
 }
 
 // analyse's signature, made from the table of inputs: the required
 // keywords, then *, modes, shapes and sensitivities, the material, the other
 // keywords with their inputs' defaults, threads and progress.
-template <Echo kEcho, typename Required = RequiredKeywords<KeywordUse::analysis>,
+template <Kept kKept, typename Required = RequiredKeywords<KeywordUse::analysis>,
           typename Optional = OptionalKeywords<KeywordUse::analysis>>
 struct AnalyseBinding;
 
-template <Echo kEcho, std::size_t... R, std::size_t... O>
-struct AnalyseBinding<kEcho, std::index_sequence<R...>, std::index_sequence<O...>> {
+template <Kept kKept, std::size_t... R, std::size_t... O>
+struct AnalyseBinding<kKept, std::index_sequence<R...>, std::index_sequence<O...>> {
     static constexpr KeywordUse kUse = KeywordUse::analysis;
 
     static AnalysisObject call(PerBeamArgument<R>... required, const IntArgument& modes, const BoolArgument& shapes,
@@ -285,7 +292,7 @@ struct AnalyseBinding<kEcho, std::index_sequence<R...>, std::index_sequence<O...
         KeywordArguments given{};
         ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, true>[R])] = &required.value), ...);
         ((given[static_cast<std::size_t>(kKeywordsTaken<kUse, false>[O])] = &optional.value), ...);
-        return analyse(given, modes, shapes, sensitivities, theory, material, threads, progress, kEcho);
+        return analyse(given, modes, shapes, sensitivities, theory, material, threads, progress, kKept);
     }
 
     static void define(py::module_& m, const char* name, const std::string& doc)
@@ -558,7 +565,8 @@ infinite or NaN dimension is analysed as beamvib-batch analyses the typed
 words inf and nan. (A typed number beyond the range of a double, or below
 its smallest normal number, is a bad-input row in the batch. A Python float
 is already a double: 1e400 is inf there, and a subnormal is analysed as it
-is; an int or a long double beyond the range is refused, as below.)
+is; an int, a Fraction, a Decimal or a long double beyond the range is
+refused, as below.)
 
 Raises TypeError or ValueError, naming the argument, for an argument of the
 wrong type or shape (a bool, a string or a masked array among them), a number
@@ -585,12 +593,12 @@ PYBIND11_MODULE(_beamvib, m)
     m.doc() = "The compiled analysis of beamvib; use the package beamvib.";
     m.attr("__version__") = py::str(std::string(kProgramVersion));
 
-    // One list of the arguments for both ways a result holds its inputs.
-    AnalyseBinding<Echo::copies>::define(m, "analyse", analyseDoc());
-    AnalyseBinding<Echo::views>::define(
+    // One list of the arguments for both ways a result is kept.
+    AnalyseBinding<Kept::result>::define(m, "analyse", analyseDoc());
+    AnalyseBinding<Kept::frameColumns>::define(
         m, "_analyse_sharing_inputs",
-        "analyse, whose result's inputs are read-only views of the arguments' memory where it can be:\n"
-        "for analyse_frame, which keeps no result.");
+        "analyse, whose result's inputs are read-only views of the arguments' memory where it can be, and\n"
+        "without bending_model_off: for analyse_frame, which keeps the batch's columns alone.");
     m.def(
         "read_result_text", [](const py::bytes& data) { return toPython(readResultText(data)); }, kReadResultTextDoc,
         py::arg("data"));

@@ -388,6 +388,9 @@ py::object designResult(const BeamGrid& grid, InputSet given, const std::vector<
         marginUnits[static_cast<std::size_t>(k)] = py::str(marginUnit(slot));
         multiplierUnits[static_cast<std::size_t>(k)] = py::str(multiplierUnit(shared, slot));
     }
+    // Whether the shop's thicknesses were asked for: the continuous optimum's
+    // columns are then in the table, whatever became of the designs.
+    fields["shop_thicknesses"] = py::bool_(shared.shopThicknesses());
     fields["limits"] = names;
     fields["margin"] = margin;
     fields["margin_unit"] = marginUnits;

@@ -1,5 +1,6 @@
 #include "python/module_support.hpp"
 
+#include <limits>
 #include <string>
 
 #include "io/usable_cores.hpp"
@@ -53,6 +54,22 @@ bool beyondDoubles(const py::module_& numpy, const py::array& wide)
     const py::object magnitude = numpy.attr("abs")(wide);
     const py::object finite = numpy.attr("isfinite")(wide);
     return numpy.attr("any")(finite.attr("__and__")(magnitude.attr("__ge__")(limit))).cast<bool>();
+}
+
+// Whether an object array holds a finite number that float() turned into an
+// infinity without a word, as it does a Decimal of 1e400 (an int or a
+// Fraction of that size raises instead): an item that `converted`, its
+// float64 copy, holds as infinite but that is no infinity itself.
+bool objectsBeyondDoubles(const py::module_& numpy, const py::array& objects, const py::array& converted)
+{
+    const py::object infinite = numpy.attr("isinf")(converted);
+    if (!numpy.attr("any")(infinite).cast<bool>()) return false;
+    const py::float_ infinity(std::numeric_limits<double>::infinity());
+    const py::float_ minusInfinity(-std::numeric_limits<double>::infinity());
+    for (const py::handle item : objects.attr("__getitem__")(infinite)) {
+        if (!item.equal(infinity) && !item.equal(minusInfinity)) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -113,6 +130,7 @@ py::array toDoubles(py::handle value, const char* name, bool* fresh)
     }
     try {
         py::array converted(raw.attr("astype")(numpy.attr("float64")));
+        if (kind == 'O' && objectsBeyondDoubles(numpy, raw, converted)) throw py::value_error(outOfRange);
         if (fresh != nullptr) *fresh = true;
         return converted;
     } catch (py::error_already_set& error) {

@@ -150,7 +150,9 @@ constexpr int kTipDeflection = kReducedOrder - 1; // reduced degree of freedom 1
 // a copy of Kr (order 16, one right-hand side, no determinant, a pivot
 // tolerance relative to the size of Kr: its entries scale as E b h^3 / le^3),
 // then the stress at each segment's clamped end. The pivots array is free
-// again once the dynamic matrix is formed.
+// again once the dynamic matrix is formed. `beyondRange` tells a response
+// that left the range of a double (a load of 1e308 N: its moment) from one
+// that has no usable pivot.
 StaticResponse noStaticResponse()
 {
     constexpr double kNoResult = std::numeric_limits<double>::quiet_NaN();
@@ -161,9 +163,11 @@ StaticResponse noStaticResponse()
 }
 
 StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, ReducedMatrix& loadedStiffness,
-                              std::array<double, kReducedOrder>& load, std::array<int, kReducedOrder>& pivots)
+                              std::array<double, kReducedOrder>& load, std::array<int, kReducedOrder>& pivots,
+                              bool& beyondRange)
 {
     StaticResponse response = noStaticResponse();
+    beyondRange = false;
     if (!(tipLoad >= 0.0 && tipLoad <= std::numeric_limits<double>::max())) return response;
 
     load.fill(0.0);
@@ -175,7 +179,11 @@ StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, Reduc
     leqlud(loadedStiffness.data(), kOrder, kOrder, load.data(), kOrder, 1, determinant, pivots.data(),
            kPivotTolerance * norm, status);
     const double deflection = load[kTipDeflection - 1] * kMillimetresPerMetre;
-    if (status != 0 || !std::isfinite(deflection)) return response;
+    if (status != 0) return response;
+    if (!std::isfinite(deflection)) {
+        beyondRange = true;
+        return response;
+    }
     // Without a load the eliminations leave -0: no deflection has a sign.
     response.tipDeflection = deflection == 0.0 ? 0.0 : deflection;
 
@@ -193,7 +201,10 @@ StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, Reduc
             response.maxStressSegment = j;
         }
     }
-    if (!std::isfinite(response.maxStress)) response = noStaticResponse();
+    if (!std::isfinite(response.maxStress)) {
+        beyondRange = true;
+        response = noStaticResponse();
+    }
     return response;
 }
 
@@ -302,10 +313,9 @@ BeamModel formReducedMatrices(const BeamMillimetres& beam, const AnalysisSetting
 
 int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace)
 {
+    AnalysisWorkspace& w = workspace;
     FormedModel model;
-    AnalysisSettings modelOnly = settings;
-    modelOnly.staticLoad = false;
-    formDynamicMatrix(beam, modelOnly, workspace, model);
+    formDynamicMatrix(beam, settings, w, model);
     // The largest double stands for a typed value beyond the range of a
     // double: out of range itself.
     const auto largest = [](double value) { return std::fabs(value) == std::numeric_limits<double>::max(); };
@@ -318,7 +328,13 @@ int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& setting
                        materialIsSound(settings.material) &&
                        (!model.shearDeformable || poissonRatioIsSound(settings.material.poissonRatio)) &&
                        tipMassIsSound(settings.tipMass);
-    return sound ? model.rangeInput : kNoInput;
+    if (!sound) return kNoInput;
+    if (model.rangeInput != kNoInput || !settings.staticLoad) return model.rangeInput;
+    bool beyondRange = false;
+    staticResponse(beam, settings.tipLoad, w.loadedStiffness, w.load, w.pivots, beyondRange);
+    return beyondRange ? blamedInput(Derived::response, model.elementLength, model.width, model.thickness,
+                                     settings.material, settings.tipMass, settings.tipLoad)
+                       : kNoInput;
 }
 
 void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,
@@ -420,15 +436,15 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     }
 
     if (settings.staticLoad) {
+        bool beyondRange = false;
         result.loaded = result.brokenCause == BrokenCause::dimension
                             ? noStaticResponse()
-                            : staticResponse(beam, settings.tipLoad, w.loadedStiffness, w.load, w.pivots);
+                            : staticResponse(beam, settings.tipLoad, w.loadedStiffness, w.load, w.pivots, beyondRange);
         // A response beyond the range of a double (a load of 1e308 N) of a
         // beam whose modes are results: the beam has no result either, as
         // when its matrices leave the range, with the input that drives the
         // response named.
-        if (result.status == AnalysisStatus::ok && settings.tipLoad > 0.0 &&
-            !(std::isfinite(result.loaded.tipDeflection) && std::isfinite(result.loaded.maxStress))) {
+        if (result.status == AnalysisStatus::ok && beyondRange) {
             result.brokenModes = allModes;
             result.brokenCause = BrokenCause::dimension;
             result.rangeInput = blamedInput(Derived::response, model.elementLength, model.width, model.thickness,

@@ -200,12 +200,13 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
                  BeamAnalysis& result);
 
 // The input whose value puts the beam's mass, its stiffness or mass matrix,
-// or its dynamic matrix beyond the range of a double, as analyseBeam names
-// it in rangeInput, or the first dimension that is the largest double (what
-// a typed value beyond the range of a double becomes, see beyondRange);
+// its dynamic matrix or (with settings.staticLoad) its static response to
+// the tip load beyond the range of a double, as analyseBeam names it in
+// rangeInput, or the first dimension that is the largest double (what a
+// typed value beyond the range of a double becomes, see beyondRange);
 // kNoInput when they are finite, and when a dimension or the material is no
-// positive finite number at all. The model alone, up to the dynamic matrix:
-// no eigenvalues, a small part of an analysis.
+// positive finite number at all. The model alone, up to the dynamic matrix
+// and the static response: no eigenvalues, a small part of an analysis.
 int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace);
 
 // The word of a status, as every front end shows it: ok, singular-mass,

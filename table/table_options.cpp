@@ -94,10 +94,16 @@ CommandLineOption theoryOption(BeamTheory& theory)
 {
     std::string help = "the beam theory of the elements:";
     std::string words;
+    // Each theory's word, then its description in lines beside it.
+    constexpr std::size_t kIndent = 2 + 16;
     for (const TheoryName& name : theoryNames()) {
         std::string word(name.word);
         word.resize(16, ' ');
-        help += "\n  " + word + std::string(name.description);
+        help += "\n  " + word;
+        for (const char c : wrappedText(name.description, kHelpWidth - kIndent)) {
+            help += c;
+            if (c == '\n') help.append(kIndent, ' ');
+        }
         if (!words.empty()) words += " or ";
         words += name.word;
     }
@@ -151,7 +157,7 @@ std::vector<CommandLineOption> InputOptions::options(InputSet which)
         const BeamInput& input = beamInput(i);
         if (input.option.name.empty() || !which.has(i)) continue;
         std::optional<double>& value = values_[static_cast<std::size_t>(i)];
-        taken.push_back({input.option.name, 0, input.option.value, std::string(input.option.help),
+        taken.push_back({input.option.name, 0, input.option.value, wrappedText(input.option.help),
                          [&input, &value](std::string_view text) { return readInputValue(input, text, value); }});
     }
     return taken;

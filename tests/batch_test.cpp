@@ -588,6 +588,38 @@ TEST_F(BatchTest, ARefusedWriteStopsTheReadingAtOnce)
     ::sigaction(SIGPIPE, &before, nullptr);
 }
 
+// The help made from the table of inputs keeps up with it: --sensitivities
+// names every slope column the batch writes with every optional input
+// given (the thicknesses as dfK_dH1 .. dfK_dH8), and its lines, the table's
+// option texts and the header's sentence included, fit an 80-column terminal.
+TEST_F(BatchTest, HelpNamesEverySlopeColumnAndFitsTheTerminal)
+{
+    const ProgramRun help = batch("", {"--help"});
+    ASSERT_EQ(help.exitStatus, 0);
+    for (std::size_t start = 0, end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        EXPECT_LE(end - start, 79u) << help.out.substr(start, end - start);
+    }
+    const std::size_t entry = help.out.find("\n      --sensitivities ");
+    ASSERT_NE(entry, std::string::npos);
+    std::string words; // the entry's description as one line
+    for (std::size_t at = entry + 1; at < help.out.size() && !help.out.substr(at).starts_with("  -j"); ++at) {
+        words += help.out[at] == '\n' ? ' ' : help.out[at];
+    }
+
+    const ProgramRun all = batch(kUniformLine + "\n", {"--modes=1", "--sensitivities", "--material=steel", "--tip-mass=1"});
+    ASSERT_EQ(all.exitStatus, 0) << all.err;
+    const std::string header = all.out.substr(0, all.out.find('\n'));
+    int slopes = 0;
+    for (std::size_t at = header.find("df1_d"); at != std::string::npos; at = header.find("df1_d", at + 1)) {
+        const std::string slope = header.substr(at + 5, header.find_first_of(",\n", at) - at - 5);
+        ++slopes;
+        if (slope.size() == 2 && slope[0] == 'H' && slope[1] > '1' && slope[1] < '8') continue;
+        const std::regex named("[ (]dfK_d" + slope + "[ ,;)]");
+        EXPECT_TRUE(std::regex_search(words, named)) << "dfK_d" << slope << " in: " << words;
+    }
+    EXPECT_GE(slopes, 13); // H1 .. H8, L, b, E, rho and the tip mass's
+}
+
 TEST_F(BatchTest, HelpVersionAndUsageErrors)
 {
     const ProgramRun version = batch("", {"--version"});

@@ -150,6 +150,26 @@ TEST(CommandLineTest, HelpSaysWhatIsReadAndWrittenTheOptionsAndTheExitStatuses)
     }
 }
 
+// A description made from a table is broken at blanks into lines of at
+// most the width: a line of exactly the width stays whole, a word longer
+// than it stands alone, and a line end of the text is a blank.
+TEST(CommandLineTest, WrappedTextBreaksAtBlanksWithinTheWidth)
+{
+    struct Case {
+        std::string text;
+        std::size_t width;
+        std::string wrapped;
+    };
+    const Case cases[] = {
+        {"", 10, ""},
+        {"aaaa bbbbb", 10, "aaaa bbbbb"},
+        {"aaaa bbbbbb", 10, "aaaa\nbbbbbb"},
+        {"a bbbbbbbbbbbb c", 10, "a\nbbbbbbbbbbbb\nc"},
+        {"  one\ntwo  three ", 9, "one two\nthree"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wrappedText(c.text, c.width), c.wrapped) << c.text;
+}
+
 // What a name or an argument may bring to the terminal: printable ASCII and
 // well-formed UTF-8 pass; C0 and C1 controls, in either form, and every
 // byte outside well-formed UTF-8 are shown as \xhh.

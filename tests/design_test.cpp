@@ -721,6 +721,8 @@ TEST_F(DesignTest, UsageErrors)
          "the bounds of H6, 2-1e+200 mm, put the beam's mass or matrices beyond the range of a double"},
         {{"--f1-min=10", "--bounds=2:30", "--modulus=1e300", "1000", "50"},
          "E = 1e+300 GPa puts the beam's mass or matrices beyond the range of a double"},
+        {{"--f1-min=10", "--bounds=2:30", "--tip-load=1e308", "1000", "50"},
+         "P = 1e+308 N puts the beam's static response beyond the range of a double"},
         {{"--f1-minimum=10", "1000", "50"}, "unknown option '--f1-minimum=10'"},
         {{"--f1-min=10", "--bounds=2:30", "--thicknesses=2,,3", "1000", "50"},
          "--thicknesses needs at most 64 positive finite millimetres separated by commas, not '2,,3'"},

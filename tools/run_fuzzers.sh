@@ -28,11 +28,12 @@ if ! clang++ -fsanitize=fuzzer "$work/probe.cpp" -o "$work/probe" >/dev/null 2>&
   exit 0
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBEAMVIB_FUZZ=ON -DBEAMVIB_SANITIZE=ON -DBEAMVIB_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
-fi
+# Configured on every run, not only the first: a target added since the
+# folder was made is unknown to its build files until CMake runs again, and
+# building it by name would fail once.
+cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBEAMVIB_FUZZ=ON -DBEAMVIB_SANITIZE=ON -DBEAMVIB_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 if ! cmake --build "$build" -j "${JOBS:-4}" --target "${targets[@]}" >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   echo "run_fuzzers: the fuzz targets did not build" >&2

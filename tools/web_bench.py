@@ -144,7 +144,10 @@ def main():
             }};
             const example = design({{'design-f1': '12.274'}});
             const band = design({{'design-band-low': '45', 'design-band-high': '60'}});
-            return {{analysis, whole, update, example, band}};""")
+            // The front of ten points, and the shop's thicknesses, each without the band.
+            const front = design({{'design-band-low': '', 'design-band-high': '', 'design-front': '10'}});
+            const shop = design({{'design-front': '', 'design-shop': '2, 3, 4, 5, 6, 8, 10, 12, 16'}});
+            return {{analysis, whole, update, example, band, front, shop}};""")
         # From a key in a field to the next frame, after 200 000 lines were
         # pasted into the many-beams box.
         pasted = "1000 50 12 12 10.5 10 8.25 8 6 5\n" * 200_000
@@ -157,7 +160,9 @@ def main():
         u = timing["update"]
         print(f"a typed value to the page redrawn (input event handled): {u[len(u) // 2]:.0f} us, median of 200")
         for name, what in (("example", "the worked example (f1 >= 12.274 Hz, 2-30 mm)"),
-                           ("band", "with no mode in 45-60 Hz")):
+                           ("band", "with no mode in 45-60 Hz"),
+                           ("front", "the example with its front of 10 points"),
+                           ("shop", "the example of the shop's thicknesses 2, 3, 4, 5, 6, 8, 10, 12, 16 mm")):
             d = timing[name]["times"]
             print(f"the design panel, {what}: {d[len(d) // 2]:.1f} ms median of {DESIGN_RUNS} "
                   f"(min {d[0]:.1f}, max {d[-1]:.1f}): {timing[name]['status']}")

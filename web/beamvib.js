@@ -52,7 +52,7 @@
   const codeNames = {
     Text: ['result-file', 'picture', 'console', 'full-values', 'shown-values', 'read-problem', 'status-word',
            'status-sentence', 'fault', 'slenderness', 'mass', 'materials', 'material', 'bars', 'bars-words',
-           'header-column', 'undrawn', 'inputs'],
+           'header-column', 'undrawn', 'inputs', 'bending-model', 'static', 'theories', 'load'],
     Field: ['number', 'too-large', 'too-small', 'not-a-number'],
     Header: ['read', 'lacks-column', 'repeats-column'],
   };
@@ -126,6 +126,20 @@
       if (this.x.bv_use_material(index) !== 0) throw new Error(`the module has no material ${index}`);
     }
 
+    // The theory of its word (theories()), by the code the module names it with.
+    useTheory(word) {
+      const code = this.x.bv_code(this.putShort(utf8.encode(`theory.${word}`)));
+      if (code === refused || this.x.bv_set_theory(code) !== 0) throw new Error(`the module has no theory ${word}`);
+    }
+
+    // The beam theories, the default first: { word, description }.
+    theories() {
+      return this.lines(Text.theories).map((line) => {
+        const [word, description] = line.split('\t');
+        return { word, description };
+      });
+    }
+
     analyse() { this.x.bv_analyse(); return this.text(Text.statusWord); }
     wideModes() { return this.x.bv_wide_modes(); }
     segmentSensitivity(mode) { return this.x.bv_segment_sensitivity(mode) !== 0; }
@@ -134,7 +148,8 @@
     lines(which) { return this.text(which).split('\n').slice(0, -1); }
 
     // The named materials, steel first: { name, description, values } as
-    // texts, the values those of the material's inputs in their order.
+    // texts, the values those of the inputs the material gives (E, rho, nu)
+    // in their order.
     materials() {
       return this.lines(Text.materials).map((line) => {
         const [name, description, ...values] = line.split('\t');
@@ -145,12 +160,16 @@
     // The table of a beam's inputs, in the order of values(): each one's
     // field (the id of its element), symbol, words, unit and unit in words,
     // group ('material' for the material's), whether every beam gives it,
-    // its segment (1 .. 8 for a thickness, else 0) and its default as text.
+    // its segment (1 .. 8 for a thickness, else 0), its default as text,
+    // whether a named material gives it, the theory that alone reads it
+    // ('' for every one) and whether a value of it asks for more of the
+    // analysis (the tip load).
     inputs() {
       return this.lines(Text.inputs).map((line, index) => {
-        const [field, symbol, words, unit, unitWords, group, required, segment, fallback] = line.split('\t');
+        const [field, symbol, words, unit, unitWords, group, required, segment, fallback, ofMaterial, theory,
+               asks] = line.split('\t');
         return { index, field, symbol, words, unit, unitWords, group, required: required === '1',
-                 segment: Number(segment), fallback };
+                 segment: Number(segment), fallback, ofMaterial: ofMaterial === '1', theory, asks: asks === '1' };
       });
     }
   }
@@ -163,12 +182,13 @@
     self.onmessage = async (event) => {
       try {
         const module = await modulePromise;
-        const { values, given } = event.data;
+        const { values, given, theory } = event.data;
         const input = new Uint8Array(event.data.bytes);
         const x = module.x;
         const output = () => module.bytesAt(x.bv_table_output(), x.bv_table_output_length()).slice();
-        // The rows' inputs without columns of their own are the form's.
+        // The rows' inputs without columns of their own are the form's, and so is the theory.
         module.values().set(values);
+        module.useTheory(theory);
         if (x.bv_table_begin(given) !== 0) throw new Error('the material is not two positive numbers');
         let done = 0;
         do {
@@ -221,16 +241,43 @@
   const segmentInputs = () => inputs.filter((input) => input.segment);
   const materialInputs = () => inputs.filter((input) => input.group === materialGroup);
   const otherInputs = () => inputs.filter((input) => !input.required && input.group !== materialGroup);
+  // The inputs a named material gives besides its group's (nu), in the
+  // order of a material's values.
+  const ofMaterialInputs = () => inputs.filter((input) => input.ofMaterial);
 
   // The text of an input's field as typed (trimmed); its default where the
   // page has no field for it.
   const textOf = (input) => (fields[input.index] ? fields[input.index].value.trim() : input.fallback);
+
+  // An input's default with the material `name` (a named material's own
+  // Poisson's ratio), or its table's default.
+  function defaultOf(input, name) {
+    const named = materials.find((m) => m.name === name);
+    return named && input.ofMaterial ? named.values[ofMaterialInputs().indexOf(input)] : input.fallback;
+  }
+
+  // Whether the analysis reads an input's field: the material's constants
+  // with "other" alone (a named material gives them), an input of one
+  // theory with that theory alone (Poisson's ratio), every other one always.
+  function isTyped(input) {
+    if (input.group === materialGroup) return materialList.value === other;
+    return input.theory === '' || input.theory === theoryList.value;
+  }
+
+  // Whether an input is given (the rows and the design echo it, the
+  // address holds it): a material that was chosen, and any other input
+  // typed away from its default.
+  function isGiven(input) {
+    if (input.group === materialGroup) return materialList.value === other || materialList.selectedIndex > 0;
+    return !input.required && isTyped(input) && textOf(input) !== defaultOf(input, materialList.value);
+  }
 
   // "L, b and H".
   function listed(names) {
     return names.length < 2 ? names.join('') : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
   }
   const materialList = $('material');
+  const theoryList = $('theory');
   const status = $('status');
   const figure = $('picture-figure');
   const picture = $('picture');
@@ -238,6 +285,7 @@
   const downloadSvg = $('download-svg');
   let module = null;
   let materials = [];
+  let theories = [];
   let hasGoodPicture = false;
   // The pinned design: { shown: [...], curves: [svg paths], beam: [...] },
   // beam as keptBeamRows lists it.
@@ -395,7 +443,8 @@
     parts.push(`${segmentsParameter}=${segmentInputs().map((input) => code(texts[input.index])).join(',')}`);
     if (materialList.value === other) parts.push(...materialInputs().map(parameter));
     else if (materialList.selectedIndex > 0) parts.push(`material=${code(materialList.value)}`);
-    parts.push(...otherInputs().filter((input) => texts[input.index] !== input.fallback).map(parameter));
+    if (theoryList.selectedIndex > 0) parts.push(`theory=${code(theoryList.value)}`);
+    parts.push(...otherInputs().filter(isGiven).map(parameter));
     return `?${parts.join('&')}`;
   }
 
@@ -432,9 +481,10 @@
     // The text of every input: as `given` gives it, the material's those of
     // `material` (a named material's values, or as given for other).
     const textsOf = (given, material) => inputs.map((input) => (input.group === materialGroup && material
-      ? material[materialInputs().indexOf(input)] : given(input)));
+      ? material[ofMaterialInputs().indexOf(input)] : given(input)));
     const fallback = (problem) => ({
-      texts: textsOf((input) => example[input.field] ?? input.fallback, steel.values), material: steel.name,
+      texts: textsOf((input) => example[input.field] ?? defaultOf(input, steel.name), steel.values),
+      material: steel.name, theory: theories[0].word,
       problem: problem && `The address holds no beam (${problem}); this is the example beam instead.`,
     });
     if (search === '' || search === '?') return fallback('');
@@ -446,21 +496,26 @@
       return fallback(`${segmentsParameter} holds ${thicknesses.length} value${thicknesses.length === 1 ? '' : 's'}, `
                       + `not ${segmentCount}`);
     }
-    const given = (input) => (input.segment ? thicknesses[input.segment - 1]
-      : raw.has(input.field) || input.required ? get(input.field) : input.fallback).trim();
+    const theory = get('theory') || theories[0].word;
+    if (!theories.some((t) => t.word === theory)) {
+      return fallback(`theory=${theory} is none of ${theories.map((t) => t.word).join(', ')}`);
+    }
     const constants = materialInputs().map((input) => input.field);
-    if (constants.some((name) => raw.has(name))) {
-      if (!constants.every((name) => raw.has(name))) {
+    const own = constants.some((name) => raw.has(name));
+    const name = own ? other : get('material') || steel.name;
+    const given = (input) => (input.segment ? thicknesses[input.segment - 1]
+      : raw.has(input.field) || input.required ? get(input.field) : defaultOf(input, name)).trim();
+    if (own) {
+      if (!constants.every((c) => raw.has(c))) {
         return fallback(`it needs ${constants.length === 2 ? 'both ' : ''}${listed(constants)} for a material of its own`);
       }
-      return { texts: textsOf(given, null), material: other, problem: '' };
+      return { texts: textsOf(given, null), material: other, theory, problem: '' };
     }
-    const name = get('material') || steel.name;
     const named = materials.find((m) => m.name === name);
     if (!named) {
       return fallback(`material=${name} is none of ${materials.map((m) => m.name).join(', ')}`);
     }
-    return { texts: textsOf(given, named.values), material: named.name, problem: '' };
+    return { texts: textsOf(given, named.values), material: named.name, theory, problem: '' };
   }
 
   function showBeamOf(search) {
@@ -468,6 +523,7 @@
     $('address-message').textContent = start.problem;
     start.texts.forEach((t, i) => { if (fields[i]) fields[i].value = t; });
     materialList.value = start.material;
+    theoryList.value = start.theory;
     return start;
   }
 
@@ -569,6 +625,7 @@
     $('echo').textContent = '';
     $('console').textContent = '';
     $('mass').textContent = '';
+    $('load').textContent = '';
     $('slender-note').textContent = '';
     $('status-detail').textContent = '';
     $('sensitivity').hidden = true;
@@ -588,20 +645,22 @@
   // the design panel reads too), and the words for it; '' for a field that
   // holds a value the analysis can take.
   function fieldProblem(i, value, kind) {
-    const { field, words, unitWords, fallback } = inputs[i];
-    const sample = example[field] ?? fallback;
-    if (value === '') return ['empty', `The ${words} is empty: type a number of ${unitWords}.`];
+    const { field, words, unitWords } = inputs[i];
+    const sample = example[field] ?? defaultOf(inputs[i], materialList.value);
+    // A ratio (its unit 1) is a number of nothing.
+    const ofUnit = unitWords === '1' ? '' : ` of ${unitWords}`;
+    const inUnit = unitWords === '1' ? '' : ` in ${unitWords}`;
+    if (value === '') return ['empty', `The ${words} is empty: type a number${ofUnit}.`];
     if (kind === tooLong) {
       return ['too-long', `The ${words} holds ${utf8.encode(value).length} bytes, more than the analysis `
-              + `reads (${module.inputLimit()}): no result; type a number of ${unitWords}, such as ${sample}.`];
+              + `reads (${module.inputLimit()}): no result; type a number${ofUnit}, such as ${sample}.`];
     }
     if (kind === Field.tooLarge) return ['too-large', `${quoted(value)} is too large (beyond 1.8e308): no result.`];
     if (kind === Field.tooSmall) {
       return ['too-small', `${quoted(value)} is too close to zero (below 2.2e-308): no result.`];
     }
     if (kind === Field.notANumber) {
-      return ['not-a-number', `“${quoted(value)}” is not a number: type the ${words} in ${unitWords}, `
-              + `such as ${sample}.`];
+      return ['not-a-number', `“${quoted(value)}” is not a number: type the ${words}${inUnit}, such as ${sample}.`];
     }
     return ['', ''];
   }
@@ -627,11 +686,19 @@
   function analyseForm() {
     const otherMaterial = materialList.value === other;
     $('other-material').hidden = !otherMaterial;
-    // The material's constants are typed only for "other"; a named one gives them.
-    const typed = (input) => input.group !== materialGroup || otherMaterial;
+    for (const input of inputs) {
+      if (input.theory && fields[input.index]) {
+        fields[input.index].closest('.field').hidden = input.theory !== theoryList.value;
+      }
+    }
+    $('theory-words').textContent = theories[theoryList.selectedIndex].description;
+    // The material's constants are typed only for "other"; a named one gives
+    // them. An input of one theory is read with that theory alone.
+    const typed = isTyped;
     const texts = inputs.map(textOf);
     setAddress(addressOf(texts));
     module.useMaterial(otherMaterial ? -1 : materialList.selectedIndex);
+    module.useTheory(theoryList.value);
 
     const problems = [];
     texts.forEach((value, i) => {
@@ -690,9 +757,12 @@
       say('No result: the eigenvalues did not converge.', true);
     }
     showFrequencies(shown, full, !ok, wide);
-    $('slender-note').textContent = module.text(Text.slenderness);
+    // Where the bending model does not hold, in the programs' words, as a sentence.
+    const notice = module.text(Text.bendingModel);
+    $('slender-note').textContent = notice && `${notice[0].toUpperCase()}${notice.slice(1)}.`;
     const [mass, massExact] = module.text(Text.mass).split('\n');
     $('mass').textContent = ok ? `Mass of the beam: ${mass} kg (exactly ${massExact} kg).` : '';
+    showLoad(ok, texts);
     showSensitivity();
     const beam = beamRowsOf(texts, ok ? mass : '');
     showKeptBeside(beam);
@@ -708,6 +778,39 @@
       setDownload(downloadSvg, module.bytes(Text.picture), 'image/svg+xml');
     }
     last = ok ? { shown, svg, beam } : null;
+  }
+
+  // The static response to a tip load, where one is typed: the tip's
+  // deflection and the largest bending stress with its segment.
+  function showLoad(ok, texts) {
+    const load = inputs.find((input) => input.asks);
+    const box = $('load');
+    if (!ok || !load || !isGiven(load) || module.text(Text.load) === '') {
+      box.textContent = '';
+      return;
+    }
+    const [deflection, deflectionExact, stress, stressExact, segment] = module.text(Text.load).split('\n');
+    const at = segmentInputs()[Number(segment) - 1];
+    box.textContent = `Under the tip load ${load.symbol} = ${texts[load.index]} ${load.unit}: the tip deflects `
+      + `${deflection} mm (exactly ${deflectionExact} mm); the largest bending stress is ${stress} MPa (exactly `
+      + `${stressExact} MPa), at the clamped end of ${at ? at.symbol : `segment ${segment}`}.`;
+    box.dataset.deflection = deflectionExact;
+    box.dataset.stress = stressExact;
+    box.dataset.segment = segment;
+  }
+
+  // The inputs given, bit i for input i: what the rows and the design echo.
+  function givenBits() {
+    let given = 0;
+    for (const input of inputs) {
+      if (isGiven(input)) given |= 1 << input.index;
+    }
+    return given;
+  }
+
+  // "Euler–Bernoulli" of the word "euler-bernoulli".
+  function theoryName(theory) {
+    return theory.word.split('-').map((part) => `${part[0].toUpperCase()}${part.slice(1)}`).join('–');
   }
 
   // ---- Comparing two designs ---------------------------------------------
@@ -764,6 +867,40 @@
     update();
   }
 
+  // A field of the form for each input of the module's table that the page
+  // has none for (the tip mass, ...), as the page's own fields are made:
+  // its label, its unit and its message, and its default beside it.
+  function addFurtherFields() {
+    const further = inputs.filter((input) => !input.required && input.group !== materialGroup && !$(input.field));
+    if (further.length === 0) return;
+    const set = document.createElement('fieldset');
+    set.id = 'further-inputs';
+    const legend = document.createElement('legend');
+    legend.textContent = 'Further inputs';
+    set.append(legend);
+    if (further.some((input) => !input.theory)) $('beam-form').append(set);
+    for (const input of further) {
+      const id = input.field;
+      const row = cell('div', undefined, 'field');
+      const label = cell('label', `${input.words[0].toUpperCase()}${input.words.slice(1)}`);
+      label.htmlFor = id;
+      const entry = cell('span', undefined, 'entry');
+      const field = document.createElement('input');
+      Object.assign(field, { id, name: id, type: 'text', inputMode: 'decimal', autocomplete: 'off', spellcheck: false });
+      field.setAttribute('aria-describedby', `${id}-unit ${id}-default ${id}-message`);
+      const unit = cell('span', input.unit, 'unit');
+      unit.id = `${id}-unit`;
+      entry.append(field, unit);
+      const fallback = cell('span', input.ofMaterial ? 'default: the material\'s' : `default ${input.fallback}`, 'unit');
+      fallback.id = `${id}-default`;
+      const message = cell('span', undefined, 'message');
+      message.id = `${id}-message`;
+      row.append(label, entry, fallback, message);
+      // An input of one theory stands beside the choice of theory.
+      (input.theory ? $('theory-inputs') : set).append(row);
+    }
+  }
+
   function markFirstResult() {
     const loaded = performance.now();
     requestAnimationFrame(() => {
@@ -785,26 +922,43 @@
       return;
     }
     window.beamvib = module; // for the page's benchmark and for the curious, from the console
+    // What the design panel reads of the page: the inputs given, the theory chosen.
+    module.page = { given: givenBits, theory: () => theoryList.selectedIndex, theoryName: () => theoryList.value };
     document.dispatchEvent(new Event('beamvib-ready')); // design panel hook: web/design_panel.js starts
     materials = module.materials();
     inputs = module.inputs();
+    addFurtherFields();
     fields = inputs.map((input) => $(input.field));
     sliders = inputs.map((input) => $(`${input.field}-slider`));
     messages = inputs.map((input) => $(`${input.field}-message`));
+    theories = module.theories();
     materials.forEach((m) => materialList.append(new Option(`${m.name} (${m.description})`, m.name)));
     materialList.append(new Option('other: E and ρ of its own', other));
-    materialInputs().forEach((input, k) => { fields[input.index].placeholder = materials[0].values[k]; });
+    materialInputs().forEach((input) => { fields[input.index].placeholder = defaultOf(input, materials[0].name); });
+    theories.forEach((t) => theoryList.append(new Option(theoryName(t), t.word)));
     showBeamOf(startingQuery());
 
     // Any edit clears the message about the address.
     const edited = () => { $('address-message').textContent = ''; update(); };
     fields.forEach((field) => field && field.addEventListener('input', edited));
+    // The material the fields' values follow (the one before a change).
+    let chosenMaterial = materialList.value;
     materialList.addEventListener('change', () => {
-      // A named material's constants stand in the fields of "other", as a start.
+      // A named material's constants stand in the fields of "other", as a
+      // start; its other values (nu) replace those that were the last
+      // material's own, and a value typed of its own stays.
       const named = materials[materialList.selectedIndex];
-      if (named) materialInputs().forEach((input, k) => { fields[input.index].value = named.values[k]; });
+      for (const input of ofMaterialInputs()) {
+        const field = fields[input.index];
+        if (!field || !named) continue;
+        if (input.group === materialGroup || field.value.trim() === defaultOf(input, chosenMaterial)) {
+          field.value = defaultOf(input, named.name);
+        }
+      }
+      chosenMaterial = materialList.value;
       edited();
     });
+    theoryList.addEventListener('change', () => { edited(); settle(); });
     sliders.forEach((slider, i) => {
       if (!slider) return;
       slider.addEventListener('input', () => { fields[i].value = slider.value; edited(); });
@@ -812,6 +966,7 @@
     });
     window.addEventListener('popstate', () => {
       showBeamOf(location.search);
+      chosenMaterial = materialList.value;
       update();
       settle();
     });
@@ -903,13 +1058,7 @@
     // which of them the rows echo (bit i for input i): a material that was
     // chosen, and any other input away from its default.
     function rowInputs() {
-      const chosen = materialList.value === other || materialList.selectedIndex > 0;
-      let given = 0;
-      for (const input of inputs) {
-        const echoed = input.group === materialGroup ? chosen : !input.required && textOf(input) !== input.fallback;
-        if (echoed) given |= 1 << input.index;
-      }
-      return { values: Array.from(module.values()), given };
+      return { values: Array.from(module.values()), given: givenBits(), theory: theoryList.value };
     }
 
     cancel.addEventListener('click', () => {

@@ -34,7 +34,7 @@
     #design-profile { font-family: "DejaVu Sans Mono", monospace; white-space: pre-wrap; }
     #design-profile.stale { color: #595959; border-left: 4px dashed #a00000; padding-left: 0.5rem; }
     #design-pictures.stale svg { opacity: 0.45; }
-    #design-download[hidden] { display: none; }
+    #design-download[hidden], #design-front-download[hidden] { display: none; }
     @media (max-width: 48rem) {
       #design-pictures .picture-frame { overflow-x: auto; }
       #design-pictures .picture-frame svg { min-width: 45rem; }
@@ -67,9 +67,10 @@
     title.id = 'design-title';
     title.textContent = 'Design: the lightest profile';
     const about = document.createElement('p');
-    about.textContent = 'The least metal for the beam above (its length, width and material and, as the start, '
-      + 'its thicknesses) with f1 at least the target, no mode in the band when one is given, and every '
-      + 'thickness within the bounds: the design beamvib-design finds for the same problem.';
+    about.textContent = 'The least metal for the beam above (its length, width, material, theory and further '
+      + 'inputs and, as the start, its thicknesses) with f1 at least the target, no mode in the band when one is '
+      + 'given, and every thickness within the bounds and, when given, of the shop\'s thicknesses and steps: the '
+      + 'design beamvib-design finds for the same problem.';
     const fields = document.createElement('div');
     fields.className = 'design-fields';
     fields.append(
@@ -79,7 +80,18 @@
       field('design-lower', 'thicknesses from', 'mm', '2', ''),
       field('design-upper', 'to', 'mm', '30', ''),
       field('design-evaluations', 'each search stops after', 'evaluations', '',
-            'optional: a search stopped there has not converged'));
+            'optional: a search stopped there has not converged'),
+      field('design-step-ratio', 'each segment within', 'times its neighbours', '',
+            'optional, at least 1: the step a shop can machine'),
+      field('design-shop', 'the shop\'s thicknesses', 'mm', '',
+            'optional: a list, as 2, 2.5, 3, 4, 5, 6, 8, 10, 12'),
+      field('design-thickness-step', 'or every multiple of', 'mm', '', 'optional, instead of a list'),
+      field('design-deflection-max', 'tip deflection at most', 'mm', '', 'optional: under the tip load P above'),
+      field('design-stress-max', 'bending stress at most', 'MPa', '', 'optional: under the tip load P above'),
+      field('design-max-analyses', 'the whole design stops after', 'analyses', '',
+            'optional: the best profile so far is then no optimum'),
+      field('design-front', 'draw the mass–frequency front of', 'points', '',
+            'optional, 2 or more: the lightest profile for each f1 up to the highest'));
     const monotoneWrap = document.createElement('div');
     const monotone = document.createElement('input');
     Object.assign(monotone, { id: 'design-monotone', type: 'checkbox' });
@@ -115,10 +127,14 @@
     profile.setAttribute('aria-label', 'The design');
     const pictures = document.createElement('div');
     pictures.id = 'design-pictures';
+    const frontDownload = document.createElement('a');
+    Object.assign(frontDownload, { id: 'design-front-download', download: 'beamvib-front.svg', hidden: true,
+                                   textContent: 'Download the front (SVG, as beamvib-design --picture draws it)' });
     const downloads = document.createElement('p');
-    downloads.append(download);
+    downloads.className = 'downloads';
+    downloads.append(download, ' ', frontDownload);
     section.append(title, about, fields, controls, status, downloads, profile, pictures);
-    return { run, apply, status, profile, pictures, monotone, exactly, download };
+    return { run, apply, status, profile, pictures, monotone, exactly, download, frontDownload };
   }
 
   // The module's functions of the panel, each length checked by the module
@@ -206,12 +222,17 @@
     function beamRefusal() {
       const field = document.querySelector('#beam-form [aria-invalid=true]');
       if (!field) return '';
-      const name = field.id === 'rho' ? 'ρ' : field.id;
+      const input = module.inputs().find((i) => i.field === field.id);
+      const name = input ? input.symbol : field.id;
       const problem = field.dataset.problem;
       if (problem === 'too-large' || problem === 'too-small') return `${name} of the beam above is out of range`;
       if (problem === 'too-long') return `${name} of the beam above is too long to read`;
       return `${name} of the beam above does not hold a number`;
     }
+
+    // The inputs the design's CSV echoes besides L, b and H1 .. H8, as the
+    // many-beams panel's rows do (bit i for input i): the page's.
+    const givenInputs = () => module.page.given();
 
     // The problem the panel and the beam above give now: { refusal } in
     // words, or { values } for the module, by name, and their key, which two
@@ -230,17 +251,32 @@
       const lower = read('design-lower', null);
       const upper = read('design-upper', null);
       const evaluations = read('design-evaluations', 0);
+      const stepRatio = read('design-step-ratio', 0);
+      const step = read('design-thickness-step', 0);
+      const maxAnalyses = read('design-max-analyses', 0);
+      const points = read('design-front', 0);
+      const deflectionMax = read('design-deflection-max', 0);
+      const stressMax = read('design-stress-max', 0);
+      // The shop's list, at commas or blanks, each value as the module reads it.
+      const shopTexts = typed('design-shop').split(/[\s,]+/).filter((t) => t !== '');
+      const shop = shopTexts.map((t) => designer.convert(t));
+      const read1 = [f1, low, high, lower, upper, evaluations, stepRatio, step, maxAnalyses, points, deflectionMax,
+                     stressMax, ...shop];
       const ids = ['design-f1', 'design-band-low', 'design-band-high', 'design-lower', 'design-upper',
-                   'design-evaluations'];
+                   'design-evaluations', 'design-step-ratio', 'design-thickness-step', 'design-max-analyses',
+                   'design-front', 'design-deflection-max', 'design-stress-max'];
       const what = ['the target f1 is', 'the band is', 'the band is', 'the bounds are', 'the bounds are',
-                    'the evaluations of a search are'];
-      const outside = [f1, low, high, lower, upper, evaluations].findIndex((v) => typeof v === 'string');
+                    'the evaluations of a search are', 'the step ratio is', 'the thickness step is',
+                    'the analyses of the whole design are', 'the front\'s points are', 'the deflection limit is',
+                    'the stress limit is'];
+      const outside = read1.findIndex((v) => typeof v === 'string');
       let refusal = '';
       if (outside >= 0) {
-        const value = [f1, low, high, lower, upper, evaluations][outside];
-        const shown = value === 'too-long' ? `the text of ${new TextEncoder().encode(typed(ids[outside])).length} bytes`
-          : typed(ids[outside]);
-        refusal = `${what[outside]} out of range: ${shown} ${outOfRange[value]}`;
+        const value = read1[outside];
+        const source = outside < ids.length ? typed(ids[outside]) : shopTexts[outside - ids.length];
+        const shown = value === 'too-long' ? `the text of ${new TextEncoder().encode(source).length} bytes` : source;
+        refusal = `${outside < ids.length ? what[outside] : 'the shop\'s thicknesses are'} out of range: ${shown} `
+          + `${outOfRange[value]}`;
       } else if (f1 === null) refusal = 'the target f1 is not a positive number of hertz';
       else if ((typed('design-band-low') === '') !== (typed('design-band-high') === '')) {
         refusal = 'a band needs both its ends';
@@ -249,10 +285,21 @@
       } else if (lower === null || upper === null || lower > upper) {
         refusal = 'the bounds need two positive numbers of millimetres, the lower first';
       } else if (evaluations === null) refusal = 'the evaluations of a search are not a positive number';
+      else if (stepRatio === null || (stepRatio !== 0 && stepRatio < 1)) {
+        refusal = 'the step ratio is not a number of at least 1';
+      } else if (shop.includes(null)) refusal = 'the shop\'s thicknesses are not positive numbers of millimetres';
+      else if (step === null) refusal = 'the thickness step is not a positive number of millimetres';
+      else if (shop.length > 0 && step !== 0) refusal = 'give the shop\'s thicknesses or a step, not both';
+      else if (maxAnalyses === null) refusal = 'the analyses of the whole design are not a positive number';
+      else if (points === null) refusal = 'the front\'s points are not a positive number';
+      else if (deflectionMax === null) refusal = 'the deflection limit is not a positive number of millimetres';
+      else if (stressMax === null) refusal = 'the stress limit is not a positive number of MPa';
       if (refusal) return { refusal };
       const values = {
-        beam: Array.from(module.values()), material: $('material').value, f1, low, high, lower, upper, evaluations,
-        monotone: panel.monotone.checked, exactly: panel.exactly.checked,
+        beam: Array.from(module.values()), given: givenInputs(), material: $('material').value,
+        theory: module.page.theory(), f1, low, high, lower,
+        upper, evaluations, monotone: panel.monotone.checked, exactly: panel.exactly.checked, stepRatio, shop, step,
+        maxAnalyses, points, deflectionMax, stressMax,
       };
       // NaN (an empty target) kept apart from null (no band) in the key.
       const key = JSON.stringify(values, (name, v) => (typeof v === 'number' && !Number.isFinite(v) ? String(v) : v));
@@ -263,16 +310,27 @@
     // current one, in words: "L", "the material and the target f1".
     function changes(then, now) {
       const names = [];
-      for (let i = 0; i < 10; i++) {
-        if (!Object.is(then.beam[i], now.beam[i])) names.push(i < 2 ? ['L', 'b'][i] : segments[i - 2]);
-      }
-      if (then.material !== now.material || !Object.is(then.beam[10], now.beam[10])
-          || !Object.is(then.beam[11], now.beam[11])) names.push('the material');
+      const inputs = module.inputs();
+      const moved = (i) => !Object.is(then.beam[i], now.beam[i]);
+      const material = then.material !== now.material
+        || inputs.some((input, i) => input.group === 'material' && moved(i));
+      // What a new material moves with it (its Poisson's ratio) is the material's change.
+      inputs.forEach((input, i) => {
+        if (input.group !== 'material' && !(material && input.ofMaterial) && moved(i)) names.push(input.symbol);
+      });
+      if (material) names.push('the material');
+      if (then.theory !== now.theory) names.push('the theory');
       if (!Object.is(then.f1, now.f1)) names.push('the target f1');
       if (!Object.is(then.low, now.low) || !Object.is(then.high, now.high)) names.push('the band');
       if (then.lower !== now.lower || then.upper !== now.upper) names.push('the bounds');
       if (then.evaluations !== now.evaluations) names.push('the evaluations of a search');
       if (then.monotone !== now.monotone) names.push('never thicker towards the tip');
+      if (then.stepRatio !== now.stepRatio) names.push('the step ratio');
+      if (then.shop.join() !== now.shop.join() || then.step !== now.step) names.push('the shop\'s thicknesses');
+      if (then.maxAnalyses !== now.maxAnalyses) names.push('the analyses of the whole design');
+      if (then.points !== now.points) names.push('the front\'s points');
+      if (then.deflectionMax !== now.deflectionMax) names.push('the deflection limit');
+      if (then.stressMax !== now.stressMax) names.push('the stress limit');
       if (then.exactly !== now.exactly) names.push('f1 exactly the target');
       if (names.length <= 1) return names.join('');
       return `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`;
@@ -294,6 +352,10 @@
       // A link that is off has no address either: the keyboard cannot follow it.
       panel.download.setAttribute('aria-disabled', current ? 'false' : 'true');
       if (current) panel.download.href = design.url; else panel.download.removeAttribute('href');
+      if (design.frontUrl) {
+        panel.frontDownload.setAttribute('aria-disabled', current ? 'false' : 'true');
+        if (current) panel.frontDownload.href = design.frontUrl; else panel.frontDownload.removeAttribute('href');
+      }
       panel.profile.classList.toggle('stale', !current);
       panel.pictures.classList.toggle('stale', !current);
       section.dataset.design = current ? design.status : 'out-of-date';
@@ -320,6 +382,9 @@
       panel.download.removeAttribute('href');
       panel.download.setAttribute('aria-disabled', 'true');
       panel.download.hidden = true;
+      if (design !== null && design.frontUrl) URL.revokeObjectURL(design.frontUrl);
+      panel.frontDownload.removeAttribute('href');
+      panel.frontDownload.hidden = true;
       design = null;
     }
 
@@ -333,20 +398,26 @@
         return;
       }
       const { beam, f1, low, high, lower, upper, evaluations } = now.values;
+      const { stepRatio, shop, step, maxAnalyses, points } = now.values;
 
       // The module's problem without anything asked yet, then the beam above
       // as the page holds it (L, b, H1 .. H8, E, rho, as converted for its
       // last analysis) and the panel's values.
       const values = designer.problem();
       const at = (name) => designer.at(`problem.${name}`);
-      values[at('length')] = beam[0];
-      values[at('width')] = beam[1];
-      values.set(beam.slice(2, 2 + segments.length), at('start'));
-      values[at('modulus')] = beam[10];
-      values[at('density')] = beam[11];
-      values[at('material-chosen')] = $('material').selectedIndex > 0 ? 1 : 0;
+      values.set(beam, at('inputs'));
+      values[at('given')] = now.values.given;
+      values[at('theory')] = now.values.theory;
       values[at('monotone')] = now.values.monotone ? 1 : 0;
       values[at('evaluations')] = evaluations;
+      values[at('step-ratio')] = stepRatio;
+      values[at('thickness-step')] = step;
+      values[at('shop-count')] = shop.length;
+      values.set(shop.slice(0, at('starts') - at('shop')), at('shop'));
+      values[at('max-analyses')] = maxAnalyses;
+      values[at('front-points')] = points;
+      values[at('deflection-max')] = now.values.deflectionMax;
+      values[at('stress-max')] = now.values.stressMax;
       values.fill(lower, at('lower'), at('lower') + segments.length);
       values.fill(upper, at('upper'), at('upper') + segments.length);
       // f1 at least the target; exactly: at most it too, which the search
@@ -372,11 +443,24 @@
       panel.download.href = design.url;
       panel.download.hidden = false;
       panel.download.setAttribute('aria-disabled', 'false');
+      const front = designer.text('front');
+      const missed = number('front-missed');
+      const frontCaption = `The mass–frequency front: the lightest profile for each f1, with the beam above (the start) `
+        + `and the design marked${missed > 0 ? `; ${missed} of its ${points} points are no design and left out` : ''}`;
+      if (front) {
+        design.frontUrl = URL.createObjectURL(new Blob([front], { type: 'image/svg+xml' }));
+        panel.frontDownload.href = design.frontUrl;
+        panel.frontDownload.hidden = false;
+        panel.frontDownload.setAttribute('aria-disabled', 'false');
+      }
+      const shopWords = designer.text('shop');
       if (status !== 'optimal') {
         // In words, and no profile: what is no design is never shown as one.
         design.words = `${status === 'infeasible' ? 'Infeasible' : 'Not converged'}: ${designer.text('reason')} `
-          + `(${analyses} analyses).`;
+          + `(${analyses} analyses).${shopWords ? ` The continuous optimum: ${shopWords}.` : ''}`
+          + (number('has-profile') === 1 ? ' Its best profile so far is in the CSV download, not applied here.' : '');
         say(design.words, true);
+        if (front) panel.pictures.replaceChildren(figure(front, frontCaption));
         return;
       }
       design.thickness = designer.text('thickness').split(',');
@@ -392,12 +476,20 @@
         + `mass     ${mass.toFixed(3)} kg, ${Math.abs(saved).toFixed(1)} % ${saved >= 0 ? 'less' : 'more'} than the `
         + `beam above (${startMass.toFixed(3)} kg)\n`
         + `f1 … f3  ${frequencies.join(' ')} Hz\n`
+        + (designer.text('load') ? `load     ${designer.text('load')}\n` : '')
         + `active   ${designer.text('active') || 'none'}\n`
-        + `check    first-order (KKT) residual ${number('kkt-residual').toExponential(1)}`;
+        + (Number.isNaN(number('kkt-residual'))
+          ? 'check    none: a profile of the shop\'s thicknesses is chosen among them, not by the first-order conditions'
+          : `check    first-order (KKT) residual ${number('kkt-residual').toExponential(1)}`)
+        + designer.text('standing').split('\n').filter((line) => line !== '')
+          .map((line, i) => `\n${i === 0 ? 'limits' : '      '}   ${line}`).join('')
+        + (shopWords ? `\nshop     continuous optimum ${shopWords}` : '')
+        + (designer.text('model') ? `\nmodel    ${designer.text('model')}; the Timoshenko theory includes them`
+          : '');
       const currentSvg = $('picture') && $('picture').querySelector('svg');
       const start = figure(currentSvg ? currentSvg.outerHTML : '', 'The beam above, as the design started from it');
       const best = figure(designer.text('picture'), 'The design');
-      panel.pictures.replaceChildren(start, best);
+      panel.pictures.replaceChildren(start, best, ...(front ? [figure(front, frontCaption)] : []));
       panel.apply.disabled = false;
       design.words = `Optimal: ${designer.text('problem')}, found in ${analyses} analyses.`;
       say(design.words, false);

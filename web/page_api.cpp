@@ -54,6 +54,8 @@ struct NamedCode {
 };
 
 constexpr std::array<NamedCode, kTextCount + 9> kCodes = {{
+    {"text.theories", kTheoriesText},
+    {"text.load", kLoadText},
     {"text.result-file", kResultFileText},
     {"text.picture", kPictureText},
     {"text.console", kConsoleText},
@@ -96,11 +98,13 @@ std::array<double, kValueCount> defaultValues()
 struct PageState {
     std::array<double, kValueCount> values = defaultValues();
     int materialIndex = 0; // of namedMaterials(), or kOtherMaterial
+    BeamTheory theory = BeamTheory::eulerBernoulli;
     BeamMillimetres beam{};
     AnalysisWorkspace workspace{};
     BeamAnalysis analysis{};
-    BeamTheory theory = BeamTheory::eulerBernoulli;
-    BeamAnalysis shear{}; // the other theory's, for the words of the check of the bending model
+    // The check of the bending model: the shear-deformable theory's analysis.
+    AnalysisWorkspace checkWorkspace{};
+    BeamAnalysis shear{};
     std::array<double, kElementCount> segmentSensitivity{};
     std::array<std::string, kTextCount> texts;
     TableStream table;
@@ -112,12 +116,24 @@ PageState& state()
     return page;
 }
 
-// The beam and the settings of the values.
-BeamInputs inputsOf(const std::array<double, kValueCount>& values)
+// The beam and the settings of the page's values and theory.
+BeamInputs inputsOf(const PageState& page)
 {
     BeamInputs inputs;
-    for (int i = 0; i < kValueCount; ++i) setInputValue(i, inputs, values[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kValueCount; ++i) setInputValue(i, inputs, page.values[static_cast<std::size_t>(i)]);
+    inputs.settings.theory = page.theory;
     return inputs;
+}
+
+// Whether a named material gives input `input` its value (E, rho, and nu
+// beside them): setting the input changes the material.
+bool ofMaterial(int input)
+{
+    BeamInputs inputs;
+    setInputValue(input, inputs, -1.0);
+    const Material& material = inputs.settings.material;
+    return material.modulusGpa != kSteel.modulusGpa || material.densityKgM3 != kSteel.densityKgM3 ||
+           material.poissonRatio != kSteel.poissonRatio;
 }
 
 std::string_view materialName(int index)
@@ -213,6 +229,30 @@ std::string slendernessWords(const BeamMillimetres& beam)
            std::string(kShortBeamWords) + ".";
 }
 
+// Where the bending model does not hold for the beam, as beamvib-batch
+// says it: its reported modes more than 1 % from the shear-deformable
+// theory's, with the page's advice. Empty for a beam where it holds, and
+// with that theory.
+std::string bendingModelNotice(PageState& page, const AnalysisSettings& settings)
+{
+    if (settings.theory != BeamTheory::eulerBernoulli ||
+        modesBeyondBendingModel(page.beam, settings, page.analysis, page.checkWorkspace) == 0) {
+        return std::string();
+    }
+    const TheoryDifference difference =
+        checkBendingModel(page.beam, settings, page.analysis, page.checkWorkspace, page.shear);
+    if (difference.beyond == 0) return std::string();
+    return report::bendingModelWords(difference) + "; the Timoshenko theory includes them";
+}
+
+// The static response to the tip load (kLoadText).
+std::string loadText(const StaticResponse& loaded)
+{
+    return significantText(loaded.tipDeflection, 4, false) + "\n" + shortest(loaded.tipDeflection) + "\n" +
+           significantText(loaded.maxStress, 4, false) + "\n" + shortest(loaded.maxStress) + "\n" +
+           std::string(DecimalText(loaded.maxStressSegment).view());
+}
+
 std::string materialsText()
 {
     std::string text;
@@ -221,7 +261,7 @@ std::string materialsText()
         inputs.settings.material = named.material;
         text += std::string(named.name) + "\t" + std::string(named.description);
         for (int i = 0; i < kBeamInputCount; ++i) {
-            if (beamInput(i).group != kMaterialGroup) continue;
+            if (!ofMaterial(i)) continue;
             text += '\t';
             text += shortest(inputValue(i, inputs));
         }
@@ -247,7 +287,9 @@ std::string inputsText()
         text += DecimalText(input.segment).view();
         text += '\t';
         if (!input.required) text += shortest(defaultInputValue(i));
-        text += '\n';
+        text += ofMaterial(i) ? "\t1\t" : "\t0\t";
+        text += page.theory;
+        text += input.asks != nullptr ? "\t1\n" : "\t0\n";
     }
     return text;
 }
@@ -357,27 +399,26 @@ BEAMVIB_EXPORT("bv_use_material") int bv_use_material(int index)
     if (index < kOtherMaterial || index >= bv_material_count()) return kRefused;
     page.materialIndex = index;
     if (index != kOtherMaterial) {
-        // The material's inputs take the named material's values.
+        // The material's inputs take the named material's values (E, rho
+        // and nu, which the script converts over it where it is typed).
         BeamInputs named;
         named.settings.material = namedMaterials()[static_cast<std::size_t>(index)].material;
         for (int i = 0; i < kValueCount; ++i) {
-            if (groupInputs(kMaterialGroup).has(i)) page.values[static_cast<std::size_t>(i)] = inputValue(i, named);
+            if (ofMaterial(i)) page.values[static_cast<std::size_t>(i)] = inputValue(i, named);
         }
     }
-    page.texts[kMaterialText] =
-        picture::materialCaption(inputsOf(page.values).settings.material, materialName(index));
+    page.texts[kMaterialText] = picture::materialCaption(inputsOf(page).settings.material, materialName(index));
     return 0;
 }
 
 BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 {
     PageState& page = state();
-    const BeamInputs inputs = inputsOf(page.values);
+    const BeamInputs inputs = inputsOf(page);
     page.beam = inputs.beam;
     const Material material = inputs.settings.material;
     AnalysisSettings settings = inputs.settings;
     settings.sensitivities = true;
-    settings.theory = page.theory;
     // A load typed above 0 asks for the static response.
     const int load = askingInput(&AnalysisSettings::staticLoad);
     if (load >= 0 && page.values[static_cast<std::size_t>(load)] > 0.0) {
@@ -393,15 +434,8 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
                   significantText(analysis.loaded.maxStress, 4, false) + " MPa at H" +
                   std::string(DecimalText(analysis.loaded.maxStressSegment).view())
             : std::string();
-    page.texts[kBendingModelText].clear();
-    if (analysis.status == AnalysisStatus::ok && settings.theory == BeamTheory::eulerBernoulli &&
-        modesBeyondBendingModel(page.beam, settings, analysis, page.workspace) != 0) {
-        const TheoryDifference difference = checkBendingModel(page.beam, settings, analysis, page.workspace, page.shear);
-        if (difference.beyond != 0) {
-            page.texts[kBendingModelText] =
-                report::bendingModelWords(difference) + "; the Timoshenko theory includes them";
-        }
-    }
+    page.texts[kBendingModelText] =
+        analysis.status == AnalysisStatus::ok ? bendingModelNotice(page, settings) : std::string();
 
     std::array<report::RecordText, report::kResultRecordCount> records;
     report::editResultRecords(page.beam, analysis, records);
@@ -414,6 +448,8 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
     page.texts[kStatusSentenceText] = statusSentence(analysis);
     page.texts[kFaultText] = analysis.status == AnalysisStatus::ok ? std::string() : faultWords(page.values, analysis.rangeInput);
     page.texts[kSlendernessText] = analysis.status == AnalysisStatus::ok ? slendernessWords(page.beam) : std::string();
+    page.texts[kLoadText] =
+        analysis.status == AnalysisStatus::ok && !page.texts[kStaticText].empty() ? loadText(analysis.loaded) : std::string();
     page.texts[kMassText] = significantText(analysis.mass, 4, false) + "\n" + shortest(analysis.mass);
     page.texts[kMaterialText] = picture::materialCaption(material, materialName(page.materialIndex));
 
@@ -446,7 +482,7 @@ BEAMVIB_EXPORT("bv_set_theory") int bv_set_theory(int code)
 BEAMVIB_EXPORT("bv_analyse_only") int bv_analyse_only()
 {
     PageState& page = state();
-    const BeamInputs inputs = inputsOf(page.values);
+    const BeamInputs inputs = inputsOf(page);
     analyseBeam(inputs.beam, inputs.settings, page.workspace, page.analysis);
     return 0;
 }
@@ -494,6 +530,11 @@ BEAMVIB_EXPORT("bv_text") const char* bv_text(int which)
     PageState& page = state();
     if (which == kMaterialsText && page.texts[kMaterialsText].empty()) page.texts[kMaterialsText] = materialsText();
     if (which == kInputsText && page.texts[kInputsText].empty()) page.texts[kInputsText] = inputsText();
+    if (which == kTheoriesText && page.texts[kTheoriesText].empty()) {
+        for (const TheoryName& name : theoryNames()) {
+            page.texts[kTheoriesText] += std::string(name.word) + "\t" + std::string(name.description) + "\n";
+        }
+    }
     return page.texts[static_cast<std::size_t>(which)].data();
 }
 
@@ -508,7 +549,7 @@ BEAMVIB_EXPORT("bv_table_begin") int bv_table_begin(unsigned given)
 {
     const PageState& page = state();
     TableSettings settings;
-    settings.analysis = inputsOf(page.values).settings;
+    settings.analysis = inputsOf(page).settings;
     if (kBeamInputCount < 32 && (given >> kBeamInputCount) != 0) return kRefused;
     for (int i = 0; i < kBeamInputCount; ++i) {
         const BeamInput& input = beamInput(i);

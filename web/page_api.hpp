@@ -120,8 +120,8 @@ enum Text : int {
     kFaultText = 8,          // the values at fault of a broken beam: "H1 is 0 mm", empty when none
     kSlendernessText = 9,    // the words for a beam short for its thickness, empty for a slender one
     kMassText = 10,          // the mass to four digits, LF, and in its shortest exact form
-    kMaterialsText = 11,     // per named material: name TAB description, then TAB and the value of each input of
-                             // the material's group in kInputsText's order (E, rho), LF
+    kMaterialsText = 11,     // per named material: name TAB description, then TAB and the value of each input
+                             // the material gives, in kInputsText's order (E, rho, nu), LF
     kMaterialText = 12,      // the material of the analysis in words, as the picture's caption has it
     kBarsText = 13,          // the bars of bv_segment_sensitivity's mode, an SVG element
     kBarsWordsText = 14,     // the words for its largest bars
@@ -131,11 +131,19 @@ enum Text : int {
     kInputsText = 17,        // the table of a beam's inputs, one line an input in the order of bv_values: its
                              // field TAB symbol TAB words TAB unit TAB unit in words TAB group TAB 1 when every
                              // beam gives it, else 0 TAB its segment (1 .. 8, 0 for none) TAB its default
-                             // (empty when required) LF
+                             // (empty when required) TAB 1 when a named material gives it (E, rho, nu), else 0
+                             // TAB the theory whose analysis alone reads it (empty: every analysis) TAB 1 when
+                             // a value of it asks for more of the analysis (the tip load: its static response),
+                             // else 0 LF
     kBendingModelText = 18,  // where the bending model is more than 1 % off the shear-deformable theory's
                              // frequencies, in words ending with the advice; empty when it holds, with the
                              // other theory, or when the analysis is not ok
     kStaticText = 19,        // with a tip load above 0: "tip deflection 38.83 mm, stress 120 MPa at H1"; else empty
+    kTheoriesText = 20,      // per beam theory, the default first: its word (bv_code's "theory.WORD" names its
+                             // code) TAB what it leaves in or out LF
+    kLoadText = 21,          // with a tip load above 0, its static response: the tip's deflection in mm to four
+                             // digits LF and in its shortest exact form LF the largest bending stress in MPa, the
+                             // same two ways LF its segment (1 .. 8); else empty
     kTextCount
 };
 

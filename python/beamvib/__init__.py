@@ -42,7 +42,7 @@ from __future__ import annotations
 
 import ast
 import inspect
-from typing import Any, Callable, NamedTuple, Optional, Protocol, TypeVar, cast
+from typing import Any, Callable, Concatenate, NamedTuple, Optional, ParamSpec, Protocol, TypeVar, cast
 
 import numpy as _np
 
@@ -137,17 +137,50 @@ class _Table(Protocol):
     def index(self) -> Any: ...
 
 
-# The keyword-only settings of analyse, which analyse_frame and frame_meta
-# take as they are.
-_SETTINGS = [p for p in inspect.signature(analyse).parameters.values() if p.kind is inspect.Parameter.KEYWORD_ONLY]
-
-
 _REQUIRED = [row.column for row in _INPUTS if row.required]
 _OPTIONAL = [row for row in _INPUTS if not row.required]
 
+# The keyword-only settings of analyse (modes, shapes, ..., progress), which
+# analyse_frame and frame_meta take as they are.
+_Settings = ParamSpec("_Settings")
 
-def _settings_signature(first: inspect.Parameter) -> inspect.Signature:
-    return inspect.Signature([first] + _SETTINGS, return_annotation="pandas.DataFrame")
+
+class _FrameFunction(Protocol[_Settings]):
+    """analyse_frame as a type checker sees it: a frame, then the settings
+    of analyse with their types."""
+
+    def __call__(self, df: _Table, *args: _Settings.args, **kwargs: _Settings.kwargs) -> Any: ...
+
+
+class _MetaFunction(Protocol[_Settings]):
+    """frame_meta likewise, its frame None by default."""
+
+    def __call__(self, frame: Optional[_Table] = None, *args: _Settings.args, **kwargs: _Settings.kwargs) -> Any: ...
+
+
+def _with_settings(function: Callable[..., Any], first: inspect.Parameter, analysed: Callable[..., Any]) -> Any:
+    """function, whose signature (for inspect.signature and help()) is
+    `first` and the keyword-only settings of `analysed`."""
+    settings = [p for p in inspect.signature(analysed).parameters.values() if p.kind is inspect.Parameter.KEYWORD_ONLY]
+    function.__signature__ = inspect.Signature(  # type: ignore[attr-defined]
+        [first] + settings, return_annotation="pandas.DataFrame")
+    return function
+
+
+def _frame_function(analysed: Callable[Concatenate[Any, Any, Any, _Settings], Any]
+                    ) -> Callable[[Callable[..., Any]], _FrameFunction[_Settings]]:
+    """A function of a frame that takes the settings of `analysed` (analyse,
+    after its three dimensions), typed and shown as `analysed` has them."""
+    first = inspect.Parameter("df", inspect.Parameter.POSITIONAL_OR_KEYWORD, annotation="pandas.DataFrame")
+    return lambda function: cast(_FrameFunction[_Settings], _with_settings(function, first, analysed))
+
+
+def _meta_function(analysed: Callable[Concatenate[Any, Any, Any, _Settings], Any]
+                   ) -> Callable[[Callable[..., Any]], _MetaFunction[_Settings]]:
+    """The same for frame_meta, whose frame may be left out."""
+    first = inspect.Parameter("frame", inspect.Parameter.POSITIONAL_OR_KEYWORD, default=None,
+                              annotation="Optional[pandas.DataFrame]")
+    return lambda function: cast(_MetaFunction[_Settings], _with_settings(function, first, analysed))
 
 
 def _input_columns(df: Any) -> dict[str, Any]:
@@ -219,6 +252,7 @@ def _segments(columns: list[Any]) -> Any:
     return _np.stack([_np.asarray(c, dtype=_np.float64) for c in columns], axis=1)
 
 
+@_frame_function(analyse)
 def analyse_frame(df: _Table, **settings: Any) -> Any:
     """The beams of a pandas DataFrame, one per row, analysed as by analyse().
 
@@ -260,11 +294,14 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
     options = {name: value for name, value in bound.arguments.items() if name != "df"}
 
     fields = _input_columns(df)
+    # The keywords that give a value: None, the default of an input's
+    # keyword, gives none (the material's, or not given), as in analyse.
+    stated = {name for name, value in settings.items() if value is not None}
     # An input given both by a column and by a keyword would leave one of
     # them unread: its own keyword (modulus_gpa), or the keyword of its
     # group, named as the group (material, which gives E and rho).
     for row in _OPTIONAL:
-        given = [name for name in (row.keyword, row.group) if name and name in settings]
+        given = [name for name in (row.keyword, row.group) if name and name in stated]
         if row.column in fields and given:
             raise ValueError(f"df's column {fields[row.column]} and the keyword {given[0]} both give {row.words}: "
                              "give it by one of them, the column for each row or the keyword for all")
@@ -286,7 +323,7 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
 
     # The inputs given, by a column or a setting: their columns are echoed.
     given = [row.column for row in _OPTIONAL
-             if row.keyword in settings or (row.group and row.group in settings) or row.column in fields]
+             if row.keyword in stated or (row.group and row.group in stated) or row.column in fields]
     columns = _beamvib.output_columns(options["modes"], options["shapes"], given, True, options["sensitivities"])
     # df's own input columns are the echo of the beams, kept where they
     # stand: a material column too, whatever its name (E, rho, e_gpa ...).
@@ -308,10 +345,7 @@ def analyse_frame(df: _Table, **settings: Any) -> Any:
     return frame
 
 
-analyse_frame.__signature__ = _settings_signature(  # type: ignore[attr-defined]
-    inspect.Parameter("df", inspect.Parameter.POSITIONAL_OR_KEYWORD, annotation="pandas.DataFrame"))
-
-
+@_meta_function(analyse)
 def frame_meta(frame: Optional[_Table] = None, **settings: Any) -> Any:
     """The empty frame that analyse_frame gives with these settings: the
     `meta` Dask asks of a map_partitions call.
@@ -332,12 +366,10 @@ def frame_meta(frame: Optional[_Table] = None, **settings: Any) -> Any:
         if not isinstance(empty, pd.DataFrame):
             raise TypeError(f"frame must be a pandas or Dask DataFrame, not {type(frame).__name__}")
         empty = empty.iloc[:0]
-    return analyse_frame(empty, **{**settings, "threads": 1, "progress": None})
+    quiet: dict[str, Any] = {**settings, "threads": 1, "progress": None}
+    return analyse_frame(empty, **quiet)
 
 
-frame_meta.__signature__ = _settings_signature(  # type: ignore[attr-defined]
-    inspect.Parameter("frame", inspect.Parameter.POSITIONAL_OR_KEYWORD, default=None,
-                      annotation="Optional[pandas.DataFrame]"))
 
 
 def read_result_file(path: Any) -> Analysis:

@@ -48,6 +48,14 @@ class Input(NamedTuple):
 INPUTS: list[Input] = [Input(**row) for row in _beamvib.beam_inputs()]
 
 
+class _Broadcast(NamedTuple):
+    """A field broadcast from fewer values, as a pickle holds it: those
+    values and the shape they are broadcast to."""
+
+    values: Array
+    shape: tuple[int, ...]
+
+
 def _per_beam(*, default: Any = dataclasses.MISSING, trailing: int = 0) -> Any:
     """A field with one entry per beam: an array of the beams' shape S and
     `trailing` axes of its own after it (the modes, the segments)."""
@@ -109,6 +117,24 @@ class PerBeam:
             coordinate = coords.get(dim)
             labels.append(coordinate[1] if coordinate is not None and coordinate[0] == (dim,) else np.arange(extent))
         return pd.MultiIndex.from_product(labels, names=dims) if len(labels) > 1 else pd.Index(labels[0], name=dims[0])
+
+    def __getstate__(self) -> dict[str, Any]:
+        """What a pickle (and a copy) holds: every field as it is, but an
+        echo broadcast from a smaller argument (one width for every beam, one
+        profile), which is held as that argument and broadcast again, read
+        only, on the way back: a result handed to a Dask worker or another
+        process is no larger there, nor on the wire, than here."""
+        state = dict(self.__dict__)
+        for name, _ in self._beam_fields():
+            values = state[name]
+            if isinstance(values, np.ndarray) and values.size > 1 and 0 in values.strides:
+                own = tuple(slice(0, 1) if step == 0 else slice(None) for step in values.strides)
+                state[name] = _Broadcast(values[own], values.shape)
+        return state
+
+    def __setstate__(self, state: dict[str, Any]) -> None:
+        self.__dict__.update({name: np.broadcast_to(value.values, value.shape) if isinstance(value, _Broadcast)
+                              else value for name, value in state.items()})
 
     def __len__(self) -> int:
         beams = self._beam_shape()
@@ -200,7 +226,8 @@ class Analysis(PerBeam):
         columns = output_columns(self, mass=True)
         data = {name: np.reshape(column_values(self, kind, mode, index), -1) for name, kind, mode, index in columns}
         words = _beamvib.status_words() + sorted(set(np.reshape(self.status, -1)) - set(_beamvib.status_words()))
-        data["status"] = pd.Categorical(np.reshape(self.status, -1), categories=words)
+        status = next(name for name, kind, _, _ in columns if kind == "status")
+        data[status] = pd.Categorical(np.reshape(self.status, -1), categories=words)
         return pd.DataFrame(data, index=self._beam_index("beam"))
 
     def to_xarray(self) -> Any:

@@ -40,6 +40,10 @@ class Design(PerBeam):
     gap_percent    float64 S: what the shop's thicknesses cost, in per cent
                    of the continuous optimum (mass above it, or f1 below it
                    for max_f1_at_mass); NaN without them or for no design.
+    shop_thicknesses
+                   bool: whether the shop's thicknesses (thicknesses or
+                   thickness_step) were asked for, so that to_frame() has
+                   the three columns above, as the program's table has them.
     active         object array S of tuples: the constraints that hold with
                    equality ("f1>=12.274", "f2<=45", "mass<=2.5", "H8>=2",
                    "H1<=30", "H3>=H4").
@@ -87,6 +91,7 @@ class Design(PerBeam):
     continuous_mass_kg: Floats = _per_beam()
     continuous_f1_hz: Floats = _per_beam()
     gap_percent: Floats = _per_beam()
+    shop_thicknesses: bool = False
     active: Words = _per_beam()
     kkt_residual: Floats = _per_beam()
     margin: Floats = _per_beam(trailing=1)
@@ -135,14 +140,14 @@ class Design(PerBeam):
                 continue
             own = int(np.prod(values.shape[values.ndim - trailing:]))
             flat[name] = np.reshape(values, (beams, own)) if trailing else np.reshape(values, beams)
-        # The shop's columns are there when the shop's thicknesses were.
+        # The shop's columns are there when the shop's thicknesses were asked
+        # for, also where no problem has a design.
         shop = {"continuous_mass_kg": "continuous_mass_kg", "continuous_f1_hz": "continuous_f1_Hz",
                 "gap_percent": "gap_percent"}
-        with_shop = bool(np.any(~np.isnan(flat["continuous_mass_kg"])))
         columns: dict[str, Any] = {}
         for name, values in flat.items():
             if name in shop:
-                if with_shop:
+                if self.shop_thicknesses:
                     columns[shop[name]] = values
             elif name == "margin":
                 # Limit by limit, its margin and its multiplier, as the program's columns.

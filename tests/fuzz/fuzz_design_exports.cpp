@@ -39,6 +39,10 @@ using beam::web::kRefused;
 constexpr double kMostStarts = 2;
 constexpr double kMostEvaluations = 40;
 constexpr double kMostBands = 2;
+// and at most this many points of a front, and analyses of a design (the
+// shop's thicknesses, each a branch and bound, stay short too).
+constexpr double kMostFrontPoints = 2;
+constexpr double kMostAnalyses = 3000;
 
 int put(std::string_view bytes)
 {
@@ -130,6 +134,10 @@ void holdShort(double* values)
     hold("problem.starts", kMostStarts);
     hold("problem.evaluations", kMostEvaluations);
     hold("problem.band-count", kMostBands);
+    hold("problem.front-points", kMostFrontPoints);
+    hold("problem.max-analyses", kMostAnalyses);
+    double& analyses = values[position("problem.max-analyses")];
+    if (analyses == 0.0) analyses = kMostAnalyses; // no bound, at the module's default
     double& evaluations = values[position("problem.evaluations")];
     if (evaluations == 0.0) evaluations = kMostEvaluations; // the module's default is 400
 }
@@ -168,6 +176,7 @@ void runProblem(std::string_view assignments)
     }
     check(design != thickness.empty() && design != text("picture").empty(), "texts of a design only");
     check(design || text("active").empty(), "no active constraint without a design");
+    check(design != text("standing").empty(), "each limit's standing of a design only");
 
     std::string shown;
     for (int s = 0; s < 8; ++s) {

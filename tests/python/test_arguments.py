@@ -1,6 +1,7 @@
 """Wrong arguments raise TypeError or ValueError with the argument's name;
 a beam the analysis fails on never raises."""
 
+import decimal
 import fractions
 import inspect
 
@@ -40,6 +41,9 @@ CASES = [
     ((10**400, 50, PROFILE), {}, ValueError, ["length_mm", "out of the range of a double"]),
     ((1000, [50, -10**400], PROFILE), {}, ValueError, ["width_mm", "out of the range"]),
     ((1000, 50, [fractions.Fraction(10**400, 3)] * 8), {}, ValueError, ["thickness_mm", "out of the range"]),
+    # A Decimal beyond the range, which float() makes inf without a word.
+    ((1000, 50, PROFILE), {"modulus_gpa": decimal.Decimal("1e400")}, ValueError, ["modulus_gpa", "out of the range"]),
+    (([decimal.Decimal(1000), decimal.Decimal("-1e400")], 50, PROFILE), {}, ValueError, ["length_mm", "out of the range"]),
     *([((np.longdouble("1e400"), 50, PROFILE), {}, ValueError, ["length_mm", "out of the range"])]
       if np.finfo(np.longdouble).maxexp > 1024 else []),  # where a long double is wider than a double
     ((1000, 50, PROFILE), {"density_kg_m3": [1.0, 2.0, 3.0], "modulus_gpa": [1.0, 2.0]}, ValueError,
@@ -64,6 +68,13 @@ def test_wrong_argument_names_itself(args, kwargs, error, words):
         beamvib.analyse(*args, **kwargs)
     for word in words:
         assert word in str(raised.value)
+
+
+def test_decimals_are_numbers_and_an_infinite_one_is_infinity():
+    exact = beamvib.analyse(decimal.Decimal("1000.5"), 50, [decimal.Decimal("10.25")] * 8)
+    assert exact.frequency_hz.tobytes() == beamvib.analyse(1000.5, 50, [10.25] * 8).frequency_hz.tobytes()
+    infinite = beamvib.analyse([decimal.Decimal("Infinity"), 1000], 50, PROFILE)
+    assert list(infinite.status) == ["broken-beam", "ok"] and infinite.length_mm[0] == np.inf
 
 
 def test_arguments_after_the_thicknesses_are_keywords_only():

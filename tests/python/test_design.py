@@ -289,3 +289,28 @@ def test_a_design_is_selected_and_framed_as_the_program_writes_it():
     designed = result[result.status == "optimal"]
     assert list(designed.length_mm) == list(lengths[result.status == "optimal"])
     assert designed.to_frame().mass_kg.tolist() == frame.mass_kg[result.status == "optimal"].tolist()
+
+
+def test_the_shops_columns_are_there_whenever_the_shops_thicknesses_are_asked_for():
+    # Every problem infeasible, and no problem at all (a Dask partition's meta).
+    shop = dict(f_min={1: 12.274}, bounds=(2, 30), thicknesses=[2, 4, 8, 12, 16, 20, 30])
+    study = design_frame(f"2400 50 {' '.join(map(str, EXAMPLE))}\n", "--f1-min=12.274", "--bounds=2:30",
+                         "--thicknesses=2,4,8,12,16,20,30", "--material=steel", "--tip-mass=0", "--optimality")
+    assert list(study.status) == ["infeasible"]
+    lost = beamvib.design(2400, 50, start_mm=EXAMPLE, **shop)
+    assert list(lost.to_frame().columns) == list(study.columns[1:])
+    none = beamvib.design(np.empty(0), 50, **shop)
+    assert list(none.to_frame().columns) == list(study.columns[1:])
+    found = beamvib.design([1000, 2400], 50, **shop)
+    assert list(found[found.status == "infeasible"].to_frame().columns) == list(study.columns[1:])
+    assert not beamvib.design(1000, 50, f_min={1: 12.274}, bounds=(2, 30)).shop_thicknesses
+
+
+def test_a_design_owns_the_problems_it_echoes():
+    lengths, widths, tip = np.array([800.0, 1000.0]), np.array([50.0, 40.0]), np.array([0.5])
+    designs = beamvib.design(lengths, widths, f_min={1: 12.274}, bounds=(2, 30), tip_mass_kg=tip)
+    front = beamvib.design_front(lengths[1:], widths[1:], 3, f_min={1: 12.274}, bounds=(2, 30))
+    lengths[:], widths[:], tip[:] = -1.0, -1.0, -1.0
+    assert list(designs.length_mm) == [800.0, 1000.0] and list(designs.width_mm) == [50.0, 40.0]
+    assert list(designs.tip_mass_kg) == [0.5, 0.5] and list(front.points.length_mm) == [1000.0] * 3
+    assert not designs.length_mm.flags.writeable and not front.design.width_mm.flags.writeable

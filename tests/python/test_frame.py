@@ -165,3 +165,15 @@ def test_frame_memory_is_the_input_and_the_result_only():
     inner = beamvib._beamvib._analyse_sharing_inputs(columns[0], 50, segments)
     assert np.shares_memory(inner.length_mm, columns[0]) and np.shares_memory(inner.thickness_mm, columns[0])
     assert not inner.length_mm.flags.writeable
+    # Nor the check of the bending model, a sixth of an analysis, which no column of the frame holds.
+    assert inner.bending_model_off is None and beamvib.analyse(columns[0], 50, segments).bending_model_off is not None
+
+
+# None is each keyword's default: it gives no value, beside a column or not.
+@pytest.mark.parametrize("keyword, column", [("tip_load_n", "tip_load_N"), ("poisson_ratio", "nu"),
+                                             ("modulus_gpa", "E_GPa"), ("density_kg_m3", "rho")])
+def test_a_keyword_given_as_none_is_not_given(keyword, column):
+    assert beamvib.analyse_frame(FRAME, **{keyword: None}).equals(beamvib.analyse_frame(FRAME))
+    assert beamvib.frame_meta(FRAME, **{keyword: None}).equals(beamvib.frame_meta(FRAME))
+    own = FRAME.assign(**{column: [0.3 if column == "nu" else 70.0]})
+    assert beamvib.analyse_frame(own, **{keyword: None}).equals(beamvib.analyse_frame(own))

@@ -1,6 +1,7 @@
 """Beams whose values are each a positive finite number, but whose products
 and sums leave the range of a double (1e308 mm, 1e-300 mm, 1e154 mm whose
-square overflows, a modulus of 1e300 GPa, eight masses whose sum does),
+square overflows, a modulus of 1e300 GPa, eight masses whose sum does, a
+tip load of 1e308 N whose moment does),
 through beamvib-batch, beamvib-design and the module alike: a row or a beam
 that says ok or optimal never holds an infinity or a NaN, and a design's
 start mass is finite wherever a design was sought."""
@@ -28,14 +29,15 @@ WIDTH = st.one_of(st.floats(5.0, 200.0), EXTREME)
 THICKNESS = st.one_of(st.floats(1.0, 120.0), EXTREME)
 MODULUS = st.one_of(st.floats(10.0, 500.0), EXTREME)
 DENSITY = st.one_of(st.floats(500.0, 20000.0), EXTREME)
-BEAM = st.tuples(LENGTH, WIDTH, st.lists(THICKNESS, min_size=8, max_size=8), MODULUS, DENSITY)
+TIP_LOAD = st.one_of(st.floats(0.0, 1000.0), EXTREME)
+BEAM = st.tuples(LENGTH, WIDTH, st.lists(THICKNESS, min_size=8, max_size=8), MODULUS, DENSITY, TIP_LOAD)
 # The designs are bounded, so that an example takes milliseconds.
 DESIGN = ["--f1-min=10", "--bounds=2:30", "--max-analyses=200"]
-HEADER = "L,b,H1,H2,H3,H4,H5,H6,H7,H8,E_GPa,rho_kg_m3\n"
+HEADER = "L,b,H1,H2,H3,H4,H5,H6,H7,H8,E_GPa,rho_kg_m3,tip_load_N\n"
 
 
 def table(beams):
-    return HEADER + "".join(",".join(repr(float(v)) for v in (b[0], b[1], *b[2], b[3], b[4])) + "\n" for b in beams)
+    return HEADER + "".join(",".join(repr(float(v)) for v in (b[0], b[1], *b[2], *b[3:])) + "\n" for b in beams)
 
 
 def rows(program, text, *options):
@@ -71,15 +73,16 @@ def test_no_infinity_or_nan_where_a_row_says_ok_or_optimal(beams):
         if not row["status"].startswith("bad-input:"):
             assert math.isfinite(cells["start_mass_kg"]), row
 
-    length, width, thickness, modulus, density = (np.array([b[f] for b in beams]) for f in range(5))
-    result = beamvib.analyse(length, width, thickness, modulus_gpa=modulus, density_kg_m3=density, shapes=True,
-                             sensitivities=True)
+    length, width, thickness, modulus, density, load = (np.array([b[f] for b in beams]) for f in range(6))
+    result = beamvib.analyse(length, width, thickness, modulus_gpa=modulus, density_kg_m3=density, tip_load_n=load,
+                             shapes=True, sensitivities=True)
     ok = result.status == "ok"
-    for name in ("frequency_hz", "mass_kg", "shape", "sensitivity", "mass_sensitivity", "material_sensitivity"):
+    for name in ("frequency_hz", "mass_kg", "shape", "sensitivity", "mass_sensitivity", "material_sensitivity",
+                 "tip_deflection_mm", "max_stress_MPa"):
         values = np.asarray(getattr(result, name)).reshape(len(beams), -1)
         assert np.isfinite(values[ok]).all(), name
     designs = beamvib.design(length, width, f_min={1: 10}, bounds=(2, 30), max_analyses=200, start_mm=thickness,
-                             modulus_gpa=modulus, density_kg_m3=density)
+                             modulus_gpa=modulus, density_kg_m3=density, tip_load_n=load)
     optimal = designs.status == "optimal"
     for name in ("thickness_mm", "mass_kg", "start_mass_kg", "frequency_hz"):
         values = np.asarray(getattr(designs, name)).reshape(len(beams), -1)
@@ -96,6 +99,8 @@ def test_no_infinity_or_nan_where_a_row_says_ok_or_optimal(beams):
      "start_mm[2] = 1e+200 mm puts the beam's mass or matrices beyond the range of a double"),
     (dict(modulus_gpa=1e300), "bad-input:modulus_gpa",
      "modulus_gpa = 1e+300 GPa puts the beam's mass or matrices beyond the range of a double"),
+    (dict(tip_load_n=1e308), "bad-input:tip_load_n",
+     "tip_load_n = 1e+308 N puts the beam's static response beyond the range of a double"),
 ])
 def test_a_design_out_of_range_names_the_argument(keywords, status, reason):
     arguments = dict(length_mm=1000, width_mm=50, f_min={1: 10}, bounds=(2, 30),
@@ -104,3 +109,14 @@ def test_a_design_out_of_range_names_the_argument(keywords, status, reason):
     assert list(result.status) == [status]
     assert list(result.reason) == [reason]
     assert np.isnan(result.mass_kg).all() and np.isnan(result.start_mass_kg).all()
+
+
+def test_a_tip_load_out_of_range_leaves_no_result():
+    """An ordinary beam under 1e308 N: its moment is infinite, so the beam is
+    broken, the batch's row as the module's, and no cell says ok beside NaN."""
+    result = beamvib.analyse(1000, 50, [12, 12, 10.5, 10, 8.25, 8, 6, 5], tip_load_n=[1e308, 100])
+    assert list(result.status) == ["broken-beam", "ok"]
+    rows = list(csv.DictReader(io.StringIO(subprocess.run(
+        [batch_executable(), "--tip-load=1e308"], input=b"1000 50 12 12 10.5 10 8.25 8 6 5\n", stdout=subprocess.PIPE,
+        timeout=60, check=False).stdout.decode())))
+    assert [row["status"] for row in rows] == ["broken-beam"]

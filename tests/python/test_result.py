@@ -43,6 +43,21 @@ def test_result_pickles_copies_and_crosses_processes():
     assert made.shape is None and made.sensitivity is None and len(made) == 3
 
 
+def test_a_pickle_holds_a_broadcast_echo_as_its_argument():
+    # 20 000 beams of one width and one profile: a pickle of the echo of
+    # every beam would be larger than the result's frequencies.
+    result = beamvib.analyse(np.linspace(500.0, 2000.0, 20_000).reshape(200, 100), 50, [12.0] * 8)
+    data = pickle.dumps(result)
+    outputs = sum(getattr(result, name).nbytes for name in ("frequency_hz", "mass_kg", "length_mm",
+                                                            "bending_model_off")) + 8 * result.status.size
+    assert len(data) < outputs + 10_000
+    for again in (pickle.loads(data), copy.deepcopy(result)):
+        same_analysis(again, result)
+        assert not again.thickness_mm.flags.writeable and again.thickness_mm.strides[:2] == (0, 0)
+    designs = beamvib.design(np.full(40, 1000.0), 50, f_min={1: 12.274}, bounds=(2, 30), threads=1)
+    assert pickle.loads(pickle.dumps(designs)).to_frame().equals(designs.to_frame())
+
+
 def test_to_frame_is_the_batch_table_one_row_a_beam():
     length, width, thickness = random_beams(200, seed=59)
     result = beamvib.analyse(length, width, thickness, modes=2, shapes=True, sensitivities=True)

@@ -35,6 +35,8 @@ reveal_type(beamvib.materials["steel"].density_kg_m3)
 frame = r.to_frame()
 again = beamvib.analyse_frame(frame, modes=2)
 meta = beamvib.frame_meta(None, modes=2)
+framed = beamvib.analyse_frame(df=meta, shapes=True, material="brass", tip_load_n=10.0, progress=None)
+inputs_only = beamvib.frame_meta(frame=meta) if len(beamvib.frame_meta(sensitivities=True)) == 0 else meta
 read = beamvib.read_result_file("VERA01.CSV")
 lightest = beamvib.design(np.linspace(600, 2400, 4), 50, f_min={1: 12.274}, bands=[(45.0, 60.0)],
                           bounds=(2, 30), fixed={2: 10.0}, start_mm=[12] * 8, f_equal={2: 50.0},
@@ -111,7 +113,17 @@ WRONG = {
                                                    ' has no attribute "max"'),
     "status taken for a word": (f"word: str = {BEAM}).status", 'Incompatible types in assignment (expression has type '
                                                               '"ndarray[Any, dtype[object_]]", variable has type "str")'),
-    "a frame that is a number": ("beamvib.analyse_frame(42)", 'Argument 1 to "analyse_frame" has incompatible type "int"'),
+    "a frame that is a number": ("beamvib.analyse_frame(42)", 'Argument 1 to "__call__" of "_FrameFunction" has '
+                                                              'incompatible type "int"'),
+    # A frame's settings are analyse's, with their types.
+    "a frame's modes as text": ("beamvib.analyse_frame(beamvib.frame_meta(), modes='2')",
+                                'Argument "modes" to "__call__" of "_FrameFunction" has incompatible type "str"; '
+                                'expected "int"'),
+    "a frame's unknown setting": ("beamvib.analyse_frame(beamvib.frame_meta(), mode=2)",
+                                  'Unexpected keyword argument "mode" for "__call__" of "_FrameFunction"'),
+    "a meta's material as a number": ("beamvib.frame_meta(material=3)",
+                                      'Argument "material" to "__call__" of "_MetaFunction" has incompatible type '
+                                      '"int"; expected "str"'),
     "a material that is not there": ("beamvib.materials['steel'].modulus", '"Material" has no attribute "modulus"'),
     "limits as a list": ("beamvib.design(1000, 50, f_min=[(1, 10.0)], bounds=(2, 30))",
                          'Argument "f_min" has incompatible type "List[Tuple[int, float]]"; '

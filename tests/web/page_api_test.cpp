@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "inputs/beam_inputs.hpp"
+#include "solve/beam_analysis.hpp"
 #include "tests/web/script_input_writer.hpp"
 #include "web/page_api.hpp"
 #include "web/sensitivity_bars.hpp"
@@ -86,13 +87,22 @@ TEST(PageApiTest, TheFormsInputsAreTheTablesInTheOrderOfTheValues)
         lines.push_back(inputs.substr(start, end - start));
     }
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(bv_value_count()));
-    EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("L"))], "L\tL\tlength L\tmm\tmillimetres\t\t1\t0\t");
+    EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("L"))], "L\tL\tlength L\tmm\tmillimetres\t\t1\t0\t\t0\t\t0");
     EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("H3"))],
-              "H3\tH3\tthickness H3\tmm\tmillimetres\t\t1\t3\t");
+              "H3\tH3\tthickness H3\tmm\tmillimetres\t\t1\t3\t\t0\t\t0");
     EXPECT_EQ(lines[static_cast<std::size_t>(namedInput("rho"))],
-              "rho\t\u03C1\tdensity \u03C1\tkg/m\u00B3\tkg/m\u00B3\tmaterial\t0\t0\t7900");
+              "rho\t\u03C1\tdensity \u03C1\tkg/m\u00B3\tkg/m\u00B3\tmaterial\t0\t0\t7900\t1\t\t0");
+    // Poisson's ratio: of the material, and read by the shear-deformable theory alone.
+    const std::string nu = lines[static_cast<std::size_t>(namedInput("nu"))];
+    EXPECT_EQ(nu.substr(nu.rfind("\t0.3\t")), "\t0.3\t1\ttimoshenko\t0");
     const std::string materials(bv_text(kMaterialsText), static_cast<std::size_t>(bv_text_length(kMaterialsText)));
-    EXPECT_EQ(materials.substr(0, materials.find('\n')), "steel\tstructural steel\t206\t7900");
+    EXPECT_EQ(materials.substr(0, materials.find('\n')), "steel\tstructural steel\t206\t7900\t0.3");
+    const std::string load = lines[static_cast<std::size_t>(namedInput("P"))];
+    EXPECT_EQ(load.substr(load.size() - 2), "\t1"); // a load asks for its static response
+    // Every theory an input names is one of the analysis's.
+    for (const BeamInput& input : kBeamInputs) {
+        EXPECT_TRUE(input.page.theory.empty() || findTheory(input.page.theory) != nullptr) << input.column;
+    }
 }
 
 TEST(PageApiTest, NamesEveryCodeTheScriptReads)
@@ -101,7 +111,7 @@ TEST(PageApiTest, NamesEveryCodeTheScriptReads)
         "result-file", "picture",     "console", "full-values", "shown-values", "read-problem",
         "status-word", "status-sentence", "fault", "slenderness", "mass",       "materials",
         "material",    "bars",        "bars-words", "header-column", "undrawn", "inputs",
-        "bending-model", "static"};
+        "bending-model", "static", "theories", "load"};
     ASSERT_EQ(texts.size(), static_cast<std::size_t>(kTextCount));
     std::vector<bool> named(texts.size(), false);
     for (const std::string_view name : texts) {
@@ -121,6 +131,14 @@ TEST(PageApiTest, NamesEveryCodeTheScriptReads)
     EXPECT_EQ(bv_code(put("header.repeats-column")), kHeaderRepeatsColumn);
     EXPECT_EQ(bv_code(put("theory.euler-bernoulli")), kEulerBernoulliTheory);
     EXPECT_EQ(bv_code(put("theory.timoshenko")), kTimoshenkoTheory);
+    // Every theory the page lists has the code of its word.
+    const std::string theories(bv_text(kTheoriesText), static_cast<std::size_t>(bv_text_length(kTheoriesText)));
+    EXPECT_EQ(theories.substr(0, theories.find('\t')), "euler-bernoulli");
+    for (const TheoryName& name : theoryNames()) {
+        EXPECT_NE(theories.find(std::string(name.word) + "\t" + std::string(name.description) + "\n"),
+                  std::string::npos);
+        EXPECT_GE(bv_code(put("theory." + std::string(name.word))), 0) << name.word;
+    }
     EXPECT_EQ(bv_code(put("")), kRefused);
     EXPECT_EQ(bv_code(put("text.")), kRefused);
     EXPECT_EQ(bv_code(put("field.numbers")), kRefused);

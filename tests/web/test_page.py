@@ -430,8 +430,10 @@ def test_the_status_line_says_why_the_picture_draws_no_curve_of_a_result(browser
 def test_a_short_beam_gets_a_note_beside_its_results(browser, server):
     open_page(browser, server, address(SHORT_BEAM))
     note = browser.find_element(By.ID, "slender-note")
-    assert note.text == ("L / H = 0.833, under 10: this beam is short for its thickness: "
-                         "the bending-beam model overestimates its frequencies.")
+    # beamvib-batch's words for the beam, with the page's advice.
+    assert note.text == ("Modes 1, 2 and 3 of the bending-beam model lie more than 1 % above their frequencies with "
+                         "shear deformation and rotary inertia (mode 3 by 315.0 %); the Timoshenko theory includes "
+                         "them.")
     assert len(shown_lines(browser)[1]) == 3  # the numbers are still shown
     type_into(browser, "L", "1000")
     assert note.text == "" and not note.is_displayed()
@@ -606,10 +608,13 @@ def test_every_field_shows_its_unit_and_the_echo_explains_its_rounding(browser, 
           const unit = document.getElementById(f.id + '-unit');
           return [f.id, unit ? unit.textContent : null, f.getAttribute('aria-describedby') || ''];
         });""")
-    # The design panel's targets are frequencies; its bounds are thicknesses;
-    # a search's length is a count of evaluations.
+    # The design panel's targets are frequencies; its bounds, the shop's
+    # thicknesses and its step are thicknesses; a search's length is a count
+    # of evaluations, a whole design's of analyses.
     hertz = {"design-f1", "design-band-low", "design-band-high"}
-    other = {"E": "GPa", "rho": "kg/m³", "design-evaluations": "evaluations"}
+    other = {"E": "GPa", "rho": "kg/m³", "m_tip": "kg", "nu": "1", "P": "N", "design-evaluations": "evaluations",
+             "design-step-ratio": "times its neighbours", "design-max-analyses": "analyses",
+             "design-front": "points", "design-stress-max": "MPa"}
     for name, unit, described in units:
         assert unit == other.get(name, "Hz" if name in hertz else "mm"), name
         assert f"{name}-unit" in described.split(), name
