@@ -123,6 +123,40 @@ void clearBrokenModes(BeamAnalysis& analysis)
     if (analysis.brokenCause != BrokenCause::modes) analysis.mass = kNaN;
 }
 
+// Whether a beam's inputs hold one beyond its rule in the table of inputs (a
+// tip load below 0 or NaN, Poisson's ratio of 0.7): a row the batch refuses,
+// a problem the design calls bad-input. The analysis would take the value as
+// it is, with no word: a load it gives no response to, or the check of the
+// bending model with a ratio that no solid has. (A dimension is analysed
+// whatever it is, and calls its beam broken itself.)
+bool breaksARule(const BeamInputs& inputs)
+{
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const InputRule rule = beamInput(i).rule;
+        if (rule != InputRule::dimension && !meetsRule(rule, inputValue(i, inputs))) return true;
+    }
+    return false;
+}
+
+// A beam broken by an input beyond its rule: no mode, slope, mass or static
+// response of it is a result, as of a beam broken by a dimension.
+void noBeam(const AnalysisSettings& settings, BeamAnalysis& analysis)
+{
+    analysis.status = AnalysisStatus::brokenBeam;
+    analysis.brokenCause = BrokenCause::dimension;
+    analysis.modeCount = settings.modeCount;
+    analysis.brokenModes = 0;
+    for (int k = 0; k < analysis.modeCount; ++k) {
+        analysis.brokenModes |= std::uint32_t{1} << k;
+        analysis.modes[static_cast<std::size_t>(k)] = unavailableMode(k + 1);
+        analysis.sensitivities[static_cast<std::size_t>(k)] = unavailableSensitivity();
+    }
+    analysis.loaded = StaticResponse{};
+    analysis.loaded.tipDeflection = kNaN;
+    analysis.loaded.maxStress = kNaN;
+    analysis.mass = kNaN;
+}
+
 // Beams begin .. end - 1, with one workspace for all of them.
 void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const BeamOutputs& out, std::size_t begin,
                   std::size_t end)
@@ -135,9 +169,15 @@ void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const Be
     for (std::size_t i = begin; i < end; ++i) {
         readBeamInputs(grid, i, KeywordUse::analysis, inputs);
 
-        analyseBeam(inputs.beam, inputs.settings, workspace, analysis);
+        const bool broken = breaksARule(inputs);
+        if (broken) {
+            noBeam(inputs.settings, analysis);
+        } else {
+            analyseBeam(inputs.beam, inputs.settings, workspace, analysis);
+        }
         if (out.bendingModelOff != nullptr) {
-            const std::uint32_t off = modesBeyondBendingModel(inputs.beam, inputs.settings, analysis, workspace);
+            const std::uint32_t off =
+                broken ? 0U : modesBeyondBendingModel(inputs.beam, inputs.settings, analysis, workspace);
             for (std::size_t k = 0; k < modes; ++k) out.bendingModelOff[i * modes + k] = (off >> k & 1U) != 0;
         }
         clearBrokenModes(analysis);
@@ -522,10 +562,12 @@ Returns a beamvib.Analysis:
                    broken-beam     no beam, or a reported mode is no result
                                    of a supported beam: a dimension, the
                                    modulus or the density is zero, negative
-                                   or not finite, or the mode's eigenvalue is
-                                   not a positive real number (or within
-                                   rounding of zero), or its values are not
-                                   finite
+                                   or not finite, a tip mass or tip load
+                                   negative or not finite, Poisson's ratio
+                                   not above -1 and at most 0.5, or the
+                                   mode's eigenvalue is not a positive real
+                                   number (or within rounding of zero), or
+                                   its values are not finite
   mass_kg        float64 S: the beam's mass, rho b L/8 (H1 + .. + H8), the
                  tip mass not in it.
   bending_model_off
@@ -559,8 +601,10 @@ is no result, so that np.nanmax and sums leave it out: every mode of a
 singular-mass or no-convergence beam; of a broken-beam the frequencies, shapes
 and slopes of its broken modes, and its mass too when a dimension or the
 material is the cause (beamvib-batch's row keeps the numbers the arithmetic
-left there, marked by the status). It never raises, and neither does a
-material that is not a positive finite number: that beam is broken-beam. An
+left there, marked by the status). It never raises, and neither does an
+input beyond its rule (a material that is not a positive finite number, a
+negative tip load, Poisson's ratio 0.7): that beam is broken-beam, with no
+number, where beamvib-batch refuses the row (bad-input). An
 infinite or NaN dimension is analysed as beamvib-batch analyses the typed
 words inf and nan. (A typed number beyond the range of a double, or below
 its smallest normal number, is a bad-input row in the batch. A Python float

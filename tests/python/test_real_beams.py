@@ -7,6 +7,7 @@ import subprocess
 
 import numpy as np
 import pandas as pd
+import pytest
 
 import beamvib
 from conftest import assert_batch_doubles, assert_same_doubles, batch_frame, random_beams
@@ -111,3 +112,24 @@ def test_a_design_holds_the_tip_load_within_its_limits():
     again = beamvib.analyse(design.length_mm[:2], 50, design.thickness_mm[:2], tip_load_n=100, theory="timoshenko")
     assert (again.tip_deflection_mm <= 10).all() and (again.max_stress_MPa <= 50).all()
     assert "stress_H8<=50" in design.active[1] and "deflection<=10" in design.active[1]
+
+
+# A value the batch refuses (bad-input:nu) and the design calls bad-input is
+# a broken beam here, with no number left, not an ok beam whose load has no
+# response or whose check of the bending model ran with a ratio no solid has.
+@pytest.mark.parametrize("keywords", [dict(tip_load_n=[-5.0, 10.0]), dict(tip_load_n=[np.nan, 0.0]),
+                                      dict(poisson_ratio=[0.7, 0.3]), dict(poisson_ratio=[np.nan, 0.3]),
+                                      dict(poisson_ratio=[-1.0, 0.5], theory="timoshenko", tip_load_n=1.0)])
+def test_an_input_beyond_its_rule_is_a_broken_beam(keywords):
+    result = beamvib.analyse(1000, 50, [12, 12, 10.5, 10, 8.25, 8, 6, 5], sensitivities=True, shapes=True, **keywords)
+    assert list(result.status) == ["broken-beam", "ok"]
+    for name in ("frequency_hz", "shape", "sensitivity", "tip_mass_sensitivity", "mass_kg", "tip_deflection_mm",
+                 "max_stress_MPa"):
+        values = getattr(result, name)
+        if values is not None:
+            assert np.isnan(values[0]).all() and not np.isnan(values[1]).any(), name
+    if result.bending_model_off is not None:
+        assert not result.bending_model_off[0].any()
+    [name] = [k for k in keywords if k != "theory" and np.ndim(keywords[k])]
+    problem = beamvib.design(1000, 50, f_min={1: 10}, bounds=(2, 30), **{**keywords, name: keywords[name][0]})
+    assert list(problem.status) == [f"bad-input:{name}"]
