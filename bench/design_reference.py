@@ -8,9 +8,9 @@ by scipy's SLSQP from many starts. Nothing of beamvib is called for the
 reference.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/design_reference.py [problems] [band problems] [starts]
-        [processes] [kinds: f1,f1 2-30,f1 f3,monotone,mass,band]
+        [processes] [kinds: f1,f1 2-30,f1 f3,monotone,mass,band,f3,f4,f1 max,f1 eq,steps] [seed]
 
-Random problems (numpy's generator, seed 20270104): L 300-3000 mm, b 10-200
+Random problems (numpy's generator, seed 20270104 or the one given): L 300-3000 mm, b 10-200
 mm, every thickness between a lower bound of 0.5-5 mm and an upper bound of
 3 to 15 times it (at most 60 mm); the target from a random profile within the
 bounds (its f1 or its mass times 0.6-1.2). Each problem is designed by
@@ -25,6 +25,10 @@ and from a start drawn uniformly within them (start_mm). Kinds:
     band      f1 >= target and no mode in a band 10-40 % wide around 0.5-1.5
               times the random profile's f2 (the reference: each gap m, f_m
               <= low and f_m+1 >= high, as a problem of its own)
+    f3, f4    f3 (f4) >= its f3 (f4) times 0.8-1.3, alone
+    f1 max    the lightest profile with f1 <= its f1 times 0.5-1.0 (a heavy tip)
+    f1 eq     the lightest profile with f1 = its f1 times 0.5-1.2
+    steps     f1 >= target with neighbouring segments within a ratio of 1.1-2
 
 A design is within the reference when its objective is no worse than the
 reference's by 1e-4 (1e-3 with a band) of it; a reference design that beamvib
@@ -112,11 +116,11 @@ class Beam:
         return RHO * self.b * self.l / 1000.0
 
 
-def slsqp(beam, lower, upper, start, objective, limits, monotone):
+def slsqp(beam, lower, upper, start, objective, limits, monotone, ratio=None):
     """One SLSQP run in the unit box of the bounds. objective: 'mass' or
-    ('f1', max) ; limits: [(mode or 'mass', '>=' or '<=', value)]. Returns
-    (objective value, h) or None when it did not end at a point that meets
-    the limits."""
+    ('f1', max) ; limits: [(mode or 'mass', '>=', '<=' or '==', value)];
+    ratio: neighbouring segments within it. Returns (objective value, h) or
+    None when it did not end at a point that meets the limits."""
     width = upper - lower
     modes = max([1] + [m for m, _, _ in limits if m != "mass"])
     cache = {}
@@ -142,13 +146,14 @@ def slsqp(beam, lower, upper, start, objective, limits, monotone):
 
     constraints = []
     for mode, sense, value in limits:
-        sign = 1.0 if sense == ">=" else -1.0
+        sign = -1.0 if sense == "<=" else 1.0
+        kind = "eq" if sense == "==" else "ineq"
         if mode == "mass":
-            constraints.append({"type": "ineq",
+            constraints.append({"type": kind,
                                 "fun": lambda x, s=sign, v=value: s * (beam.mass(h_of(x)) - v) / v,
                                 "jac": lambda x, s=sign, v=value: s * beam.mass_per_mm() * width / v})
         else:
-            constraints.append({"type": "ineq",
+            constraints.append({"type": kind,
                                 "fun": lambda x, k=mode - 1, s=sign, v=value: s * (analysis(x)[0][k] - v) / v,
                                 "jac": lambda x, k=mode - 1, s=sign, v=value: s * analysis(x)[1][k] * width / v})
     if monotone:
@@ -163,6 +168,20 @@ def slsqp(beam, lower, upper, start, objective, limits, monotone):
                 g[j + 1] = -width[j + 1] / width.max()
                 return g
             constraints.append({"type": "ineq", "fun": pair, "jac": pair_jac})
+    if ratio:
+        # ratio h[b] - h[a] >= 0 for each neighbour a of b, both ways.
+        for j in range(ELEMENTS - 1):
+            for a, b in ((j, j + 1), (j + 1, j)):
+                def step(x, a=a, b=b):
+                    h = h_of(x)
+                    return (ratio * h[b] - h[a]) / width.max()
+
+                def step_jac(x, a=a, b=b):
+                    g = np.zeros(len(x))
+                    g[b] = ratio * width[b] / width.max()
+                    g[a] = -width[a] / width.max()
+                    return g
+                constraints.append({"type": "ineq", "fun": step, "jac": step_jac})
     x0 = (np.clip(start, lower, upper) - lower) / width
     with np.errstate(all="ignore"):
         result = minimize(fun, x0, jac=jac, method="SLSQP", bounds=[(0.0, 1.0)] * ELEMENTS,
@@ -171,22 +190,40 @@ def slsqp(beam, lower, upper, start, objective, limits, monotone):
     f = beam.frequencies(h, modes)[0]
     for mode, sense, value in limits:
         q = beam.mass(h) if mode == "mass" else f[mode - 1]
-        if not (q >= value * (1 - 1e-7) if sense == ">=" else q <= value * (1 + 1e-7)):
+        met = {">=": q >= value * (1 - 1e-7), "<=": q <= value * (1 + 1e-7), "==": abs(q - value) <= 1e-7 * value}
+        if not met[sense]:
             return None
     if monotone and np.any(np.diff(h) > 1e-7 * width.max()):
+        return None
+    if ratio and (np.any(h[:-1] > ratio * h[1:] * (1 + 1e-7)) or np.any(h[1:] > ratio * h[:-1] * (1 + 1e-7))):
         return None
     return (beam.mass(h) if objective == "mass" else f[0]), h
 
 
-def reference(beam, lower, upper, objective, limits, monotone, starts, rng, given):
+def within_steps(p, lower, upper, ratio):
+    """A profile brought within the step ratio: each thickness into what its
+    neighbours allow, from the clamp and back, until it holds."""
+    p = p.copy()
+    for _ in range(50):
+        for j in range(1, ELEMENTS):
+            p[j] = min(max(p[j], p[j - 1] / ratio), p[j - 1] * ratio)
+        for j in range(ELEMENTS - 2, -1, -1):
+            p[j] = min(max(p[j], p[j + 1] / ratio), p[j + 1] * ratio)
+        p = np.clip(p, lower, upper)
+    return p
+
+
+def reference(beam, lower, upper, objective, limits, monotone, starts, rng, given, ratio=None):
     """The best of SLSQP from the middle, the given starts and `starts` more drawn uniformly."""
     middle = 0.5 * (lower + upper)
     points = [middle] + list(given) + [lower + rng.random(ELEMENTS) * (upper - lower) for _ in range(starts)]
     if monotone:
         points = [np.sort(p)[::-1] for p in points]
+    if ratio:
+        points = [within_steps(p, lower, upper, ratio) for p in points]
     best = None
     for p in points:
-        found = slsqp(beam, lower, upper, p, objective, limits, monotone)
+        found = slsqp(beam, lower, upper, p, objective, limits, monotone, ratio)
         if found is None:
             continue
         better = best is None or (found[0] < best[0] if objective == "mass" else found[0] > best[0])
@@ -244,6 +281,7 @@ def solve(task):
     import beamvib
 
     kind, seed, starts = task
+    ratio = None
     rng = np.random.default_rng(seed)
     length, width, lower, upper = random_problem(rng)
     if kind == "f1 2-30":
@@ -262,6 +300,22 @@ def solve(task):
         best = reference(beam, lower, upper, "mass", [(k, ">=", v) for k, v in targets.items()], False, starts, rng,
                          given)
         keywords = dict(f_min=targets)
+    elif kind in ("f3", "f4"):
+        k = int(kind[1])
+        target = beam.frequencies(profile, k)[0][k - 1] * rng.uniform(0.8, 1.3)
+        best = reference(beam, lower, upper, "mass", [(k, ">=", target)], False, starts, rng, given)
+        keywords = dict(f_min={k: target})
+    elif kind in ("f1 max", "f1 eq"):
+        target = f[0] * (rng.uniform(0.5, 1.0) if kind == "f1 max" else rng.uniform(0.5, 1.2))
+        sense = "<=" if kind == "f1 max" else "=="
+        best = reference(beam, lower, upper, "mass", [(1, sense, target)], False, starts, rng, given)
+        keywords = dict(f_max={1: target}) if kind == "f1 max" else dict(f_equal={1: target})
+    elif kind == "steps":
+        ratio = rng.uniform(1.1, 2.0)
+        given = [within_steps(given[0], lower, upper, ratio)]
+        target = f[0] * rng.uniform(0.6, 1.2)
+        best = reference(beam, lower, upper, "mass", [(1, ">=", target)], False, starts, rng, given, ratio)
+        keywords = dict(f_min={1: target}, step_ratio=ratio)
     elif kind == "mass":
         mass = beam.mass(profile) * rng.uniform(0.8, 1.2)
         best = reference(beam, lower, upper, "f1", [("mass", "<=", mass)], False, starts, rng, given)
@@ -296,11 +350,12 @@ def main():
     starts = int(sys.argv[3]) if len(sys.argv) > 3 else 10
     processes = int(sys.argv[4]) if len(sys.argv) > 4 else 6
     kinds = sys.argv[5].split(",") if len(sys.argv) > 5 else ["f1", "f1 2-30", "f1 f3", "monotone", "mass", "band"]
+    seed = int(sys.argv[6]) if len(sys.argv) > 6 else 20270104
     tallies = {kind: Tally(kind, 1e-3 if kind == "band" else 1e-4) for kind in kinds}
-    tasks = [(kind, [20270104, k, i], starts) for i in range(count)
-             for k, kind in enumerate(("f1", "monotone", "mass", "f1 2-30", "f1 f3")) if kind in kinds]
+    smooth = ("f1", "monotone", "mass", "f1 2-30", "f1 f3", "f3", "f4", "f1 max", "f1 eq", "steps")
+    tasks = [(kind, [seed, k, i], starts) for i in range(count) for k, kind in enumerate(smooth) if kind in kinds]
     if "band" in kinds:
-        tasks += [("band", [20270105, i], starts) for i in range(band_count)]
+        tasks += [("band", [seed + 1, i], starts) for i in range(band_count)]
     short = []
     with Pool(processes) as pool:
         for kind, problem, runs, best in pool.imap(solve, tasks, chunksize=4):

@@ -369,8 +369,8 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
          }},
         {"starts", 0, "N",
          "local searches from N starts for each smooth\nproblem (default " + std::to_string(kDefaultLimitStarts) +
-             ", " + std::to_string(kDefaultModeStarts) + " with a limit on a higher mode,\nwith a band " +
-             std::to_string(kDefaultBandStarts) + " for each gap between modes)",
+             ", " + std::to_string(kDefaultModeStarts) + " with a limit on a higher mode\nor one below the lightest profile's, with a band " +
+             std::to_string(kDefaultBandStarts) + "\nfor each gap between modes)",
          [&problem](std::string_view text) -> std::string {
              if (wholeNumber(text, 1, kMaxDesignStarts, problem.starts)) return {};
              return "--starts needs a whole number from 1 to " + std::to_string(kMaxDesignStarts) + ", not " +

@@ -23,13 +23,19 @@ int limitRow(double RowLimits::*member)
 }
 
 // The line's f1 limit of one kind in place of the options': every f1 limit
-// of that kind, and an f1 equality, which is of both, give way to it.
+// of that kind gives way to it, and so does that half of an f1 equality,
+// which is of both; its other half stays.
 void replaceFirstLimit(DesignProblem& problem, bool atLeast, double hertz)
 {
     int kept = 0;
     for (int k = 0; k < problem.limitCount; ++k) {
-        const FrequencyLimit limit = problem.limits[static_cast<std::size_t>(k)];
-        if (limit.mode == 1 && (limit.equal || limit.atLeast == atLeast)) continue;
+        FrequencyLimit limit = problem.limits[static_cast<std::size_t>(k)];
+        if (limit.mode == 1 && limit.equal) {
+            limit.equal = false;
+            limit.atLeast = !atLeast;
+        } else if (limit.mode == 1 && limit.atLeast == atLeast) {
+            continue;
+        }
         problem.limits[static_cast<std::size_t>(kept++)] = limit;
     }
     problem.limitCount = kept;

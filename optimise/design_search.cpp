@@ -130,6 +130,9 @@ private:
     // aimed inside it); false with the answer infeasible.
     bool limitAlone(int k);
     bool hasMassLimit() const { return problem_.objective == DesignObjective::maximumFirstFrequency; }
+    // Whether the problem has the shaped starts for what limitAlone found
+    // (belowLightest_), where it has no number of starts nor a band of its own.
+    bool shapedByReach() const { return belowLightest_ && problem_.starts == 0 && problem_.bandCount == 0; }
     // Whether a bound of the whole design, or the caller, has stopped it.
     bool stopped() const { return work_.stopped != DesignStop::none; }
 
@@ -186,6 +189,12 @@ private:
     std::array<double, kMaxFrequencyLimits> aim_{};
     std::array<double, kMaxFrequencyLimits> tolerance_{};
     double leastResidual_ = kNaN; // of ends that met the limits but not the conditions
+    // Whether an at-most limit (or an equality) asks a frequency below the
+    // lightest profile's: only mass where it lowers the frequency meets it,
+    // and which segments carry it gives the lightest profile several local
+    // optima (f1 <= 0.128 Hz of a long beam: one start 32 % heavier than
+    // 12 find), so the problem has the starts of a limit on a higher mode.
+    bool belowLightest_ = false;
     // A profile that met each limit alone (reachAlone, lowestFromSteps).
     std::array<std::array<double, kElementCount>, kMaxFrequencyLimits> reached_{};
     std::array<bool, kMaxFrequencyLimits> hasReached_{};
@@ -379,6 +388,7 @@ Search::Reach Search::reachAlone(Quantity quantity, bool atLeast, double value, 
     // The mass is linear and rises with every thickness: the lightest
     // profile is the least mass exactly.
     if (where != nullptr) *where = extreme;
+    if (!atLeast && !quantity.isMass() && !meets(best)) belowLightest_ = true;
     if (meets(best) || quantity.isMass()) return meets(best) ? Reach::met : Reach::missed;
     if (!reach(quantity, atLeast, none, best, where)) return Reach::unknown;
     return meets(best) ? Reach::met : Reach::missed;
@@ -577,7 +587,7 @@ std::array<double, kElementCount> Search::startProfile(int choice, int start) co
     // and the reverse: where the local optima of limits on higher modes lie
     // apart, one of them starts near each.
     const int shape = problem_.hasStart ? start - 1 : start;
-    if (startsShaped(problem_) && shape <= kShapedStarts) {
+    if ((startsShaped(problem_) || shapedByReach()) && shape <= kShapedStarts) {
         std::array<double, kElementCount> profile{};
         for (std::size_t s = 0; s < profile.size(); ++s) {
             const double along = static_cast<double>(s) / static_cast<double>(profile.size() - 1);
@@ -999,7 +1009,7 @@ void Search::run()
 
     const int starts = problem_.starts > 0     ? problem_.starts
                        : bands_.count > 0      ? kDefaultBandStarts
-                       : startsShaped(problem_) ? kDefaultModeStarts
+                       : startsShaped(problem_) || shapedByReach() ? kDefaultModeStarts
                                                : kDefaultLimitStarts;
     solveGapChoices(starts, 0);
     if (!found_) solveGapChoices(kRetryStarts, starts);

@@ -692,7 +692,8 @@ does (xarray DataArrays by their dimensions' names, as for beamvib.analyse):
   thickness_step MM: instead every free segment a whole multiple of MM.
   step_ratio     R >= 1: each segment within R times its neighbours.
   starts         local searches per smooth problem (0: 1; 24 when a limit
-                 names a higher mode; 4 for each gap of a band).
+                 names a higher mode or asks a frequency below the lightest
+                 profile's; 4 for each gap of a band).
   max_evaluations
                  the evaluations after which one local search stops; a
                  search stopped there has not converged.

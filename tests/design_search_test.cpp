@@ -191,24 +191,49 @@ TEST(DesignSearch, OneStartFindsTheBestOfTen)
     }
 }
 
-// A limit on a higher mode gives the lightest profile several local
-// optima: f3 >= 376.7 Hz alone, from this start, came out 5.0759 kg with
-// eight starts, 2.1 % heavier than the 4.97041 kg of scipy's SLSQP from 22
-// starts over the model of bench/design_reference.py.
-TEST(DesignSearch, ALimitOnAHigherModeIsSoughtFromManyStarts)
+// Limits whose lightest profile has several local optima are sought from
+// many starts: a limit on a higher mode (f3 >= 376.7 Hz alone came out
+// 5.0759 kg with eight starts, 2.1 % heavier), and an at-most limit below
+// the lightest profile's frequency, which only mass that lowers it meets
+// (f1 <= 0.128 Hz of a long beam came out 27.294 kg with one start, H4
+// thick between thin ones, 32 % heavier). Each from the start given; the
+// masses are scipy's SLSQP from 22 (12) starts over the model of
+// bench/design_reference.py.
+TEST(DesignSearch, LimitsWithSeveralLocalOptimaAreSoughtFromManyStarts)
 {
-    DesignProblem p;
-    p.beam = BeamMillimetres{838.5364451496138,
-                             56.92451605391035,
-                             {18.211298906521584, 21.138482367312072, 24.142596036143857, 8.82287106560015,
-                              23.872131006693355, 16.532437039507123, 23.781208941531318, 28.51133446605643}};
-    p.hasStart = true;
-    p.lower.fill(2.362265079331979);
-    p.upper.fill(34.346906892875076);
-    p = withLimit(p, 3, true, 376.72482694495585);
-    const DesignAnswer a = design(p);
-    expectMeetsEverything(p, a);
-    EXPECT_NEAR(a.mass, 4.970407545736968, 1e-6 * a.mass);
+    struct Case {
+        const char* name;
+        BeamMillimetres beam;
+        double lower, upper;
+        FrequencyLimit limit;
+        double mass;
+    };
+    const Case cases[] = {
+        {"f3 at least",
+         {838.5364451496138,
+          56.92451605391035,
+          {18.211298906521584, 21.138482367312072, 24.142596036143857, 8.82287106560015, 23.872131006693355,
+           16.532437039507123, 23.781208941531318, 28.51133446605643}},
+         2.362265079331979, 34.346906892875076, FrequencyLimit{3, true, 376.72482694495585}, 4.970407545736968},
+        {"f1 at most, a heavy tip",
+         {2353.739553541157,
+          102.67684360089181,
+          {23.55813500159145, 4.162870192290445, 11.865055618923801, 16.316401251908644, 4.399628966685787,
+           21.56082281805694, 16.18003194522632, 4.073079241784374}},
+         2.554314748163273, 28.120527591754488, FrequencyLimit{1, false, 0.12835924071282453}, 20.606834351510887},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesignProblem p;
+        p.beam = c.beam;
+        p.hasStart = true;
+        p.lower.fill(c.lower);
+        p.upper.fill(c.upper);
+        p = withLimit(p, c.limit.mode, c.limit.atLeast, c.limit.hertz);
+        const DesignAnswer a = design(p);
+        expectMeetsEverything(p, a);
+        EXPECT_NEAR(a.mass, c.mass, 1e-6 * a.mass);
+    }
 }
 
 // A monotone profile under bounds of each segment moves only within the

@@ -649,6 +649,19 @@ TEST_F(DesignTest, ATablesLinesWithLimitsOfTheirOwn)
         EXPECT_EQ(column(run.out, "mass_kg").at(row), column(one, "mass_kg").at(0));
     }
 
+    // A line's f1 limit of one kind in place of that half of an f1
+    // equality: the other half stays (f1 = 12.274 Hz with a line's f1 at
+    // most 20 Hz was the lightest profile, f1 1.65 Hz, optimal; with f1 at
+    // least 15 Hz, f1 >= 15 Hz alone).
+    writeFile(folder.file("equal.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8,f1_min_Hz,f1_max_Hz\n" + beam + ",0,20\n" + beam +
+                                            ",15,0\n");
+    const ProgramRun equal = design({"--fk=1=12.274", "--bounds=2:30", "--table=equal.csv"});
+    EXPECT_EQ(column(equal.out, "status"), (std::vector<std::string>{"optimal", "infeasible"}));
+    EXPECT_EQ(column(equal.out, "mass_kg").at(0),
+              column(alone({"--f1-min=12.274", "--fk-max=1=20", "--bounds=2:30"}), "mass_kg").at(0));
+    EXPECT_EQ(column(equal.out, "reason").at(1),
+              "f1 >= 15 Hz cannot be met with f1 <= 12.274 Hz: at most 12.274 Hz within 2-30 mm");
+
     // The batch reads the same table as a table of beams.
     writeFile(folder.file("beams.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8\n" + beam + "\n");
     writeFile(folder.file("first.csv"), "L,b,H1,H2,H3,H4,H5,H6,H7,H8,f1_min_Hz\n" + beam + ",15\n");

@@ -122,7 +122,7 @@ OptimalityCheck checkAt(const DesignProblem& problem, const std::array<double, k
 {
     const DesignSpace space = designSpace(problem);
     SmoothProblem smooth;
-    smooth.add(SmoothLimit{Quantity{1}, true, problem.limits[0].hertz});
+    smooth.add(SmoothLimit{Quantity{1}, problem.limits[0].atLeast, problem.limits[0].hertz});
     SearchWork work;
     const BeamAnalysis& analysis = analyseProfile(space, thickness, 1, true, work);
     OptimalityCheck check;
@@ -153,6 +153,18 @@ TEST(OptimalityCheck, HoldsAtTheDesignAndNotWhereTheLimitIsSlack)
     EXPECT_NEAR(slack.residual, 1.0, 1e-12);
     EXPECT_FALSE(slack.active[0]);
     EXPECT_EQ(slack.multipliers[0], 0.0);
+
+    // The same point under f1 <= 12.274 Hz: the limit holds with equality,
+    // but there the mass falls as f1 falls, so its multiplier would have to
+    // be negative; the fit refuses it, and only H8's bound is left to it
+    // (residual sqrt(7/8) of a gradient equal in every segment).
+    DesignProblem atMost = p;
+    atMost.limits[0].atLeast = false;
+    const OptimalityCheck wrongSide = checkAt(atMost, a.beam.thickness);
+    EXPECT_TRUE(wrongSide.active[0]);
+    EXPECT_FALSE(wrongSide.holds);
+    EXPECT_NEAR(wrongSide.residual, std::sqrt(7.0 / 8.0), 1e-9);
+    EXPECT_EQ(wrongSide.multipliers[0], 0.0);
 
     // The design with its tip moved off its bound: the limit still active,
     // the tip's part of the gradient left over.
