@@ -261,7 +261,7 @@ DesignCommandLine readDesignCommandLine(int argc, char** argv, int defaultJobs)
              return "--deflection-max needs a positive finite number of millimetres, not " + quotedArgument(text);
          }},
         {"stress-max", 0, "MPA",
-         "the bending stress under --tip-load at most MPA MPa in every\nsegment (6 M / (b H^2) at its clamped end)",
+         "the bending stress under --tip-load at most MPA\nMPa in every segment (6 M / (b H^2) at its\nclamped end)",
          [&problem](std::string_view text) -> std::string {
              if (positiveNumber(text, problem.stressMax)) return {};
              return "--stress-max needs a positive finite number of MPa, not " + quotedArgument(text);

@@ -275,8 +275,8 @@ inline constexpr std::array kBeamInputs{
               .keyword = "tip_load_n",
               .page = {"P", "P", "tip load P", "N", "newtons", {}},
               .option = {"tip-load", "N",
-                         "a static load of N newtons across the free end: adds\n"
-                         "tip_deflection_mm, max_stress_MPa and max_stress_segment"},
+                         "a static load of N newtons across the free end, for\n"
+                         "the tip deflection and the largest bending stress it causes"},
               .slope = {},
               .optIn = true,
               .asks = &AnalysisSettings::staticLoad},

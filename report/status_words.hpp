@@ -39,12 +39,15 @@ inline constexpr std::string_view kBrokenDimensionCause =
 inline constexpr std::string_view kBrokenRangeCause =
     " is out of range (the mass, a matrix or a slope the analysis derives from it is beyond the range of a "
     "double)";
+// After "the tip load P": the tip deflection or a stress under it is not finite.
+inline constexpr std::string_view kBrokenResponseCause =
+    " is out of range (the tip deflection or the bending stress under it is beyond the range of a double)";
 
 // The cause of a broken beam in words, in fixed storage: a dimension or the
 // material (`rangeInputWords` empty), an input out of range ("width b"), or
 // its modes.
 struct BrokenCauseText {
-    BrokenCauseText(bool dimension, std::string_view rangeInputWords)
+    BrokenCauseText(bool dimension, std::string_view rangeInputWords, std::string_view rangeCause = kBrokenRangeCause)
     {
         if (!dimension) {
             append(kBrokenModesCause);
@@ -53,7 +56,7 @@ struct BrokenCauseText {
         } else {
             append("the ");
             append(rangeInputWords);
-            append(kBrokenRangeCause);
+            append(rangeCause);
         }
     }
     void append(std::string_view part)

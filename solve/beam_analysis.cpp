@@ -50,6 +50,18 @@ enum class Derived { stiffness, mass, dynamic, response };
 // A tip mass of zero or more kilograms, finite.
 bool tipMassIsSound(double tipMass) { return tipMass >= 0.0 && tipMass <= std::numeric_limits<double>::max(); }
 
+// A tip load of zero or more newtons, finite.
+bool tipLoadIsSound(double tipLoad) { return tipLoad >= 0.0 && tipLoad <= std::numeric_limits<double>::max(); }
+
+// Whether the settings' inputs beyond the material are sound: the tip mass,
+// Poisson's ratio for the shear-deformable theory, the tip load when a
+// static response is asked for.
+bool settingsAreSound(const AnalysisSettings& settings)
+{
+    return (settings.theory != BeamTheory::timoshenko || poissonRatioIsSound(settings.material.poissonRatio)) &&
+           tipMassIsSound(settings.tipMass) && (!settings.staticLoad || tipLoadIsSound(settings.tipLoad));
+}
+
 bool allFinite(const double* values, std::size_t count)
 {
     bool finite = true;
@@ -168,7 +180,9 @@ StaticResponse staticResponse(const BeamMillimetres& beam, double tipLoad, Reduc
 {
     StaticResponse response = noStaticResponse();
     beyondRange = false;
-    if (!(tipLoad >= 0.0 && tipLoad <= std::numeric_limits<double>::max())) return response;
+    if (!tipLoadIsSound(tipLoad)) return response;
+    // A load of -0 N is no load: neither the deflection nor a stress has a sign.
+    if (tipLoad == 0.0) tipLoad = 0.0;
 
     load.fill(0.0);
     load[kTipDeflection - 1] = tipLoad;
@@ -325,9 +339,7 @@ int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& setting
         if (largest(beam.thickness[static_cast<std::size_t>(j)])) return kFirstThicknessInput + j;
     }
     const bool sound = dimensionsArePositive(model.length, model.width, model.thickness) &&
-                       materialIsSound(settings.material) &&
-                       (!model.shearDeformable || poissonRatioIsSound(settings.material.poissonRatio)) &&
-                       tipMassIsSound(settings.tipMass);
+                       materialIsSound(settings.material) && settingsAreSound(settings);
     if (!sound) return kNoInput;
     if (model.rangeInput != kNoInput || !settings.staticLoad) return model.rangeInput;
     bool beyondRange = false;
@@ -389,9 +401,7 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
     const std::uint32_t allModes =
         result.modeCount >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << result.modeCount) - 1;
     const bool sound = dimensionsArePositive(length, width, thickness) && !beyondRange(beam) &&
-                       materialIsSound(settings.material) &&
-                       (!shearDeformable || poissonRatioIsSound(settings.material.poissonRatio)) &&
-                       tipMassIsSound(settings.tipMass);
+                       materialIsSound(settings.material) && settingsAreSound(settings);
     if (!sound || rangeInput != kNoInput) {
         result.brokenModes = allModes;
         result.brokenCause = BrokenCause::dimension;

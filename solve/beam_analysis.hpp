@@ -60,8 +60,10 @@ struct AnalysisSettings {
 // stiffness matrix of the analysis, and the largest bending stress at the
 // surface, sigma = 6 M / (b H^2), over the segments, where M = P (L - x) is
 // largest at each segment's clamped end. NaN (and segment 0) when the beam
-// has no sound dimensions, the load is no number of zero or more, or the
-// stiffness matrix has no usable pivot.
+// has no sound dimensions, the load is no number of zero or more, the
+// stiffness matrix has no usable pivot, or the deflection or a stress is
+// beyond the range of a double (the beam is then broken, see
+// BeamAnalysis::rangeInput).
 struct StaticResponse {
     double tipDeflection = 0.0; // mm, in the direction of the load
     double maxStress = 0.0;     // MPa
@@ -191,7 +193,11 @@ double bendingStress(double lengthMm, double widthMm, double thicknessMm, int se
 // that is not above negligibleEigenvalue, the rounding level of the dynamic
 // matrix. The shear-deformable theory also needs a Poisson's ratio with
 // -1 < nu <= 0.5, or the beam is broken (cause dimension), and so does a
-// tip mass that is not zero or a positive finite number. The tip mass adds
+// tip mass that is not zero or a positive finite number, and with
+// settings.staticLoad a tip load that is not; a static response beyond the
+// range of a double (a load of 1e308 N) leaves no result of the beam either,
+// as a slope beyond it does (rangeInput the input that drives it, the load
+// for a load of 1e308 N). The tip mass adds
 // to the mass matrix at the tip's deflection (global degree of freedom 17)
 // alone: it moves with the tip and has no rotary inertia. Allocates
 // nothing, keeps no state, and may run on many threads at once with a

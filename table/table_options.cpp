@@ -198,8 +198,14 @@ std::string optionalColumnsText()
                 said.add(j);
             }
         }
+        // "Poisson's ratio nu" before its column nu says the name once.
+        std::string_view words = input.group.empty() ? input.words : input.group;
+        const std::size_t symbol = input.column.size() + 1; // " nu"
+        if (words.size() > symbol && words.ends_with(input.column) && words[words.size() - symbol] == ' ') {
+            words.remove_suffix(symbol);
+        }
         if (!text.empty()) text += ", and ";
-        text += "a row's own " + std::string(input.group.empty() ? input.words : input.group) + ", ";
+        text += "a row's own " + std::string(words) + ", ";
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (k > 0) text += k + 1 == columns.size() ? " and " : ", ";
             text += columns[k];

@@ -632,6 +632,9 @@ TEST_F(BatchTest, HelpVersionAndUsageErrors)
     EXPECT_EQ(help.out.find('\r'), std::string::npos);
     EXPECT_NE(help.out.find("\n  -h, --help "), std::string::npos);
     EXPECT_NE(help.out.find("\n  -V, --version "), std::string::npos);
+    // Lines that fit an 80-column terminal, the header's columns of the
+    // table of inputs and the theories among them.
+    for (const std::string& line : split(help.out, '\n')) EXPECT_LE(line.size(), 79U) << line;
 
     // The short forms, and --help or --version wherever they stand: after a
     // bad option, a bad value or a second file, the answer wins and nothing

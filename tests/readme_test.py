@@ -39,8 +39,8 @@ Markers, each an HTML comment on the line directly before a block's fence
                                      input is empty
 A tag that looks runnable but is not one of the two (bash, shell, console,
 py, python3) is a fault of the document, and so is a fence of another form
-(words after the tag, ~~~), which would hide the blocks after it: no block is
-left out unseen.
+(words after the tag, ~~~, words after a closing fence, inside a block), which
+would hide the blocks after it: no block is left out unseen.
 """
 
 import os
@@ -117,6 +117,11 @@ def blocks_of(document, text):
         body = []
         j = i + 1
         while j < len(lines) and lines[j].strip() != "```":
+            if ANY_FENCE.match(lines[j]):
+                # A closing fence with words after it does not close the block: the
+                # prose and the blocks after it would be this block's text, never run.
+                fail(f"{document} line {j + 1}: a fence inside the block of line {i + 1}; close a block with "
+                     "``` alone on its line")
             text_line = lines[j]
             body.append(text_line[len(indent):] if text_line.startswith(indent) else text_line.lstrip())
             j += 1

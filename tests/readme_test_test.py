@@ -21,6 +21,7 @@ REFUSED = [
     ("standard input of no input", "<!-- readme-test: stdin typed -->\n```sh\ncat\n```\n"),
     ("an unknown marker", "<!-- readme-test: skipp -->\n```sh\nexit 1\n```\n"),
     ("a block never closed", "```sh\necho one\n"),
+    ("words after a closing fence", "```\nout\n``` Then:\n\n```sh\nexit 1\n```\n"),
 ]
 
 

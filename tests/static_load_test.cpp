@@ -158,8 +158,15 @@ TEST(StaticLoadTest, NoLoadNoBeamAndNoOtherBit)
     analyseBeam(beam, AnalysisSettings{}, workspace, plain);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(bits(plain.modes[k].frequency), bits(none.modes[k].frequency));
 
+    // A load of -0 N is no load either: nothing has a sign.
+    const BeamAnalysis negativeZero = loaded(beam, -0.0);
+    EXPECT_EQ(bits(negativeZero.loaded.tipDeflection), bits(0.0));
+    EXPECT_EQ(bits(negativeZero.loaded.maxStress), bits(0.0));
+    for (const double stress : negativeZero.loaded.segmentStress) EXPECT_EQ(bits(stress), bits(0.0));
+
     // A beam without a segment, or a load that is no number of zero or
-    // more, has no response.
+    // more, has no response, and the beam no result: it is broken, as with a
+    // tip mass that is none.
     BeamMillimetres loose = beam;
     loose.thickness[3] = 0.0;
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -168,6 +175,34 @@ TEST(StaticLoadTest, NoLoadNoBeamAndNoOtherBit)
         EXPECT_TRUE(std::isnan(r.loaded.tipDeflection));
         EXPECT_TRUE(std::isnan(r.loaded.maxStress));
         EXPECT_EQ(r.loaded.maxStressSegment, 0);
+        EXPECT_EQ(r.status, AnalysisStatus::brokenBeam);
+        EXPECT_EQ(r.brokenCause, BrokenCause::dimension);
+        EXPECT_EQ(r.rangeInput, kNoInput);
+    }
+}
+
+TEST(StaticLoadTest, AResponseBeyondTheRangeOfADoubleIsNamedBeforeAnAnalysisToo)
+{
+    // 1e308 N overflows the stress at 6 P L, the largest double the
+    // deflection as well; 1e200 N neither. The check a design makes before it
+    // searches (the model and the response, no eigenvalues) names the input
+    // the analysis names, in both theories, and only when a response is
+    // asked for.
+    const BeamMillimetres beam{1000, 50, {10, 10, 10, 10, 10, 10, 10, 10}};
+    for (const BeamTheory theory : {BeamTheory::eulerBernoulli, BeamTheory::timoshenko}) {
+        for (const double load : {1e308, std::numeric_limits<double>::max(), 1e200}) {
+            SCOPED_TRACE(::testing::Message() << theoryWord(theory) << ", " << load << " N");
+            AnalysisSettings settings{.sensitivities = true, .theory = theory, .staticLoad = true, .tipLoad = load};
+            AnalysisWorkspace workspace;
+            BeamAnalysis result;
+            analyseBeam(beam, settings, workspace, result);
+            const bool beyond = load >= 1e308;
+            EXPECT_EQ(result.status, beyond ? AnalysisStatus::brokenBeam : AnalysisStatus::ok);
+            EXPECT_EQ(result.rangeInput, beyond ? kTipLoadInput : kNoInput);
+            EXPECT_EQ(outOfRangeInput(beam, settings, workspace), result.rangeInput);
+            settings.staticLoad = false;
+            EXPECT_EQ(outOfRangeInput(beam, settings, workspace), kNoInput);
+        }
     }
 }
 

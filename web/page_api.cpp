@@ -182,7 +182,9 @@ std::string statusSentence(const BeamAnalysis& analysis)
                             report::BrokenCauseText(analysis.brokenCause == BrokenCause::dimension,
                                                     analysis.rangeInput == kNoInput
                                                         ? std::string_view()
-                                                        : beamInput(analysis.rangeInput).words)
+                                                        : beamInput(analysis.rangeInput).words,
+                                                    analysis.rangeInput == kTipLoadInput ? report::kBrokenResponseCause
+                                                                                         : report::kBrokenRangeCause)
                                 .view()});
     }
     return std::string();

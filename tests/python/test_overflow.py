@@ -4,7 +4,8 @@ square overflows, a modulus of 1e300 GPa, eight masses whose sum does, a
 tip load of 1e308 N whose moment does),
 through beamvib-batch, beamvib-design and the module alike: a row or a beam
 that says ok or optimal never holds an infinity or a NaN, and a design's
-start mass is finite wherever a design was sought."""
+start mass is finite wherever a design was sought. A tip load joins them,
+whose deflection or stress may leave that range too (1e308 N)."""
 
 import csv
 import io
@@ -89,6 +90,28 @@ def test_no_infinity_or_nan_where_a_row_says_ok_or_optimal(beams):
         assert np.isfinite(values[optimal]).all(), name
     sought = ~np.char.startswith(designs.status.astype(str), "bad-input:")
     assert np.isfinite(designs.start_mass_kg[sought]).all()
+
+
+def test_a_load_whose_response_leaves_the_range_is_no_result():
+    # A sound beam under loads up to the largest double: 1e308 N overflows
+    # the stress (and the largest double the deflection), so those beams are
+    # no result and a design of them names the load; the others stay ok.
+    loads = [0.0, 100.0, 1e200, 1e303, 1e308, 1.7976931348623157e308]
+    beams = [(1000.0, 50.0, [10.0] * 8, 206.0, 7900.0, p) for p in loads]
+    beyond = [p >= 1e308 for p in loads]
+    batch = rows(batch_executable(), table(beams))
+    assert [row["status"] for row in batch] == ["broken-beam" if b else "ok" for b in beyond]
+    for row in batch:
+        if row["status"] == "ok":
+            assert all(map(math.isfinite, numbers(row, {"line", "status"}).values())), row
+    result = beamvib.analyse(1000, 50, [10] * 8, tip_load_n=loads)
+    assert list(result.status) == [row["status"] for row in batch]
+    assert np.isfinite(result.tip_deflection_mm[~np.array(beyond)]).all()
+    designs = rows(design_executable(), table(beams), *DESIGN, "--table=-")
+    assert [row["status"] for row in designs] == ["bad-input:tip_load_N" if b else "optimal" for b in beyond]
+    answer = beamvib.design(1000, 50, f_min={1: 10}, bounds=(2, 30), tip_load_n=1e308, deflection_max_mm=10)
+    assert list(answer.reason) == ["tip_load_n = 1e+308 N puts the beam's static response beyond the range of a "
+                                   "double"]
 
 
 # The values that put a beam out of range are named, in the module's words.

@@ -73,6 +73,10 @@ slender = beamvib.analyse(1000, 50, [12] * 8).bending_model_off
 warned: bool = bool(slender.any()) if slender is not None else False
 sheared = beamvib.design(300, 40, f_min={1: 400.0}, bounds=(2, 60), theory="timoshenko", poisson_ratio=0.3,
                          tip_load_n=10.0, tip_mass_kg=[0.1, 0.2])
+held = beamvib.design(1000, 50, f_min={1: 10.0}, bounds=(2, 30), tip_load_n=[50.0, 100.0], deflection_max_mm=10.0,
+                      stress_max_mpa=50.0)
+held_front = beamvib.design_front(1000, 50, 3, f_min={1: 10.0}, bounds=(2, 30), tip_load_n=100.0,
+                                  deflection_max_mm=10, stress_max_mpa=None)
 """
 
 REVEALED = [
@@ -161,6 +165,12 @@ WRONG = {
     "the notice taken for one flag": (f"off: bool = {BEAM}).bending_model_off",
                                       'Incompatible types in assignment (expression has type '
                                       '"Optional[ndarray[Any, dtype[bool_]]]", variable has type "bool")'),
+    "a deflection limit per problem": ("beamvib.design(1000, 50, bounds=(2, 30), tip_load_n=100.0, "
+                                       "deflection_max_mm=[10.0, 20.0])",
+                                       'Argument "deflection_max_mm" has incompatible type "List[float]"; '
+                                       'expected "Optional[float]"'),
+    "a stress limit as text": ("beamvib.design(1000, 50, bounds=(2, 30), tip_load_n=100.0, stress_max_mpa='50')",
+                               'Argument "stress_max_mpa" has incompatible type "str"; expected "Optional[float]"'),
     "a front without its count": ("beamvib.design_front(1000, 50, f_min={1: 10.0}, bounds=(2, 30))",
                                   'Too few arguments'),
     "a front's count as a float": ("beamvib.design_front(1000, 50, 5.0, f_min={1: 10.0}, bounds=(2, 30))",

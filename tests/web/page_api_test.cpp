@@ -274,6 +274,18 @@ TEST(PageApiTest, TheoryTipLoadAndTheCheckOfTheBendingModel)
     EXPECT_NE(textOf(kFullValueText), bending);
     EXPECT_EQ(bv_set_theory(2), kRefused);
     ASSERT_EQ(bv_set_theory(kEulerBernoulliTheory), 0);
+
+    // A load whose stress is beyond the range of a double is named, with
+    // what it puts out of range.
+    set("P", 1e308);
+    ASSERT_EQ(bv_analyse(), 0);
+    EXPECT_EQ(textOf(kStatusWordText), "broken-beam");
+    EXPECT_EQ(textOf(kStaticText), "");
+    EXPECT_EQ(textOf(kFaultText), "P is 1e+308 N (out of range)");
+    EXPECT_NE(textOf(kStatusSentenceText).find(": the tip load P is out of range (the tip deflection or the bending "
+                                                "stress under it is beyond the range of a double), "),
+              std::string::npos)
+        << textOf(kStatusSentenceText);
     set("P", 0);
 }
 
