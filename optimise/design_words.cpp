@@ -385,8 +385,12 @@ std::string significantDigits(double value, int digits)
 std::string fixedDecimals(double value, int decimals)
 {
     std::array<char, 400> text{};
-    const auto end =
-        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals).ptr;
+    // Beyond 1e15 the digits before the point are more than a double holds
+    // (a deflection of 1e+300 mm would take 300 of them): the same decimals
+    // after an exponent instead.
+    const std::chars_format format =
+        std::fabs(value) >= kFixedDecimalsLimit ? std::chars_format::scientific : std::chars_format::fixed;
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value, format, decimals).ptr;
     if (end == text.data()) return shortest(value);
     return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
 }

@@ -115,7 +115,9 @@ std::string beamText(const DesignProblem& problem);
 std::string significantDigits(double value, int digits);
 
 // A value with that many decimals, rounded to nearest ("45.600" with 3,
-// as beamvib prints a frequency).
+// as beamvib prints a frequency); from kFixedDecimalsLimit on, with that
+// many decimals after an exponent ("2.212e+299").
+inline constexpr double kFixedDecimalsLimit = 1e15;
 std::string fixedDecimals(double value, int decimals);
 
 // The word of an NLopt result code: "success", "xtol-reached",

@@ -565,21 +565,66 @@ private:
     std::vector<std::thread>& threads_;
 };
 
+// The first exception that ended the body of a worker thread (memory the
+// system will not give for a notice, an error of a row's formatting): the
+// queue is stopped at once, so that every other thread leaves as after a
+// refused write, and the calling thread throws it once they all have. A
+// batch the writer had not taken is not written: what was written are
+// whole batches of whole rows.
+class ThreadFailure {
+public:
+    explicit ThreadFailure(BatchQueue& queue) : queue_(queue) {}
+
+    // `body` on this thread, with whatever it throws kept.
+    template <class Body>
+    void run(Body&& body) noexcept
+    {
+        try {
+            body();
+        } catch (...) {
+            keep(std::current_exception());
+        }
+    }
+
+    bool failed() const { return static_cast<bool>(first_); }
+    // On the calling thread, once every other has left.
+    void rethrow() const
+    {
+        if (first_) std::rethrow_exception(first_);
+    }
+
+private:
+    void keep(std::exception_ptr failure) noexcept
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!first_) first_ = std::move(failure);
+        }
+        queue_.stop();
+    }
+
+    BatchQueue& queue_;
+    std::mutex mutex_;
+    std::exception_ptr first_;
+};
+
 // The writer and the analysers on threads of their own, as many as the
 // system starts; when it starts no writer or no analyser, the calling
 // thread does all alone.
 void runOnThreads(const TableRunSettings& options, const TableStreams& streams, LineReader& reader,
                   std::vector<std::unique_ptr<Analyser>>& analysers, RowWriter& writer, BatchQueue& queue,
-                  TableOutcome& outcome)
+                  TableOutcome& outcome, ThreadFailure& failure)
 {
     std::vector<std::thread> threads;
     threads.reserve(analysers.size() + 1);
     const ThreadsJoined joined(queue, threads);
     std::string refusal;
     try {
-        threads.emplace_back([&writer] { writer.run(); });
+        threads.emplace_back([&writer, &failure] { failure.run([&writer] { writer.run(); }); });
         for (const std::unique_ptr<Analyser>& analyser : analysers) {
-            threads.emplace_back([&queue, analyser = analyser.get()] { analyser->run(queue); });
+            threads.emplace_back([&queue, &failure, analyser = analyser.get()] {
+                failure.run([&queue, analyser] { analyser->run(queue); });
+            });
         }
     } catch (const std::system_error& error) {
         // The system starts no more threads: the run goes on with those it started.
@@ -591,6 +636,7 @@ void runOnThreads(const TableRunSettings& options, const TableStreams& streams, 
         // A writer without an analyser leaves at once; every batch is free.
         queue.endInput();
         for (std::thread& thread : threads) thread.join();
+        failure.rethrow();
         runAlone(reader, *analysers.front(), writer, queue, outcome);
         return;
     }
@@ -620,7 +666,12 @@ TableOutcome runTable(const TableRunSettings& options, RowMaker& rows, const Tab
         if (options.jobs == 1) {
             runAlone(*reader, *analysers.front(), writer, queue, outcome);
         } else {
-            runOnThreads(options, streams, *reader, analysers, writer, queue, outcome);
+            ThreadFailure failure(queue);
+            runOnThreads(options, streams, *reader, analysers, writer, queue, outcome, failure);
+            if (failure.failed()) {
+                writer.finish(outcome); // the progress line cleared before the message
+                failure.rethrow();      // every thread has left
+            }
         }
     }
     if (outcome.readError == 0) writer.finishNotes(rows);

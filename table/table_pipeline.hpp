@@ -99,7 +99,10 @@ struct TableRunSettings {
 // reading too; what was written stays written. A header that cannot be read
 // stops it before anything is written. The progress line is cleared before
 // it returns. Memory the system will not give is met as std::bad_alloc,
-// before any row is written.
+// before any row is written. An exception on a worker thread (the rows'
+// or the writer's) stops the run as a refused write does, and is thrown
+// again on the calling thread once every thread has left: the rows written
+// until then are whole.
 TableOutcome runTable(const TableRunSettings& settings, RowMaker& rows, const TableStreams& streams);
 
 } // namespace beam

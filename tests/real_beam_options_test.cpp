@@ -211,6 +211,25 @@ TEST_F(RealBeamOptionsTest, TheDesignHoldsTheTipLoadWithinItsLimits)
                                                 "--stress-max=50", "--summary"});
     EXPECT_EQ(split(strong.out, '\n').at(0), "infeasible: stress <= 50 MPa under 100 N cannot be met at H1: at least "
                                               "120.000 MPa within 2-10 mm");
+
+    // A load of any size: the summary's three decimals, after an exponent
+    // once the digits before the point would be more than a double holds.
+    struct LoadCase {
+        const char* load;
+        const char* line;
+    };
+    const LoadCase loads[] = {
+        {"--tip-load=1e9", "  load       tip deflection 2211746613.864 mm, stress 7500000000.000 MPa at H7"},
+        {"--tip-load=1e300", "  load       tip deflection 2.212e+300 mm, stress 7.500e+300 MPa at H7"},
+    };
+    for (const LoadCase& c : loads) {
+        const ProgramRun loaded =
+            run(kDesign, "", {"1000", "50", "12", "12", "10", "10", "8", "8", "6", "5", "--f1-min=10",
+                              "--bounds=2:30", c.load, "--summary"});
+        EXPECT_EQ(loaded.exitStatus, 0) << loaded.err;
+        EXPECT_EQ(split(loaded.out, '\n').at(5), c.line) << loaded.out;
+    }
+
     const ProgramRun unloaded = run(kDesign, "", {"1000", "50", "--bounds=2:30", "--stress-max=50"});
     EXPECT_EQ(unloaded.exitStatus, 2);
     EXPECT_EQ(split(unloaded.err, '\n').at(0),
