@@ -266,18 +266,11 @@ std::string boundsText(const DesignProblem& problem)
 std::string outOfRangeText(const DesignProblem& problem, const ProblemCheck& check, std::string_view name)
 {
     const std::string beyond = " beyond the range of a double";
-    const auto named = [name](std::string_view own) { return std::string(name.empty() ? own : name); };
     const auto s = static_cast<std::size_t>(check.index - 1);
     switch (check.fault) {
-    case ProblemFault::input: {
-        const BeamInput& input = beamInput(check.index);
-        const BeamInputs inputs{problem.beam, problem.analysis};
-        // The tip load makes no matrix: its response leaves the range.
-        const std::string what = check.index == kTipLoadInput ? " puts the beam's static response"
-                                                               : " puts the beam's mass or matrices";
-        return named(input.names[0]) + " = " + shortest(inputValue(check.index, inputs)) + " " + std::string(input.unit) +
-               what + beyond;
-    }
+    case ProblemFault::input:
+        return outOfRangeWords(check.index, BeamInputs{problem.beam, problem.analysis},
+                               check.noFrequencies ? OutOfRange::noFrequencies : OutOfRange::derived, name);
     case ProblemFault::startProfile:
         return (name.empty() ? "the start's " + segmentName(check.index) : std::string(name)) + " = " +
                shortest(problem.beam.thickness[s]) + " mm puts the beam's mass or matrices" + beyond;
