@@ -1,5 +1,7 @@
 #include "inputs/beam_inputs.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "io/decimal_text.hpp"
@@ -41,6 +43,36 @@ bool meetsRule(InputRule rule, double value)
     case InputRule::positive: break;
     }
     return positiveFinite(value);
+}
+
+int ruleBreakingInput(const BeamInputs& inputs)
+{
+    for (int i = 0; i < kBeamInputCount; ++i) {
+        const InputRule rule = beamInput(i).rule;
+        if (rule != InputRule::dimension && !meetsRule(rule, inputValue(i, inputs))) return i;
+    }
+    return kNoInput;
+}
+
+bool breaksARule(const BeamInputs& inputs) { return ruleBreakingInput(inputs) != kNoInput; }
+
+void noBeam(const AnalysisSettings& settings, BeamAnalysis& analysis)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    analysis.status = AnalysisStatus::brokenBeam;
+    analysis.brokenCause = BrokenCause::dimension;
+    analysis.rangeInput = kNoInput;
+    analysis.modeCount = settings.modeCount;
+    analysis.brokenModes = 0;
+    for (int k = 0; k < analysis.modeCount; ++k) {
+        analysis.brokenModes |= std::uint32_t{1} << k;
+        analysis.modes[static_cast<std::size_t>(k)] = unavailableMode(k + 1);
+        analysis.sensitivities[static_cast<std::size_t>(k)] = unavailableSensitivity();
+    }
+    analysis.loaded = StaticResponse{};
+    analysis.loaded.tipDeflection = kNaN;
+    analysis.loaded.maxStress = kNaN;
+    analysis.mass = kNaN;
 }
 
 std::string_view ruleWords(InputRule rule)

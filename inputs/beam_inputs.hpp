@@ -435,6 +435,21 @@ double defaultInputValue(int input);
 // here, although a line may carry any number of millimetres.
 bool meetsRule(InputRule rule, double value);
 
+// Whether a beam's inputs hold one beyond its rule in the table of inputs (a
+// tip load below 0 or NaN, Poisson's ratio of 0.7): a row the batch refuses,
+// a problem the design calls bad-input. The analysis would take the value as
+// it is, with no word: a load it gives no response to, or the check of the
+// bending model with a ratio that no solid has. (A dimension is analysed
+// whatever it is, and calls its beam broken itself.)
+bool breaksARule(const BeamInputs& inputs);
+// The first such input, in the table's order; kNoInput for none.
+int ruleBreakingInput(const BeamInputs& inputs);
+
+// Fills `analysis` as that of a beam broken by an input beyond its rule
+// (breaksARule): no mode, slope, mass or static response of it is a
+// result, as of a beam broken by a dimension; settings.modeCount modes.
+void noBeam(const AnalysisSettings& settings, BeamAnalysis& analysis);
+
 // "a positive finite number", "a non-negative finite number", "a number
 // above -1 and at most 0.5".
 std::string_view ruleWords(InputRule rule);

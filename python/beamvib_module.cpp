@@ -127,41 +127,6 @@ void clearBrokenModes(BeamAnalysis& analysis)
     if (analysis.brokenCause != BrokenCause::modes) analysis.mass = kNaN;
 }
 
-// Whether a beam's inputs hold one beyond its rule in the table of inputs (a
-// tip load below 0 or NaN, Poisson's ratio of 0.7): a row the batch refuses,
-// a problem the design calls bad-input. The analysis would take the value as
-// it is, with no word: a load it gives no response to, or the check of the
-// bending model with a ratio that no solid has. (A dimension is analysed
-// whatever it is, and calls its beam broken itself.)
-// The first such input, kNoInput for none.
-int ruleBreakingInput(const BeamInputs& inputs)
-{
-    for (int i = 0; i < kBeamInputCount; ++i) {
-        const InputRule rule = beamInput(i).rule;
-        if (rule != InputRule::dimension && !meetsRule(rule, inputValue(i, inputs))) return i;
-    }
-    return kNoInput;
-}
-
-// A beam broken by an input beyond its rule: no mode, slope, mass or static
-// response of it is a result, as of a beam broken by a dimension.
-void noBeam(const AnalysisSettings& settings, BeamAnalysis& analysis)
-{
-    analysis.status = AnalysisStatus::brokenBeam;
-    analysis.brokenCause = BrokenCause::dimension;
-    analysis.modeCount = settings.modeCount;
-    analysis.brokenModes = 0;
-    for (int k = 0; k < analysis.modeCount; ++k) {
-        analysis.brokenModes |= std::uint32_t{1} << k;
-        analysis.modes[static_cast<std::size_t>(k)] = unavailableMode(k + 1);
-        analysis.sensitivities[static_cast<std::size_t>(k)] = unavailableSensitivity();
-    }
-    analysis.loaded = StaticResponse{};
-    analysis.loaded.tipDeflection = kNaN;
-    analysis.loaded.maxStress = kNaN;
-    analysis.mass = kNaN;
-}
-
 // Beams begin .. end - 1, with one workspace for all of them.
 void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const BeamOutputs& out, std::size_t begin,
                   std::size_t end)

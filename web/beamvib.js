@@ -189,7 +189,11 @@
         // The rows' inputs without columns of their own are the form's, and so is the theory.
         module.values().set(values);
         module.useTheory(theory);
-        if (x.bv_table_begin(given) !== 0) throw new Error('the material is not two positive numbers');
+        if (x.bv_table_begin(given) !== 0) {
+          // A value of the form beyond its rule (a tip load below 0), in the module's words.
+          self.postMessage({ kind: 'refused', fault: module.text(Text.fault) });
+          return;
+        }
         let done = 0;
         do {
           const piece = input.subarray(done, Math.min(done + chunkBytes, input.length));
@@ -1114,6 +1118,9 @@
           batchStatus.textContent = `${data.rowCount} row${data.rowCount === 1 ? '' : 's'}, `
             + `${data.failedRows === 0 ? 'all ok' : `${data.failedRows} not ok`}.`;
           finish('done');
+        } else if (data.kind === 'refused') {
+          batchStatus.textContent = `No rows: the beam above is no beam (${data.fault}); correct it first.`;
+          finish('failed');
         } else if (data.kind === 'header') {
           // As beamvib-batch: a header that cannot be read, no row at all.
           preview.textContent = '';

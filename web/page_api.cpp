@@ -190,6 +190,16 @@ std::string statusSentence(const BeamAnalysis& analysis)
     return std::string();
 }
 
+// "P is -50 N", "ν is 0.6": an input's symbol and a value of it with its unit.
+std::string valueWords(const BeamInput& input, double value)
+{
+    std::string words(input.page.symbol);
+    words.append(" is ").append(shortest(value));
+    // A ratio (its unit 1) is a number of nothing.
+    if (input.page.unit != "1") words.append(" ").append(input.page.unit);
+    return words;
+}
+
 // The values that make a beam broken, as the analysis judges them: a
 // dimension whose metre value is not a positive finite number or that
 // stands for a number beyond the range of a double, a material constant
@@ -207,17 +217,15 @@ std::string faultWords(const std::array<double, kValueCount>& values, int rangeI
         const bool sound = dimension ? positiveFinite(value / 1000.0) && !beyond : meetsRule(input.rule, value);
         if (i == rangeInput) {
             if (!words.empty()) words += "; ";
-            words += std::string(input.page.symbol) + " is " + shortest(value) + " " + std::string(input.page.unit) +
-                     " (out of range)";
+            words += valueWords(input, value) + " (out of range)";
             continue;
         }
         if (sound) continue;
         if (!words.empty()) words += "; ";
-        words += std::string(input.page.symbol) + " is ";
         if (beyond) {
-            words += "too large (beyond 1.8e308)";
+            words.append(input.page.symbol).append(" is too large (beyond 1.8e308)");
         } else {
-            words += shortest(value) + " " + std::string(input.page.unit);
+            words += valueWords(input, value);
         }
     }
     return words;
@@ -428,7 +436,13 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
         loaded.add(load);
         settings = askedSettings(settings, loaded);
     }
-    analyseBeam(page.beam, settings, page.workspace, page.analysis);
+    // An input beyond its rule (a tip load below 0) is no beam's, as the
+    // module and the batch take it, not a beam with no static response.
+    if (breaksARule(inputs)) {
+        noBeam(settings, page.analysis);
+    } else {
+        analyseBeam(page.beam, settings, page.workspace, page.analysis);
+    }
     const BeamAnalysis& analysis = page.analysis;
     page.texts[kStaticText] =
         settings.staticLoad && analysis.loaded.maxStressSegment > 0
@@ -565,7 +579,12 @@ BEAMVIB_EXPORT("bv_table_begin") int bv_table_begin(unsigned given)
             if (chosen) return kRefused;
             continue;
         }
-        if (!meetsRule(input.rule, page.values[static_cast<std::size_t>(i)])) return kRefused;
+        const double value = page.values[static_cast<std::size_t>(i)];
+        if (!meetsRule(input.rule, value)) {
+            // In the fault's words, for the script to say why there are no rows.
+            state().texts[kFaultText] = valueWords(input, value);
+            return kRefused;
+        }
         if (chosen) settings.given.add(i);
     }
     state().table.begin(settings);

@@ -75,7 +75,8 @@ int bv_text_length(int which);
 // beamvib-batch echoes those its options give; then feed the input in pieces
 // through the input buffer; after each call the output holds the rows made
 // so far. Each returns 0, or kRefused for such a value that its rule refuses
-// (a material that is not two positive finite numbers), a required input or
+// (a material that is not two positive finite numbers, a tip load below 0:
+// kFaultText then names it, "P is -50 N"), a required input or
 // none at all among `given`, or a length that is not what was written.
 int bv_table_begin(unsigned given);
 int bv_table_feed(int length, int last);

@@ -749,7 +749,7 @@ def test_many_beams_take_the_material_of_the_form(browser, server, downloads, ex
     browser.find_element(By.ID, "batch-run").click()
     wait_for(lambda: browser.execute_script("return document.body.dataset.batch") == "failed", what="the refusal")
     assert browser.find_element(By.ID, "batch-status").text == \
-        "The beams could not be analysed: the material is not two positive numbers."
+        "No rows: the beam above is no beam (E is 0 GPa); correct it first."
     assert browser.find_element(By.ID, "batch-download").get_attribute("aria-disabled") == "true"
 
 

@@ -261,7 +261,7 @@ def test_the_theory_and_poissons_ratio_reach_the_analysis_the_address_and_the_ro
 
 
 @pytest.mark.parametrize("typed, words", [
-    ("0.6", "Broken beam: ν is 0.6 1. No mode of it is a result."),
+    ("0.6", "Broken beam: ν is 0.6. No mode of it is a result."),
     ("x", "No result: ν does not hold a number."),
 ])
 def test_a_poissons_ratio_the_theory_cannot_take_is_said(page, typed, words):
@@ -284,6 +284,20 @@ def test_a_tip_load_shows_the_deflection_and_the_largest_stress_the_batch_comput
     assert f"at the clamped end of H{row['max_stress_segment']}." in page.text("load")
     page.type("P", "0")
     assert page.text("load") == ""
+
+
+@pytest.mark.parametrize("typed, fault", [("-50", "P is -50 N"), ("nan", "P is nan N")])
+def test_a_tip_load_beyond_its_rule_is_a_broken_beam_and_gives_no_rows_in_words(page, typed, fault):
+    # As the module calls such a beam broken and the batch refuses its row:
+    # no frequency shown as a result beside a load that has no response.
+    page.open(EXAMPLE_QUERY)
+    page.type("P", typed)
+    assert page.text("status") == f"Broken beam: {fault}. No mode of it is a result."
+    assert exact_values(page) == [] and page.text("load") == ""
+    page.paste("batch-input", " ".join(EXAMPLE) + "\n")
+    page.click("batch-run")
+    assert wait_for_batch(page) == "failed"
+    assert page.text("batch-status") == f"No rows: the beam above is no beam ({fault}); correct it first."
 
 
 @pytest.mark.parametrize("query, beam, options", [
