@@ -406,9 +406,14 @@ std::string answerText(const DesignProblem& problem, const DesignAnswer& answer)
                     significant(answer.kktResidual);
         }
         if (answer.failedAnalyses > 0) {
+            // Of steel without a tip mass only the profile's shape can do it;
+            // of another material or with a tip mass, their values too.
             text += "; " + std::string(DecimalText(answer.failedAnalyses).view()) +
                     (answer.failedAnalyses == 1 ? " profile" : " profiles") +
-                    " tried gave no frequencies (a segment too thin beside thick ones)";
+                    " tried gave no frequencies (a segment too thin beside thick ones" +
+                    (triedInputsAreOrdinary(problem.analysis)
+                         ? ")"
+                         : ", or the material or the tip mass too far from an ordinary beam's for them)");
         }
         return text;
     }

@@ -494,12 +494,13 @@ private:
     {
         while (!lines.empty()) {
             const std::size_t end = std::min(lines.find('\n'), lines.size());
-            const int kind = std::clamp(lines[0] - noteKindByte(NoteKind{}), 0, kNoteKinds - 1);
+            const std::string_view line = lines.substr(0, end);
+            const int kind = line.empty() ? 0 : std::clamp(line[0] - noteKindByte(NoteKind{}), 0, kNoteKinds - 1);
             std::uint64_t& shown = kindNotes_[static_cast<std::size_t>(kind)];
             if (shown < kShownNotes && streams_.notices >= 0) {
                 progress_.clear();
                 writeWhole(streams_.notices,
-                           std::string(program_) + ": " + std::string(lines.substr(1, end - 1)) + "\n");
+                           std::string(program_) + ": " + std::string(line.substr(line.empty() ? 0 : 1)) + "\n");
             }
             ++shown;
             ++notes_;
