@@ -17,7 +17,8 @@
 # random problems of each kind, 1000, and DESIGN_BAND_PROBLEMS band problems,
 # 200), the design against scipy's SLSQP over a model written apart
 # (REFERENCE_PROBLEMS of each kind, 1000, REFERENCE_BAND_PROBLEMS, 100), the
-# design with the shop's thicknesses against exhaustive enumeration
+# tip mass, the shear-deformable theory, the tip load and its design against
+# references written apart (bench/real_beam_reference.py), the design with the shop's thicknesses against exhaustive enumeration
 # (SHOP_PROBLEMS, 100, and a quarter as many of each other kind) and
 # beamvib-design's table mode on 1, 2, 4 and every core.
 set -euo pipefail
@@ -93,6 +94,10 @@ echo
 echo "== the design against a reference written apart: scipy's SLSQP over a model of its own (bench/design_reference.py)"
 PYTHONPATH="$build_abs/python" /usr/bin/python3 "$(dirname "$0")/../bench/design_reference.py" \
   "${REFERENCE_PROBLEMS:-1000}" "${REFERENCE_BAND_PROBLEMS:-100}"
+echo
+echo "== real beams against references written apart: the tip mass's frequency equation, a refined mesh of another"
+echo "   shear-deformable element, the unit-load integral, SLSQP under the load (bench/real_beam_reference.py)"
+/usr/bin/python3 "$(dirname "$0")/../bench/real_beam_reference.py" "$build_abs"
 echo
 echo "== the shop's thicknesses against exhaustive enumeration (bench/shop_bench.cpp)"
 "$build_abs/bench/shop_bench" "${SHOP_PROBLEMS:-100}"

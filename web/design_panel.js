@@ -62,6 +62,18 @@
     return wrap;
   }
 
+  // A labelled checkbox: its row and the box.
+  function checkbox(id, label) {
+    const wrap = document.createElement('div');
+    const box = document.createElement('input');
+    Object.assign(box, { id, type: 'checkbox' });
+    const words = document.createElement('label');
+    words.htmlFor = id;
+    words.textContent = label;
+    wrap.append(box, words);
+    return [wrap, box];
+  }
+
   function buildPanel(section) {
     const title = document.createElement('h2');
     title.id = 'design-title';
@@ -92,20 +104,10 @@
             'optional: the best profile so far is then no optimum'),
       field('design-front', 'draw the mass–frequency front of', 'points', '',
             'optional, 2 or more: the lightest profile for each f1 up to the highest'));
-    const monotoneWrap = document.createElement('div');
-    const monotone = document.createElement('input');
-    Object.assign(monotone, { id: 'design-monotone', type: 'checkbox' });
-    const monotoneLabel = document.createElement('label');
-    monotoneLabel.htmlFor = 'design-monotone';
-    monotoneLabel.textContent = ' never thicker towards the tip (H1 ≥ H2 ≥ … ≥ H8)';
-    monotoneWrap.append(monotone, monotoneLabel);
-    const exactlyWrap = document.createElement('div');
-    const exactly = document.createElement('input');
-    Object.assign(exactly, { id: 'design-exactly', type: 'checkbox' });
-    const exactlyLabel = document.createElement('label');
-    exactlyLabel.htmlFor = 'design-exactly';
-    exactlyLabel.textContent = ' f1 exactly the target, no higher (beamvib-design --fk=1=HZ)';
-    exactlyWrap.append(exactly, exactlyLabel);
+    const [monotoneWrap, monotone] = checkbox('design-monotone',
+                                              ' never thicker towards the tip (H1 ≥ H2 ≥ … ≥ H8)');
+    const [exactlyWrap, exactly] = checkbox('design-exactly',
+                                            ' f1 exactly the target, no higher (beamvib-design --fk=1=HZ)');
     fields.append(monotoneWrap, exactlyWrap);
 
     const run = document.createElement('button');
