@@ -101,6 +101,12 @@ std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet
 {
     std::string within(1, ' ');
     within += boundsText(problem);
+    // The stress limit is a least thickness of every segment, so what the
+    // search reaches, it reaches within those too. The deflection's reach is
+    // the heaviest profile's, which the stress limit does not move.
+    if (problem.stressMax > 0.0 && unmet.kind != UnmetKind::stress && unmet.kind != UnmetKind::deflection) {
+        within += ", " + stressLimitText(problem) + " " + loadText(problem);
+    }
     switch (unmet.kind) {
     case UnmetKind::limit: {
         // The limit and its pair, if they are one equality: that is what

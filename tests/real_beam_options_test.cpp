@@ -179,6 +179,35 @@ TEST_F(RealBeamOptionsTest, ThickBeamsAreNamedOnStandardErrorFiveThenACount)
     for (const char* column : {"f1_Hz", "f2_Hz", "f3_Hz"}) EXPECT_EQ(again.at(column), answer.at(column)) << column;
 }
 
+TEST_F(RealBeamOptionsTest, WhatTheStressLimitKeepsFromBeingMetNamesIt)
+{
+    // 100 N at the tip of 1000 x 50 mm and at most 50 MPa: H1 at least
+    // 15.49 mm, H8 at least 5.48 mm, 4.410 kg at the least. Within 2-30 mm
+    // alone f1 reaches 45.6 Hz, the mass 0.79 kg and the shop's 2-5 mm fit
+    // every segment; only the stress limit stops them, and the words say so.
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"--f1-min=44"},
+         "infeasible: f1 >= 44 Hz cannot be met: at most 39.926 Hz within 2-30 mm, stress <= 50 MPa under 100 N"},
+        {{"--max-f1", "--mass=3"},
+         "infeasible: mass <= 3 kg cannot be met: at least 4.410 kg within 2-30 mm, stress <= 50 MPa under 100 N"},
+        {{"--f1-min=1", "--thicknesses=2,3,4,5"},
+         "infeasible: the shop's thicknesses cannot be met: none lies within the bounds of H1 within 2-30 mm, "
+         "thicknesses of 2, 3, 4, 5 mm, stress <= 50 MPa under 100 N"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"1000", "50", "--bounds=2:30", "--tip-load=100", "--stress-max=50",
+                                           "--summary"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun design = run(kDesign, "", arguments);
+        EXPECT_EQ(design.exitStatus, 8) << c.line;
+        EXPECT_EQ(split(design.out, '\n').at(0), c.line);
+    }
+}
+
 TEST_F(RealBeamOptionsTest, TheDesignHoldsTheTipLoadWithinItsLimits)
 {
     // The deflection limit and the stress limit of the last segment are
