@@ -1081,9 +1081,15 @@
       const unread = materialList.value === other ? materialInputs().filter(invalid) : [];
       const otherUnread = otherInputs().filter(invalid);
       if (unread.length > 0 || otherUnread.length > 0) {
-        batchStatus.textContent = unread.length > 0
+        // A value out of range or too long to read, as the status line says it; else no number.
+        const first = unread.length > 0 ? unread[0] : otherUnread[0];
+        const problem = fields[first.index].dataset.problem;
+        const why = problem === 'too-large' || problem === 'too-small' ? 'is out of range'
+          : problem === 'too-long' ? 'is too long to read' : '';
+        const named = unread.length > 0 ? `${first.symbol} of the material` : `the ${first.words}`;
+        batchStatus.textContent = why ? `No rows: ${named} above ${why}.` : unread.length > 0
           ? `No rows: the material above needs ${listed(materialInputs().map((input) => input.symbol))} as numbers.`
-          : `No rows: the ${otherUnread[0].words} above needs a number.`;
+          : `No rows: the ${first.words} above needs a number.`;
         document.body.dataset.batch = 'failed';
         return;
       }

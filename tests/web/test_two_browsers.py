@@ -268,6 +268,23 @@ def test_bounds_and_values_no_search_can_take_are_refused_in_words(page, beam, v
     assert page.text("design-status") == words
 
 
+@pytest.mark.parametrize("query, field, typed, words", [
+    (EXAMPLE_QUERY, "m_tip", "1e400", "No rows: the tip mass m_tip above is out of range."),
+    (EXAMPLE_QUERY, "P", "1" * 1_100_000, "No rows: the tip load P above is too long to read."),
+    (EXAMPLE_QUERY, "m_tip", "x", "No rows: the tip mass m_tip above needs a number."),
+    (f"{EXAMPLE_QUERY}&E=70&rho=2700", "E", "1e-400", "No rows: E of the material above is out of range."),
+    (f"{EXAMPLE_QUERY}&E=70&rho=2700", "rho", "", "No rows: the material above needs E and ρ as numbers."),
+])
+def test_the_many_beams_panel_says_why_a_field_above_gives_no_rows(page, query, field, typed, words):
+    # As the status line says it: a value out of range or too long to read is not "no number".
+    page.open(query)
+    page.paste(field, typed)
+    page.paste("batch-input", " ".join(EXAMPLE) + "\n")
+    page.click("batch-run")
+    wait_for(lambda: page.script("return document.body.dataset.batch") == "failed", what="the refusal")
+    assert page.text("batch-status") == words
+
+
 @pytest.mark.parametrize("width, least", [(1280, 200), (360, 280)])
 def test_sliders_are_wide_enough_for_their_steps(page, width, least):
     with page.at_width(width):
