@@ -21,8 +21,9 @@ public:
     void begin(const ColumnMap& columns) override { layout_ = std::make_unique<TableLayout>(settings_, columns); }
     std::size_t maxRowBytes() const override { return beam::maxRowBytes(settings_); }
     std::size_t maxNoteBytes() const override { return kMaxNoteBytes; }
-    std::string moreNotes(std::uint64_t more, std::uint64_t all) const override
+    std::string moreNotes(NoteKind kind, std::uint64_t more, std::uint64_t all) const override
     {
+        if (kind == NoteKind::outOfRange) return report::moreOutOfRangeWords(more, all);
         return report::moreBeamsWords(more, all, "beams are");
     }
     std::size_t batchLines() const override { return 64; }

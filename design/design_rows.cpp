@@ -99,8 +99,9 @@ void DesignRows::begin(const ColumnMap& columns)
 
 std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_unique<DesignWork>(); }
 
-std::string DesignRows::moreNotes(std::uint64_t more, std::uint64_t all) const
+std::string DesignRows::moreNotes(NoteKind /*kind*/, std::uint64_t more, std::uint64_t all) const
 {
+    // Only the bending model's: a design's input at fault is a bad-input row.
     return report::moreBeamsWords(more, all, "designs are");
 }
 

@@ -34,7 +34,7 @@ public:
     void appendHeader(RowText& out) const override { appendDesignHeader(columns_, out); }
     std::unique_ptr<RowThreadWork> newWork() const override;
     std::size_t maxNoteBytes() const override { return kMaxNoteBytes; }
-    std::string moreNotes(std::uint64_t more, std::uint64_t all) const override;
+    std::string moreNotes(NoteKind kind, std::uint64_t more, std::uint64_t all) const override;
     bool appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work, RowText& out,
                    RowText& note) const override;
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "io/decimal_text.hpp"
+
 namespace beam {
 
 namespace {
@@ -43,14 +45,16 @@ bool meetsRule(InputRule rule, double value)
     return positiveFinite(value);
 }
 
-bool breaksARule(const BeamInputs& inputs)
+int ruleBreakingInput(const BeamInputs& inputs)
 {
     for (int i = 0; i < kBeamInputCount; ++i) {
         const InputRule rule = beamInput(i).rule;
-        if (rule != InputRule::dimension && !meetsRule(rule, inputValue(i, inputs))) return true;
+        if (rule != InputRule::dimension && !meetsRule(rule, inputValue(i, inputs))) return i;
     }
-    return false;
+    return kNoInput;
 }
+
+bool breaksARule(const BeamInputs& inputs) { return ruleBreakingInput(inputs) != kNoInput; }
 
 void noBeam(const AnalysisSettings& settings, BeamAnalysis& analysis)
 {
@@ -96,6 +100,22 @@ AnalysisSettings askedSettings(AnalysisSettings settings, InputSet given)
         if (given.has(i) && beamInput(i).asks != nullptr) settings.*(beamInput(i).asks) = true;
     }
     return settings;
+}
+
+std::string outOfRangeWords(int input, const BeamInputs& inputs, OutOfRange how, std::string_view name)
+{
+    const BeamInput& row = beamInput(input);
+    std::string text(name.empty() ? row.names[0] : name);
+    text += " = ";
+    text += ShortestDecimal(inputValue(input, inputs)).view();
+    text += ' ';
+    text += row.unit;
+    if (how == OutOfRange::noFrequencies) return text + " is out of range: the analysis finds no frequencies of the beam with it";
+    // The tip load makes no matrix: its response leaves the range.
+    text += row.asks == &AnalysisSettings::staticLoad  ? " puts the beam's static response"
+            : how == OutOfRange::derivedOrSlopes          ? " puts the beam's mass, matrices or slopes"
+                                                          : " puts the beam's mass or matrices";
+    return text + " beyond the range of a double";
 }
 
 int namedInput(std::string_view name, int rows)

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "solve/beam_analysis.hpp"
@@ -441,6 +442,8 @@ bool meetsRule(InputRule rule, double value);
 // bending model with a ratio that no solid has. (A dimension is analysed
 // whatever it is, and calls its beam broken itself.)
 bool breaksARule(const BeamInputs& inputs);
+// The first such input, in the table's order; kNoInput for none.
+int ruleBreakingInput(const BeamInputs& inputs);
 
 // Fills `analysis` as that of a beam broken by an input beyond its rule
 // (breaksARule): no mode, slope, mass or static response of it is a
@@ -456,6 +459,19 @@ AnalysisSettings askedSettings(AnalysisSettings settings, InputSet given);
 
 // The input that asks for `setting` (the tip load for the static response), -1 for none.
 int askingInput(bool AnalysisSettings::*setting);
+
+// How an input of sound value leaves its beam without a result
+// (failedAnalysisInput): a quantity derived from it beyond the range of a
+// double, or no frequencies that the analysis computes or tells from zero.
+// With sensitivities a slope may be the quantity beyond the range.
+enum class OutOfRange : std::uint8_t { derived, derivedOrSlopes, noFrequencies };
+
+// What every front end says of such an input, after its name (names[0], or
+// `name` when given: the module's keyword) and value: "b = 1e+308 mm puts the
+// beam's mass or matrices beyond the range of a double", "P = 1e+308 N puts
+// the beam's static response beyond the range of a double", "m_tip = 1e+30 kg
+// is out of range: the analysis finds no frequencies of the beam with it".
+std::string outOfRangeWords(int input, const BeamInputs& inputs, OutOfRange how, std::string_view name = {});
 
 // The input a header's column name stands for among the table's first
 // `rows` rows (the analysis's; with kInputRowCount a design's limits too):

@@ -173,6 +173,9 @@ struct ProblemCheck {
     // it (the start, or the thinnest or thickest profile of the bounds) has a
     // mass or matrices beyond the range of a double (checkDesignBeams).
     bool outOfRange = false;
+    // ... or, the input alone, no frequencies with it in any of them
+    // (failedAnalysisInput: E = 1e200 GPa, a tip mass of 1e30 kg).
+    bool noFrequencies = false;
 };
 
 // The first fault of a problem, in the order of ProblemFault.

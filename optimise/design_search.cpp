@@ -1194,6 +1194,30 @@ ProblemCheck checkDesignBeams(const DesignProblem& problem, SearchWork& work)
         }
         return check;
     }
+
+    // Every quantity finite, yet perhaps no frequencies with an input of
+    // extreme value (E = 1e200 GPa, a tip mass of 1e30 kg): the input is at
+    // fault when it alone keeps each of the profiles from a result. The
+    // lightest profile first, so that a problem with a result costs one
+    // analysis, and one of an ordinary beam's material and no tip mass none.
+    if (triedInputsAreOrdinary(problem.analysis)) return check;
+    AnalysisSettings settings = problem.analysis;
+    settings.sensitivities = false;
+    settings.staticLoad = false;
+    int blamed = kNoInput;
+    for (std::size_t p = 0; p < count; ++p) {
+        BeamMillimetres beam = problem.beam;
+        beam.thickness = profiles[p].thickness;
+        analyseBeam(beam, settings, work.workspace, work.analysis);
+        if (work.analysis.status == AnalysisStatus::ok) return check;
+        const int input = failedAnalysisInput(beam, settings, work.analysis, work.workspace, work.trial);
+        if (input == kNoInput || (blamed != kNoInput && input != blamed)) return check;
+        blamed = input;
+    }
+    check.fault = ProblemFault::input;
+    check.index = blamed;
+    check.outOfRange = true;
+    check.noFrequencies = true;
     return check;
 }
 

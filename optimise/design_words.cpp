@@ -286,18 +286,11 @@ std::string boundsText(const DesignProblem& problem)
 std::string outOfRangeText(const DesignProblem& problem, const ProblemCheck& check, std::string_view name)
 {
     const std::string beyond = " beyond the range of a double";
-    const auto named = [name](std::string_view own) { return std::string(name.empty() ? own : name); };
     const auto s = static_cast<std::size_t>(check.index - 1);
     switch (check.fault) {
-    case ProblemFault::input: {
-        const BeamInput& input = beamInput(check.index);
-        const BeamInputs inputs{problem.beam, problem.analysis};
-        // The tip load makes no matrix: its response leaves the range.
-        const std::string what = check.index == kTipLoadInput ? " puts the beam's static response"
-                                                               : " puts the beam's mass or matrices";
-        return named(input.names[0]) + " = " + shortest(inputValue(check.index, inputs)) + " " + std::string(input.unit) +
-               what + beyond;
-    }
+    case ProblemFault::input:
+        return outOfRangeWords(check.index, BeamInputs{problem.beam, problem.analysis},
+                               check.noFrequencies ? OutOfRange::noFrequencies : OutOfRange::derived, name);
     case ProblemFault::startProfile:
         return (name.empty() ? "the start's " + segmentName(check.index) : std::string(name)) + " = " +
                shortest(problem.beam.thickness[s]) + " mm puts the beam's mass or matrices" + beyond;
@@ -433,9 +426,14 @@ std::string answerText(const DesignProblem& problem, const DesignAnswer& answer)
                     significant(answer.kktResidual);
         }
         if (answer.failedAnalyses > 0) {
+            // Of steel without a tip mass only the profile's shape can do it;
+            // of another material or with a tip mass, their values too.
             text += "; " + std::string(DecimalText(answer.failedAnalyses).view()) +
                     (answer.failedAnalyses == 1 ? " profile" : " profiles") +
-                    " tried gave no frequencies (a segment too thin beside thick ones)";
+                    " tried gave no frequencies (a segment too thin beside thick ones" +
+                    (triedInputsAreOrdinary(problem.analysis)
+                         ? ")"
+                         : ", or the material or the tip mass too far from an ordinary beam's for them)");
         }
         return text;
     }

@@ -129,6 +129,7 @@ inline constexpr int kShopRangeDepth = 256;
 struct SearchWork {
     AnalysisWorkspace workspace{};
     BeamAnalysis analysis{};
+    BeamAnalysis trial{}; // an input's trial value, when checkDesignBeams looks for one at fault
     // The thicknesses the analysis above is of, and whether it has the slopes.
     std::array<double, kElementCount> analysed{};
     bool valid = false;

@@ -44,6 +44,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 struct Analysis {
     py::object frequency = py::none();
     py::object status = py::none();
+    py::object badInput = py::none();
     py::object shape = py::none();
     py::object positions = py::none();
     py::object mass = py::none();
@@ -62,9 +63,10 @@ struct Analysis {
 
 // The fields of beamvib.Analysis besides the inputs, their slopes and the
 // mass (the batch's column name), by name, and where Analysis holds each.
-constexpr std::array<std::pair<const char*, py::object Analysis::*>, 5> kResultFields{{
+constexpr std::array<std::pair<const char*, py::object Analysis::*>, 6> kResultFields{{
     {"frequency_hz", &Analysis::frequency},
     {"status", &Analysis::status},
+    {"bad_input", &Analysis::badInput},
     {"positions", &Analysis::positions},
     {"shape", &Analysis::shape},
     {"mass_sensitivity", &Analysis::massSensitivity},
@@ -89,9 +91,9 @@ AnalysisObject toPython(const Analysis& analysis)
 // Where the results of beam i go, in C order over the beams: frequency[i *
 // modeCount + k]; shape[(i * modeCount + k) * 8 + j] with shapes; with
 // sensitivities the slope arrays likewise, each with its own last axis;
-// mass[i]; status[i], a slot of a numpy object array that gets its word
-// without a reference yet (no Python call is made without the GIL; the
-// caller counts them afterwards).
+// mass[i]; status[i] and badInput[i], slots of numpy object arrays that get
+// their words without a reference yet (no Python call is made without the
+// GIL; the caller counts them afterwards).
 struct BeamOutputs {
     double* frequency = nullptr;
     double* shape = nullptr;                        // null: no shapes
@@ -104,6 +106,8 @@ struct BeamOutputs {
     double* mass = nullptr;
     PyObject** status = nullptr;
     const StatusWords* words = nullptr;
+    PyObject** badInput = nullptr;
+    const InputWords* inputWords = nullptr;
 };
 
 // What a broken beam gives the module's arrays: its broken modes lose their
@@ -129,13 +133,15 @@ void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const Be
 {
     AnalysisWorkspace workspace;
     BeamAnalysis analysis;
+    BeamAnalysis trial; // of an input's ordinary value, for the input at fault
     BeamInputs inputs{BeamMillimetres{}, common};
     const auto modes = static_cast<std::size_t>(common.modeCount);
     constexpr auto segments = static_cast<std::size_t>(kElementCount);
     for (std::size_t i = begin; i < end; ++i) {
         readBeamInputs(grid, i, KeywordUse::analysis, inputs);
 
-        const bool broken = breaksARule(inputs);
+        const int ruleBroken = ruleBreakingInput(inputs);
+        const bool broken = ruleBroken != kNoInput;
         if (broken) {
             noBeam(inputs.settings, analysis);
         } else {
@@ -146,6 +152,10 @@ void analyseBeams(const BeamGrid& grid, const AnalysisSettings& common, const Be
                 broken ? 0U : modesBeyondBendingModel(inputs.beam, inputs.settings, analysis, workspace);
             for (std::size_t k = 0; k < modes; ++k) out.bendingModelOff[i * modes + k] = (off >> k & 1U) != 0;
         }
+        // The input at fault: one beyond its rule, or one that alone leaves
+        // the beam without a result, as beamvib-batch's notice names it.
+        out.badInput[i] = out.inputWords->word(
+            broken ? ruleBroken : failedAnalysisInput(inputs.beam, inputs.settings, analysis, workspace, trial));
         clearBrokenModes(analysis);
 
         for (std::size_t k = 0; k < modes; ++k) {
@@ -216,10 +226,12 @@ AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, 
     py::array_t<double> frequency = grid.doubles({modeCount});
     py::array_t<double> mass = grid.doubles();
     py::array status = grid.objects();
+    py::array badInput = grid.objects();
     BeamOutputs out;
     out.frequency = frequency.mutable_data();
     out.mass = mass.mutable_data();
     out.status = static_cast<PyObject**>(status.mutable_data());
+    out.badInput = static_cast<PyObject**>(badInput.mutable_data());
     if (withShapes) {
         py::array_t<double> shape = grid.doubles({modeCount, segments});
         out.shape = shape.mutable_data();
@@ -255,6 +267,8 @@ AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, 
     }
     const StatusWords words;
     out.words = &words;
+    const InputWords inputWords;
+    out.inputWords = &inputWords;
 
     ProgressReport progress(progressArgument, grid.beamCount(), "beam");
     try {
@@ -264,13 +278,16 @@ AnalysisObject analyse(const KeywordArguments& given, const IntArgument& modes, 
             &progress);
     } catch (...) {
         StatusWords::countReferences(status); // the slots filled before the call stopped
+        StatusWords::countReferences(badInput);
         throw;
     }
     StatusWords::countReferences(status);
+    StatusWords::countReferences(badInput);
     progress.finish();
 
     result.frequency = std::move(frequency);
     result.status = std::move(status);
+    result.badInput = std::move(badInput);
     result.mass = std::move(mass);
     result.positions = nodePositions();
     echoKeywords(grid, KeywordUse::analysis, kept == Kept::result ? Echo::copies : Echo::views, givenSet,
@@ -346,6 +363,9 @@ Analysis readResultText(const py::bytes& bytes)
     Analysis result;
     result.frequency = std::move(frequency);
     result.status = py::module_::import("numpy").attr("array")(words, py::arg("dtype") = "object");
+    py::list none;
+    none.append(py::str(""));
+    result.badInput = py::module_::import("numpy").attr("array")(none, py::arg("dtype") = "object");
     result.shape = std::move(shape);
     result.positions = std::move(positions);
     // The file echoes the beam's dimensions; it holds no other input (no
@@ -534,6 +554,16 @@ Returns a beamvib.Analysis:
                                    mode's eigenvalue is not a positive real
                                    number (or within rounding of zero), or
                                    its values are not finite
+  bad_input      object array S of str: the argument at fault of a beam
+                 that has no result for it alone, "" for none (and for a
+                 beam of a thin segment or a zero dimension, which is no
+                 one input's fault): one beyond its rule (tip_load_n of -1),
+                 one that puts the mass, a matrix, a slope or the static
+                 response beyond the range of a double (width_mm of 1e308),
+                 or one of sound value with which the analysis finds no
+                 frequencies (modulus_gpa of 1e200, tip_mass_kg of 1e30),
+                 as beamvib-batch names it on standard error and
+                 beamvib.design in bad-input:ARGUMENT.
   mass_kg        float64 S: the beam's mass, rho b L/8 (H1 + .. + H8), the
                  tip mass not in it.
   bending_model_off

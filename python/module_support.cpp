@@ -296,6 +296,19 @@ void StatusWords::countReferences(py::array& status)
     for (std::size_t i = 0; i < count; ++i) Py_XINCREF(slots[i]);
 }
 
+InputWords::InputWords()
+{
+    for (int i = 0; i <= kBeamInputCount; ++i) {
+        words_.append(py::str(i < kBeamInputCount ? std::string(beamInput(i).keyword) : std::string()));
+        objects_[static_cast<std::size_t>(i)] = words_[static_cast<std::size_t>(i)].ptr();
+    }
+}
+
+PyObject* InputWords::word(int input) const
+{
+    return objects_[static_cast<std::size_t>(input >= 0 && input < kBeamInputCount ? input : kBeamInputCount)];
+}
+
 bool signalRaised()
 {
     py::gil_scoped_acquire locked;

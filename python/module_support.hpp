@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "inputs/beam_inputs.hpp"
 #include "solve/beam_analysis.hpp"
 
 namespace beam {
@@ -198,6 +199,20 @@ private:
     static constexpr std::size_t kCount = static_cast<std::size_t>(AnalysisStatus::brokenBeam) + 1;
     py::list words_;
     std::array<PyObject*, kCount> objects_{};
+};
+
+// The name of each beam's input at fault, as a result gives it: the input's
+// keyword (width_mm, tip_mass_kg), "" for none. Made with the GIL, once, so
+// that the analysis threads fill a result's slots without it; countReferences
+// as for the status words.
+class InputWords {
+public:
+    InputWords();
+    PyObject* word(int input) const; // kNoInput: ""
+
+private:
+    py::list words_;
+    std::array<PyObject*, kBeamInputCount + 1> objects_{};
 };
 
 // ---- The blocks of beams over the threads -------------------------------------

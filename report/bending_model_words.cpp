@@ -66,4 +66,11 @@ std::string moreBeamsWords(std::uint64_t more, std::uint64_t all, const char* wh
            " includes shear deformation and rotary inertia";
 }
 
+std::string moreOutOfRangeWords(std::uint64_t more, std::uint64_t all)
+{
+    return std::string(DecimalText(static_cast<std::int64_t>(more)).view()) +
+           (more == 1 ? " more beam has" : " more beams have") + " an input out of range (" +
+           std::string(DecimalText(static_cast<std::int64_t>(all)).view()) + " in all)";
+}
+
 } // namespace beam::report

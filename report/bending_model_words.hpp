@@ -26,4 +26,9 @@ std::string otherTheoryAdvice();
 // shear deformation and rotary inertia": the count after the first notices.
 std::string moreBeamsWords(std::uint64_t more, std::uint64_t all, const char* what);
 
+// "37 more beams have an input out of range (42 in all)", "1 more beam
+// has ...": the count after
+// the first notices of inputs that leave their beams without a result.
+std::string moreOutOfRangeWords(std::uint64_t more, std::uint64_t all);
+
 } // namespace beam::report

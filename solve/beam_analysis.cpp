@@ -349,6 +349,44 @@ int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& setting
                        : kNoInput;
 }
 
+int failedAnalysisInput(const BeamMillimetres& beam, const AnalysisSettings& settings, const BeamAnalysis& analysis,
+                        AnalysisWorkspace& workspace, BeamAnalysis& trial)
+{
+    if (analysis.status == AnalysisStatus::ok) return kNoInput;
+    if (analysis.brokenCause == BrokenCause::dimension) return analysis.rangeInput;
+    // Each input in the place of an ordinary beam's value, alone; the
+    // analysis of the modes only (no slopes, no static response), since
+    // what fails here is the modes.
+    struct Trial {
+        int input;
+        bool ordinary;
+        void (*toOrdinary)(AnalysisSettings& settings);
+    };
+    const Trial trials[] = {
+        {kModulusInput, settings.material.modulusGpa == kSteel.modulusGpa,
+         [](AnalysisSettings& s) { s.material.modulusGpa = kSteel.modulusGpa; }},
+        {kDensityInput, settings.material.densityKgM3 == kSteel.densityKgM3,
+         [](AnalysisSettings& s) { s.material.densityKgM3 = kSteel.densityKgM3; }},
+        {kTipMassInput, settings.tipMass == 0.0, [](AnalysisSettings& s) { s.tipMass = 0.0; }},
+    };
+    for (const Trial& t : trials) {
+        if (t.ordinary) continue; // what an ordinary beam has is not to blame
+        AnalysisSettings ordinary = settings;
+        ordinary.sensitivities = false;
+        ordinary.staticLoad = false;
+        t.toOrdinary(ordinary);
+        analyseBeam(beam, ordinary, workspace, trial);
+        if (trial.status == AnalysisStatus::ok) return t.input;
+    }
+    return kNoInput;
+}
+
+bool triedInputsAreOrdinary(const AnalysisSettings& settings)
+{
+    return settings.material.modulusGpa == kSteel.modulusGpa && settings.material.densityKgM3 == kSteel.densityKgM3 &&
+           settings.tipMass == 0.0;
+}
+
 void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace,
                  BeamAnalysis& result)
 {

@@ -215,6 +215,28 @@ void analyseBeam(const BeamMillimetres& beam, const AnalysisSettings& settings, 
 // and the static response: no eigenvalues, a small part of an analysis.
 int outOfRangeInput(const BeamMillimetres& beam, const AnalysisSettings& settings, AnalysisWorkspace& workspace);
 
+// The input whose value alone keeps `analysis`, an analysis of `beam` with
+// `settings`, from a result: rangeInput when a quantity the analysis derives
+// left the range of a double; else, when the analysis failed although every
+// input is sound (its eigenvalues did not converge, its mass matrix had no
+// usable pivot, or a reported mode cannot be told from zero), the first of
+// the material's modulus and density and the tip mass whose value an
+// ordinary beam's (steel's constant, no tip mass) in its place gives the
+// beam a result: E = 1e200 GPa, whose dynamic matrix is too large for the
+// eigenvalue iteration, or a tip mass of 1e30 kg, beside which the beam's
+// own stiffness is no eigenvalue. kNoInput for an analysis that has a
+// result, for a dimension or material that is no positive finite number,
+// and when no input is to blame alone (a thin segment beside thick ones).
+// `trial` and `workspace` hold the analyses of the trial values (at most
+// three, none unless one of those inputs is not an ordinary beam's).
+int failedAnalysisInput(const BeamMillimetres& beam, const AnalysisSettings& settings, const BeamAnalysis& analysis,
+                        AnalysisWorkspace& workspace, BeamAnalysis& trial);
+
+// Whether the inputs that failedAnalysisInput tries hold an ordinary beam's
+// values (steel's modulus and density, no tip mass): then it blames none of
+// them, and needs no trial.
+bool triedInputsAreOrdinary(const AnalysisSettings& settings);
+
 // The word of a status, as every front end shows it: ok, singular-mass,
 // no-convergence, broken-beam.
 std::string_view statusWord(AnalysisStatus status);

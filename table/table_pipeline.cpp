@@ -453,12 +453,16 @@ public:
         return true;
     }
 
-    // The line that counts the notices not shown, once the rows are written.
+    // The line of each kind that counts its notices not shown, once the rows are written.
     void finishNotes(const RowMaker& rows)
     {
-        if (notes_ <= kShownNotes || streams_.notices < 0) return;
-        progress_.clear();
-        writeWhole(streams_.notices, std::string(program_) + ": " + rows.moreNotes(notes_ - kShownNotes, notes_) + "\n");
+        for (int k = 0; k < kNoteKinds; ++k) {
+            const std::uint64_t count = kindNotes_[static_cast<std::size_t>(k)];
+            if (count <= kShownNotes || streams_.notices < 0) continue;
+            progress_.clear();
+            writeWhole(streams_.notices, std::string(program_) + ": " +
+                                             rows.moreNotes(static_cast<NoteKind>(k), count - kShownNotes, count) + "\n");
+        }
     }
 
     // The thread: each batch once it is its turn, until the end or a
@@ -484,15 +488,21 @@ public:
     }
 
 private:
-    // Each notice line shown while fewer than kShownNotes were, the others counted.
+    // Each notice line shown while fewer than kShownNotes of its kind were,
+    // without its kind's byte; the others counted.
     void writeNotes(std::string_view lines)
     {
         while (!lines.empty()) {
             const std::size_t end = std::min(lines.find('\n'), lines.size());
-            if (notes_ < kShownNotes && streams_.notices >= 0) {
+            const std::string_view line = lines.substr(0, end);
+            const int kind = line.empty() ? 0 : std::clamp(line[0] - noteKindByte(NoteKind{}), 0, kNoteKinds - 1);
+            std::uint64_t& shown = kindNotes_[static_cast<std::size_t>(kind)];
+            if (shown < kShownNotes && streams_.notices >= 0) {
                 progress_.clear();
-                writeWhole(streams_.notices, std::string(program_) + ": " + std::string(lines.substr(0, end)) + "\n");
+                writeWhole(streams_.notices,
+                           std::string(program_) + ": " + std::string(line.substr(line.empty() ? 0 : 1)) + "\n");
             }
+            ++shown;
             ++notes_;
             lines.remove_prefix(std::min(end + 1, lines.size()));
         }
@@ -516,6 +526,7 @@ private:
     std::uint64_t rows_ = 0;
     std::uint64_t failedRows_ = 0;
     std::uint64_t notes_ = 0;
+    std::array<std::uint64_t, kNoteKinds> kindNotes_{}; // the notices of each kind
     int writeError_ = 0;
 };
 

@@ -59,9 +59,9 @@ public:
     virtual std::size_t maxRowBytes() const = 0;
     // Most bytes of one row's notice, its line end included; 0: no notices.
     virtual std::size_t maxNoteBytes() const { return 0; }
-    // The line that counts the notices after the first kShownNotes, without
-    // the program's name: `more` of them, `all` in all.
-    virtual std::string moreNotes(std::uint64_t /*more*/, std::uint64_t /*all*/) const { return {}; }
+    // The line that counts the notices of a kind after its first
+    // kShownNotes, without the program's name: `more` of them, `all` in all.
+    virtual std::string moreNotes(NoteKind /*kind*/, std::uint64_t /*more*/, std::uint64_t /*all*/) const { return {}; }
     // Most lines a thread takes at a time: fewer for rows that take long,
     // so that the threads share a short table.
     virtual std::size_t batchLines() const = 0;
@@ -69,14 +69,15 @@ public:
     virtual std::unique_ptr<RowThreadWork> newWork() const = 0;
     // The row of input line `lineNumber` (a line too long to be kept when
     // `tooLong`, then `text` is unused), with this thread's `work`, and
-    // perhaps a notice of it, one line into `note` (of maxNoteBytes room).
+    // perhaps a notice of it, one line into `note` (of maxNoteBytes room)
+    // that begins with its kind's byte (noteKindByte).
     // Called on many threads at once. Returns whether the row failed.
     virtual bool appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,
                            RowText& out, RowText& note) const = 0;
 };
 
-// The notices shown one by one on streams.notices, in input order; the
-// others are counted in one line at the end.
+// The notices of each kind shown one by one on streams.notices, in input
+// order; the others of that kind are counted in one line at the end.
 inline constexpr std::uint64_t kShownNotes = 5;
 
 struct TableRunSettings {
@@ -90,9 +91,9 @@ struct TableRunSettings {
 // Streams the input through settings.jobs threads (as many of them as the
 // system starts, at least the calling thread, said on streams.notices) and
 // writes the header and one row per data line in input order, whatever the
-// thread count, and the rows' notices on streams.notices: the first
-// kShownNotes each as "program: " and its line, then one line that counts the
-// others. Memory is fixed at the start by the thread count and the
+// thread count, and the rows' notices on streams.notices: of each kind the
+// first kShownNotes each as "program: " and its line, then one line that
+// counts the others. Memory is fixed at the start by the thread count and the
 // row shape: a bounded window of lines is in flight, and no line is held
 // beyond kMaxLineBytes. The lines, the header and the columns are those
 // TableReader finds. A refused read or write stops the run at once, the

@@ -230,11 +230,29 @@ bool appendBendingNote(std::uint64_t lineNumber, const BeamInputs& inputs, const
     if (modesBeyondBendingModel(inputs.beam, inputs.settings, analysis, workspace) == 0) return false;
     const TheoryDifference difference = checkBendingModel(inputs.beam, inputs.settings, analysis, workspace, shear);
     if (difference.beyond == 0) return false;
+    note.append(noteKindByte(NoteKind::bendingModel));
     note.append("line ");
     note.appendNumber(lineNumber);
     note.append(": ");
     note.append(report::bendingModelWords(difference));
     note.append(report::otherTheoryAdvice());
+    note.append('\n');
+    return true;
+}
+
+bool appendOutOfRangeNote(std::uint64_t lineNumber, const BeamInputs& inputs, const BeamAnalysis& analysis,
+                          AnalysisWorkspace& workspace, BeamAnalysis& trial, RowText& note)
+{
+    const int input = failedAnalysisInput(inputs.beam, inputs.settings, analysis, workspace, trial);
+    if (input == kNoInput) return false;
+    const OutOfRange how = analysis.rangeInput != input      ? OutOfRange::noFrequencies
+                           : inputs.settings.sensitivities ? OutOfRange::derivedOrSlopes
+                                                           : OutOfRange::derived;
+    note.append(noteKindByte(NoteKind::outOfRange));
+    note.append("line ");
+    note.appendNumber(lineNumber);
+    note.append(": ");
+    note.append(outOfRangeWords(input, inputs, how));
     note.append('\n');
     return true;
 }
@@ -253,7 +271,10 @@ bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong
     }
     analyseBeam(line.inputs.beam, line.inputs.settings, work.workspace, work.analysis);
     appendBeamRow(lineNumber, line.inputs, work.analysis, layout.output, out);
-    if (note != nullptr) appendBendingNote(lineNumber, line.inputs, work.analysis, work.workspace, work.shear, *note);
+    // One notice at most: a beam without a result is not measured against the other theory.
+    if (note != nullptr && !appendOutOfRangeNote(lineNumber, line.inputs, work.analysis, work.workspace, work.shear, *note)) {
+        appendBendingNote(lineNumber, line.inputs, work.analysis, work.workspace, work.shear, *note);
+    }
     return work.analysis.status != AnalysisStatus::ok;
 }
 

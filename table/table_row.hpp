@@ -273,6 +273,16 @@ struct RowWork {
 // Most bytes of one notice of appendLineRow, its line end included.
 inline constexpr std::size_t kMaxNoteBytes = 512;
 
+// The kinds of a row's notice, each counted apart once kShownNotes of it
+// were shown (table/table_pipeline.hpp). A notice line begins with its
+// kind's byte, which is not shown: '0' + the kind.
+enum class NoteKind : std::uint8_t {
+    bendingModel, // the bending model more than 1 % off
+    outOfRange,   // an input that leaves its beam without a result
+};
+inline constexpr int kNoteKinds = 2;
+constexpr char noteKindByte(NoteKind kind) { return static_cast<char>('0' + static_cast<int>(kind)); }
+
 // The row of input line `lineNumber`, whatever it holds: a line too long to
 // be kept (`tooLong`, `text` unused), a line that is not a beam, or a beam,
 // read and analysed as `layout` says (its own columns win over the
@@ -280,15 +290,25 @@ inline constexpr std::size_t kMaxNoteBytes = 512;
 // `note`, a beam analysed with the bending model whose reported frequencies
 // lie more than 1 % from the shear-deformable theory's gets a line there
 // ("line 12: the bending-beam model is more than 1 % off at ...; --theory=
-// timoshenko includes them"); the row is the same bytes either way.
+// timoshenko includes them"), and a beam that has no result for an input
+// alone (failedAnalysisInput) one that names it ("line 3: b = 1e+308 mm puts
+// the beam's mass or matrices beyond the range of a double"); the row is
+// the same bytes either way.
 bool appendLineRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, const TableLayout& layout,
                    RowWork& work, RowText& out, RowText* note = nullptr);
 
 // The notice of one beam analysed with the bending model, when it is beyond
-// the tolerance: "line 12: the bending-beam model ...\n" into `note`
+// the tolerance: "0line 12: the bending-beam model ...\n" into `note`
 // (counted cheaply first, then measured with the other theory). Returns
 // whether there was one.
 bool appendBendingNote(std::uint64_t lineNumber, const BeamInputs& inputs, const BeamAnalysis& analysis,
                        AnalysisWorkspace& workspace, BeamAnalysis& shear, RowText& note);
+
+// The notice of a beam that has no result for one input alone
+// (failedAnalysisInput, with `trial` and `workspace` for its trials):
+// "1line 3: m_tip = 1e+30 kg is out of range: ...\n" into `note`. Returns
+// whether there was one.
+bool appendOutOfRangeNote(std::uint64_t lineNumber, const BeamInputs& inputs, const BeamAnalysis& analysis,
+                          AnalysisWorkspace& workspace, BeamAnalysis& trial, RowText& note);
 
 } // namespace beam

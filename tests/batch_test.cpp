@@ -851,6 +851,60 @@ TEST_F(BatchTest, AThousandBeamsGiveTheNumbersOfBeamvibOnEveryThreadCount)
     EXPECT_GT(failed, 100); // every kind of failure took part
 }
 
+// A beam that has no result for one input alone is named on standard error
+// with that input, in input order on any thread count, five of each kind of
+// notice and then their count; a thin segment is no input's fault. The
+// rows are those of any broken beam.
+TEST_F(BatchTest, ABeamWithoutAResultForOneInputNamesItOnStandardError)
+{
+    struct Case {
+        const char* values; // after L b, then E rho m_tip
+        const char* status;
+        const char* notice; // after "beamvib-batch: line N: ", empty for none
+    };
+    const Case cases[] = {
+        {"1000 50 12 12 10 10 8 8 6 5 206 7900 0", "ok", ""},
+        {"1000 1e308 12 12 10 10 8 8 6 5 206 7900 0", "broken-beam",
+         "b = 1e+308 mm puts the beam's mass or matrices beyond the range of a double"},
+        {"1000 50 12 12 10 10 8 8 6 5 1e200 7900 0", "no-convergence",
+         "E = 1e+200 GPa is out of range: the analysis finds no frequencies of the beam with it"},
+        {"1000 50 12 12 10 10 8 8 6 5 206 7900 1e30", "broken-beam",
+         "m_tip = 1e+30 kg is out of range: the analysis finds no frequencies of the beam with it"},
+        {"1000 50 1e-5 12 10 10 8 8 6 5 206 7900 0", "broken-beam", ""},
+        {"1000 50 12 12 10 10 8 8 6 5 206 1e-300 0", "singular-mass",
+         "rho = 1e-300 kg/m^3 is out of range: the analysis finds no frequencies of the beam with it"},
+        {"100 50 30 30 30 30 30 30 30 30 206 7900 0", "ok",
+         "modes 1, 2 and 3 of the bending-beam model lie more than 1 % above their frequencies with shear "
+         "deformation and rotary inertia (mode 3 by 74.9 %); --theory=timoshenko includes them"},
+        {"1000 50 12 12 10 10 8 8 6 5 206 7900 1e300", "broken-beam",
+         "m_tip = 1e+300 kg is out of range: the analysis finds no frequencies of the beam with it"},
+        {"1000 50 12 12 10 10 8 8 6 5 1e300 7900 0", "broken-beam",
+         "E = 1e+300 GPa puts the beam's mass or matrices beyond the range of a double"},
+    };
+    std::string input = "L b H1 H2 H3 H4 H5 H6 H7 H8 E_GPa rho_kg_m3 tip_mass_kg\n";
+    std::string expected;
+    int shown = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        input += std::string(cases[i].values) + "\n";
+        if (*cases[i].notice == '\0') continue;
+        const bool outOfRange = i + 1 != 7;
+        if (outOfRange && ++shown > 5) continue;
+        expected += "beamvib-batch: line " + std::to_string(i + 2) + ": " + cases[i].notice + "\n";
+    }
+    expected += "beamvib-batch: 1 more beam has an input out of range (6 in all)\n";
+    for (const char* jobs : {"1", "4"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const ProgramRun r = batch(input, {"-j", jobs});
+        EXPECT_EQ(r.exitStatus, 8);
+        EXPECT_EQ(r.err, expected);
+        const std::vector<std::string> rows = split(r.out, '\n');
+        ASSERT_EQ(rows.size(), std::size(cases) + 2);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            EXPECT_EQ(rows[i + 1].substr(rows[i + 1].rfind(',') + 1), cases[i].status) << cases[i].values;
+        }
+    }
+}
+
 // Beams that are no beams, against the console records and result files a
 // run computes for them: a segment without thickness, in each place, on
 // three beams; each dimension negative in turn; then sound beams at the

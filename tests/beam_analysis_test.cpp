@@ -202,6 +202,52 @@ TEST(BeamAnalysisTest, AQuantityBeyondTheRangeOfADoubleIsABrokenBeamThatNamesThe
     EXPECT_EQ(result.rangeInput, kNoInput);
 }
 
+// The input a failed analysis is to blame on: the one beyond the range, or
+// the one of extreme value whose ordinary value gives the beam a result;
+// none for a beam that fails by its shape, and none that an ordinary beam
+// shares (aluminium's modulus beside a thin segment).
+TEST(BeamAnalysisTest, AFailedAnalysisNamesTheInputThatAloneKeepsItFromAResult)
+{
+    struct Case {
+        const char* name;
+        BeamMillimetres beam;
+        AnalysisSettings settings;
+        AnalysisStatus status;
+        int input;
+    };
+    const BeamMillimetres stepped = beam(1000, 50, {12, 12, 10, 10, 8, 8, 6, 5});
+    const BeamMillimetres thin = beam(1000, 50, {1e-5, 12, 10, 10, 8, 8, 6, 5});
+    const Material aluminium{68.9, 2700, 0.33};
+    const Case cases[] = {
+        {"a sound beam", stepped, AnalysisSettings{}, AnalysisStatus::ok, kNoInput},
+        {"a width of 1e308 mm: the mass", beam(1000, 1e308, {12, 12, 10, 10, 8, 8, 6, 5}), AnalysisSettings{},
+         AnalysisStatus::brokenBeam, kWidthInput},
+        {"E of 1e200 GPa: the iteration's squares overflow", stepped,
+         AnalysisSettings{.material = Material{1e200, 7900, 0.3}}, AnalysisStatus::noConvergence, kModulusInput},
+        {"E of 1e-172 GPa: they underflow", stepped, AnalysisSettings{.material = Material{1e-172, 7900, 0.3}},
+         AnalysisStatus::noConvergence, kModulusInput},
+        {"rho of 1e-300 kg/m^3: no usable pivot of the mass", stepped,
+         AnalysisSettings{.material = Material{206, 1e-300, 0.3}}, AnalysisStatus::singularMass, kDensityInput},
+        {"a tip mass of 1e30 kg: f1 within rounding of zero", stepped, AnalysisSettings{.tipMass = 1e30},
+         AnalysisStatus::brokenBeam, kTipMassInput},
+        {"a thin segment beside thick ones", thin, AnalysisSettings{}, AnalysisStatus::brokenBeam, kNoInput},
+        {"a thin segment of aluminium", thin, AnalysisSettings{.material = aluminium}, AnalysisStatus::brokenBeam,
+         kNoInput},
+        {"a thin segment with a tip mass", thin, AnalysisSettings{.tipMass = 2}, AnalysisStatus::brokenBeam, kNoInput},
+        {"a segment without thickness", beam(1000, 50, {0, 12, 10, 10, 8, 8, 6, 5}),
+         AnalysisSettings{.material = Material{1e200, 7900, 0.3}}, AnalysisStatus::brokenBeam, kNoInput},
+    };
+    AnalysisWorkspace workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeamAnalysis result;
+        BeamAnalysis trial;
+        analyseBeam(c.beam, c.settings, workspace, result);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(failedAnalysisInput(c.beam, c.settings, result, workspace, trial), c.input);
+    }
+}
+
 // The rule that tells an eigenvalue from rounding noise keeps every sound
 // beam of the working range a result, with room to spare, and a segment
 // without thickness makes a broken beam whatever the other values.

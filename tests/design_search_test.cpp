@@ -1123,6 +1123,12 @@ TEST(DesignWords, EachActiveConstraintIsTheInequalityThatHolds)
     EXPECT_EQ(answerText(p, a), "no start converged to a profile that meets the limits (NLopt: xtol-reached); the ends "
                                 "that met them missed the first-order conditions, KKT residual at least 9.3e-01; 3 "
                                 "profiles tried gave no frequencies (a segment too thin beside thick ones)");
+    // With a tip mass its value may be the cause too.
+    p.analysis.tipMass = 5e8;
+    EXPECT_EQ(answerText(p, a), "no start converged to a profile that meets the limits (NLopt: xtol-reached); the ends "
+                                "that met them missed the first-order conditions, KKT residual at least 9.3e-01; 3 "
+                                "profiles tried gave no frequencies (a segment too thin beside thick ones, or the "
+                                "material or the tip mass too far from an ordinary beam's for them)");
 }
 
 // Each limit's standing, named as the CSV columns and the module name it.

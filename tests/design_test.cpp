@@ -560,19 +560,25 @@ TEST_F(DesignTest, SummaryAndCsvTogetherGiveBoth)
 }
 
 // A table's line whose beam has a mass or matrices beyond the range of a
-// double is a bad line that names the value, as one that is no number; the
-// start's mass of a line that is designed is finite.
+// double, or no frequencies for one input alone, is a bad line that names
+// the value, as one that is no number; the start's mass of a line that is
+// designed is finite.
 TEST_F(DesignTest, ALineOutOfRangeIsABadLineThatNamesTheValue)
 {
-    writeFile(folder.file("beams.txt"), "1000 1e308 12 12 10 10 8 8 6 5\n"
-                                        "1000 50 12 12 10 10 1e200 8 6 5\n"
-                                        "1e-300 50 12 12 10 10 8 8 6 5\n"
-                                        "1000 50 12 12 10 10 8 8 6 5\n");
+    writeFile(folder.file("beams.txt"), "L b H1 H2 H3 H4 H5 H6 H7 H8 E_GPa tip_mass_kg\n"
+                                        "1000 1e308 12 12 10 10 8 8 6 5 206 0\n"
+                                        "1000 50 12 12 10 10 1e200 8 6 5 206 0\n"
+                                        "1e-300 50 12 12 10 10 8 8 6 5 206 0\n"
+                                        "1000 50 12 12 10 10 8 8 6 5 1e200 0\n"
+                                        "1000 50 12 12 10 10 8 8 6 5 206 1e30\n"
+                                        "1000 50 12 12 10 10 8 8 6 5 206 0\n");
     const ProgramRun run = design({"--f1-min=10", "--bounds=2:30", "--table=beams.txt"});
     EXPECT_EQ(run.exitStatus, 8);
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(column(run.out, "status"),
-              (std::vector<std::string>{"bad-input:b", "bad-input:H5", "bad-input:L", "optimal"}));
-    EXPECT_EQ(column(run.out, "start_mass_kg"), (std::vector<std::string>{"", "", "", "3.505625"}));
+              (std::vector<std::string>{"bad-input:b", "bad-input:H5", "bad-input:L", "bad-input:E_GPa",
+                                        "bad-input:tip_mass_kg", "optimal"}));
+    EXPECT_EQ(column(run.out, "start_mass_kg"), (std::vector<std::string>{"", "", "", "", "", "3.505625"}));
 }
 
 // A table of beams, one design a line: the same bytes on any number of
@@ -750,6 +756,14 @@ TEST_F(DesignTest, UsageErrors)
          "E = 1e+300 GPa puts the beam's mass or matrices beyond the range of a double"},
         {{"--f1-min=10", "--bounds=2:30", "--tip-load=1e308", "1000", "50"},
          "P = 1e+308 N puts the beam's static response beyond the range of a double"},
+        // Sound values with which no profile of the bounds has frequencies,
+        // where the search said its profiles had a segment too thin.
+        {{"--f1-min=10", "--bounds=2:30", "--tip-mass=1e30", "1000", "50"},
+         "m_tip = 1e+30 kg is out of range: the analysis finds no frequencies of the beam with it"},
+        {{"--f1-min=10", "--bounds=2:30", "--modulus=1e200", "1000", "50"},
+         "E = 1e+200 GPa is out of range: the analysis finds no frequencies of the beam with it"},
+        {{"--f1-min=10", "--bounds=2:30", "--density=1e-300", "1000", "50"},
+         "rho = 1e-300 kg/m^3 is out of range: the analysis finds no frequencies of the beam with it"},
         {{"--f1-minimum=10", "1000", "50"}, "unknown option '--f1-minimum=10'"},
         {{"--f1-min=10", "--bounds=2:30", "--thicknesses=2,,3", "1000", "50"},
          "--thicknesses needs at most 64 positive finite millimetres separated by commas, not '2,,3'"},

@@ -203,8 +203,8 @@ std::string valueWords(const BeamInput& input, double value)
 // The values that make a beam broken, as the analysis judges them: a
 // dimension whose metre value is not a positive finite number or that
 // stands for a number beyond the range of a double, a material constant
-// that is not a positive finite number, and the one whose derived
-// quantities are beyond the range of a double (`rangeInput`). "H1 is 0 mm;
+// that is not a positive finite number, and the one to blame alone
+// (`rangeInput`: failedAnalysisInput). "H1 is 0 mm;
 // E is -3 GPa", "b is 1e+308 mm (out of range)".
 std::string faultWords(const std::array<double, kValueCount>& values, int rangeInput)
 {
@@ -462,7 +462,12 @@ BEAMVIB_EXPORT("bv_analyse") int bv_analyse()
 
     page.texts[kStatusWordText] = std::string(statusWord(analysis.status));
     page.texts[kStatusSentenceText] = statusSentence(analysis);
-    page.texts[kFaultText] = analysis.status == AnalysisStatus::ok ? std::string() : faultWords(page.values, analysis.rangeInput);
+    // The input to blame names itself, also one of extreme value with which
+    // the analysis finds no frequencies (a tip mass of 1e30 kg).
+    page.texts[kFaultText] =
+        analysis.status == AnalysisStatus::ok
+            ? std::string()
+            : faultWords(page.values, failedAnalysisInput(page.beam, settings, analysis, page.checkWorkspace, page.shear));
     page.texts[kSlendernessText] = analysis.status == AnalysisStatus::ok ? slendernessWords(page.beam) : std::string();
     page.texts[kLoadText] =
         analysis.status == AnalysisStatus::ok && !page.texts[kStaticText].empty() ? loadText(analysis.loaded) : std::string();

@@ -153,6 +153,9 @@ class Analysis(PerBeam):
 
     frequency_hz  float64 S + (modes,), Hz, lowest mode first.
     status        object array S of status words (str).
+    bad_input     object array S of str: the argument at fault of a beam
+                  without a result for it alone (width_mm, tip_mass_kg), ""
+                  for none (always "" for a result file).
     positions     float64 (8,), x/L of nodes 2 .. 9.
     mass_kg       float64 S, kg (NaN for a result file, which holds no
                   material).
@@ -184,6 +187,7 @@ class Analysis(PerBeam):
 
     frequency_hz: Floats = _per_beam(trailing=1)
     status: Words = _per_beam()
+    bad_input: Words = _per_beam()
     positions: Floats
     mass_kg: Floats = _per_beam()
     length_mm: Floats = _per_beam()

@@ -212,8 +212,9 @@ void designTable(beam::DesignOptions options, std::string_view text)
         const bool failed = rows.appendRow(item.lineNumber, item.text, item.kind == beam::TableItemKind::tooLong,
                                            *work, out, note);
         check(out.room() > 0, "a row fits the room its maker gives it");
-        check(note.size() == 0 || (note.view().ends_with('\n') && note.view().starts_with("line ")),
-              "a notice is one line that names the line");
+        check(note.size() == 0 || (note.view().ends_with('\n') && note.view().substr(1).starts_with("line ") &&
+                                   note.view()[0] == beam::noteKindByte(beam::NoteKind::bendingModel)),
+              "a notice is one line of its kind that names the line");
         checkRow(out.view(), header, failed);
         ++written;
     }

@@ -124,6 +124,10 @@ def test_a_load_whose_response_leaves_the_range_is_no_result():
      "modulus_gpa = 1e+300 GPa puts the beam's mass or matrices beyond the range of a double"),
     (dict(tip_load_n=1e308), "bad-input:tip_load_n",
      "tip_load_n = 1e+308 N puts the beam's static response beyond the range of a double"),
+    (dict(modulus_gpa=1e200), "bad-input:modulus_gpa",
+     "modulus_gpa = 1e+200 GPa is out of range: the analysis finds no frequencies of the beam with it"),
+    (dict(tip_mass_kg=1e30), "bad-input:tip_mass_kg",
+     "tip_mass_kg = 1e+30 kg is out of range: the analysis finds no frequencies of the beam with it"),
 ])
 def test_a_design_out_of_range_names_the_argument(keywords, status, reason):
     arguments = dict(length_mm=1000, width_mm=50, f_min={1: 10}, bounds=(2, 30),
@@ -143,3 +147,34 @@ def test_a_tip_load_out_of_range_leaves_no_result():
         [batch_executable(), "--tip-load=1e308"], input=b"1000 50 12 12 10.5 10 8.25 8 6 5\n", stdout=subprocess.PIPE,
         timeout=60, check=False).stdout.decode())))
     assert [row["status"] for row in rows] == ["broken-beam"]
+
+
+def test_each_beam_names_the_input_at_fault_as_the_batch_does():
+    """bad_input: the argument that alone leaves a beam without a result,
+    "" for a sound beam and for one whose thin segment is no input's fault;
+    beamvib-batch names the same inputs on standard error."""
+    beams = [  # width, H1, modulus, tip mass, tip load: the input at fault
+        (50, 12, 206, 0, 0, ""),
+        (1e308, 12, 206, 0, 0, "width_mm"),
+        (50, 12, 1e200, 0, 0, "modulus_gpa"),
+        (50, 12, 206, 1e30, 0, "tip_mass_kg"),
+        (50, 12, 206, 0, 1e308, "tip_load_n"),
+        (50, 12, 206, 0, -1, "tip_load_n"),
+        (50, 1e-5, 206, 0, 0, ""),
+    ]
+    width, h1, modulus, mass, load, fault = (list(column) for column in zip(*beams))
+    thickness = [[h, 12, 10, 10, 8, 8, 6, 5] for h in h1]
+    result = beamvib.analyse(1000, width, thickness, modulus_gpa=modulus, tip_mass_kg=mass, tip_load_n=load)
+    assert list(result.bad_input) == fault
+    assert list(result.status == "ok") == [f == "" and h == 12 for f, h in zip(fault, h1)]
+    assert list(result[1:3].bad_input) == fault[1:3]
+
+    # The batch refuses the load of -1 N as a bad row; the others' notices
+    # name the input of the same row of the table of inputs.
+    text = "L,b,H1,H2,H3,H4,H5,H6,H7,H8,E_GPa,tip_mass_kg,tip_load_N\n" + "".join(
+        f"1000,{b},{','.join(map(repr, t))},{e},{m},{p}\n" for b, t, e, m, p in zip(width, thickness, modulus, mass, load))
+    done = subprocess.run([batch_executable()], input=text.encode(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=60, check=False)
+    named = {int(line.split()[2].rstrip(":")) - 2: line.split()[3] for line in done.stderr.decode().splitlines()}
+    symbols = {"width_mm": "b", "modulus_gpa": "E", "tip_mass_kg": "m_tip", "tip_load_n": "P"}
+    assert named == {i: symbols[f] for i, f in enumerate(fault) if f and load[i] >= 0}

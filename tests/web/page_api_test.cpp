@@ -287,6 +287,14 @@ TEST(PageApiTest, TheoryTipLoadAndTheCheckOfTheBendingModel)
               std::string::npos)
         << textOf(kStatusSentenceText);
     set("P", 0);
+
+    // A tip mass with which the analysis finds no frequencies is named as
+    // the input at fault, not left to the sentence's thin segment.
+    set("m_tip", 1e30);
+    ASSERT_EQ(bv_analyse(), 0);
+    EXPECT_EQ(textOf(kStatusWordText), "broken-beam");
+    EXPECT_EQ(textOf(kFaultText), "m_tip is 1e+30 kg (out of range)");
+    set("m_tip", 0);
 }
 
 } // namespace
