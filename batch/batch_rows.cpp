@@ -24,7 +24,7 @@ public:
     std::string moreNotes(NoteKind kind, std::uint64_t more, std::uint64_t all) const override
     {
         if (kind == NoteKind::outOfRange) return report::moreOutOfRangeWords(more, all);
-        return report::moreBeamsWords(more, all, "beams are");
+        return report::moreBeamsWords(more, all, "beam is", "beams are");
     }
     std::size_t batchLines() const override { return 64; }
     void appendHeader(RowText& out) const override { appendHeaderRow(layout_->output, out); }

@@ -102,7 +102,7 @@ std::unique_ptr<RowThreadWork> DesignRows::newWork() const { return std::make_un
 std::string DesignRows::moreNotes(NoteKind /*kind*/, std::uint64_t more, std::uint64_t all) const
 {
     // Only the bending model's: a design's input at fault is a bad-input row.
-    return report::moreBeamsWords(more, all, "designs are");
+    return report::moreBeamsWords(more, all, "design is", "designs are");
 }
 
 bool DesignRows::appendRow(std::uint64_t lineNumber, std::string_view text, bool tooLong, RowThreadWork& work,

@@ -59,9 +59,10 @@ std::string bendingModelWords(const TheoryDifference& difference)
 
 std::string otherTheoryAdvice() { return "; " + theoryOption() + " includes them"; }
 
-std::string moreBeamsWords(std::uint64_t more, std::uint64_t all, const char* what)
+std::string moreBeamsWords(std::uint64_t more, std::uint64_t all, const char* one, const char* many)
 {
-    return std::string(DecimalText(static_cast<std::int64_t>(more)).view()) + " more " + what + " like that (" +
+    return std::string(DecimalText(static_cast<std::int64_t>(more)).view()) + " more " + (more == 1 ? one : many) +
+           " like that (" +
            std::string(DecimalText(static_cast<std::int64_t>(all)).view()) + " in all); " + theoryOption() +
            " includes shear deformation and rotary inertia";
 }

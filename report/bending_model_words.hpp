@@ -23,8 +23,10 @@ std::string bendingModelWords(const TheoryDifference& difference);
 std::string otherTheoryAdvice();
 
 // "37 more beams are like that (42 in all); --theory=timoshenko includes
-// shear deformation and rotary inertia": the count after the first notices.
-std::string moreBeamsWords(std::uint64_t more, std::uint64_t all, const char* what);
+// shear deformation and rotary inertia", "1 more beam is like that ...":
+// the count after the first notices, with `one` ("beam is") or `many`
+// ("beams are") as the count asks.
+std::string moreBeamsWords(std::uint64_t more, std::uint64_t all, const char* one, const char* many);
 
 // "37 more beams have an input out of range (42 in all)", "1 more beam
 // has ...": the count after

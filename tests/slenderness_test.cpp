@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,17 @@ TEST(BendingModelCheckTest, WordsOfADifferenceOfAnySize)
         EXPECT_EQ(report::bendingModelWords(d), std::string("mode 3 of the bending-beam model lies ") + c.percent +
                                                     " above its frequency with shear deformation and rotary inertia");
     }
+}
+
+// The count after the first notices agrees with its number, one beam or many.
+TEST(BendingModelCheckTest, WordsOfTheCountAfterTheFirstNotices)
+{
+    const std::string advice = "; --theory=timoshenko includes shear deformation and rotary inertia";
+    EXPECT_EQ(report::moreBeamsWords(1, 6, "beam is", "beams are"), "1 more beam is like that (6 in all)" + advice);
+    EXPECT_EQ(report::moreBeamsWords(37, 42, "beam is", "beams are"),
+              "37 more beams are like that (42 in all)" + advice);
+    EXPECT_EQ(report::moreOutOfRangeWords(1, 6), "1 more beam has an input out of range (6 in all)");
+    EXPECT_EQ(report::moreOutOfRangeWords(2, 7), "2 more beams have an input out of range (7 in all)");
 }
 
 // Counting the other theory's eigenvalues below the edges of the tolerance
