@@ -183,29 +183,43 @@ std::string stopText(const DesignProblem& problem, const DesignAnswer& answer)
                                      : " before a start met the limits");
 }
 
-// "steel", or the constants of a material without a name.
-std::string materialText(const Material& material)
+// The named material of these constants, or none.
+const NamedMaterial* namedMaterialOf(const Material& material)
 {
     for (const NamedMaterial& named : namedMaterials()) {
         if (named.material.modulusGpa == material.modulusGpa && named.material.densityKgM3 == material.densityKgM3) {
-            return std::string(named.name);
+            return &named;
         }
     }
+    return nullptr;
+}
+
+// "steel", or the constants of a material without a name.
+std::string materialText(const Material& material)
+{
+    const NamedMaterial* named = namedMaterialOf(material);
+    if (named != nullptr) return std::string(named->name);
     return "E " + shortest(material.modulusGpa) + " GPa, rho " + shortest(material.densityKgM3) + " kg/m^3";
 }
 
 // ", tip mass 0.5 kg": each input besides the beam's dimensions and its
-// material that is not at its default, as the design's analyses take it.
+// material that is not at its default, as the design's analyses take it. A
+// named material's own values (brass's Poisson's ratio) are its defaults.
 std::string otherInputsText(const DesignProblem& problem)
 {
     std::string text;
     const BeamInputs inputs{problem.beam, problem.analysis};
+    BeamInputs defaults;
+    const NamedMaterial* named = namedMaterialOf(problem.analysis.material);
+    if (named != nullptr) defaults.settings.material = named->material;
     for (int i = 0; i < kBeamInputCount; ++i) {
         const BeamInput& input = beamInput(i);
         if (input.required || input.group == kMaterialGroup) continue;
         const double value = inputValue(i, inputs);
-        if (value == defaultInputValue(i)) continue;
-        text += ", " + std::string(input.words) + " " + shortest(value) + " " + std::string(input.unit);
+        if (value == inputValue(i, defaults)) continue;
+        text.append(", ").append(input.words).append(" ").append(shortest(value));
+        // A ratio (its unit 1) is a number of nothing.
+        if (input.unit != "1") text.append(" ").append(input.unit);
     }
     return text;
 }

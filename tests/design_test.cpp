@@ -103,6 +103,33 @@ TEST_F(DesignTest, TheWorkedExampleAsSummaryAndAsCsv)
     EXPECT_EQ(folder.path().empty() ? 1u : testing::folderNames(folder.path()).size(), 0u); // nothing else written
 }
 
+// The summary's beam line names the inputs given beside the material: not a
+// named material's own Poisson's ratio, and a ratio without a unit.
+TEST_F(DesignTest, TheSummarysBeamLineNamesTheInputsGiven)
+{
+    struct Case {
+        std::vector<std::string> options;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--material=brass"}, "  beam       L 1000 mm, b 50 mm, brass"},
+        {{"--material=brass", "--poisson=0.3"}, "  beam       L 1000 mm, b 50 mm, brass, Poisson's ratio nu 0.3"},
+        {{"--poisson=0.25", "--theory=timoshenko"}, "  beam       L 1000 mm, b 50 mm, steel, Poisson's ratio nu 0.25"},
+        {{"--modulus=70", "--density=2700", "--tip-mass=0.5"},
+         "  beam       L 1000 mm, b 50 mm, E 70 GPa, rho 2700 kg/m^3, tip mass m_tip 0.5 kg"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--summary", "--f1-min=8", "--bounds=2:30"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), kExample.begin() + 2, kExample.end());
+        const ProgramRun run = design(arguments);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        const std::vector<std::string> shown = lines(run.out);
+        ASSERT_GE(shown.size(), 2u) << run.out;
+        EXPECT_EQ(shown[1], c.line);
+    }
+}
+
 // --optimality: the first-order check and each limit's standing, in the
 // summary (an at-least and an at-most limit of one value as one equality,
 // the result file's records said to round the profile) and as CSV columns

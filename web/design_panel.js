@@ -313,7 +313,8 @@
     function changes(then, now) {
       const names = [];
       const inputs = module.inputs();
-      const moved = (i) => !Object.is(then.beam[i], now.beam[i]);
+      // A value moved, or given now and not then (0.0 for 0: the CSV echoes it).
+      const moved = (i) => !Object.is(then.beam[i], now.beam[i]) || ((then.given ^ now.given) >> i & 1) === 1;
       const material = then.material !== now.material
         || inputs.some((input, i) => input.group === 'material' && moved(i));
       // What a new material moves with it (its Poisson's ratio) is the material's change.

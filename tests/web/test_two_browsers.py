@@ -71,6 +71,8 @@ def design_state(page):
      "Out of date: the material changed"),
     (lambda p: (p.type("H2", "13"), p.type("design-f1", "13")), lambda p: (p.type("H2", "12"), p.type("design-f1", "12.274")),
      "Out of date: H2 and the target f1 changed"),
+    # The same value typed otherwise is given now: the design's CSV would echo it.
+    (lambda p: p.type("P", "0.0"), lambda p: p.type("P", "0"), "Out of date: P changed since this design was found"),
     (lambda p: p.type("H3", "10,5"), lambda p: p.type("H3", "10.5"),
      "Out of date: H3 of the beam above does not hold a number, and this design was found for the problem as it was"),
 ])
