@@ -244,7 +244,8 @@ enum class UnmetKind : std::uint8_t {
                // low and no thicker than high, with low above high
     shop,      // no profile of the shop's thicknesses meets the limits, though the
                // continuous optimum does; or (index) segment index has none within its bounds
-    deflection, // the deflection limit; reach is the least tip deflection within the bounds (mm)
+    deflection, // the deflection limit; reach is the least tip deflection within the bounds (mm),
+                // with the mass limit held when withMass
     stress,     // the stress limit at segment index; reach is its least stress within its bounds (MPa)
 };
 
@@ -257,11 +258,12 @@ struct UnmetConstraint {
     // The best value of the quantity within the bounds (Hz or kg): the highest
     // reachable for an at-least limit, the lowest for an at-most one.
     double reach = 0.0;
-    // For a limit: the limits before it (limits 1 .. withCount, and the mass
-    // limit when withMass) that held while reach was sought; none when it
-    // cannot be met alone.
+    // For a limit: the limits before it (limits 1 .. withCount, the mass
+    // limit when withMass and the deflection limit when withDeflection) that
+    // held while reach was sought; none when it cannot be met alone.
     int withCount = 0;
     bool withMass = false;
+    bool withDeflection = false;
     // For a band: the gap nearest to clearing it, modes 1 .. gapMode below
     // the band and gapMode + 1 above it. Either mode gapMode + 1 stays in
     // the band whatever the profile (lowest is its least frequency within

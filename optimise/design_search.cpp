@@ -160,6 +160,14 @@ private:
     void solveFromReached();
 
     bool checkAlone();
+    // The deflection limit as the search asks it (aimed inside the least
+    // deflection when the limit lies at the edge of reach).
+    SmoothLimit deflectionLimit() const;
+    // Whether the least tip deflection found (with the mass limit held when
+    // withMass) leaves the deflection limit to be met: with the margin, or
+    // at the edge of reach, which the search then aims just inside; false
+    // with the answer infeasible.
+    bool deflectionReached(double least, bool withMass);
     bool screenBands();
     void solveGapChoices(int startsEach, int firstStart);
     SmoothProblem choiceProblem(const std::array<int, kMaxFrequencyBands>& gaps) const;
@@ -195,6 +203,9 @@ private:
     // optima (f1 <= 0.128 Hz of a long beam: one start 32 % heavier than
     // 12 find), so the problem has the starts of a limit on a higher mode.
     bool belowLightest_ = false;
+    // The aim and tolerance of a deflection limit at the edge of reach.
+    double deflectionAim_ = 0.0;
+    double deflectionTolerance_ = 0.0;
     // A profile that met each limit alone (reachAlone, lowestFromSteps).
     std::array<std::array<double, kElementCount>, kMaxFrequencyLimits> reached_{};
     std::array<bool, kMaxFrequencyLimits> hasReached_{};
@@ -256,8 +267,16 @@ SmoothProblem Search::baseProblem(int limitsTaken, bool withMass) const
     }
     // The tip deflection under the load, with every search (the stress
     // limit is in the bounds, see designBeam).
-    if (problem_.deflectionMax > 0.0) smooth.add(SmoothLimit{Quantity{kTipDeflectionQuantity}, false, problem_.deflectionMax});
+    if (problem_.deflectionMax > 0.0) smooth.add(deflectionLimit());
     return smooth;
+}
+
+SmoothLimit Search::deflectionLimit() const
+{
+    SmoothLimit limit{Quantity{kTipDeflectionQuantity}, false, problem_.deflectionMax};
+    limit.aim = deflectionAim_;
+    limit.tolerance = deflectionTolerance_;
+    return limit;
 }
 
 void Search::search(const SmoothProblem& smooth, const std::array<double, kElementCount>& start, LocalOutcome& outcome,
@@ -449,18 +468,12 @@ void Search::infeasible(const UnmetConstraint& unmet)
 bool Search::checkAlone()
 {
     double best = 0.0;
-    if (problem_.deflectionMax > 0.0 && !work_.mustStop()) {
+    const bool deflection = problem_.deflectionMax > 0.0;
+    if (deflection && !work_.mustStop()) {
         // The tip deflection falls as any thickness grows: the heaviest
         // profile of the space bends least.
         const BeamAnalysis& heaviest = analyseProfile(space_, heaviestProfile(space_), 1, false, work_);
-        const SmoothLimit limit{Quantity{kTipDeflectionQuantity}, false, problem_.deflectionMax};
-        if (!meetsWithMargin(limit, heaviest.loaded.tipDeflection)) {
-            UnmetConstraint unmet;
-            unmet.kind = UnmetKind::deflection;
-            unmet.reach = heaviest.loaded.tipDeflection;
-            infeasible(unmet);
-            return false;
-        }
+        if (!deflectionReached(heaviest.loaded.tipDeflection, false)) return false;
     }
     if (hasMassLimit() && reachAlone(Quantity{0}, false, problem_.massLimit, best) == Reach::missed) {
         UnmetConstraint unmet;
@@ -469,10 +482,41 @@ bool Search::checkAlone()
         infeasible(unmet);
         return false;
     }
+    if (deflection && hasMassLimit() && !work_.mustStop()) {
+        // With a mass budget, the least deflection is a search of its own:
+        // each segment's share of it (its bending as 1 / H_j^3, its shear as
+        // 1 / H_j) is convex in its thickness, and the mass and the
+        // profile's own limits (monotone, steps) are linear, so the local
+        // minimum the search finds is the least.
+        SmoothProblem within;
+        SmoothLimit mass{Quantity{0}, false, problem_.massLimit};
+        mass.source = LimitSource::massLimit;
+        within.add(mass);
+        double least = 0.0;
+        if (reach(Quantity{kTipDeflectionQuantity}, false, within, least) && !deflectionReached(least, true)) return false;
+    }
     for (int k = 0; k < problem_.limitCount; ++k) {
         if (!limitAlone(k)) return false;
     }
     return true;
+}
+
+bool Search::deflectionReached(double least, bool withMass)
+{
+    if (meetsWithMargin(deflectionLimit(), least)) return true;
+    // Missed with the margin: a limit at the edge of reach is met within
+    // kTargetTolerance, the search aiming just above the least.
+    if (least <= problem_.deflectionMax * (1.0 + 0.5 * kTargetTolerance)) {
+        deflectionAim_ = least * (1.0 + kReachAim);
+        deflectionTolerance_ = kTargetTolerance;
+        return true;
+    }
+    UnmetConstraint unmet;
+    unmet.kind = UnmetKind::deflection;
+    unmet.reach = least;
+    unmet.withMass = withMass;
+    infeasible(unmet);
+    return false;
 }
 
 bool Search::limitAlone(int k)
@@ -797,6 +841,7 @@ void Search::explainFailure()
             unmet.reach = best;
             unmet.withCount = k;
             unmet.withMass = hasMassLimit();
+            unmet.withDeflection = problem_.deflectionMax > 0.0;
             infeasible(unmet);
             return;
         }
@@ -814,6 +859,7 @@ void Search::explainFailure()
     unmet.high = band.high;
     unmet.withCount = problem_.limitCount;
     unmet.withMass = hasMassLimit();
+    unmet.withDeflection = problem_.deflectionMax > 0.0;
     unmet.reach = kNaN;
     unmet.lowest = kNaN;
     double bestReach = -std::numeric_limits<double>::infinity();

@@ -80,6 +80,7 @@ std::string heldText(const DesignProblem& problem, const UnmetConstraint& unmet)
     std::string text;
     const auto add = [&text](const std::string& part) { text += (text.empty() ? " with " : ", ") + part; };
     if (unmet.withMass) add(massLimitText(problem));
+    if (unmet.withDeflection) add(deflectionLimitText(problem) + " " + loadText(problem));
     for (int k = 0; k < unmet.withCount && k < problem.limitCount; ++k) add(limitText(problem.limits[static_cast<std::size_t>(k)]));
     return text;
 }
@@ -102,9 +103,11 @@ std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet
     std::string within(1, ' ');
     within += boundsText(problem);
     // The stress limit is a least thickness of every segment, so what the
-    // search reaches, it reaches within those too. The deflection's reach is
-    // the heaviest profile's, which the stress limit does not move.
-    if (problem.stressMax > 0.0 && unmet.kind != UnmetKind::stress && unmet.kind != UnmetKind::deflection) {
+    // search reaches, it reaches within those too. The deflection's reach
+    // alone is the heaviest profile's, which the stress limit does not move;
+    // with the mass limit, the least thicknesses take their share of it.
+    if (problem.stressMax > 0.0 && unmet.kind != UnmetKind::stress &&
+        (unmet.kind != UnmetKind::deflection || unmet.withMass)) {
         within += ", " + stressLimitText(problem) + " " + loadText(problem);
     }
     switch (unmet.kind) {
@@ -146,8 +149,8 @@ std::string unmetText(const DesignProblem& problem, const UnmetConstraint& unmet
                " would have to be at least " + fixedDecimals(unmet.low, 3) + " mm and at most " +
                fixedDecimals(unmet.high, 3) + " mm" + within;
     case UnmetKind::deflection:
-        return deflectionLimitText(problem) + " " + loadText(problem) + " cannot be met: at least " +
-               reachText(unmet.reach, problem.deflectionMax) + " mm" + within;
+        return deflectionLimitText(problem) + " " + loadText(problem) + " cannot be met" + heldText(problem, unmet) +
+               ": at least " + reachText(unmet.reach, problem.deflectionMax) + " mm" + within;
     case UnmetKind::stress:
         return stressLimitText(problem) + " " + loadText(problem) + " cannot be met at " + segmentName(unmet.index) +
                ": at least " + reachText(unmet.reach, problem.stressMax) + " MPa" + within;
@@ -408,6 +411,30 @@ std::string fixedDecimals(double value, int decimals)
     return std::string(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
+namespace {
+
+// What no start met: "the limits", or under a deflection limit that the
+// frequencies or the mass may keep from being met, the limits by name:
+// "tip deflection <= 2 mm under 100 N together with f1 <= 12 Hz".
+std::string unmetTogetherText(const DesignProblem& problem)
+{
+    std::string others;
+    const auto add = [&others](const std::string& part) { others += (others.empty() ? "" : ", ") + part; };
+    if (problem.deflectionMax > 0.0) {
+        if (problem.objective == DesignObjective::maximumFirstFrequency) add(massLimitText(problem));
+        for (int k = 0; k < problem.limitCount && k < kMaxFrequencyLimits; ++k) {
+            add(limitText(problem.limits[static_cast<std::size_t>(k)]));
+        }
+        for (int b = 0; b < problem.bandCount && b < kMaxFrequencyBands; ++b) {
+            add(bandText(problem.bands[static_cast<std::size_t>(b)]));
+        }
+    }
+    if (others.empty()) return "the limits";
+    return deflectionLimitText(problem) + " " + loadText(problem) + " together with " + others;
+}
+
+} // namespace
+
 std::string answerText(const DesignProblem& problem, const DesignAnswer& answer)
 {
     switch (answer.status) {
@@ -419,7 +446,7 @@ std::string answerText(const DesignProblem& problem, const DesignAnswer& answer)
             return "the search of the shop's thicknesses stopped before it had searched every profile that could be "
                    "better, after " + std::string(DecimalText(answer.shopProfiles).view()) + " profiles";
         }
-        std::string text = std::string("no start converged to a profile that meets the limits (NLopt: ") +
+        std::string text = "no start converged to a profile that meets " + unmetTogetherText(problem) + " (NLopt: " +
                            optimiserResultWord(answer.optimiserResult) + ")";
         if (!std::isnan(answer.kktResidual)) {
             text += "; the ends that met them missed the first-order conditions, KKT residual at least " +

@@ -208,6 +208,73 @@ TEST_F(RealBeamOptionsTest, WhatTheStressLimitKeepsFromBeingMetNamesIt)
     }
 }
 
+TEST_F(RealBeamOptionsTest, WhatTheDeflectionLimitKeepsFromBeingMetNamesIt)
+{
+    // 100 N at the tip of 1000 x 50 mm, bounds 2-30 mm. Alone the least
+    // deflection is the heaviest profile's, P L^3 / (3 E I) at H = 30 mm:
+    // 1.4383315 mm. With at most 4 kg (81.013 mm of thickness in all) the
+    // least is where d delta / d H_j is the same for every segment, H_j in
+    // proportion to the fourth root of the integral of (L - x)^2 over
+    // segment j (none at a bound): 22.9464867 mm. A limit within a few
+    // parts in ten million of the least is met, one below it is not, and
+    // the digits show by how much. An at-most frequency with a deflection
+    // limit that no start met together says which limits they were.
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"--f1-min=10", "--deflection-max=1.43833"},
+         8,
+         "infeasible: tip deflection <= 1.43833 mm under 100 N cannot be met: at least 1.438332 mm within 2-30 mm"},
+        {{"--f1-min=10", "--deflection-max=1.4383315354189141"},
+         0,
+         "optimal: the lightest profile with f1 >= 10 Hz and tip deflection <= 1.4383315354189141 mm under 100 N "
+         "within 2-30 mm"},
+        {{"--max-f1", "--mass=4", "--deflection-max=10"},
+         8,
+         "infeasible: tip deflection <= 10 mm under 100 N cannot be met with mass <= 4 kg: at least 22.946 mm "
+         "within 2-30 mm"},
+        {{"--max-f1", "--mass=4", "--deflection-max=22.9464"},
+         8,
+         "infeasible: tip deflection <= 22.9464 mm under 100 N cannot be met with mass <= 4 kg: at least 22.9465 mm "
+         "within 2-30 mm"},
+        {{"--max-f1", "--mass=4", "--deflection-max=22.9465"},
+         0,
+         "optimal: the highest f1 with mass <= 4 kg and tip deflection <= 22.9465 mm under 100 N within 2-30 mm"},
+        {{"--max-f1", "--mass=4", "--deflection-max=20", "--stress-max=100"},
+         8,
+         "infeasible: tip deflection <= 20 mm under 100 N cannot be met with mass <= 4 kg: at least 22.946 mm "
+         "within 2-30 mm, stress <= 100 MPa under 100 N"},
+        {{"--max-f1", "--mass=4", "--deflection-max=20", "--monotone", "--theory=timoshenko"},
+         8,
+         "infeasible: tip deflection <= 20 mm under 100 N cannot be met with mass <= 4 kg: at least 22.950 mm "
+         "within 2-30 mm, monotone"},
+        {{"--f1-min=10", "--fk-max=2=40", "--deflection-max=5"},
+         8,
+         "infeasible: f2 <= 40 Hz cannot be met with tip deflection <= 5 mm under 100 N, f1 >= 10 Hz: at least "
+         "51.838 Hz within 2-30 mm"},
+        {{"--fk-max=1=12", "--deflection-max=2"},
+         8,
+         "not-converged: no start converged to a profile that meets tip deflection <= 2 mm under 100 N together "
+         "with f1 <= 12 Hz (NLopt: ftol-reached)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"1000", "50", "--bounds=2:30", "--tip-load=100", "--summary"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun design = run(kDesign, "", arguments);
+        EXPECT_EQ(design.exitStatus, c.exitStatus) << c.line;
+        const std::vector<std::string> lines = split(design.out, '\n');
+        EXPECT_EQ(lines.at(0), c.line);
+        // At the edge the limit is active.
+        if (c.exitStatus == 0) {
+            const std::string limit = c.arguments.back().substr(std::string_view("--deflection-max=").size());
+            EXPECT_NE(design.out.find("deflection<=" + limit), std::string::npos) << design.out;
+        }
+    }
+}
+
 TEST_F(RealBeamOptionsTest, TheDesignHoldsTheTipLoadWithinItsLimits)
 {
     // The deflection limit and the stress limit of the last segment are
