@@ -15,14 +15,15 @@
 
 #include "batch/batch_options.hpp"
 #include "io/command_line.hpp"
+#include "tests/fuzz/fuzz_answered_line.hpp"
 #include "tests/fuzz/fuzz_captured.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {
 
 using beam::fuzzing::Captured;
+using beam::fuzzing::checkAnsweredLine;
 using beam::fuzzing::check;
-using beam::fuzzing::fail;
 
 constexpr std::size_t kMostArguments = 24;
 
@@ -48,16 +49,6 @@ Reading read(std::vector<char*>& argv, int defaultJobs)
     return reading;
 }
 
-void checkShownLines(const std::string& text)
-{
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = text.substr(start, end - start);
-        check(beam::shownText(line) == line, "no control byte and no byte outside UTF-8 in a message", line);
-    }
-    check(start == text.size(), "messages are whole lines", text);
-}
-
 void checkReading(const Reading& r)
 {
     const beam::BatchCommandLine& line = r.line;
@@ -73,21 +64,7 @@ void checkReading(const Reading& r)
         check(!o.input.empty(), "an input is named");
         return;
     }
-    switch (line.exitStatus) {
-    case 0:
-        check(!r.out.empty() && r.err.empty(), "help or version on standard output alone");
-        check(r.out.starts_with("Usage: beamvib-batch ") || r.out.starts_with("beamvib-batch "), "help or version",
-              r.out);
-        break;
-    case beam::kUsageErrorStatus:
-        check(r.out.empty(), "a usage error writes nothing on standard output");
-        check(r.err.starts_with("beamvib-batch: ") && r.err.ends_with("\nTry 'beamvib-batch --help'.\n") &&
-                  r.err.find('\n') + 1 == r.err.size() - std::string_view("Try 'beamvib-batch --help'.\n").size(),
-              "a usage error is two lines", r.err);
-        checkShownLines(r.err);
-        break;
-    default: fail("an exit status of the command line", std::to_string(line.exitStatus));
-    }
+    checkAnsweredLine("beamvib-batch", line.exitStatus, r.out, r.err);
 }
 
 bool sameReading(const Reading& a, const Reading& b)

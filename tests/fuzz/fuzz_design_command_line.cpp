@@ -20,14 +20,15 @@
 #include "io/command_line.hpp"
 #include "table/table_options.hpp"
 #include "table/table_rows.hpp"
+#include "tests/fuzz/fuzz_answered_line.hpp"
 #include "tests/fuzz/fuzz_captured.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {
 
 using beam::fuzzing::Captured;
+using beam::fuzzing::checkAnsweredLine;
 using beam::fuzzing::check;
-using beam::fuzzing::fail;
 
 constexpr std::size_t kMostArguments = 24;
 // Each row is a search of its own: a few rows, each within a bound of the
@@ -58,16 +59,6 @@ Reading read(std::vector<std::string> arguments, int defaultJobs)
     reading.out = out;
     reading.err = err;
     return reading;
-}
-
-void checkShownLines(const std::string& text)
-{
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = text.substr(start, end - start);
-        check(beam::shownText(line) == line, "no control byte and no byte outside UTF-8 in a message", line);
-    }
-    check(start == text.size(), "messages are whole lines", text);
 }
 
 // The problem of a sound table line under the options.
@@ -101,21 +92,7 @@ void checkReading(const Reading& r)
               std::to_string(static_cast<int>(fault.fault)) + " at " + std::to_string(fault.index));
         return;
     }
-    switch (line.exitStatus) {
-    case 0:
-        check(!r.out.empty() && r.err.empty(), "help or version on standard output alone");
-        check(r.out.starts_with("Usage: beamvib-design ") || r.out.starts_with("beamvib-design "), "help or version",
-              r.out);
-        break;
-    case beam::kUsageErrorStatus:
-        check(r.out.empty(), "a usage error writes nothing on standard output");
-        check(r.err.starts_with("beamvib-design: ") && r.err.ends_with("\nTry 'beamvib-design --help'.\n") &&
-                  r.err.find('\n') + 1 == r.err.size() - std::string_view("Try 'beamvib-design --help'.\n").size(),
-              "a usage error is two lines", r.err);
-        checkShownLines(r.err);
-        break;
-    default: fail("an exit status of the command line", std::to_string(line.exitStatus));
-    }
+    checkAnsweredLine("beamvib-design", line.exitStatus, r.out, r.err);
 }
 
 bool sameReading(const Reading& a, const Reading& b)
